@@ -15,66 +15,34 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-namespace
+void CorvaneEnterCalibratePage::ShowOffset(float offset)
 {
-QDoubleSpinBox* OffsetBox(const char* name, QWidget* parent)
-{
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(QLatin1StringView(name));
-    box->setDecimals(1);
-    box->setRange(-10.0, 15.0);
-    box->setSingleStep(1.0);
-    box->setValue(0.0);
-    box->setAlignment(Qt::AlignCenter);
-    box->setFont(CorvaneLargeFont());
-    return box;
+    if (auto* owner = qobject_cast<Corvane2CalibrateWizard*>(wizard()))
+    {
+        owner->sbCalibrateVertical->setValue(double(offset));
+        owner->sbCalibrateHorizontal->setValue(double(offset));
+    }
 }
-} // namespace
 
-void CorvaneEnterCalibratePage::initializePage()
+void CorvaneEnterCalibratePage::StoreReading()
 {
     auto* owner = qobject_cast<Corvane2CalibrateWizard*>(wizard());
-    device = owner ? owner->device : nullptr;
     if (owner == nullptr)
         return;
-    const float offset = CorvaneStoredOffset(device);
-    owner->sbCalibrateVertical->setValue(double(offset));
-    owner->sbCalibrateHorizontal->setValue(double(offset));
-}
-
-bool CorvaneEnterCalibratePage::validatePage()
-{
-    auto* owner = qobject_cast<Corvane2CalibrateWizard*>(wizard());
-    if (owner == nullptr || device == nullptr)
-        return true;
     const float value =
         (float(owner->sbCalibrateVertical->value()) + float(owner->sbCalibrateHorizontal->value())) * 0.5f;
     owner->NoteStoredOffset(CorvaneStoredOffset(device));
     device->SetSettingFloat(kCorvaneOffsetKey, value);
-    return true;
 }
 
-Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent) : QWizard(parent)
+Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent)
+    : CorvaneCalibrateWizard(parent, "Corvane2CalibrateWizard")
 {
-    setObjectName(QStringLiteral("Corvane2CalibrateWizard"));
     setWindowTitle(tr("Corvane2 Calibration"));
-    resize(1019, 599);
-    setMinimumSize(542, 566);
+    AddConnectPage(tr("<html><head/><body><p>Corvane 2 not detected. Ensure it is turned on and connected "
+                      "via USB.</p></body></html>"));
 
-    QWizardPage* page = CorvanePage("wizardPage1", new QWizardPage(this));
-    page->layout()->addWidget(
-        CorvanePicture("label", ":/res/corvane/Calibration_Lineart_01.png", 745, 366, true, page));
-    lblConnectStatus =
-        CorvaneText("lblConnectStatus",
-                    tr("<html><head/><body><p>Corvane 2 not detected. Ensure it is turned on and connected "
-                       "via USB.</p></body></html>"),
-                    true, false, page);
-    lblConnectStatus->setAlignment(Qt::AlignCenter);
-    lblConnectStatus->setMinimumHeight(20);
-    page->layout()->addWidget(lblConnectStatus);
-    addPage(page);
-
-    page = CorvanePage("wizardPage2", new QWizardPage(this));
+    QWizardPage* page = CorvanePage("wizardPage2", new QWizardPage(this));
     page->layout()->addWidget(
         CorvanePicture("label_13", ":/res/corvane/Calibration_Lineart_02.png", 745, 365, false, page));
     QLabel* text = CorvaneText("label_14", tr("Remove the rubber aperture nozzle."), true, false, page);
@@ -122,10 +90,10 @@ Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent) : QWizard(pare
         false, page));
     auto* entries = new QGridLayout;
     entries->addWidget(CorvaneText("label_9", tr("Thinnest vertical line"), false, false, page), 0, 0);
-    sbCalibrateVertical = OffsetBox("sbCalibrateVertical", page);
+    sbCalibrateVertical = ReadingBox("sbCalibrateVertical", page);
     entries->addWidget(sbCalibrateVertical, 1, 0);
     entries->addWidget(CorvaneText("label_12", tr("Thinnest horizontal line"), false, false, page), 0, 1);
-    sbCalibrateHorizontal = OffsetBox("sbCalibrateHorizontal", page);
+    sbCalibrateHorizontal = ReadingBox("sbCalibrateHorizontal", page);
     entries->addWidget(sbCalibrateHorizontal, 1, 1);
     static_cast<QVBoxLayout*>(page->layout())->addLayout(entries);
     lblComputedCalibration =
@@ -147,28 +115,10 @@ Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent) : QWizard(pare
             &Corvane2CalibrateWizard::on_sbCalibrateVertical_valueChanged);
     connect(sbCalibrateHorizontal, &QDoubleSpinBox::valueChanged, this,
             &Corvane2CalibrateWizard::on_sbCalibrateHorizontal_valueChanged);
-
-    setWizardStyle(QWizard::MacStyle);
-    m_timer = startTimer(250, Qt::CoarseTimer);
-    if (QAbstractButton* next = button(QWizard::NextButton))
-        next->setEnabled(false);
-    setPixmap(QWizard::BackgroundPixmap, QPixmap(QStringLiteral(":/res/corvane/vellor_bulb_blur.png")));
+    FinishPages();
 }
 
 Corvane2CalibrateWizard::~Corvane2CalibrateWizard() = default;
-
-void Corvane2CalibrateWizard::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_timer)
-        CheckConnection();
-    else
-        QWizard::timerEvent(event);
-}
-
-void Corvane2CalibrateWizard::CheckConnection()
-{
-    ShowCorvaneLinkState(this, lblConnectStatus, detected, statusShown);
-}
 
 QByteArray Corvane2CalibrateWizard::SupportProgram(const QByteArray& program, bool metalTray)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QWizard>
-#include <QWizardPage>
+#include "camera/tools/CorvaneCalibrateWizard.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -10,24 +9,23 @@ struct DeviceRecord;
 
 // The data-entry page of the model-2 focus calibration: shows the stored
 // offset when entered and stores the new one when left forward.
-class CorvaneEnterCalibratePage : public QWizardPage
+class CorvaneEnterCalibratePage : public CorvaneEnterPage
 {
     Q_OBJECT
 
 public:
-    explicit CorvaneEnterCalibratePage(QWidget* parent = nullptr) : QWizardPage(parent) {}
+    using CorvaneEnterPage::CorvaneEnterPage;
 
-    void initializePage() override;
-    bool validatePage() override;
-
-    DeviceRecord* device = nullptr; // not owned
+private:
+    void ShowOffset(float offset) override;
+    void StoreReading() override;
 };
 
 // The focus calibration of the Corvane 2: burns a focus pattern (rising Z)
 // on a calibration card and stores the user's reading as the device's
 // "CalibrationZOffset". The window's calibration command writes it to the
 // device after acceptance.
-class Corvane2CalibrateWizard : public QWizard
+class Corvane2CalibrateWizard : public CorvaneCalibrateWizard
 {
     Q_OBJECT
 
@@ -35,8 +33,6 @@ public:
     explicit Corvane2CalibrateWizard(QWidget* parent = nullptr);
     ~Corvane2CalibrateWizard() override;
 
-    // One tick of the link watch on page 0 (the 250 ms timer runs it).
-    void CheckConnection();
     // The pattern program as sent for the chosen support (index 1, the
     // metal tray, raises every Z word but the final Z50 by 16 mm).
     static QByteArray SupportProgram(const QByteArray& program, bool metalTray);
@@ -44,9 +40,6 @@ public:
     // is accepted.
     void NoteStoredOffset(float previous);
 
-    DeviceRecord* device = nullptr; // not owned; set by the caller
-
-    QLabel* lblConnectStatus = nullptr;
     QComboBox* cbSupportHeight = nullptr;
     QDoubleSpinBox* sbCalibrateVertical = nullptr;
     QDoubleSpinBox* sbCalibrateHorizontal = nullptr;
@@ -58,15 +51,11 @@ public slots:
     void on_sbCalibrateHorizontal_valueChanged(double arg1);
 
 protected:
-    void timerEvent(QTimerEvent* event) override;
     void done(int result) override;
 
 private:
     void ShowComputed();
 
-    bool detected = true;
-    bool statusShown = false;
-    int m_timer = 0;
     bool m_offsetStored = false;
     float m_previousOffset = 0.0f;
 };

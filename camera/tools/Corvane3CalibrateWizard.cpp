@@ -12,43 +12,26 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-void Corvane3EnterCalibratePage::initializePage()
+void Corvane3EnterCalibratePage::ShowOffset(float offset)
 {
-    auto* owner = qobject_cast<Corvane3CalibrateWizard*>(wizard());
-    device = owner ? owner->device : nullptr;
-    if (owner == nullptr)
-        return;
-    owner->sbCalibrate->setValue(double(CorvaneStoredOffset(device)));
+    if (auto* owner = qobject_cast<Corvane3CalibrateWizard*>(wizard()))
+        owner->sbCalibrate->setValue(double(offset));
 }
 
-bool Corvane3EnterCalibratePage::validatePage()
+void Corvane3EnterCalibratePage::StoreReading()
 {
-    auto* owner = qobject_cast<Corvane3CalibrateWizard*>(wizard());
-    if (owner && device)
+    if (auto* owner = qobject_cast<Corvane3CalibrateWizard*>(wizard()))
         device->SetSettingFloat(kCorvaneOffsetKey, float(owner->sbCalibrate->value()));
-    return true;
 }
 
-Corvane3CalibrateWizard::Corvane3CalibrateWizard(QWidget* parent) : QWizard(parent)
+Corvane3CalibrateWizard::Corvane3CalibrateWizard(QWidget* parent)
+    : CorvaneCalibrateWizard(parent, "Corvane3CalibrateWizard")
 {
-    setObjectName(QStringLiteral("Corvane3CalibrateWizard"));
     setWindowTitle(tr("Corvane Pro Calibration"));
-    resize(1019, 599);
-    setMinimumSize(542, 566);
+    AddConnectPage(tr("<html><head/><body><p>Corvane Pro not detected. Ensure it is turned on and "
+                      "connected via USB.</p></body></html>"));
 
-    QWizardPage* page = CorvanePage("wizardPage1", new QWizardPage(this));
-    page->layout()->addWidget(
-        CorvanePicture("label", ":/res/corvane/Calibration_Lineart_01.png", 745, 366, true, page));
-    lblConnectStatus =
-        CorvaneText("lblConnectStatus",
-                    tr("<html><head/><body><p>Corvane Pro not detected. Ensure it is turned on and "
-                       "connected via USB.</p></body></html>"),
-                    true, true, page);
-    lblConnectStatus->setMinimumHeight(20);
-    page->layout()->addWidget(lblConnectStatus);
-    addPage(page);
-
-    page = CorvanePage("wizardPage2", new QWizardPage(this));
+    QWizardPage* page = CorvanePage("wizardPage2", new QWizardPage(this));
     page->layout()->addWidget(
         CorvanePicture("label_2", ":/res/corvane/CPro_FocusBed.jpg", 654, 365, true, page));
     page->layout()->addWidget(CorvaneText(
@@ -73,41 +56,17 @@ Corvane3CalibrateWizard::Corvane3CalibrateWizard(QWidget* parent) : QWizard(pare
     auto* row = new QHBoxLayout;
     QLabel* caption = CorvaneText("label_9", tr("Thinnest point:"), false, true, page);
     row->addWidget(caption);
-    sbCalibrate = new QDoubleSpinBox(page);
-    sbCalibrate->setObjectName(QStringLiteral("sbCalibrate"));
-    sbCalibrate->setDecimals(1);
-    sbCalibrate->setRange(-10.0, 15.0);
-    sbCalibrate->setSingleStep(1.0);
-    sbCalibrate->setValue(0.0);
-    sbCalibrate->setAlignment(Qt::AlignCenter);
-    sbCalibrate->setFont(CorvaneLargeFont());
+    sbCalibrate = ReadingBox("sbCalibrate", page);
     row->addWidget(sbCalibrate);
     static_cast<QVBoxLayout*>(page->layout())->addLayout(row);
     addPage(page);
 
     connect(this, &QWizard::currentIdChanged, this,
             &Corvane3CalibrateWizard::on_Corvane3CalibrateWizard_currentIdChanged);
-    setWizardStyle(QWizard::MacStyle);
-    m_timer = startTimer(250, Qt::CoarseTimer);
-    if (QAbstractButton* next = button(QWizard::NextButton))
-        next->setEnabled(false);
-    setPixmap(QWizard::BackgroundPixmap, QPixmap(QStringLiteral(":/res/corvane/vellor_bulb_blur.png")));
+    FinishPages();
 }
 
 Corvane3CalibrateWizard::~Corvane3CalibrateWizard() = default;
-
-void Corvane3CalibrateWizard::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_timer)
-        CheckConnection();
-    else
-        QWizard::timerEvent(event);
-}
-
-void Corvane3CalibrateWizard::CheckConnection()
-{
-    ShowCorvaneLinkState(this, lblConnectStatus, detected, statusShown);
-}
 
 void Corvane3CalibrateWizard::on_Corvane3CalibrateWizard_currentIdChanged(int id)
 {

@@ -1,7 +1,5 @@
 #include "camera/tools/FocusTest.h"
 
-#include "camera/JobRunScope.h"
-
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/PathShape.h"
@@ -40,14 +38,6 @@ const QLatin1StringView kMaxPower("FocusTest_MaxPower");
 const QLatin1StringView kSteps("FocusTest_Steps");
 const QLatin1StringView kHighPower("FocusTest_HPLaser");
 
-QPushButton* ActionButton(const QString& text, const char* icon, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(QIcon(QString::fromLatin1(icon)), text, parent);
-    button->setObjectName(QLatin1StringView(name));
-    button->setMinimumHeight(30);
-    return button;
-}
-
 // Halves away from zero, as the labels round.
 int RoundHalfAway(float value)
 {
@@ -55,7 +45,7 @@ int RoundHalfAway(float value)
 }
 } // namespace
 
-FocusTest::FocusTest(QWidget* parent) : QDialog(parent)
+FocusTest::FocusTest(QWidget* parent) : TestPatternDialog(parent, true)
 {
     setObjectName(QStringLiteral("FocusTest"));
     setWindowTitle(tr("Focus Test"));
@@ -87,10 +77,12 @@ FocusTest::FocusTest(QWidget* parent) : QDialog(parent)
     cbHighPowerLaser = new QCheckBox(tr("High Power Laser Mode"), this);
     cbHighPowerLaser->setObjectName(QStringLiteral("cbHighPowerLaser"));
     cbHighPowerLaser->setToolTip(tr("Enable if you have a high power laser and the text is being over burned."));
-    pbPreview = ActionButton(tr("Preview"), ":/res/icons/desktop-2-128.png", "pbPreview", this);
-    pbFrame = ActionButton(tr("Frame"), ":/res/icons/square-dashed-rounded-128.png", "pbFrame", this);
-    pbSave = ActionButton(tr("Save"), ":/res/icons/save-128.png", "pbSave", this);
-    pbStart = ActionButton(tr("Start"), ":/res/icons/play-128.png", "pbStart", this);
+    pbPreview = ActionButton(tr("Preview"), ":/res/icons/desktop-2-128.png", "pbPreview");
+    pbFrame = ActionButton(tr("Frame"), ":/res/icons/square-dashed-rounded-128.png", "pbFrame");
+    pbSave = ActionButton(tr("Save"), ":/res/icons/save-128.png", "pbSave");
+    pbStart = ActionButton(tr("Start"), ":/res/icons/play-128.png", "pbStart");
+    for (QPushButton* b : {pbPreview, pbFrame, pbSave, pbStart})
+        b->setMinimumHeight(30);
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
 
@@ -126,20 +118,13 @@ FocusTest::FocusTest(QWidget* parent) : QDialog(parent)
     sbEnd->setSuffix(QLatin1Char(' ') + units.lengthAbbrev);
     sbSpeed->setSuffix(QLatin1Char(' ') + units.shortSpeedName);
 
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ConnectButtons(buttonBox, pbFrame, pbStart, pbSave);
     connect(pbPreview, &QPushButton::clicked, this, &FocusTest::on_pbPreview_clicked);
-    connect(pbStart, &QPushButton::clicked, this, &FocusTest::on_pbStart_clicked);
-    connect(pbSave, &QPushButton::clicked, this, &FocusTest::on_pbSave_clicked);
-    connect(pbFrame, &QPushButton::clicked, this, &FocusTest::on_pbFrame_clicked);
     connect(this, &QDialog::accepted, this, &FocusTest::on_FocusTest_accepted);
     connect(cbHighPowerLaser, &QCheckBox::stateChanged, this, &FocusTest::on_cbHighPowerLaser_stateChanged);
 }
 
-FocusTest::~FocusTest()
-{
-    Clear();
-}
+FocusTest::~FocusTest() = default;
 
 void FocusTest::ApplyZRange(float minimum, float maximum)
 {
@@ -150,9 +135,8 @@ void FocusTest::ApplyZRange(float minimum, float maximum)
 void FocusTest::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_firstShow)
+    if (!FirstShow())
         return;
-    m_firstShow = false;
     if (driver)
     {
         pbSave->setText(tr("Save %1", "Save <laser file format name>").arg(driver->GetMachineFileType()));
@@ -216,14 +200,6 @@ void FocusTest::on_cbHighPowerLaser_stateChanged(int state)
     sbSteps->setMaximum(limited ? 15 : 30);
 }
 
-void FocusTest::Clear()
-{
-    qDeleteAll(m_shapes);
-    m_shapes.clear();
-    qDeleteAll(m_settings);
-    m_settings.clear();
-}
-
 Rect2 FocusTest::Generate()
 {
     Clear();
@@ -276,27 +252,6 @@ Rect2 FocusTest::Generate()
     const QString point = QLocale().decimalPoint();
 
     Rect2 bounds;
-    bool started = false;
-    auto grow = [&](Shape* shape)
-    {
-        const Rect2& box = shape->GetBounds();
-        if (!started)
-            bounds = box;
-        else
-            bounds.Unite(box);
-        started = true;
-    };
-    auto newSetting = [&](int layerIndex, int priority, const CutSetting* copyOf)
-    {
-        auto* setting = copyOf ? new CutSetting(*copyOf) : new CutSetting;
-        auto* record = new LayerRecord;
-        record->index = layerIndex;
-        record->owned = true;
-        setting->SetLayer(record);
-        setting->priority = priority;
-        m_settings.append(setting);
-        return setting;
-    };
 
     // The integer part of the last full label; the first label is full.
     int remembered = -5000;
@@ -305,7 +260,7 @@ Rect2 FocusTest::Generate()
         const float z = startZ + float(i) * zStep;
         const float x = cx + 3.0f * float(i) - 1.5f * float(steps);
 
-        CutSetting* line = newSetting(i, i, nullptr);
+        CutSetting* line = NewSetting(i, i);
         CutSubLayer& sub = line->SubLayers()[0];
         sub.type = CutType_Line;
         sub.minPower = float(sbMinPower->value());
@@ -318,13 +273,12 @@ Rect2 FocusTest::Generate()
         path->verts.Append(PathVertex(Point2(x, cy - 10.0f)));
         path->verts.Append(PathVertex(Point2(x, cy + 10.0f)));
         path->prims.Append(PathPrim(PrimType_Line, 0, 1));
-        m_shapes.append(path);
-        grow(path);
+        AddShape(path, bounds);
 
         CutSetting* labelSetting = line;
         if (highPower)
         {
-            labelSetting = newSetting(steps + 1 + i, steps + 1 + i, line);
+            labelSetting = NewSetting(steps + 1 + i, steps + 1 + i, line);
             CutSubLayer& perforated = labelSetting->SubLayers()[0];
             perforated.perforate = true;
             perforated.perfLen = 0.1f;
@@ -360,16 +314,9 @@ Rect2 FocusTest::Generate()
         xf.SetTranslation(mirrorY ? Point2(x - 0.75f, cy + 10.5f) : Point2(x + 0.75f, cy - 10.5f));
         text->SetTransform(xf);
         text->SetText(label);
-        m_shapes.append(text);
-        grow(text);
+        AddShape(text, bounds);
     }
     return bounds;
-}
-
-void FocusTest::Run(JobAction action)
-{
-    const Rect2 bounds = Generate();
-    RunTestPattern(m_shapes, bounds, action, true);
 }
 
 void FocusTest::on_pbPreview_clicked()
@@ -382,21 +329,6 @@ void FocusTest::on_pbPreview_clicked()
         return;
     }
     Run(JobAction::Preview);
-}
-
-void FocusTest::on_pbStart_clicked()
-{
-    Run(JobAction::Start);
-}
-
-void FocusTest::on_pbSave_clicked()
-{
-    Run(JobAction::SaveFile);
-}
-
-void FocusTest::on_pbFrame_clicked()
-{
-    FrameTestPattern(Generate());
 }
 
 void FocusTest::on_FocusTest_accepted()

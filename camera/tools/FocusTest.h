@@ -1,12 +1,7 @@
 #pragma once
 
-#include "CoreGui/foundation/JobAction.h"
-#include "CoreGui/foundation/Rect2.h"
+#include "camera/tools/TestPatternDialog.h"
 
-#include <QDialog>
-#include <QList>
-
-class CutSetting;
 class Protocol;
 class QCheckBox;
 class QDialogButtonBox;
@@ -14,14 +9,12 @@ class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class Shape;
-struct DeviceRecord;
 
 // Finds the Z height at which the laser is in focus: a row of short lines,
 // each cut at another Z offset and labelled with its height, handed to the
 // window's job road. Values are kept per device. Modal; the opener sets the
 // driver and the device before running it.
-class FocusTest : public QDialog
+class FocusTest : public TestPatternDialog
 {
     Q_OBJECT
 
@@ -30,12 +23,9 @@ public:
     ~FocusTest() override;
 
     void SetDriver(Protocol* laser) { driver = laser; }
-    void SetDevice(DeviceRecord* record) { device = record; }
 
     // Builds the pattern anew; the bounds of every line and label (mm).
-    Rect2 Generate();
-    const QList<Shape*>& Shapes() const { return m_shapes; }
-    const QList<CutSetting*>& Settings() const { return m_settings; }
+    Rect2 Generate() override;
 
     QDoubleSpinBox* sbStart = nullptr;
     QDoubleSpinBox* sbEnd = nullptr;
@@ -54,9 +44,6 @@ public:
 
 public slots:
     void on_pbPreview_clicked();
-    void on_pbStart_clicked();
-    void on_pbSave_clicked();
-    void on_pbFrame_clicked();
     void on_FocusTest_accepted();
     void on_cbHighPowerLaser_stateChanged(int state);
 
@@ -65,12 +52,6 @@ protected:
 
 private:
     void ApplyZRange(float minimum, float maximum);
-    void Clear();
-    void Run(JobAction action);
 
-    Protocol* driver = nullptr;     // not owned
-    DeviceRecord* device = nullptr; // not owned
-    bool m_firstShow = true;
-    QList<Shape*> m_shapes;
-    QList<CutSetting*> m_settings;
+    Protocol* driver = nullptr; // not owned
 };

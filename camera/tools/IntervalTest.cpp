@@ -1,7 +1,5 @@
 #include "camera/tools/IntervalTest.h"
 
-#include "camera/JobRunScope.h"
-
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/RectShape.h"
@@ -34,13 +32,6 @@ const QLatin1StringView kPower("IntervalTest_Power");
 const QLatin1StringView kSteps("IntervalTest_Steps");
 const QLatin1StringView kSize("IntervalTest_Size");
 
-QPushButton* ActionButton(const QString& text, const char* icon, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(QIcon(QString::fromLatin1(icon)), text, parent);
-    button->setObjectName(QLatin1StringView(name));
-    return button;
-}
-
 QDoubleSpinBox* Box(const char* name, QWidget* parent)
 {
     auto* box = new QDoubleSpinBox(parent);
@@ -56,7 +47,7 @@ QLabel* UnitLabel(const QString& text, const char* name, QWidget* parent)
 }
 } // namespace
 
-IntervalTest::IntervalTest(QWidget* parent) : QDialog(parent)
+IntervalTest::IntervalTest(QWidget* parent) : TestPatternDialog(parent, false)
 {
     setObjectName(QStringLiteral("IntervalTest"));
     setWindowTitle(tr("Interval Test"));
@@ -93,11 +84,11 @@ IntervalTest::IntervalTest(QWidget* parent) : QDialog(parent)
     rbFill->setChecked(true);
     rbDither = new QRadioButton(tr("Dithered Image"), this);
     rbDither->setObjectName(QStringLiteral("rbDither"));
-    pbPreview = ActionButton(tr("Preview"), ":/res/icons/desktop-2-128.png", "pbPreview", this);
-    pbFrame = ActionButton(tr("Frame"), ":/res/icons/square-dashed-rounded-128.png", "pbFrame", this);
-    pbStart = ActionButton(tr("Start"), ":/res/icons/play-128.png", "pbStart", this);
-    pbSend = ActionButton(tr("Send"), ":/res/icons/arrow-up-6-128.png", "pbSend", this);
-    pbSave = ActionButton(tr("Save"), ":/res/icons/save-128.png", "pbSave", this);
+    pbPreview = ActionButton(tr("Preview"), ":/res/icons/desktop-2-128.png", "pbPreview");
+    pbFrame = ActionButton(tr("Frame"), ":/res/icons/square-dashed-rounded-128.png", "pbFrame");
+    pbStart = ActionButton(tr("Start"), ":/res/icons/play-128.png", "pbStart");
+    pbSend = ActionButton(tr("Send"), ":/res/icons/arrow-up-6-128.png", "pbSend");
+    pbSave = ActionButton(tr("Save"), ":/res/icons/save-128.png", "pbSave");
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
 
@@ -127,27 +118,19 @@ IntervalTest::IntervalTest(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->addWidget(buttonBox);
 
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ConnectButtons(buttonBox, pbFrame, pbStart, pbSave);
     connect(pbPreview, &QPushButton::clicked, this, &IntervalTest::on_pbPreview_clicked);
-    connect(pbStart, &QPushButton::clicked, this, &IntervalTest::on_pbStart_clicked);
     connect(pbSend, &QPushButton::clicked, this, &IntervalTest::on_pbSend_clicked);
-    connect(pbSave, &QPushButton::clicked, this, &IntervalTest::on_pbSave_clicked);
-    connect(pbFrame, &QPushButton::clicked, this, &IntervalTest::on_pbFrame_clicked);
     connect(this, &QDialog::accepted, this, &IntervalTest::on_IntervalTest_accepted);
 }
 
-IntervalTest::~IntervalTest()
-{
-    Clear();
-}
+IntervalTest::~IntervalTest() = default;
 
 void IntervalTest::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!m_firstShow)
+    if (!FirstShow())
         return;
-    m_firstShow = false;
     float minInterval = 0.07f;
     float maxInterval = 0.15f;
     float speed = 70.0f;
@@ -172,14 +155,6 @@ void IntervalTest::showEvent(QShowEvent* event)
     sbSteps->setValue(steps);
 }
 
-void IntervalTest::Clear()
-{
-    qDeleteAll(m_shapes);
-    m_shapes.clear();
-    qDeleteAll(m_settings);
-    m_settings.clear();
-}
-
 Rect2 IntervalTest::Generate()
 {
     Clear();
@@ -200,32 +175,16 @@ Rect2 IntervalTest::Generate()
     const QImage gradient(QStringLiteral(":/res/icons/HorizontalGradient.png"));
 
     Rect2 bounds;
-    bool started = false;
-    auto grow = [&](Shape* shape)
-    {
-        const Rect2& box = shape->GetBounds();
-        if (!started)
-            bounds = box;
-        else
-            bounds.Unite(box);
-        started = true;
-    };
     int priority = 0;
     auto newSetting = [&](int layerIndex, CutType type, float interval)
     {
-        auto* setting = new CutSetting;
-        auto* record = new LayerRecord;
-        record->index = layerIndex;
-        record->owned = true;
-        setting->SetLayer(record);
-        setting->priority = priority++;
+        CutSetting* setting = NewSetting(layerIndex, priority++);
         CutSubLayer& sub = setting->SubLayers()[0];
         sub.type = type;
         sub.minPower = power;
         sub.maxPower = power;
         sub.speed = speed;
         sub.interval = interval;
-        m_settings.append(setting);
         return setting;
     };
 
@@ -265,8 +224,7 @@ Rect2 IntervalTest::Generate()
             bitmap->SetTransform(xf);
             tile = bitmap;
         }
-        m_shapes.append(tile);
-        grow(tile);
+        AddShape(tile, bounds);
 
         auto* text = new TextShape;
         text->layer = fill;
@@ -279,16 +237,9 @@ Rect2 IntervalTest::Generate()
         xf.SetTranslation(Point2(x - s, y));
         text->SetTransform(xf);
         text->SetText(QString::asprintf(units.IsInches() ? "%1.4f" : "%1.2f", double(interval * units.lengthFactor)));
-        m_shapes.append(text);
-        grow(text);
+        AddShape(text, bounds);
     }
     return bounds;
-}
-
-void IntervalTest::Run(JobAction action)
-{
-    const Rect2 bounds = Generate();
-    RunTestPattern(m_shapes, bounds, action, false);
 }
 
 void IntervalTest::on_pbPreview_clicked()
@@ -296,24 +247,9 @@ void IntervalTest::on_pbPreview_clicked()
     Run(JobAction::Preview);
 }
 
-void IntervalTest::on_pbStart_clicked()
-{
-    Run(JobAction::Start);
-}
-
 void IntervalTest::on_pbSend_clicked()
 {
     Run(JobAction::SendToMemory);
-}
-
-void IntervalTest::on_pbSave_clicked()
-{
-    Run(JobAction::SaveFile);
-}
-
-void IntervalTest::on_pbFrame_clicked()
-{
-    FrameTestPattern(Generate());
 }
 
 void IntervalTest::on_IntervalTest_accepted()

@@ -4,6 +4,7 @@
 #include "camera/calibration/ImageCorrection.h"
 #include "camera/capture/CameraCap.h"
 #include "camera/wizards/CameraAlignment.h"
+#include "camera/wizards/CaptureWizardParts.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -117,10 +118,7 @@ CameraAlignmentWizard::~CameraAlignmentWizard()
             document->NewProject();
         }
     }
-    if (previewStream)
-        previewStream->Stop();
-    previewStream.reset();
-    cancel.Cancel();
+    StopCapturePreview(previewStream, cancel);
 }
 
 void CameraAlignmentWizard::BuildForm()
@@ -134,20 +132,9 @@ void CameraAlignmentWizard::BuildForm()
     auto* left = new QVBoxLayout(wPreviewColumn);
     auto* lbPreview = new QLabel(tr("Camera View:"), wPreviewColumn);
     lbPreview->setObjectName(QStringLiteral("lbPreview"));
-    swPreview = new QStackedWidget(wPreviewColumn);
-    swPreview->setObjectName(QStringLiteral("swPreview"));
+    swPreview = AddCameraViewStack(wPreviewColumn);
     swPreview->setMinimumSize(300, 200);
     swPreview->setMaximumHeight(240);
-    auto* camPage = new QWidget;
-    camPage->setObjectName(QStringLiteral("pg1_CamView"));
-    auto* labelPage = new QWidget;
-    labelPage->setObjectName(QStringLiteral("pg2_Label"));
-    auto* labelLayout = new QVBoxLayout(labelPage);
-    auto* lblImage = new QLabel(labelPage);
-    lblImage->setObjectName(QStringLiteral("lblImage"));
-    labelLayout->addWidget(lblImage);
-    swPreview->addWidget(camPage);
-    swPreview->addWidget(labelPage);
     auto* label9 = new QLabel(
         tr("Use these buttons to jog your laser head to clear it from the camera view:"), wPreviewColumn);
     label9->setObjectName(QStringLiteral("label_9"));
@@ -393,23 +380,16 @@ void CameraAlignmentWizard::BuildForm()
     columns->addWidget(wPreviewColumn, 0);
     columns->addLayout(right, 1);
 
-    auto* bottom = new QHBoxLayout;
-    pbCancel = new QPushButton(tr("Cancel"), this);
-    pbCancel->setObjectName(QStringLiteral("pbCancel"));
-    pbBack = new QPushButton(tr("Back"), this);
-    pbBack->setObjectName(QStringLiteral("pbBack"));
-    pbNext = new QPushButton(tr("Next"), this);
-    pbNext->setObjectName(QStringLiteral("pbNext"));
-    bottom->addWidget(pbCancel);
-    bottom->addStretch(1);
-    bottom->addWidget(pbBack);
-    bottom->addWidget(pbNext);
+    const WizardStepButtons steps = AddStepButtons(this);
+    pbCancel = steps.cancel;
+    pbBack = steps.back;
+    pbNext = steps.next;
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(columns, 1);
-    outer->addLayout(bottom);
+    outer->addLayout(steps.row);
 
     connect(pbNext, &QPushButton::clicked, this, &CameraAlignmentWizard::on_pbNext_clicked);
     connect(pbBack, &QPushButton::clicked, this, &CameraAlignmentWizard::on_pbBack_clicked);
@@ -428,17 +408,8 @@ void CameraAlignmentWizard::BuildForm()
 
 void CameraAlignmentWizard::StartPreview()
 {
-    const Cancellable token = cancel;
-    GetCameraCap()->StartPreview(swPreview, taskQueue.get(), token,
-                                 [this, token](VisionStreamerPtr stream)
-                                 {
-                                     if (token.IsCancelled())
-                                         return;
-                                     if (previewStream && previewStream != stream)
-                                         previewStream->Stop();
-                                     previewStream = std::move(stream);
-                                     readyForCapture(true);
-                                 });
+    StartCapturePreview(swPreview, taskQueue.get(), cancel, previewStream,
+                        [this]() { readyForCapture(true); });
 }
 
 void CameraAlignmentWizard::showEvent(QShowEvent* event)

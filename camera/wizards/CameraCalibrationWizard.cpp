@@ -77,26 +77,14 @@ QImage GreyImage(const cv::Mat& m)
     return image;
 }
 
-cv::Mat GreyMat(const VisionFrame& frame)
-{
-    cv::Mat m = frame.Mat();
-    if (m.empty())
-        return m;
-    if (m.type() == CV_8UC1)
-        return m;
-    cv::Mat grey;
-    if (m.channels() == 4)
-        cv::cvtColor(m, grey, cv::COLOR_BGRA2GRAY);
-    else if (m.channels() == 3)
-        cv::cvtColor(m, grey, cv::COLOR_BGR2GRAY);
-    else
-        m.convertTo(grey, CV_8UC1);
-    return grey;
-}
+// What the frame pipeline logs.
+const TagBoardWizard::PipelineLog kPipelineLog{
+    "CAMERA_CALIBRATION: warning: capture stream already existed", "CAMERA_CALIBRATION: container went away!",
+    "CAMERA_CALIBRATION: capture stream closed",
+    "CAMERA_CALIBRATION: processCapturedFrame cancelled, !dialog_exists"};
 } // namespace
 
-CameraCalibrationWizard::CameraCalibrationWizard(QWidget* parent)
-    : QDialog(parent), taskQueue(std::make_unique<TaskQueue>())
+CameraCalibrationWizard::CameraCalibrationWizard(QWidget* parent) : TagBoardWizard(parent, kPipelineLog)
 {
     qDebug() << "CAMERA_CALIBRATION: start";
     BuildForm();
@@ -105,15 +93,7 @@ CameraCalibrationWizard::CameraCalibrationWizard(QWidget* parent)
     bmPreview->Overlays().append(markersLayer.get());
     markersLayer->historyFrames = cbSamples->currentText().toInt();
 
-    const Units& units = GetAppGlobals().units;
-    sbDistance->setRange(0.0, 100.0);
-    sbDistance->setValue(10.0);
-    UnitSpinBox::SetLengthValue(units, sbDistance, 0.0f, 100.0f, 1.0f, 1);
-    lbDistUnits->setText(units.lengthName);
-    sbZDistance->setRange(0.0, 10.0);
-    sbZDistance->setValue(1.0);
-    UnitSpinBox::SetLengthValue(units, sbZDistance, 0.0f, 10.0f, 1.0f, 1);
-    lbZDistUnits->setText(units.lengthName);
+    SetUpJogDistances();
 
     step = 0;
     swPreviewStack->setCurrentIndex(0);
@@ -266,24 +246,7 @@ void CameraCalibrationWizard::BuildForm()
     auto* page5 = new QWidget;
     page5->setObjectName(QStringLiteral("page_5"));
     auto* p5 = new QVBoxLayout(page5);
-    swPreviewStack = new QStackedWidget(page5);
-    swPreviewStack->setObjectName(QStringLiteral("swPreviewStack"));
-    auto* blank = new QWidget;
-    blank->setObjectName(QStringLiteral("pg0_Blank"));
-    auto* camView = new QWidget;
-    camView->setObjectName(QStringLiteral("pg1_CamView"));
-    gvWorkspace = new QGraphicsView(camView);
-    gvWorkspace->setObjectName(QStringLiteral("gvWorkspace"));
-    (new QVBoxLayout(camView))->addWidget(gvWorkspace);
-    auto* imagePage = new QWidget;
-    imagePage->setObjectName(QStringLiteral("pg2_Image"));
-    lblImage = new QLabel(imagePage);
-    lblImage->setObjectName(QStringLiteral("lblImage"));
-    (new QVBoxLayout(imagePage))->addWidget(lblImage);
-    swPreviewStack->addWidget(blank);
-    swPreviewStack->addWidget(camView);
-    swPreviewStack->addWidget(imagePage);
-    p5->addWidget(swPreviewStack);
+    p5->addWidget(AddWorkspaceStack(page5));
     swPages->addWidget(page5);
 
     // The jog panel.
@@ -293,13 +256,7 @@ void CameraCalibrationWizard::BuildForm()
     const JogPadButtons pad =
         AddJogPad(side, [this](const char* name, const QString& tip, const char* icon)
                   { return JogButton(wSidePanel, name, tip, icon); });
-    pbHomeXY = pad.home;
-    pbYRear = pad.yRear;
-    pbYFront = pad.yFront;
-    pbLeft = pad.left;
-    pbRight = pad.right;
-    pbJogZPos = pad.zPos;
-    pbJogZNeg = pad.zNeg;
+    UseJogPad(pad);
     auto* lbDist = Text(wSidePanel, tr("Distance"), false);
     lbDist->setObjectName(QStringLiteral("lbDist"));
     sbDistance = new QDoubleSpinBox(wSidePanel);
@@ -424,52 +381,6 @@ void CameraCalibrationWizard::on_cbCameraModel_currentIndexChanged(int index)
     // Save follows the chosen model while it is shown.
     if (step == 3)
         pbNext->setEnabled(currentModel && currentModel->isCalibrated);
-}
-
-void CameraCalibrationWizard::JogXY(float dx, float dy)
-{
-    JogKeepingSetting(dx, dy, this);
-}
-
-void CameraCalibrationWizard::JogZ(float dz)
-{
-    JogZKeepingSetting(dz, this);
-}
-
-void CameraCalibrationWizard::on_pbYRear_clicked()
-{
-    JogXY(0.0f, JogPadMm(sbDistance));
-}
-
-void CameraCalibrationWizard::on_pbYFront_clicked()
-{
-    JogXY(0.0f, -JogPadMm(sbDistance));
-}
-
-void CameraCalibrationWizard::on_pbRight_clicked()
-{
-    JogXY(JogPadMm(sbDistance), 0.0f);
-}
-
-void CameraCalibrationWizard::on_pbLeft_clicked()
-{
-    JogXY(-JogPadMm(sbDistance), 0.0f);
-}
-
-void CameraCalibrationWizard::on_pbJogZNeg_clicked()
-{
-    JogZ(-JogPadMm(sbZDistance));
-}
-
-void CameraCalibrationWizard::on_pbJogZPos_clicked()
-{
-    JogZ(JogPadMm(sbZDistance));
-}
-
-void CameraCalibrationWizard::on_pbHomeXY_clicked()
-{
-    if (Core_MachineControl* control = GetMachineControl())
-        control->HomeXY_clicked();
 }
 
 void CameraCalibrationWizard::on_pbBack_clicked()
@@ -664,40 +575,9 @@ void CameraCalibrationWizard::UpdateInstructions()
 
 // --- the frame pipeline ---
 
-void CameraCalibrationWizard::StartStream()
-{
-    streamToken = Cancellable();
-    if (stream)
-        qDebug() << "CAMERA_CALIBRATION: warning: capture stream already existed";
-    const Cancellable token = streamToken;
-    QPointer<CameraCalibrationWizard> self(this);
-    stream = GetCameraCap()->Stream(
-        0, 0, 0.0f,
-        [self, token](VisionFrame frame) {
-            if (token.IsCancelled() || !self)
-            {
-                qDebug() << "CAMERA_CALIBRATION: container went away!";
-                return;
-            }
-            self->processCapturedFrame(frame, token);
-        },
-        []() { qDebug() << "CAMERA_CALIBRATION: capture stream closed"; });
-}
-
-void CameraCalibrationWizard::StopStream()
-{
-    streamToken.Cancel();
-    if (stream)
-    {
-        stream->Stop();
-        stream.reset();
-        GetCameraCap()->LogDiagnostics();
-    }
-}
-
 void CameraCalibrationWizard::processCapturedFrame(VisionFrame frame, Cancellable can)
 {
-    if (can.IsCancelled() || !taskQueue || !taskQueue->IsIdle())
+    if (!QueueTakes(can))
         return;
     auto job = std::make_shared<FrameProcessingJob>();
     job->frame = frame;
@@ -706,25 +586,12 @@ void CameraCalibrationWizard::processCapturedFrame(VisionFrame frame, Cancellabl
     job->markers = markersLayer;
     job->model = currentModel;
     job->undistort = (step == 2 || step == 3) && currentModel != nullptr;
-    QPointer<CameraCalibrationWizard> self(this);
-    taskQueue->Queue(
-        [job]() -> void* {
-            ProcessFrame(*job);
-            return nullptr;
-        },
-        [job, self](void*, bool, TaskElapsed elapsed) {
-            if (job->token.IsCancelled() || !self)
-            {
-                qDebug() << "CAMERA_CALIBRATION: processCapturedFrame cancelled, !dialog_exists";
-                return;
-            }
-            self->OnFrameProcessed(job, elapsed);
-        });
+    QueueFrame(this, job);
 }
 
 void CameraCalibrationWizard::ProcessFrame(FrameProcessingJob& job)
 {
-    cv::Mat m = GreyMat(job.frame);
+    cv::Mat m = GreyFrame(job.frame);
     if (job.token.IsCancelled())
         return;
     cv::Mat c = m;
@@ -740,20 +607,7 @@ void CameraCalibrationWizard::ProcessFrame(FrameProcessingJob& job)
 
 void CameraCalibrationWizard::DetectTags(FrameProcessingJob& job)
 {
-    std::vector<int> ids;
-    std::vector<std::vector<cv::Point2f>> corners;
-    DetectAprilTags(job.image, ids, corners);
-    QList<QList<QPointF>> cornerLists;
-    QList<qint32> idList;
-    for (size_t i = 0; i < ids.size(); ++i)
-    {
-        QList<QPointF> four;
-        for (const cv::Point2f& p : corners[i])
-            four.append(QPointF(double(p.x), double(p.y)));
-        cornerLists.append(four);
-        idList.append(ids[i]);
-    }
-    job.markers->AddDetections(cornerLists, idList);
+    AddTagDetections(job.image, *job.markers);
     BoardMap board;
     MakeBoardObjectPoints(cv::Size(job.boardColumns, job.boardRows), job.tagSize + job.tagSpacing,
                           job.firstTagId, board);
@@ -797,15 +651,5 @@ void CameraCalibrationWizard::OnFrameProcessed(const std::shared_ptr<FrameProces
 void CameraCalibrationWizard::updatePreviewBitmap(QImage img)
 {
     previewImage = img;
-    if (!bmPreview->HasImage())
-    {
-        bmPreview->SetImage(img);
-        bmPreview->markers.clear();
-        bmPreview->markers.append(QPointF(img.width() / 2, -(img.height() / 2)));
-    }
-    else
-    {
-        bmPreview->UpdateImage(img);
-    }
-    bmPreview->update();
+    ShowPreviewPicture(img);
 }

@@ -1,35 +1,16 @@
 #pragma once
 
 #include "camera/calibration/CameraReproject.h"
-#include "camera/capture/TaskQueue.h"
-#include "camera/capture/VisionDevice.h"
-#include "camera/capture/VisionFrame.h"
+#include "camera/wizards/TagBoardWizard.h"
 
-#include <QDialog>
-#include <QImage>
-#include <QPointF>
-#include <QString>
-
-#include <memory>
-
-class BitmapInteractionWidget;
-class GraphicsViewZoom;
-class QComboBox;
-class QDoubleSpinBox;
-class QGraphicsView;
-class QLabel;
-class QPushButton;
-class QStackedWidget;
 class QWidget;
-class VisionMarkersInteractionLayer;
-struct DeviceRecord;
 
 // A "Labs" lens calibration from live views of the printed AprilTag board:
 // samples of the tracked tags, three candidate models solved from them
 // (standard, extended, fisheye), a comparison with the device's own, and
 // the chosen one stored in the device record (and on three machines on the
 // machine). Frames are searched for tags off the GUI thread, one at a time.
-class CameraCalibrationWizard : public QDialog
+class CameraCalibrationWizard : public TagBoardWizard
 {
     Q_OBJECT
 
@@ -59,8 +40,6 @@ public:
     explicit CameraCalibrationWizard(QWidget* parent = nullptr);
     ~CameraCalibrationWizard() override;
 
-    DeviceRecord* device = nullptr;
-    QString cameraId;
     int sampleCount = 0;
     std::shared_ptr<CameraReproject> working;
     std::shared_ptr<CameraReproject> currentModel;
@@ -69,20 +48,12 @@ public:
     std::shared_ptr<CameraReproject> fisheyeModel;
     std::shared_ptr<CameraReproject> deviceModel;
     int step = 0;
-    GraphicsViewZoom* zoom = nullptr;
-    std::shared_ptr<VisionMarkersInteractionLayer> markersLayer;
 
     // --- the frame pipeline ---
-    std::unique_ptr<TaskQueue> taskQueue;
-    Cancellable streamToken{nullptr};
-    VisionStreamerPtr stream;
     float imageWidth = 0.0f;
     float imageHeight = 0.0f;
-    QImage previewImage;
     std::shared_ptr<FrameProcessingJob> lastJob;
 
-    void StartStream();
-    void StopStream();
     void OnFrameProcessed(const std::shared_ptr<FrameProcessingJob>& job, TaskElapsed elapsed);
     // The job's work, on any thread: grey matrix, correction, tags, preview.
     static void ProcessFrame(FrameProcessingJob& job);
@@ -104,39 +75,18 @@ public:
     QLabel* lbStep1 = nullptr;
     QLabel* lbStep2 = nullptr;
     QLabel* lbStep3 = nullptr;
-    BitmapInteractionWidget* bmPreview = nullptr;
-    QLabel* lblInstructions = nullptr;
-    QStackedWidget* swTagProperties = nullptr;
-    QComboBox* cbSamples = nullptr;
     QComboBox* cbCameraModel = nullptr;
     QLabel* lbErrorValue = nullptr;
-    QLabel* lbStatus = nullptr;
     QWidget* wSidePanel = nullptr;
-    QPushButton* pbHomeXY = nullptr;
-    QPushButton* pbYRear = nullptr;
-    QPushButton* pbYFront = nullptr;
-    QPushButton* pbLeft = nullptr;
-    QPushButton* pbRight = nullptr;
-    QPushButton* pbJogZPos = nullptr;
-    QPushButton* pbJogZNeg = nullptr;
-    QDoubleSpinBox* sbDistance = nullptr;
-    QLabel* lbDistUnits = nullptr;
-    QDoubleSpinBox* sbZDistance = nullptr;
-    QLabel* lbZDistUnits = nullptr;
-    QStackedWidget* swPreviewStack = nullptr;
-    QGraphicsView* gvWorkspace = nullptr;
-    QLabel* lblImage = nullptr;
     QPushButton* pbCancel = nullptr;
     QPushButton* pbDiscard = nullptr;
     QPushButton* pbCapture = nullptr;
-    QPushButton* pbBack = nullptr;
-    QPushButton* pbNext = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 public slots:
-    void processCapturedFrame(VisionFrame frame, Cancellable can);
+    void processCapturedFrame(VisionFrame frame, Cancellable can) override;
     void processCapturedTags(FrameProcessingJob* job);
     void updatePreviewBitmap(QImage img);
     void do_image_doubleClicked(QPointF& pt);
@@ -145,18 +95,9 @@ public slots:
     void on_pbCancel_clicked();
     void on_pbBack_clicked();
     void on_pbNext_clicked();
-    void on_pbYRear_clicked();
-    void on_pbYFront_clicked();
-    void on_pbRight_clicked();
-    void on_pbLeft_clicked();
-    void on_pbJogZNeg_clicked();
-    void on_pbJogZPos_clicked();
-    void on_pbHomeXY_clicked();
     void on_cbSamples_currentIndexChanged(int index);
     void on_cbCameraModel_currentIndexChanged(int index);
 
 private:
     void BuildForm();
-    void JogXY(float dx, float dy);
-    void JogZ(float dz);
 };

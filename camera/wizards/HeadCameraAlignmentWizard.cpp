@@ -77,6 +77,10 @@ void SetupPatternSetting(CutSetting* setting, CutType type)
     sub.autoBlower = false;
 }
 
+// What the frame pipeline logs.
+const TagBoardWizard::PipelineLog kPipelineLog{nullptr, "container went away!", "  capture stream closed",
+                                               "processCapturedFrame cancelled, !dialog_exists"};
+
 // A millimetre value shown in `units` with the given range.
 void SetLength(const Units& units, QDoubleSpinBox* box, float mm, float min, float max, float step,
                int decimals)
@@ -89,9 +93,9 @@ void SetLength(const Units& units, QDoubleSpinBox* box, float mm, float min, flo
 } // namespace
 
 HeadCameraAlignmentWizard::HeadCameraAlignmentWizard(QWidget* parent)
-    : QDialog(parent), taskQueue(std::make_unique<TaskQueue>()),
-      calibration(std::make_shared<CameraReproject>())
+    : TagBoardWizard(parent, kPipelineLog), calibration(std::make_shared<CameraReproject>())
 {
+    streamToken = Cancellable();
     qDebug() << "HeadCameraAlignmentWizard";
     BuildForm();
     markersLayer = std::make_shared<VisionMarkersInteractionLayer>();
@@ -130,10 +134,7 @@ HeadCameraAlignmentWizard::HeadCameraAlignmentWizard(QWidget* parent)
     SetLength(design, sbTextSize, 5.0f, 2.0f, 100.0f, 1.0f, 1);
     lbTagSizeUnits->setText(design.lengthName);
     lbTextSizeUnits->setText(design.lengthName);
-    SetLength(units, sbDistance, 10.0f, 0.0f, 100.0f, 1.0f, 1);
-    SetLength(units, sbZDistance, 1.0f, 0.0f, 10.0f, 1.0f, 1);
-    lbDistUnits->setText(units.lengthName);
-    lbZDistUnits->setText(units.lengthName);
+    SetUpJogDistances();
 
     pbAutoCenter->setEnabled(false);
     UpdateHeightControls();
@@ -305,36 +306,14 @@ void HeadCameraAlignmentWizard::BuildForm()
     ch->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
-    swPreviewStack = new QStackedWidget(cameraPage);
-    swPreviewStack->setObjectName(QStringLiteral("swPreviewStack"));
-    auto* blank = new QWidget;
-    blank->setObjectName(QStringLiteral("pg0_Blank"));
-    auto* camView = new QWidget;
-    camView->setObjectName(QStringLiteral("pg1_CamView"));
-    gvWorkspace = new QGraphicsView(camView);
-    gvWorkspace->setObjectName(QStringLiteral("gvWorkspace"));
-    (new QVBoxLayout(camView))->addWidget(gvWorkspace);
-    auto* imagePage = new QWidget;
-    imagePage->setObjectName(QStringLiteral("pg2_Image"));
-    lblImage = Label(imagePage, "lblImage", QString());
-    (new QVBoxLayout(imagePage))->addWidget(lblImage);
-    swPreviewStack->addWidget(blank);
-    swPreviewStack->addWidget(camView);
-    swPreviewStack->addWidget(imagePage);
-    swPreviewStack->setFixedSize(300, 220);
+    AddWorkspaceStack(cameraPage)->setFixedSize(300, 220);
     right->addWidget(swPreviewStack);
 
     auto* jog = new QGridLayout;
     const JogPadButtons pad =
         AddJogPad(jog, [cameraPage](const char* name, const QString& tip, const char* icon)
                   { return IconButton(cameraPage, name, QString(), tip, icon); });
-    pbHomeXY = pad.home;
-    pbYRear = pad.yRear;
-    pbYFront = pad.yFront;
-    pbLeft = pad.left;
-    pbRight = pad.right;
-    pbJogZPos = pad.zPos;
-    pbJogZNeg = pad.zNeg;
+    UseJogPad(pad);
     sbDistance = Box(cameraPage, "sbDistance", 0.1, 100, 1, 1, 10);
     sbZDistance = Box(cameraPage, "sbZDistance", 0.1, 30, 1, 1, 1);
     lbDistUnits = Label(cameraPage, "lbDistUnits", QString());
@@ -484,55 +463,6 @@ void HeadCameraAlignmentWizard::OnPageChanged(int page)
         UpdateStep();
         StartStream();
     }
-}
-
-void HeadCameraAlignmentWizard::JogXY(float dx, float dy)
-{
-    ResetTagReadout();
-    JogKeepingSetting(dx, dy, this);
-}
-
-void HeadCameraAlignmentWizard::JogZ(float dz)
-{
-    ResetTagReadout();
-    JogZKeepingSetting(dz, this);
-}
-
-void HeadCameraAlignmentWizard::on_pbYRear_clicked()
-{
-    JogXY(0.0f, JogPadMm(sbDistance));
-}
-
-void HeadCameraAlignmentWizard::on_pbYFront_clicked()
-{
-    JogXY(0.0f, -JogPadMm(sbDistance));
-}
-
-void HeadCameraAlignmentWizard::on_pbRight_clicked()
-{
-    JogXY(JogPadMm(sbDistance), 0.0f);
-}
-
-void HeadCameraAlignmentWizard::on_pbLeft_clicked()
-{
-    JogXY(-JogPadMm(sbDistance), 0.0f);
-}
-
-void HeadCameraAlignmentWizard::on_pbJogZNeg_clicked()
-{
-    JogZ(-JogPadMm(sbZDistance));
-}
-
-void HeadCameraAlignmentWizard::on_pbJogZPos_clicked()
-{
-    JogZ(JogPadMm(sbZDistance));
-}
-
-void HeadCameraAlignmentWizard::on_pbHomeXY_clicked()
-{
-    ResetTagReadout();
-    if (Core_MachineControl* control = GetMachineControl())
-        control->HomeXY_clicked();
 }
 
 void HeadCameraAlignmentWizard::ResetTagReadout()

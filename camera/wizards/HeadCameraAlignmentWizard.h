@@ -2,41 +2,24 @@
 
 #include "CoreGui/foundation/JobAction.h"
 #include "camera/calibration/CameraReproject.h"
-#include "camera/capture/TaskQueue.h"
-#include "camera/capture/VisionDevice.h"
-#include "camera/capture/VisionFrame.h"
 #include "camera/wizards/InteractionLayers.h"
+#include "camera/wizards/TagBoardWizard.h"
 
 #include "CoreGui/foundation/Rect2.h"
 
-#include <QDialog>
 #include <QGraphicsScene>
-#include <QImage>
-#include <QList>
-#include <QPointF>
-#include <QString>
 
-#include <memory>
-
-class BitmapInteractionWidget;
 class CutSetting;
 class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QGraphicsView;
 class QGroupBox;
-class QLabel;
-class QPushButton;
-class QStackedWidget;
 class Shape;
-struct DeviceRecord;
 
 // Aligns a camera riding on the laser head with the laser: engraves a small
 // pattern at the bed centre, then works out from the live picture the
 // laser-to-camera offset, the picture scale, the rotation and a perspective
 // that squares the picture, by double-clicks on a target (manual) or from a
 // board of AprilTags (automated). Finish stores them in the device record.
-class HeadCameraAlignmentWizard : public QDialog
+class HeadCameraAlignmentWizard : public TagBoardWizard
 {
     Q_OBJECT
 
@@ -86,12 +69,8 @@ public:
     explicit HeadCameraAlignmentWizard(QWidget* parent = nullptr);
     ~HeadCameraAlignmentWizard() override;
 
-    DeviceRecord* device = nullptr;
-    QString cameraId;
     CutSetting* lineSetting = nullptr;
     CutSetting* fillSetting = nullptr;
-    std::unique_ptr<TaskQueue> taskQueue;
-    Cancellable streamToken;
     int mode = Mode_Automated;
     bool enableZ = false;
     bool relativeZOnly = false;
@@ -114,17 +93,11 @@ public:
     QPointF cameraResolution{0.0, 0.0};
     float cameraRotation = 0.0f;
     bool readySeen = false;
-    QImage previewImage;
-    VisionStreamerPtr stream;
     QGraphicsScene schematicScene;
-    GraphicsViewZoom* zoom = nullptr;
-    std::shared_ptr<VisionMarkersInteractionLayer> markersLayer;
     GridcrossInteractionLayer crossLayer;
     JobPtr lastJob;
 
-    // --- frames (the stream, the jobs, the measurement) ---
-    void StartStream();
-    void StopStream();
+    // --- frames (the jobs, the measurement) ---
     void OnFrameProcessed(const JobPtr& job, TaskElapsed elapsed);
     // The job's work, on any thread: correction, measurement, warp.
     static void ProcessFrame(HeadCameraFrameProcessingJob& job);
@@ -192,32 +165,11 @@ public:
     QPushButton* pbSave = nullptr;
     QPushButton* pbSend = nullptr;
     QPushButton* pbStop = nullptr;
-    BitmapInteractionWidget* bmPreview = nullptr;
-    QLabel* lblInstructions = nullptr;
-    QStackedWidget* swPreviewStack = nullptr;
-    QGraphicsView* gvWorkspace = nullptr;
-    QLabel* lblImage = nullptr;
-    QPushButton* pbHomeXY = nullptr;
-    QPushButton* pbYRear = nullptr;
-    QPushButton* pbYFront = nullptr;
-    QPushButton* pbLeft = nullptr;
-    QPushButton* pbRight = nullptr;
-    QPushButton* pbJogZPos = nullptr;
-    QPushButton* pbJogZNeg = nullptr;
-    QDoubleSpinBox* sbDistance = nullptr;
-    QLabel* lbDistUnits = nullptr;
-    QDoubleSpinBox* sbZDistance = nullptr;
-    QLabel* lbZDistUnits = nullptr;
     QCheckBox* cbSaveZPosition = nullptr;
-    QStackedWidget* swTagProperties = nullptr;
-    QComboBox* cbSamples = nullptr;
     QPushButton* pbAutoCenter = nullptr;
     QLabel* lbPosX = nullptr;
     QLabel* lbPosY = nullptr;
     QDoubleSpinBox* sbPixelsPerMM = nullptr;
-    QLabel* lbStatus = nullptr;
-    QPushButton* pbBack = nullptr;
-    QPushButton* pbNext = nullptr;
 
 protected:
     void showEvent(QShowEvent* ev) override;
@@ -225,7 +177,7 @@ protected:
 public slots:
     void readyForCapture(bool ready);
     void imageSaved(int id, QString filename);
-    void processCapturedFrame(VisionFrame frame, Cancellable can);
+    void processCapturedFrame(VisionFrame frame, Cancellable can) override;
     void processCapturedTags(HeadCameraFrameProcessingJob* job);
     void updateWorkspaceSchematic(HeadCameraFrameProcessingJob* job);
     void updatePreviewBitmap(QImage img);
@@ -239,13 +191,6 @@ public slots:
     void on_pbStart_clicked();
     void on_pbStop_clicked();
     void on_pbPause_clicked();
-    void on_pbYRear_clicked();
-    void on_pbYFront_clicked();
-    void on_pbRight_clicked();
-    void on_pbLeft_clicked();
-    void on_pbJogZNeg_clicked();
-    void on_pbJogZPos_clicked();
-    void on_pbHomeXY_clicked();
     void on_cbEnableText_stateChanged(int arg1);
     void on_cbMode_currentIndexChanged(int index);
     void on_pbEditLineMat_clicked();
@@ -261,8 +206,8 @@ public slots:
 
 private:
     void BuildForm();
-    void JogXY(float dx, float dy);
-    void JogZ(float dz);
+    // A jog or the homing clears the tag readout.
+    void BeforeJog() override { ResetTagReadout(); }
     void ManualSolution();
     void ManualPerspective();
     void AutomatedOffset();

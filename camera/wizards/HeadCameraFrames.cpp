@@ -29,56 +29,12 @@
 
 namespace
 {
-cv::Mat GreyMat(const VisionFrame& frame)
-{
-    cv::Mat m = frame.Mat();
-    if (m.empty() || m.type() == CV_8UC1)
-        return m;
-    cv::Mat grey;
-    if (m.channels() == 4)
-        cv::cvtColor(m, grey, cv::COLOR_BGRA2GRAY);
-    else if (m.channels() == 3)
-        cv::cvtColor(m, grey, cv::COLOR_BGR2GRAY);
-    else
-        m.convertTo(grey, CV_8UC1);
-    return grey;
-}
-
 bool MachineIdle()
 {
     Protocol* driver = GetCurrentProtocol();
     return driver == nullptr || !driver->IsBusy();
 }
 } // namespace
-
-void HeadCameraAlignmentWizard::StartStream()
-{
-    streamToken = Cancellable();
-    const Cancellable token = streamToken;
-    QPointer<HeadCameraAlignmentWizard> self(this);
-    stream = GetCameraCap()->Stream(
-        0, 0, 0.0f,
-        [self, token](VisionFrame frame) {
-            if (token.IsCancelled() || !self)
-            {
-                qDebug() << "container went away!";
-                return;
-            }
-            self->processCapturedFrame(frame, token);
-        },
-        []() { qDebug() << "  capture stream closed"; });
-}
-
-void HeadCameraAlignmentWizard::StopStream()
-{
-    streamToken.Cancel();
-    if (stream)
-    {
-        stream->Stop();
-        stream.reset();
-        GetCameraCap()->LogDiagnostics();
-    }
-}
 
 HeadCameraAlignmentWizard::JobPtr HeadCameraAlignmentWizard::MakeJob(const VisionFrame& frame,
                                                                      const Cancellable& token)
@@ -117,28 +73,14 @@ HeadCameraAlignmentWizard::JobPtr HeadCameraAlignmentWizard::MakeJob(const Visio
 
 void HeadCameraAlignmentWizard::processCapturedFrame(VisionFrame frame, Cancellable can)
 {
-    if (can.IsCancelled() || !taskQueue || !taskQueue->IsIdle())
+    if (!QueueTakes(can))
         return;
-    const JobPtr job = MakeJob(frame, can);
-    QPointer<HeadCameraAlignmentWizard> self(this);
-    taskQueue->Queue(
-        [job]() -> void* {
-            ProcessFrame(*job);
-            return nullptr;
-        },
-        [job, self](void*, bool, TaskElapsed elapsed) {
-            if (job->token.IsCancelled() || !self)
-            {
-                qDebug() << "processCapturedFrame cancelled, !dialog_exists";
-                return;
-            }
-            self->OnFrameProcessed(job, elapsed);
-        });
+    QueueFrame(this, MakeJob(frame, can));
 }
 
 void HeadCameraAlignmentWizard::ProcessFrame(HeadCameraFrameProcessingJob& job)
 {
-    const cv::Mat m = GreyMat(job.frame);
+    const cv::Mat m = GreyFrame(job.frame);
     if (job.token.IsCancelled())
     {
         job.output = QImage();
@@ -191,28 +133,9 @@ void HeadCameraAlignmentWizard::processCapturedTags(HeadCameraFrameProcessingJob
 
 void HeadCameraAlignmentWizard::MeasureTags(HeadCameraFrameProcessingJob& job)
 {
-    std::vector<int> ids;
-    std::vector<std::vector<cv::Point2f>> corners;
-    DetectAprilTags(job.undistorted, ids, corners);
-    QList<QList<QPointF>> cornerLists;
-    QList<qint32> idList;
     job.ids.clear();
     job.corners.clear();
-    for (size_t i = 0; i < ids.size(); ++i)
-    {
-        QList<QPointF> four;
-        QList<cv::Point2f> raw;
-        for (const cv::Point2f& p : corners[i])
-        {
-            four.append(QPointF(double(p.x), double(p.y)));
-            raw.append(p);
-        }
-        cornerLists.append(four);
-        idList.append(ids[i]);
-        job.ids.append(ids[i]);
-        job.corners.append(raw);
-    }
-    job.markers->AddDetections(cornerLists, idList);
+    AddTagDetections(job.undistorted, *job.markers, &job.ids, &job.corners);
 
     const float t = job.tagSize;
     const float p = job.tagSize + job.tagHalfSize;
@@ -336,17 +259,7 @@ void HeadCameraAlignmentWizard::updatePreviewBitmap(QImage img)
         bmPreview->update();
         return;
     }
-    if (!bmPreview->HasImage())
-    {
-        bmPreview->SetImage(img);
-        bmPreview->markers.clear();
-        bmPreview->markers.append(QPointF(img.width() / 2, -(img.height() / 2)));
-    }
-    else
-    {
-        bmPreview->UpdateImage(img);
-    }
-    bmPreview->update();
+    ShowPreviewPicture(img);
 }
 
 QList<cv::Point2f> HeadCameraAlignmentWizard::UndistortedBorderOutline(int width, int height,

@@ -3,6 +3,7 @@
 #include "camera/calibration/PartnerLensData.h"
 #include "camera/capture/CameraCap.h"
 #include "camera/capture/VisionDevice.h"
+#include "camera/wizards/CaptureWizardParts.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/laser/Protocol.h"
@@ -90,10 +91,7 @@ LensCalibrationWizard::LensCalibrationWizard(QWidget* parent)
 
 LensCalibrationWizard::~LensCalibrationWizard()
 {
-    if (previewStream)
-        previewStream->Stop();
-    previewStream.reset();
-    cancel.Cancel();
+    StopCapturePreview(previewStream, cancel);
 }
 
 void LensCalibrationWizard::BuildForm()
@@ -113,18 +111,7 @@ void LensCalibrationWizard::BuildForm()
     lblTicTac->setObjectName(QStringLiteral("lblTicTac"));
     auto* label2 = new QLabel(tr("Camera View:"), this);
     label2->setObjectName(QStringLiteral("label_2"));
-    swPreview = new QStackedWidget(this);
-    swPreview->setObjectName(QStringLiteral("swPreview"));
-    auto* camPage = new QWidget;
-    camPage->setObjectName(QStringLiteral("pg1_CamView"));
-    auto* labelPage = new QWidget;
-    labelPage->setObjectName(QStringLiteral("pg2_Label"));
-    auto* labelLayout = new QVBoxLayout(labelPage);
-    auto* lblImage = new QLabel(labelPage);
-    lblImage->setObjectName(QStringLiteral("lblImage"));
-    labelLayout->addWidget(lblImage);
-    swPreview->addWidget(camPage);
-    swPreview->addWidget(labelPage);
+    swPreview = AddCameraViewStack(this);
     swPreview->setMinimumSize(300, 200);
     left->addWidget(lblCaptureAngle);
     left->addWidget(lblTicTac);
@@ -234,23 +221,16 @@ void LensCalibrationWizard::BuildForm()
     columns->addLayout(left, 0);
     columns->addWidget(stackedWidget, 1);
 
-    auto* bottom = new QHBoxLayout;
-    pbCancel = new QPushButton(tr("Cancel"), this);
-    pbCancel->setObjectName(QStringLiteral("pbCancel"));
-    pbBack = new QPushButton(tr("Back"), this);
-    pbBack->setObjectName(QStringLiteral("pbBack"));
-    pbNext = new QPushButton(tr("Next"), this);
-    pbNext->setObjectName(QStringLiteral("pbNext"));
-    for (QPushButton* b : {pbCancel, pbBack, pbNext, pbCapture, pbAlignCamera})
+    const WizardStepButtons steps = AddStepButtons(this);
+    pbCancel = steps.cancel;
+    pbBack = steps.back;
+    pbNext = steps.next;
+    for (QPushButton* b : {pbCapture, pbAlignCamera})
         b->setAutoDefault(false);
-    bottom->addWidget(pbCancel);
-    bottom->addStretch(1);
-    bottom->addWidget(pbBack);
-    bottom->addWidget(pbNext);
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(columns, 1);
-    outer->addLayout(bottom);
+    outer->addLayout(steps.row);
 
     connect(pbNext, &QPushButton::clicked, this, &LensCalibrationWizard::on_pbNext_clicked);
     connect(pbBack, &QPushButton::clicked, this, &LensCalibrationWizard::on_pbBack_clicked);
@@ -273,17 +253,8 @@ void LensCalibrationWizard::showEvent(QShowEvent* event)
 
 void LensCalibrationWizard::StartPreview()
 {
-    const Cancellable token = cancel;
-    GetCameraCap()->StartPreview(swPreview, taskQueue.get(), token,
-                                 [this, token](VisionStreamerPtr stream)
-                                 {
-                                     if (token.IsCancelled())
-                                         return;
-                                     if (previewStream && previewStream != stream)
-                                         previewStream->Stop();
-                                     previewStream = std::move(stream);
-                                     readyForCapture(true);
-                                 });
+    StartCapturePreview(swPreview, taskQueue.get(), cancel, previewStream,
+                        [this]() { readyForCapture(true); });
 }
 
 void LensCalibrationWizard::readyForCapture(bool ready)

@@ -12,9 +12,7 @@
 
 #include <QButtonGroup>
 #include <QDebug>
-#include <QKeyEvent>
 #include <QLayout>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <climits>
@@ -23,15 +21,13 @@
 namespace
 {
 
-using CutSettingControls::CheckedScanOrder;
 using CutSettingControls::CheckOneOf;
 using CutSettingControls::IntervalsInMillimetres;
 using CutSettingControls::SetEnabled;
 using CutSettingControls::SetVisible;
-using CutSettingControls::StoreCount;
 } // namespace
 
-CutSettingEdit::CutSettingEdit(QWidget* parent) : QDialog(parent), CutSettingEditShared(this)
+CutSettingEdit::CutSettingEdit(QWidget* parent) : CutSettingEditDialog(parent)
 {
     ui->setupUi(this);
     BuildForm();
@@ -78,18 +74,6 @@ void CutSettingEdit::done(int result)
     QDialog::done(result);
 }
 
-void CutSettingEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (!HelpKey(event))
-        QDialog::keyPressEvent(event);
-}
-
-void CutSettingEdit::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    SizeOnShow();
-}
-
 // --- loading -------------------------------------------------------------------
 
 void CutSettingEdit::RefreshControls()
@@ -98,26 +82,10 @@ void CutSettingEdit::RefreshControls()
         return;
     Ui::CutSettingEdit* f = ui.get();
     const Units& units = GetAppGlobals().units;
-    const float L = units.lengthFactor;
     const bool simple = BeginnerMode();
 
     // The link line.
-    bool linked = false;
-    if (!m_singleSetting && m_editing.ResolveLink() && m_editing.linkedEntry)
-    {
-        linked = true;
-        f->lblLinkPath->setText(Text("Linked to: ") + m_editing.linkedEntry->DisplayTitle());
-    }
-    else
-    {
-        f->lblLinkPath->clear();
-    }
-    f->lblLinkPath->setVisible(linked);
-    f->pbUnlink->setVisible(linked);
-
-    SetLinkedEditable(true);
-    RebuildSubLayerTabs(-1);
-    m_currentSubLayer = f->tabCuts->currentIndex();
+    const bool linked = ShowLinkAndTabs();
     CutSubLayer sub = CurrentSub();
 
     const bool oneOnly = sub.type == CutType_Image || sub.type == CutType_Tool;
@@ -125,24 +93,13 @@ void CutSettingEdit::RefreshControls()
                 f->lblSubLayerName, f->cbSubOutput},
                !oneOnly);
 
-    m_refreshing = true;
-    m_loaded.clear();
-    const QColor colour = m_editing.layer ? m_editing.layer->color : QColor();
-    f->frColor->setStyleSheet(
-        QString::asprintf("QFrame {background-color: #%02x%02x%02x}", colour.red(), colour.green(), colour.blue()));
-    f->leLayerName->setText(m_editing.name);
+    BeginLoading();
 
     // Unit labels and ranges, before the values go in.
     const QString len = units.lengthAbbrev;
     f->lblSpeed->setText(Text("Speed (%1)").arg(units.speedName));
     UnitSpinBox::SetSpeedValue(f->sbSpeed, 0.02f, 15000.0f, 5.0f, 2);
-    if (!IntervalsInMillimetres())
-    {
-        f->lblLineInterval->setText(Text("Line Interval (%1)").arg(len));
-        f->lblImgInterval->setText(Text("Line Interval (%1)").arg(len));
-        UnitSpinBox::SetLengthValue(f->sbInterval, 0.01f, 100.0f, 0.01f, 4);
-        UnitSpinBox::SetLengthValue(f->sbImgInterval, 0.01f, 100.0f, 0.01f, 4);
-    }
+    ShowIntervalUnits(0.01f);
     for (QLabel* label : {f->lblZOffset, f->lblZOffset_Scan, f->lblZOffset_Img})
         label->setText(Text("Z Offset (%1)").arg(len));
     for (QDoubleSpinBox* box : {f->sbZOffset, f->sbZOffset_Scan, f->sbZOffset_Img})
@@ -191,43 +148,13 @@ void CutSettingEdit::RefreshControls()
             tabs->addTab(page, Text("Advanced"));
     }
 
-    // A spacing or a count that places no tabs is repaired in the setting.
-    if (m_editing.tabsUseSpacing)
-    {
-        if (!(m_editing.tabSpacing > 0.0f))
-        {
-            m_editing.tabSpacing = 50.0f;
-            m_editing.savedTabs.tabSpacing = 50.0f;
-        }
-    }
-    else if (m_editing.tabCount < 1)
-    {
-        m_editing.tabCount = 1;
-        m_editing.savedTabs.tabCount = 1;
-    }
+    RepairTabPlacement();
 
     LoadValues(sub);
     ApplyVisibility(sub);
 
-    int lineSubLayers = 0;
-    for (const CutSubLayer& s : m_editing.SubLayersConst())
-        lineSubLayers += s.type == CutType_Line ? 1 : 0;
-    f->lblTabWarning->setVisible(lineSubLayers >= 2 && !simple);
-
-    f->cbCutMode->clear();
-    if (sub.type != CutType_Image)
-    {
-        for (int type = CutType_Line; type <= CutType_OffsetFill; ++type)
-            f->cbCutMode->addItem(CutTypeDisplayName(type));
-        // Types the box does not hold show nothing and are kept on storing.
-        f->cbCutMode->setCurrentIndex(sub.type <= CutType_OffsetFill ? int(sub.type) : -1);
-        f->cbCutMode->setEnabled(true);
-    }
-    else
-    {
-        f->cbCutMode->addItem(CutTypeDisplayName(CutType_Image));
-        f->cbCutMode->setEnabled(false);
-    }
+    f->lblTabWarning->setVisible(LineSubLayerCount() >= 2 && !simple);
+    FillCutModeBox(sub);
 
     f->swPowerMode->setCurrentIndex(m_driver && m_driver->SupportsDefaultPower() ? 1 : 0);
     ShowTypePane();
@@ -243,40 +170,10 @@ void CutSettingEdit::RefreshControls()
     f->sbOverscan_Image->setEnabled(sub.overscan);
     UpdateOverscanLabels();
 
-    if (sub.type == CutType_Image)
-    {
-        UpdateScanPattern(true, false);
-        ImageModeChanged(m_editing.ditherMode);
-    }
-    else if (sub.type == CutType_Fill)
-    {
-        UpdateScanPattern(false, false);
-    }
-    else if (sub.type == CutType_OffsetFill)
-    {
-        UpdateScanPattern(false, true);
-    }
+    UpdateScanForType(sub);
     UpdateOverscanLabels();
 
-    // The spacing's floor follows the tab size; the loaded spacing stays.
-    const float tabSize = float(f->sbTabSize->value()) / L;
-    UnitSpinBox::Apply(f->sbTabSpacing, m_editing.tabSpacing * L, (tabSize + 1.0f) * L, 2000.0f * L, 1.0f * L,
-                       UnitSpinBox::ScaledDecimals(2, L));
-    UpdateTabsUI();
-
-    if (linked)
-        SetLinkedEditable(false);
-
-    f->txtSubLayerName->setText(sub.subname);
-    f->cbSubOutput->setChecked(sub.suboutput);
-    f->cbSubOutput->setToolTip(Text("Enable or disable this sublayer"));
-    bool anotherOn = false;
-    const QList<CutSubLayer>& subs = m_editing.SubLayersConst();
-    for (int i = 0; i < subs.size(); ++i)
-        anotherOn = anotherOn || (i != m_currentSubLayer && subs.at(i).suboutput);
-    f->cbSubOutput->setEnabled(anotherOn);
-    if (!anotherOn)
-        f->cbSubOutput->setToolTip(Text("You cannot disable the last or only sub-layer"));
+    FinishTabsAndSubLayer(sub, linked);
 
     m_refreshing = false;
 }
@@ -607,9 +504,7 @@ void CutSettingEdit::StoreControls()
             sub.enablePPI = false;
         }
     }
-    sub.crossHatch = f->cbCrossHatch->isChecked();
-    StoreScaled(sub.rampLength, image ? f->sbRampLength_Image : f->sbRampLength, L);
-    sub.rampOuter = image ? false : f->cbRampOuter->isChecked();
+    StoreScanAndTabs(sub, image);
     sub.leadIn = f->cbLeadIn->isChecked();
     sub.leadOut = f->cbLeadOut->isChecked();
     StoreScaled(sub.leadAngle, f->sbLeadAngle);
@@ -618,43 +513,15 @@ void CutSettingEdit::StoreControls()
         sub.leadStyle = 1;
     else if (f->rbLeadLine->isChecked())
         sub.leadStyle = 0;
-    sub.scanOpt = image ? CheckedScanOrder(f->rbIndependent_Image, f->rbMergeGroups_Image, f->rbMergeAll_Image,
-                                           sub.scanOpt)
-                        : CheckedScanOrder(f->rbIndependent, f->rbMergeGroups, f->rbMergeAll, sub.scanOpt);
-    sub.tabsEnabled = f->grp_Tabs->isChecked();
-    c.manualTabs = f->rbTabsManual->isChecked();
-    StoreScaled(c.tabSize, f->sbTabSize, L);
-    StoreWhole(c.tabCutPower, f->sbTabCutPower);
-    c.skipInnerTabs = f->cbSkipInner->isChecked();
-    c.tabsUseSpacing = f->rbTabUseSpacing->isChecked();
-    StoreCount(c.tabCount, f->sbTabCount);
-    StoreCount(c.tabCountMax, f->sbTabCountMax);
-    c.limitMaxTabs = f->cbTabsLimitMax->isChecked();
-    StoreScaled(c.tabSpacing, f->sbTabSpacing, L);
-    sub.perforate = f->cbPerforationMode->isChecked();
-    if (sub.perforate)
-    {
-        StoreScaled(sub.perfLen, f->sbPerfCut, L);
-        StoreScaled(sub.perfSkip, f->sbPerfSkip, L);
-    }
     if (d && d->SupportsDotMode())
     {
         sub.dotMode = f->cbDotMode->isChecked();
         StoreScaled(sub.dotTime, f->sbDotTime);
         StoreScaled(sub.dotSpacing, f->sbDotSpacing, L);
     }
-    c.negative = f->cbNegative->isChecked();
-    c.passThrough = f->cbPassThrough->isChecked();
-
-    // The image mode, interval and DPI last.
-    if (f->cbImgMode->currentIndex() >= 0)
-        c.ditherMode = DitherMode(f->cbImgMode->currentIndex());
-    StoreScaled(sub.interval, image ? f->sbImgInterval : f->sbInterval, intervalFactor);
-    StoreWhole(sub.angle, image ? f->sbImgAngle : f->sbAngle);
+    StoreImageCommon(sub, image, intervalFactor);
     if (image)
     {
-        StoreScaled(c.cellsPerInch, f->sbHalftoneCells);
-        StoreScaled(c.halftoneAngle, f->sbHalftoneAngle);
         sub.overscan = f->cbOverscan_Image->isChecked();
         StoreScaled(sub.overscanPercent, f->sbOverscan_Image);
         sub.bidir = f->cbImgBiDir->isChecked();
@@ -679,10 +546,7 @@ void CutSettingEdit::StoreControls()
                             : RoundIntoRange(f->sbPulseFrequency->value() * 1000.0, INT_MIN, INT_MAX);
     }
 
-    c.SubLayers()[m_currentSubLayer] = sub;
-    c.UpdateTabsEnabled();
-    if (m_currentIndex >= 0 && m_currentIndex < m_working.size())
-        m_working[m_currentIndex] = c;
+    CommitSub(sub);
 }
 
 // --- the type pane and its labels ------------------------------------------------

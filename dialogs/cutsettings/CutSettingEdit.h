@@ -2,17 +2,14 @@
 
 #include "dialogs/cutsettings/CutSettingEditShared.h"
 
-#include <QDialog>
 #include <QString>
 
-class QKeyEvent;
 class QLabel;
-class QShowEvent;
 
 // The layer settings dialog of gantry devices (lasers with a moving head):
 // one layer setting or all layers of the document, edited on copies, with
 // the live tab preview on the canvas. Modal; made for one run.
-class CutSettingEdit : public QDialog, public CutSettingEditShared<Ui::CutSettingEdit>
+class CutSettingEdit : public CutSettingEditDialog<Ui::CutSettingEdit>
 {
     Q_OBJECT
 
@@ -21,10 +18,6 @@ public:
     ~CutSettingEdit() override;
 
     void done(int result) override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private slots:
     // mode, scan and image controls

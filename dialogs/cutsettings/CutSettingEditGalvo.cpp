@@ -9,8 +9,6 @@
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include <QButtonGroup>
-#include <QKeyEvent>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <climits>
@@ -18,12 +16,10 @@
 
 namespace
 {
-using CutSettingControls::CheckedScanOrder;
 using CutSettingControls::CheckOneOf;
 using CutSettingControls::IntervalsInMillimetres;
 using CutSettingControls::SetEnabled;
 using CutSettingControls::SetVisible;
-using CutSettingControls::StoreCount;
 
 // A device setting of the driver's record, or `fallback`.
 float DriverSetting(const Protocol* driver, const char* key, float fallback)
@@ -40,7 +36,7 @@ float MaxSpeed(const Protocol* driver)
 }
 } // namespace
 
-CutSettingEditGalvo::CutSettingEditGalvo(QWidget* parent) : QDialog(parent), CutSettingEditShared(this)
+CutSettingEditGalvo::CutSettingEditGalvo(QWidget* parent) : CutSettingEditDialog(parent)
 {
     ui->setupUi(this);
     BuildForm();
@@ -58,18 +54,6 @@ CutSettingEditGalvo::CutSettingEditGalvo(QWidget* parent) : QDialog(parent), Cut
 
 CutSettingEditGalvo::~CutSettingEditGalvo() = default;
 
-void CutSettingEditGalvo::keyPressEvent(QKeyEvent* event)
-{
-    if (!HelpKey(event))
-        QDialog::keyPressEvent(event);
-}
-
-void CutSettingEditGalvo::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    SizeOnShow();
-}
-
 void CutSettingEditGalvo::RefreshControls()
 {
     if (m_refreshing)
@@ -81,21 +65,7 @@ void CutSettingEditGalvo::RefreshControls()
     const double intervalFactor = IntervalsInMillimetres() ? 1.0 : double(L);
     Protocol* d = m_driver;
 
-    bool linked = false;
-    if (!m_singleSetting && m_editing.ResolveLink() && m_editing.linkedEntry)
-    {
-        linked = true;
-        f->lblLinkPath->setText(Text("Linked to: ") + m_editing.linkedEntry->DisplayTitle());
-    }
-    else
-    {
-        f->lblLinkPath->clear();
-    }
-    f->lblLinkPath->setVisible(linked);
-    f->pbUnlink->setVisible(linked);
-    SetLinkedEditable(true);
-    RebuildSubLayerTabs(-1);
-    m_currentSubLayer = f->tabCuts->currentIndex();
+    const bool linked = ShowLinkAndTabs();
     CutSubLayer sub = CurrentSub();
     const CutSetting& c = m_editing;
     const qint32 firstType = c.SubLayersConst().first().type;
@@ -103,27 +73,15 @@ void CutSettingEditGalvo::RefreshControls()
 
     SetVisible({f->lblCutMode, f->cbCutMode, f->lblNumPasses_global, f->sbNumPasses_global}, !firstImage);
 
-    m_refreshing = true;
-    m_loaded.clear();
     const bool simple = BeginnerMode();
-    const QColor colour = c.layer ? c.layer->color : QColor();
-    f->frColor->setStyleSheet(
-        QString::asprintf("QFrame {background-color: #%02x%02x%02x}", colour.red(), colour.green(), colour.blue()));
-    f->leLayerName->setText(c.name);
+    BeginLoading();
     Load(f->sbNumPasses_global, c.globalRepeat);
 
     const float maxSpeed = MaxSpeed(d);
     f->lblSpeed_Unit->setText(units.speedName);
     UnitSpinBox::SetSpeedValue(f->sbSpeed, 0.1f, maxSpeed, 5.0f, 1);
 
-    if (!IntervalsInMillimetres())
-    {
-        f->lblLineInterval->setText(Text("Line Interval (%1)").arg(units.lengthAbbrev));
-        f->lblImgInterval->setText(Text("Line Interval (%1)").arg(units.lengthAbbrev));
-        UnitSpinBox::SetLengthValue(f->sbInterval, 0.001f, 100.0f, 0.01f, 4);
-        UnitSpinBox::SetLengthValue(f->sbImgInterval, 0.001f, 100.0f, 0.01f, 4);
-    }
-    else
+    if (!ShowIntervalUnits(0.001f))
     {
         UnitSpinBox::SetValueRaw(f->sbInterval, 0.001f, 100.0f, 0.01f, 4);
         UnitSpinBox::SetValueRaw(f->sbImgInterval, 0.001f, 100.0f, 0.01f, 4);
@@ -189,26 +147,11 @@ void CutSettingEditGalvo::RefreshControls()
     f->lblTabSize->setText(Text("Tab Size (%1)").arg(units.lengthAbbrev));
     UnitSpinBox::SetLengthValue(f->sbTabSize, 0.1f, 100.0f, 0.1f, 2);
 
-    if (m_editing.tabsUseSpacing)
-    {
-        if (!(m_editing.tabSpacing > 0.0f))
-        {
-            m_editing.tabSpacing = 50.0f;
-            m_editing.savedTabs.tabSpacing = 50.0f;
-        }
-    }
-    else if (m_editing.tabCount < 1)
-    {
-        m_editing.tabCount = 1;
-        m_editing.savedTabs.tabCount = 1;
-    }
+    RepairTabPlacement();
     f->cbPerforationMode->setChecked(sub.perforate);
     Load(f->sbPerfCut, double(sub.perfLen * L));
     Load(f->sbPerfSkip, double(sub.perfSkip * L));
-    int lineSubLayers = 0;
-    for (const CutSubLayer& s : c.SubLayersConst())
-        lineSubLayers += s.type == CutType_Line ? 1 : 0;
-    f->lblTabWarning->setVisible(lineSubLayers >= 2);
+    f->lblTabWarning->setVisible(LineSubLayerCount() >= 2);
     f->grp_Tabs->setChecked(sub.tabsEnabled);
     Load(f->sbTabSpacing, double(c.tabSpacing * L));
     Load(f->sbTabCount, c.tabCount);
@@ -223,22 +166,11 @@ void CutSettingEditGalvo::RefreshControls()
     f->rbTabUseSpacing->setChecked(c.tabsUseSpacing);
     f->rbTabUseCount->setChecked(!c.tabsUseSpacing);
 
-    f->cbCutMode->clear();
+    FillCutModeBox(sub);
     if (sub.type != CutType_Image)
-    {
-        for (int type = CutType_Line; type <= CutType_OffsetFill; ++type)
-            f->cbCutMode->addItem(CutTypeDisplayName(type));
-        f->cbCutMode->setCurrentIndex(sub.type <= CutType_OffsetFill ? int(sub.type) : -1);
-        f->cbCutMode->setEnabled(true);
         f->cbAutoRotate->setChecked(sub.autoRotate);
-        SetVisible({f->lblMinPower, f->lblMinPower_Unit, f->sbMinPower}, !(d && !d->SupportsMinPower()));
-    }
-    else
-    {
-        f->cbCutMode->addItem(CutTypeDisplayName(CutType_Image));
-        f->cbCutMode->setEnabled(false);
-        SetVisible({f->lblMinPower, f->lblMinPower_Unit, f->sbMinPower}, true);
-    }
+    SetVisible({f->lblMinPower, f->lblMinPower_Unit, f->sbMinPower},
+               sub.type == CutType_Image || !(d && !d->SupportsMinPower()));
 
     if (f->swTypePane->currentIndex() != 3)
         ShowTypePane();
@@ -320,19 +252,7 @@ void CutSettingEditGalvo::RefreshControls()
     Load(f->sbMinDotDelay, double(sub.startDelay));
     Load(f->sbMaxDotDelay, double(sub.endDelay));
 
-    if (sub.type == CutType_Image)
-    {
-        UpdateScanPattern(true, false);
-        ImageModeChanged(c.ditherMode);
-    }
-    else if (sub.type == CutType_Fill)
-    {
-        UpdateScanPattern(false, false);
-    }
-    else if (sub.type == CutType_OffsetFill)
-    {
-        UpdateScanPattern(false, true);
-    }
+    UpdateScanForType(sub);
 
     f->cbWobble->setChecked(sub.wobbleEnable);
     f->cbWobble_Scan->setChecked(sub.wobbleEnable);
@@ -342,23 +262,7 @@ void CutSettingEditGalvo::RefreshControls()
     Load(f->sbWobbleSize_Scan, double(sub.wobbleSize));
     EnableWobble(sub.wobbleEnable);
 
-    const float tabSize = float(f->sbTabSize->value()) / L;
-    UnitSpinBox::Apply(f->sbTabSpacing, m_editing.tabSpacing * L, (tabSize + 1.0f) * L, 2000.0f * L, 1.0f * L,
-                       UnitSpinBox::ScaledDecimals(2, L));
-    UpdateTabsUI();
-    if (linked)
-        SetLinkedEditable(false);
-
-    f->txtSubLayerName->setText(sub.subname);
-    f->cbSubOutput->setChecked(sub.suboutput);
-    f->cbSubOutput->setToolTip(Text("Enable or disable this sublayer"));
-    bool anotherOn = false;
-    const QList<CutSubLayer>& subs = c.SubLayersConst();
-    for (int i = 0; i < subs.size(); ++i)
-        anotherOn = anotherOn || (i != m_currentSubLayer && subs.at(i).suboutput);
-    f->cbSubOutput->setEnabled(anotherOn);
-    if (!anotherOn)
-        f->cbSubOutput->setToolTip(Text("You cannot disable the last or only sub-layer"));
+    FinishTabsAndSubLayer(sub, linked);
     f->cbSubOutput->setVisible(!firstImage);
 
     if (!firstImage && firstType != CutType_Tool)
@@ -443,40 +347,9 @@ void CutSettingEditGalvo::StoreControls()
         StoreScaled(sub.startDelay, f->sbMinDotDelay);
         StoreScaled(sub.endDelay, f->sbMaxDotDelay);
     }
-    sub.crossHatch = f->cbCrossHatch->isChecked();
-    StoreScaled(sub.rampLength, image ? f->sbRampLength_Image : f->sbRampLength, L);
-    sub.rampOuter = image ? false : f->cbRampOuter->isChecked();
-    sub.scanOpt = image ? CheckedScanOrder(f->rbIndependent_Image, f->rbMergeGroups_Image, f->rbMergeAll_Image,
-                                           sub.scanOpt)
-                        : CheckedScanOrder(f->rbIndependent, f->rbMergeGroups, f->rbMergeAll, sub.scanOpt);
-    sub.tabsEnabled = f->grp_Tabs->isChecked();
-    c.manualTabs = f->rbTabsManual->isChecked();
-    StoreScaled(c.tabSize, f->sbTabSize, L);
-    StoreWhole(c.tabCutPower, f->sbTabCutPower);
-    c.skipInnerTabs = f->cbSkipInner->isChecked();
-    c.tabsUseSpacing = f->rbTabUseSpacing->isChecked();
-    StoreCount(c.tabCount, f->sbTabCount);
-    StoreCount(c.tabCountMax, f->sbTabCountMax);
-    c.limitMaxTabs = f->cbTabsLimitMax->isChecked();
-    StoreScaled(c.tabSpacing, f->sbTabSpacing, L);
-    sub.perforate = f->cbPerforationMode->isChecked();
-    if (sub.perforate)
-    {
-        StoreScaled(sub.perfLen, f->sbPerfCut, L);
-        StoreScaled(sub.perfSkip, f->sbPerfSkip, L);
-    }
-    c.negative = f->cbNegative->isChecked();
-    c.passThrough = f->cbPassThrough->isChecked();
-    if (f->cbImgMode->currentIndex() >= 0)
-        c.ditherMode = DitherMode(f->cbImgMode->currentIndex());
+    StoreScanAndTabs(sub, image);
+    StoreImageCommon(sub, image, intervalFactor);
     c.cleanupPass = f->cbEnableCleanUpPass->isChecked();
-    StoreScaled(sub.interval, image ? f->sbImgInterval : f->sbInterval, intervalFactor);
-    StoreWhole(sub.angle, image ? f->sbImgAngle : f->sbAngle);
-    if (image)
-    {
-        StoreScaled(c.cellsPerInch, f->sbHalftoneCells);
-        StoreScaled(c.halftoneAngle, f->sbHalftoneAngle);
-    }
     sub.bidir = (image ? f->cbImgBiDir : f->cbBiDirectional)->isChecked();
     StoreScaled(sub.dotWidth, image ? f->sbDotWidth_Image : f->sbDotWidth_Scan);
     sub.useDotCorrection = (image ? f->cbEnableDotWidthAdjust_Image : f->cbEnableDotWidthAdjust_Scan)->isChecked();
@@ -496,10 +369,7 @@ void CutSettingEditGalvo::StoreControls()
     if (pane == CutType_Fill)
         sub.autoRotate = f->cbAutoRotate->isChecked();
 
-    c.SubLayers()[m_currentSubLayer] = sub;
-    c.UpdateTabsEnabled();
-    if (m_currentIndex >= 0 && m_currentIndex < m_working.size())
-        m_working[m_currentIndex] = c;
+    CommitSub(sub);
 }
 
 void CutSettingEditGalvo::ShowTypePane()

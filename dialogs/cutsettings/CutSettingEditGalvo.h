@@ -2,16 +2,12 @@
 
 #include "dialogs/cutsettings/CutSettingEditShared.h"
 
-#include <QDialog>
 #include <QString>
-
-class QKeyEvent;
-class QShowEvent;
 
 // The layer settings dialog of galvo markers: the layer settings with the
 // galvo's own pulse width, second source, wobble, timings and image modes
 // (3D slices with their clean-up pass). Modal; made for one run.
-class CutSettingEditGalvo : public QDialog, public CutSettingEditShared<Ui::CutSettingEditGalvo>
+class CutSettingEditGalvo : public CutSettingEditDialog<Ui::CutSettingEditGalvo>
 {
     Q_OBJECT
 
@@ -20,10 +16,6 @@ public:
     ~CutSettingEditGalvo() override;
 
     void done(int result) override { QDialog::done(result); }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private slots:
     void on_lwPalette_currentRowChanged(int row) { PaletteRowChanged(row); }

@@ -17,6 +17,7 @@
 #include "CoreGui/settings/CutLibraryLink.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"
+#include "dialogs/cutsettings/CutSettingEditControls.h"
 #include "widgets/LayerSwatches.h"
 
 #include <QApplication>
@@ -1350,6 +1351,189 @@ void CutSettingEditShared<Form>::SubOutputToggled(bool checked)
         colour = checked ? GetCoreServices().theme.GetPaletteColor(QPalette::Text, QPalette::Active)
                          : GetCoreServices().theme.GetLayerColor(45);
     ui->tabCuts->setTabTextColor(tab, colour);
+}
+
+template <class Form> bool CutSettingEditShared<Form>::ShowLinkAndTabs()
+{
+    bool linked = false;
+    if (!m_singleSetting && m_editing.ResolveLink() && m_editing.linkedEntry)
+    {
+        linked = true;
+        ui->lblLinkPath->setText(Text("Linked to: ") + m_editing.linkedEntry->DisplayTitle());
+    }
+    else
+    {
+        ui->lblLinkPath->clear();
+    }
+    ui->lblLinkPath->setVisible(linked);
+    ui->pbUnlink->setVisible(linked);
+    SetLinkedEditable(true);
+    RebuildSubLayerTabs(-1);
+    m_currentSubLayer = ui->tabCuts->currentIndex();
+    return linked;
+}
+
+template <class Form> void CutSettingEditShared<Form>::BeginLoading()
+{
+    m_refreshing = true;
+    m_loaded.clear();
+    const QColor colour = m_editing.layer ? m_editing.layer->color : QColor();
+    ui->frColor->setStyleSheet(QString::asprintf("QFrame {background-color: #%02x%02x%02x}", colour.red(),
+                                                 colour.green(), colour.blue()));
+    ui->leLayerName->setText(m_editing.name);
+}
+
+template <class Form> bool CutSettingEditShared<Form>::ShowIntervalUnits(float minimum)
+{
+    if (IntervalsInMillimetres())
+        return false;
+    const QString len = DisplayUnits().lengthAbbrev;
+    ui->lblLineInterval->setText(Text("Line Interval (%1)").arg(len));
+    ui->lblImgInterval->setText(Text("Line Interval (%1)").arg(len));
+    UnitSpinBox::SetLengthValue(ui->sbInterval, minimum, 100.0f, 0.01f, 4);
+    UnitSpinBox::SetLengthValue(ui->sbImgInterval, minimum, 100.0f, 0.01f, 4);
+    return true;
+}
+
+template <class Form> void CutSettingEditShared<Form>::RepairTabPlacement()
+{
+    if (m_editing.tabsUseSpacing)
+    {
+        if (!(m_editing.tabSpacing > 0.0f))
+        {
+            m_editing.tabSpacing = 50.0f;
+            m_editing.savedTabs.tabSpacing = 50.0f;
+        }
+    }
+    else if (m_editing.tabCount < 1)
+    {
+        m_editing.tabCount = 1;
+        m_editing.savedTabs.tabCount = 1;
+    }
+}
+
+template <class Form> int CutSettingEditShared<Form>::LineSubLayerCount() const
+{
+    int lines = 0;
+    for (const CutSubLayer& s : m_editing.SubLayersConst())
+        lines += s.type == CutType_Line ? 1 : 0;
+    return lines;
+}
+
+template <class Form> void CutSettingEditShared<Form>::FillCutModeBox(const CutSubLayer& sub)
+{
+    ui->cbCutMode->clear();
+    if (sub.type != CutType_Image)
+    {
+        for (int type = CutType_Line; type <= CutType_OffsetFill; ++type)
+            ui->cbCutMode->addItem(CutTypeDisplayName(type));
+        // Types the box does not hold show nothing and are kept on storing.
+        ui->cbCutMode->setCurrentIndex(sub.type <= CutType_OffsetFill ? int(sub.type) : -1);
+        ui->cbCutMode->setEnabled(true);
+    }
+    else
+    {
+        ui->cbCutMode->addItem(CutTypeDisplayName(CutType_Image));
+        ui->cbCutMode->setEnabled(false);
+    }
+}
+
+template <class Form> void CutSettingEditShared<Form>::UpdateScanForType(const CutSubLayer& sub)
+{
+    if (sub.type == CutType_Image)
+    {
+        UpdateScanPattern(true, false);
+        ImageModeChanged(m_editing.ditherMode);
+    }
+    else if (sub.type == CutType_Fill)
+    {
+        UpdateScanPattern(false, false);
+    }
+    else if (sub.type == CutType_OffsetFill)
+    {
+        UpdateScanPattern(false, true);
+    }
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::FinishTabsAndSubLayer(const CutSubLayer& sub, bool linked)
+{
+    // The spacing's floor follows the tab size; the loaded spacing stays.
+    const float L = DisplayUnits().lengthFactor;
+    const float tabSize = float(ui->sbTabSize->value()) / L;
+    UnitSpinBox::Apply(ui->sbTabSpacing, m_editing.tabSpacing * L, (tabSize + 1.0f) * L, 2000.0f * L,
+                       1.0f * L, UnitSpinBox::ScaledDecimals(2, L));
+    UpdateTabsUI();
+    if (linked)
+        SetLinkedEditable(false);
+
+    ui->txtSubLayerName->setText(sub.subname);
+    ui->cbSubOutput->setChecked(sub.suboutput);
+    ui->cbSubOutput->setToolTip(Text("Enable or disable this sublayer"));
+    bool anotherOn = false;
+    const QList<CutSubLayer>& subs = m_editing.SubLayersConst();
+    for (int i = 0; i < subs.size(); ++i)
+        anotherOn = anotherOn || (i != m_currentSubLayer && subs.at(i).suboutput);
+    ui->cbSubOutput->setEnabled(anotherOn);
+    if (!anotherOn)
+        ui->cbSubOutput->setToolTip(Text("You cannot disable the last or only sub-layer"));
+}
+
+template <class Form> void CutSettingEditShared<Form>::StoreScanAndTabs(CutSubLayer& sub, bool image)
+{
+    Form* f = ui.get();
+    CutSetting& c = m_editing;
+    const float L = DisplayUnits().lengthFactor;
+    sub.crossHatch = f->cbCrossHatch->isChecked();
+    StoreScaled(sub.rampLength, image ? f->sbRampLength_Image : f->sbRampLength, L);
+    sub.rampOuter = image ? false : f->cbRampOuter->isChecked();
+    sub.scanOpt = image ? CutSettingControls::CheckedScanOrder(f->rbIndependent_Image, f->rbMergeGroups_Image,
+                                                               f->rbMergeAll_Image, sub.scanOpt)
+                        : CutSettingControls::CheckedScanOrder(f->rbIndependent, f->rbMergeGroups,
+                                                               f->rbMergeAll, sub.scanOpt);
+    sub.tabsEnabled = f->grp_Tabs->isChecked();
+    c.manualTabs = f->rbTabsManual->isChecked();
+    StoreScaled(c.tabSize, f->sbTabSize, L);
+    StoreWhole(c.tabCutPower, f->sbTabCutPower);
+    c.skipInnerTabs = f->cbSkipInner->isChecked();
+    c.tabsUseSpacing = f->rbTabUseSpacing->isChecked();
+    CutSettingControls::StoreCount(c.tabCount, f->sbTabCount);
+    CutSettingControls::StoreCount(c.tabCountMax, f->sbTabCountMax);
+    c.limitMaxTabs = f->cbTabsLimitMax->isChecked();
+    StoreScaled(c.tabSpacing, f->sbTabSpacing, L);
+    sub.perforate = f->cbPerforationMode->isChecked();
+    if (sub.perforate)
+    {
+        StoreScaled(sub.perfLen, f->sbPerfCut, L);
+        StoreScaled(sub.perfSkip, f->sbPerfSkip, L);
+    }
+}
+
+template <class Form>
+void CutSettingEditShared<Form>::StoreImageCommon(CutSubLayer& sub, bool image, float intervalFactor)
+{
+    Form* f = ui.get();
+    CutSetting& c = m_editing;
+    c.negative = f->cbNegative->isChecked();
+    c.passThrough = f->cbPassThrough->isChecked();
+    // The image mode, interval and DPI last.
+    if (f->cbImgMode->currentIndex() >= 0)
+        c.ditherMode = DitherMode(f->cbImgMode->currentIndex());
+    StoreScaled(sub.interval, image ? f->sbImgInterval : f->sbInterval, intervalFactor);
+    StoreWhole(sub.angle, image ? f->sbImgAngle : f->sbAngle);
+    if (image)
+    {
+        StoreScaled(c.cellsPerInch, f->sbHalftoneCells);
+        StoreScaled(c.halftoneAngle, f->sbHalftoneAngle);
+    }
+}
+
+template <class Form> void CutSettingEditShared<Form>::CommitSub(const CutSubLayer& sub)
+{
+    m_editing.SubLayers()[m_currentSubLayer] = sub;
+    m_editing.UpdateTabsEnabled();
+    if (m_currentIndex >= 0 && m_currentIndex < m_working.size())
+        m_working[m_currentIndex] = m_editing;
 }
 
 template class CutSettingEditShared<Ui::CutSettingEdit>;

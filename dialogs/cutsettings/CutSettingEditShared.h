@@ -10,6 +10,7 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "dialogs/cutsettings/CutSettingEditForms.h"
 
+#include <QDialog>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -92,6 +93,31 @@ protected:
     virtual void UpdateOverscanLabels() {}
     // Galvo: the clean-up pass follows the image mode.
     virtual void UpdateCleanupPass() {}
+
+    // --- the steps both forms load and store alike
+    // The link line, the sub-layer tabs and the current sub-layer; true
+    // when the setting is linked to a library entry.
+    bool ShowLinkAndTabs();
+    // Loading begins: the colour swatch and the name.
+    void BeginLoading();
+    // The interval boxes and labels in the display length from `minimum`;
+    // false (nothing changed) when intervals stay in millimetres.
+    bool ShowIntervalUnits(float minimum);
+    // A spacing or a count that places no tabs is repaired in the setting.
+    void RepairTabPlacement();
+    int LineSubLayerCount() const;
+    // The types a vector sub-layer can take, or the image type alone.
+    void FillCutModeBox(const CutSubLayer& sub);
+    void UpdateScanForType(const CutSubLayer& sub);
+    // The tab spacing's floor, the tab controls, the link's lock and the
+    // sub-layer's name and output switch.
+    void FinishTabsAndSubLayer(const CutSubLayer& sub, bool linked);
+    // The scan, ramp, tab and perforation controls into `sub` and the
+    // editing copy; then the image mode, interval, angle and halftone.
+    void StoreScanAndTabs(CutSubLayer& sub, bool image);
+    void StoreImageCommon(CutSubLayer& sub, bool image, float intervalFactor);
+    // `sub` back into the editing copy and the working copy.
+    void CommitSub(const CutSubLayer& sub);
 
     // --- life cycle
     void LoadEffectiveSetting(const CutSetting& setting);
@@ -217,6 +243,25 @@ protected:
     bool m_tabMoved = false;
     QIcon m_typeIcons[4];
     QHash<const QObject*, double> m_loaded;
+};
+
+// The dialog each form runs in: the shared editor with the help key and
+// the size on showing.
+template <class Form> class CutSettingEditDialog : public QDialog, public CutSettingEditShared<Form>
+{
+protected:
+    explicit CutSettingEditDialog(QWidget* parent) : QDialog(parent), CutSettingEditShared<Form>(this) {}
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!this->HelpKey(event))
+            QDialog::keyPressEvent(event);
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        this->SizeOnShow();
+    }
 };
 
 // Float fields shown in whole-number boxes: the shown value, truncated

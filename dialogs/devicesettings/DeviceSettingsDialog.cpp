@@ -8,15 +8,13 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/planning/MotionSimulator.h"
-#include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/services/CoreServices.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "dialogs/kit/ChecklistEditDialog.h"
-#include "dialogs/kit/DialogRunner.h"
 #include "dialogs/devicesettings/MachineLimitsForm.h"
 #include "dialogs/devicesettings/ReverseIntervalItemEntry.h"
 #include "dialogs/devicesettings/ScanOffsetFile.h"
+#include "dialogs/kit/DialogRunner.h"
 #include "widgets/DeviceAddress.h"
 #include "widgets/FileDialog.h"
 
@@ -24,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QTreeWidgetItem>
 
@@ -55,11 +52,6 @@ DeviceSettingsRunners::CustomGCodeSaver& CustomSaver()
 
 bool g_largeOffsetWarning = true;
 
-Units& DisplayUnits()
-{
-    return GetAppGlobals().units;
-}
-
 constexpr float kSizeMin = 10.0f;
 constexpr float kSizeMax = 15000.0f;
 
@@ -68,25 +60,6 @@ QString K(const char* key)
     return QString::fromLatin1(key);
 }
 #define KEY(k) QLatin1StringView(k)
-
-bool GetBool(const DeviceRecord* d, const char* key, bool def)
-{
-    bool v = def;
-    d->GetSettingBool(QLatin1StringView(key), v);
-    return v;
-}
-float GetFloat(const DeviceRecord* d, const char* key, float def)
-{
-    float v = def;
-    d->GetSettingFloat(QLatin1StringView(key), v);
-    return v;
-}
-int GetInt(const DeviceRecord* d, const char* key, int def)
-{
-    int v = def;
-    d->GetSettingInt(QLatin1StringView(key), v);
-    return v;
-}
 
 // Rows of an offset table: speed with 1 decimal, shifts with 3 decimals in
 // millimetres and 5 in inches.
@@ -124,7 +97,8 @@ void DeviceSettingsDialog::SetLargeOffsetWarningEnabled(bool enabled)
 }
 
 DeviceSettingsDialog::DeviceSettingsDialog(DeviceRecord* deviceRecord, Protocol* protocol, QWidget* parent)
-    : QDialog(parent), device(deviceRecord), driver(protocol), ui(std::make_unique<Ui::DeviceSettingsDialog>())
+    : DeviceSettingsDialogBase(deviceRecord, protocol, "DeviceSettings", parent),
+      ui(std::make_unique<Ui::DeviceSettingsDialog>())
 {
     ui->setupUi(this);
     ui->tbIPAddress->SetValidator([](const QString& text) { return IsValidDeviceAddress(text); });
@@ -136,18 +110,8 @@ DeviceSettingsDialog::DeviceSettingsDialog(DeviceRecord* deviceRecord, Protocol*
         ui->twScanOffset->setColumnWidth(c, 100);
     ui->pbDeleteOffset->setEnabled(false);
 
-    int units = DisplayUnits().system;
-    if (AppPrefs* prefs = GetAppPrefs())
-        units = prefs->GetUnits();
-    switch (units)
-    {
-    case 1: ui->rbMmMin->setChecked(true); break;
-    case 2: ui->rbInSec->setChecked(true); break;
-    case 3: ui->rbInMin->setChecked(true); break;
-    case 4: ui->rbMixedUnitsSec->setChecked(true); break;
-    case 5: ui->rbMixedUnitsMin->setChecked(true); break;
-    default: ui->rbMmSec->setChecked(true); break;
-    }
+    SetUnitButtons(
+        {ui->rbMmSec, ui->rbMmMin, ui->rbInSec, ui->rbInMin, ui->rbMixedUnitsSec, ui->rbMixedUnitsMin});
 }
 
 DeviceSettingsDialog::~DeviceSettingsDialog()
@@ -198,13 +162,6 @@ void DeviceSettingsDialog::UpdateUnits(int newUnit)
     RefreshOffsetTable();
 }
 
-void DeviceSettingsDialog::on_rbMmSec_clicked() { UpdateUnits(0); }
-void DeviceSettingsDialog::on_rbMmMin_clicked() { UpdateUnits(1); }
-void DeviceSettingsDialog::on_rbInSec_clicked() { UpdateUnits(2); }
-void DeviceSettingsDialog::on_rbInMin_clicked() { UpdateUnits(3); }
-void DeviceSettingsDialog::on_rbMixedUnitsSec_clicked() { UpdateUnits(4); }
-void DeviceSettingsDialog::on_rbMixedUnitsMin_clicked() { UpdateUnits(5); }
-
 int DeviceSettingsDialog::CurrentCorner() const
 {
     // 0 bottom left, 1 top left, 2 top right, 3 bottom right.
@@ -221,12 +178,6 @@ void DeviceSettingsDialog::SetCorner(int code)
     static const int horizontal[4] = {0, 0, 2, 2};
     static const int vertical[4] = {2, 0, 0, 2};
     ui->cwOrigin->SetOrigin(horizontal[code], vertical[code]);
-}
-
-void DeviceSettingsDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    Load();
 }
 
 void DeviceSettingsDialog::Load()
@@ -500,17 +451,7 @@ void DeviceSettingsDialog::Load()
     // Simulation.
     MachineLimits limits;
     MotionSimulator::ReadSettings(limits, r);
-    ui->sbMaxSpeedX->setValue(double(limits.MaxSpeedX));
-    ui->sbMaxSpeedY->setValue(double(limits.MaxSpeedY));
-    ui->sbAccelX->setValue(double(limits.MaxAccelX));
-    ui->sbAccelY->setValue(double(limits.MaxAccelY));
-    ui->sbScanAccelX->setValue(double(limits.ScanAccelX));
-    ui->sbScanAccelY->setValue(double(limits.ScanAccelY));
-    ui->sbRapidSpeed->setValue(double(limits.RapidSpeed));
-    ui->sbCornerTolerance->setValue(double(limits.CornerTolerance));
-    ui->sbCornerSpeed->setValue(double(limits.MinCornerSpeed));
-    ui->sbCutSpeedScale->setValue(double(limits.SpeedFactor) * 100.0);
-    ui->sbGlobalSpeedScale->setValue(double(limits.GlobalFactor) * 100.0);
+    ShowMachineLimits(*ui, limits);
     ui->pbReadSimParams->setVisible(d->SupportsMachineLimits());
 
     // The custom G-code page.
@@ -572,20 +513,7 @@ void DeviceSettingsDialog::Save()
         r->height = float(m_lengths.Mm(ui->sbPageHeight));
     }
     // 2. Units.
-    int units = 0;
-    if (ui->rbMmMin->isChecked())
-        units = 1;
-    else if (ui->rbInSec->isChecked())
-        units = 2;
-    else if (ui->rbInMin->isChecked())
-        units = 3;
-    else if (ui->rbMixedUnitsSec->isChecked())
-        units = 4;
-    else if (ui->rbMixedUnitsMin->isChecked())
-        units = 5;
-    if (AppPrefs* prefs = GetAppPrefs())
-        prefs->SetUnits(units);
-    r->SetSettingInt(KEY("Units"), units);
+    SaveUnits();
     // 3. Origin.
     if (m_originEditable)
     {
@@ -739,17 +667,7 @@ void DeviceSettingsDialog::Save()
     }
     // 11. Simulation.
     MachineLimits limits;
-    limits.MaxSpeedX = float(ui->sbMaxSpeedX->value());
-    limits.MaxSpeedY = float(ui->sbMaxSpeedY->value());
-    limits.MaxAccelX = float(ui->sbAccelX->value());
-    limits.MaxAccelY = float(ui->sbAccelY->value());
-    limits.ScanAccelX = float(ui->sbScanAccelX->value());
-    limits.ScanAccelY = float(ui->sbScanAccelY->value());
-    limits.RapidSpeed = float(ui->sbRapidSpeed->value());
-    limits.CornerTolerance = float(ui->sbCornerTolerance->value());
-    limits.MinCornerSpeed = float(ui->sbCornerSpeed->value());
-    limits.SpeedFactor = float(ui->sbCutSpeedScale->value() / 100.0);
-    limits.GlobalFactor = float(ui->sbGlobalSpeedScale->value() / 100.0);
+    ReadMachineLimits(*ui, limits);
     if (white)
     {
         limits.FastWhiteScan = ui->cbWhiteSkip->isChecked();
@@ -763,18 +681,7 @@ void DeviceSettingsDialog::Save()
 
 void DeviceSettingsDialog::on_DeviceSettingsDialog_finished(int result)
 {
-    if (result != QDialog::Accepted)
-        DisplayUnits().SetUnits(m_unitsAtOpen);
-}
-
-void DeviceSettingsDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1)
-    {
-        GetCoreDocs().GetUrl(QStringLiteral("DeviceSettings"));
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    RestoreUnits(result);
 }
 
 void DeviceSettingsDialog::on_cbEnableProcessOffset_clicked(bool checked)
@@ -885,23 +792,14 @@ void DeviceSettingsDialog::on_pbBridgeScan_clicked()
 
 void DeviceSettingsDialog::on_pbChecklist_clicked()
 {
-    if (!device)
-        return;
-    ChecklistEditDialog dialog(this);
-    dialog.SetDevice(device);
-    if (RunDialog(dialog) == QDialog::Accepted && dialog.IsChanged())
-        device->checklist = dialog.CurrentText();
+    EditChecklist();
 }
 
 void DeviceSettingsDialog::on_pbReadSimParams_clicked()
 {
-    if (!driver)
-        return;
     MachineLimits limits;
-    // A record with a value that is not a number counts as a failed read.
-    if (!driver->GetMachineLimits(limits) || !limits.AllFinite())
-        return;
-    ShowMachineLimits(*ui, limits);
+    if (ReadControllerLimits(limits))
+        ShowMachineLimits(*ui, limits);
 }
 
 // ---- scanning offsets

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/devicesettings/DeviceLengthBoxes.h"
+#include "dialogs/devicesettings/DeviceSettingsDialogBase.h"
 #include "widgets/KWLineEdit.h"
 
-#include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -47,7 +46,7 @@ void SetCustomGCodePage(CustomGCodeLoader loader, CustomGCodeSaver saver);
 // Every setting of one gantry device. The record is edited in place only
 // when the dialog is accepted; what the driver cannot do is neither shown
 // nor written.
-class DeviceSettingsDialog : public QDialog
+class DeviceSettingsDialog : public DeviceSettingsDialogBase
 {
     Q_OBJECT
 
@@ -55,17 +54,10 @@ public:
     explicit DeviceSettingsDialog(DeviceRecord* device, Protocol* driver, QWidget* parent = nullptr);
     ~DeviceSettingsDialog() override;
 
-    void SetDevice(DeviceRecord* record) { device = record; }
-    void SetDriver(Protocol* protocol) { driver = protocol; }
-
-    // The record and driver being edited; not owned.
-    DeviceRecord* device = nullptr;
-    Protocol* driver = nullptr;
-
     Ui::DeviceSettingsDialog* Form() const { return ui.get(); }
     const QList<ScanOffset>& OffsetList(int laser) const { return m_offsets[laser ? 1 : 0]; }
 
-    void UpdateUnits(int newUnit);
+    void UpdateUnits(int newUnit) override;
     void RefreshOffsetTable();
     void InsertOffset(const ScanOffset& entry);
     bool ConfirmLargeOffset(const ScanOffset& entry);
@@ -76,19 +68,9 @@ public:
 
     void accept() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 public slots:
     void on_DeviceSettingsDialog_accepted();
     void on_DeviceSettingsDialog_finished(int result);
-    void on_rbMmSec_clicked();
-    void on_rbMmMin_clicked();
-    void on_rbInSec_clicked();
-    void on_rbInMin_clicked();
-    void on_rbMixedUnitsSec_clicked();
-    void on_rbMixedUnitsMin_clicked();
     void on_cbEnableProcessOffset_clicked(bool checked);
     void on_cbEnableLaser2Offset_toggled(bool checked);
     void on_cbEnableLaser2_stateChanged(int state);
@@ -112,7 +94,7 @@ public slots:
     void on_pbExportOffsets_clicked();
 
 private:
-    void Load();
+    void Load() override;
     void Save();
     void RemovePage(QWidget* page);
     void SwapAxisFields();
@@ -125,9 +107,7 @@ private:
     QList<ScanOffset> m_offsets[2];
     float m_userOriginX = 0.0f;
     float m_userOriginY = 0.0f;
-    int m_unitsAtOpen = 0;
     QSet<QWidget*> m_removedPages;
-    DeviceLengthBoxes m_lengths;
     QWidget* m_customPage = nullptr;
     double m_skipMmPerSec = 0.0;
     double m_skipShown = -1.0;

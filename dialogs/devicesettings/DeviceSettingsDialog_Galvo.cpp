@@ -8,16 +8,11 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/planning/CorrectionFile.h"
 #include "CoreGui/planning/MotionSimulator.h"
-#include "CoreGui/services/Core_Docs.h"
-#include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/kit/ChecklistEditDialog.h"
-#include "dialogs/kit/DialogRunner.h"
 #include "dialogs/devicesettings/MachineLimitsForm.h"
 #include "widgets/FileDialog.h"
 
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -60,29 +55,6 @@ enum LaserType
     Laser_SPI = 3,
 };
 
-Units& DisplayUnits()
-{
-    return GetAppGlobals().units;
-}
-
-bool GetBool(const DeviceRecord* d, const char* key, bool def)
-{
-    bool v = def;
-    d->GetSettingBool(QLatin1StringView(key), v);
-    return v;
-}
-float GetFloat(const DeviceRecord* d, const char* key, float def)
-{
-    float v = def;
-    d->GetSettingFloat(QLatin1StringView(key), v);
-    return v;
-}
-int GetInt(const DeviceRecord* d, const char* key, int def)
-{
-    int v = def;
-    d->GetSettingInt(QLatin1StringView(key), v);
-    return v;
-}
 #define KEY(k) QLatin1StringView(k)
 } // namespace
 
@@ -129,7 +101,7 @@ int DeviceSettingsDialog_Galvo::LastTab()
 
 DeviceSettingsDialog_Galvo::DeviceSettingsDialog_Galvo(DeviceRecord* deviceRecord, Protocol* protocol,
                                                        QWidget* parent)
-    : QDialog(parent), device(deviceRecord), driver(protocol),
+    : DeviceSettingsDialogBase(deviceRecord, protocol, "ConfigureGalvoSettings", parent),
       ui(std::make_unique<Ui::DeviceSettingsDialog_Galvo>())
 {
     ui->setupUi(this);
@@ -139,18 +111,8 @@ DeviceSettingsDialog_Galvo::DeviceSettingsDialog_Galvo(DeviceRecord* deviceRecor
     ui->sbPageHeight->setReadOnly(true);
     ui->sbPageHeight->setEnabled(false);
 
-    int units = DisplayUnits().system;
-    if (AppPrefs* prefs = GetAppPrefs())
-        units = prefs->GetUnits();
-    switch (units)
-    {
-    case 1: ui->rbMmMin->setChecked(true); break;
-    case 2: ui->rbInSec->setChecked(true); break;
-    case 3: ui->rbInMin->setChecked(true); break;
-    case 4: ui->rbMixedUnitsSec->setChecked(true); break;
-    case 5: ui->rbMixedUnitsMin->setChecked(true); break;
-    default: ui->rbMmSec->setChecked(true); break;
-    }
+    SetUnitButtons(
+        {ui->rbMmSec, ui->rbMmMin, ui->rbInSec, ui->rbInMin, ui->rbMixedUnitsSec, ui->rbMixedUnitsMin});
 }
 
 DeviceSettingsDialog_Galvo::~DeviceSettingsDialog_Galvo()
@@ -192,13 +154,6 @@ void DeviceSettingsDialog_Galvo::SetFieldBoxes(double widthMm, double heightMm)
     m_lengths.Set(ui->sbPageHeight, heightMm, 10.0f, 15000.0f, 10.0f, 1);
 }
 
-void DeviceSettingsDialog_Galvo::on_rbMmSec_clicked() { UpdateUnits(0); }
-void DeviceSettingsDialog_Galvo::on_rbMmMin_clicked() { UpdateUnits(1); }
-void DeviceSettingsDialog_Galvo::on_rbInSec_clicked() { UpdateUnits(2); }
-void DeviceSettingsDialog_Galvo::on_rbInMin_clicked() { UpdateUnits(3); }
-void DeviceSettingsDialog_Galvo::on_rbMixedUnitsSec_clicked() { UpdateUnits(4); }
-void DeviceSettingsDialog_Galvo::on_rbMixedUnitsMin_clicked() { UpdateUnits(5); }
-
 void DeviceSettingsDialog_Galvo::SetLevel(QAbstractButton* button, bool high)
 {
     button->setText(high ? tr("High") : tr("Low"));
@@ -236,12 +191,6 @@ void DeviceSettingsDialog_Galvo::SavePort(QComboBox* combo, QAbstractButton* lev
 {
     device->SetSettingInt(QLatin1StringView(portKey), combo->currentIndex() - 1);
     device->SetSettingBool(QLatin1StringView(levelKey), level->isChecked());
-}
-
-void DeviceSettingsDialog_Galvo::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    Load();
 }
 
 void DeviceSettingsDialog_Galvo::Load()
@@ -433,17 +382,7 @@ void DeviceSettingsDialog_Galvo::Load()
     MachineLimits limits;
     limits.SetGalvoDefaults();
     MotionSimulator::ReadSettings(limits, r);
-    ui->sbMaxSpeedX->setValue(double(limits.MaxSpeedX));
-    ui->sbMaxSpeedY->setValue(double(limits.MaxSpeedY));
-    ui->sbAccelX->setValue(double(limits.MaxAccelX));
-    ui->sbAccelY->setValue(double(limits.MaxAccelY));
-    ui->sbScanAccelX->setValue(double(limits.ScanAccelX));
-    ui->sbScanAccelY->setValue(double(limits.ScanAccelY));
-    ui->sbRapidSpeed->setValue(double(limits.RapidSpeed));
-    ui->sbCornerTolerance->setValue(double(limits.CornerTolerance));
-    ui->sbCornerSpeed->setValue(double(limits.MinCornerSpeed));
-    ui->sbCutSpeedScale->setValue(double(limits.SpeedFactor) * 100.0);
-    ui->sbGlobalSpeedScale->setValue(double(limits.GlobalFactor) * 100.0);
+    ShowMachineLimits(*ui, limits);
     ui->pbReadSimParams->setVisible(d->SupportsMachineLimits());
 
     ui->cbChecklist->setChecked(GetBool(r, "Checklist", false));
@@ -638,12 +577,7 @@ void DeviceSettingsDialog_Galvo::on_pbClearCorFile_clicked()
 
 void DeviceSettingsDialog_Galvo::on_pbEditChecklist_clicked()
 {
-    if (!device)
-        return;
-    ChecklistEditDialog dialog(this);
-    dialog.SetDevice(device);
-    if (RunDialog(dialog) == QDialog::Accepted && dialog.IsChanged())
-        device->checklist = dialog.CurrentText();
+    EditChecklist();
 }
 
 void DeviceSettingsDialog_Galvo::CalibrateGalvo(int galvo)
@@ -677,13 +611,9 @@ void DeviceSettingsDialog_Galvo::on_pbCalibrateField_clicked()
 
 void DeviceSettingsDialog_Galvo::on_pbReadSimParams_clicked()
 {
-    if (!driver)
-        return;
     MachineLimits limits;
-    // A record with a value that is not a number counts as a failed read.
-    if (!driver->GetMachineLimits(limits) || !limits.AllFinite())
-        return;
-    ShowMachineLimits(*ui, limits);
+    if (ReadControllerLimits(limits))
+        ShowMachineLimits(*ui, limits);
 }
 
 void DeviceSettingsDialog_Galvo::DrawLamps(quint32 bits, quint32 changed)
@@ -728,16 +658,6 @@ void DeviceSettingsDialog_Galvo::timerEvent(QTimerEvent* event)
     }
 }
 
-void DeviceSettingsDialog_Galvo::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1)
-    {
-        GetCoreDocs().GetUrl(QStringLiteral("ConfigureGalvoSettings"));
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void DeviceSettingsDialog_Galvo::on_DeviceSettingsDialog_Galvo_accepted()
 {
     StopTimer();
@@ -747,8 +667,7 @@ void DeviceSettingsDialog_Galvo::on_DeviceSettingsDialog_Galvo_accepted()
 void DeviceSettingsDialog_Galvo::on_DeviceSettingsDialog_Galvo_finished(int result)
 {
     StopTimer();
-    if (result != QDialog::Accepted)
-        DisplayUnits().SetUnits(m_unitsAtOpen);
+    RestoreUnits(result);
 }
 
 void DeviceSettingsDialog_Galvo::Save()
@@ -765,20 +684,7 @@ void DeviceSettingsDialog_Galvo::Save()
         r->width = float(width);
         r->height = float(width);
     }
-    int units = 0;
-    if (ui->rbMmMin->isChecked())
-        units = 1;
-    else if (ui->rbInSec->isChecked())
-        units = 2;
-    else if (ui->rbInMin->isChecked())
-        units = 3;
-    else if (ui->rbMixedUnitsSec->isChecked())
-        units = 4;
-    else if (ui->rbMixedUnitsMin->isChecked())
-        units = 5;
-    if (AppPrefs* prefs = GetAppPrefs())
-        prefs->SetUnits(units);
-    r->SetSettingInt(KEY("Units"), units);
+    SaveUnits();
     r->enableProcessOffset = false;
     r->processOffsetX = 0.0f;
     r->processOffsetY = 0.0f;
@@ -866,17 +772,7 @@ void DeviceSettingsDialog_Galvo::Save()
     }
     r->SetSettingBool(KEY("Checklist"), ui->cbChecklist->isChecked());
     MachineLimits limits;
-    limits.MaxSpeedX = float(ui->sbMaxSpeedX->value());
-    limits.MaxSpeedY = float(ui->sbMaxSpeedY->value());
-    limits.MaxAccelX = float(ui->sbAccelX->value());
-    limits.MaxAccelY = float(ui->sbAccelY->value());
-    limits.ScanAccelX = float(ui->sbScanAccelX->value());
-    limits.ScanAccelY = float(ui->sbScanAccelY->value());
-    limits.RapidSpeed = float(ui->sbRapidSpeed->value());
-    limits.CornerTolerance = float(ui->sbCornerTolerance->value());
-    limits.MinCornerSpeed = float(ui->sbCornerSpeed->value());
-    limits.SpeedFactor = float(ui->sbCutSpeedScale->value() / 100.0);
-    limits.GlobalFactor = float(ui->sbGlobalSpeedScale->value() / 100.0);
+    ReadMachineLimits(*ui, limits);
     // Only the eleven values of the form; the whitespace keys stay.
     const QLatin1StringView keys[] = {KEY("Sim_MaxSpeedX"),   KEY("Sim_MaxSpeedY"),       KEY("Sim_MaxAccelX"),
                                       KEY("Sim_MaxAccelY"),   KEY("Sim_ScanAccelX"),      KEY("Sim_ScanAccelY"),

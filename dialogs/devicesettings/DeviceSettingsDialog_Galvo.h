@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dialogs/devicesettings/DeviceLengthBoxes.h"
+#include "dialogs/devicesettings/DeviceSettingsDialogBase.h"
 
-#include <QDialog>
 #include <QIcon>
 #include <QPixmap>
 
@@ -55,7 +54,7 @@ void SetFieldCalibrator(FieldCalibrator runner);
 // Every setting of one galvo marking device: field, red dot, jump and delay
 // defaults, lens correction, laser source, ports and the simulation values.
 // Written back only when accepted.
-class DeviceSettingsDialog_Galvo : public QDialog
+class DeviceSettingsDialog_Galvo : public DeviceSettingsDialogBase
 {
     Q_OBJECT
 
@@ -63,36 +62,22 @@ public:
     explicit DeviceSettingsDialog_Galvo(DeviceRecord* device, Protocol* driver, QWidget* parent = nullptr);
     ~DeviceSettingsDialog_Galvo() override;
 
-    void SetDevice(DeviceRecord* record) { device = record; }
-    void SetDriver(Protocol* protocol) { driver = protocol; }
-
-    DeviceRecord* device = nullptr;
-    Protocol* driver = nullptr;
-
     Ui::DeviceSettingsDialog_Galvo* Form() const { return ui.get(); }
     bool CorrectionInUse() const { return m_correctionInUse; }
     bool TimerRunning() const { return m_timerId != 0; }
     const QPixmap& LampPixmap() const { return m_lamps; }
 
-    void UpdateUnits(int newUnit);
+    void UpdateUnits(int newUnit) override;
 
     // The tab shown when the dialog opens; kept for the run.
     static int LastTab();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 public slots:
     void on_DeviceSettingsDialog_Galvo_accepted();
     void on_DeviceSettingsDialog_Galvo_finished(int result);
-    void on_rbMmSec_clicked();
-    void on_rbMmMin_clicked();
-    void on_rbInSec_clicked();
-    void on_rbInMin_clicked();
-    void on_rbMixedUnitsSec_clicked();
-    void on_rbMixedUnitsMin_clicked();
     void on_cbGalvo1IsX_stateChanged(int state);
     void on_cbGalvo2IsX_stateChanged(int state);
     void on_sbPageWidth_valueChanged(double value);
@@ -125,7 +110,7 @@ public slots:
 private:
     // The field boxes show the millimetres in the display unit.
     void SetFieldBoxes(double widthMm, double heightMm);
-    void Load();
+    void Load() override;
     void Save();
     void SetLevel(QAbstractButton* button, bool high);
     void ApplyFrequencyRule();
@@ -147,6 +132,4 @@ private:
     quint32 m_lastInputs = 0;
     bool m_correctionInUse = false;
     bool m_scaleOverride = false;
-    int m_unitsAtOpen = 0;
-    DeviceLengthBoxes m_lengths;
 };

@@ -19,3 +19,18 @@ void ShowMachineLimits(Form& ui, const MachineLimits& limits)
     ui.sbCutSpeedScale->setValue(double(limits.SpeedFactor) * 100.0);
     ui.sbGlobalSpeedScale->setValue(double(limits.GlobalFactor) * 100.0);
 }
+
+template <class Form> void ReadMachineLimits(const Form& ui, MachineLimits& limits)
+{
+    limits.MaxSpeedX = float(ui.sbMaxSpeedX->value());
+    limits.MaxSpeedY = float(ui.sbMaxSpeedY->value());
+    limits.MaxAccelX = float(ui.sbAccelX->value());
+    limits.MaxAccelY = float(ui.sbAccelY->value());
+    limits.ScanAccelX = float(ui.sbScanAccelX->value());
+    limits.ScanAccelY = float(ui.sbScanAccelY->value());
+    limits.RapidSpeed = float(ui.sbRapidSpeed->value());
+    limits.CornerTolerance = float(ui.sbCornerTolerance->value());
+    limits.MinCornerSpeed = float(ui.sbCornerSpeed->value());
+    limits.SpeedFactor = float(ui.sbCutSpeedScale->value() / 100.0);
+    limits.GlobalFactor = float(ui.sbGlobalSpeedScale->value() / 100.0);
+}

@@ -5,6 +5,7 @@
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/DeviceRecord.h"
 
 #include <QDebug>
 
@@ -217,6 +218,27 @@ PathShape* OutputPathAt(CutBuilder& plan, qsizetype index, const JobOptions& opt
     return path;
 }
 
+void WalkXorBody(
+    CutBuilder& plan, const JobOptions& options,
+    const std::function<void(PathShape* path, const CutSubLayer& sub, const XorBodyStep& step)>& write)
+{
+    XorJobSection section;
+    for (qsizetype i = 0; i < plan.output.size(); ++i)
+    {
+        PathShape* path = OutputPathAt(plan, i, options);
+        if (!path)
+            continue;
+        XorBodyStep step;
+        step.index = i;
+        step.absolute = HasAbsolutePower(path);
+        step.opensSection = section.Opens(path, step.closesPrevious);
+        step.profile = HasPowerProfile(path);
+        const PathPoints points(path);
+        step.points = &points;
+        write(path, *FirstSubLayer(path->layer), step);
+    }
+}
+
 BoundsMicrons OutputBoundsMicrons(CutBuilder& plan, qint32 originX, qint32 originY)
 {
     Rect2 b;
@@ -291,6 +313,15 @@ qint32 WalkXorPasses(const PathShape* path, const PathPoints& points, const JobO
         }
     }
     return previousEnd;
+}
+
+void XorJobState::SetOrigin(const JobOptions& options, const DeviceRecord* device)
+{
+    Point2 origin(options.originX, options.originY);
+    if (device && device->enableProcessOffset)
+        origin = origin - Point2(device->processOffsetX, device->processOffsetY);
+    originX = Microns(origin.x);
+    originY = Microns(origin.y);
 }
 
 Segment XorJobState::WriteSegment(bool cut, const Point2& point, bool wide, QByteArray& out)

@@ -11,6 +11,7 @@
 
 class CutBuilder;
 class CutSetting;
+struct DeviceRecord;
 class PathShape;
 class QByteArray;
 class Shape;
@@ -115,6 +116,22 @@ struct XorJobSection
     bool open = false;
 };
 
+// Where a path of a Trocen or TopWisdom job body stands.
+struct XorBodyStep
+{
+    qsizetype index = 0; // in the output
+    const PathPoints* points = nullptr;
+    bool absolute = false; // the vertex powers are fractions of full power
+    bool profile = false;  // some vertex power is not full
+    bool opensSection = false;
+    bool closesPrevious = false; // an earlier section ends first
+};
+// Every output path to write (see OutputPathAt) in order, with its first
+// sub-layer.
+void WalkXorBody(
+    CutBuilder& plan, const JobOptions& options,
+    const std::function<void(PathShape* path, const CutSubLayer& sub, const XorBodyStep& step)>& write);
+
 // The output's bounds in micrometres relative to an origin (micrometres).
 struct BoundsMicrons
 {
@@ -159,6 +176,9 @@ struct XorJobState
     qint32 lastY = -100000;
     qint32 lastPower = -1;
 
+    // The job origin from the options, less the device's process offset
+    // when it is on.
+    void SetOrigin(const JobOptions& options, const DeviceRecord* device);
     // A segment to `point` (mm), relative to the job origin.
     Segment WriteSegment(bool cut, const Point2& point, bool wide, QByteArray& out);
 };

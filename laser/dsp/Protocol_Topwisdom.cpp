@@ -100,20 +100,14 @@ QString Protocol_Topwisdom::GetName()
 
 bool Protocol_Topwisdom::SendByte(quint8 b)
 {
-    QByteArray frame = Frame(QByteArray(1, char(b)));
-    Scramble(frame);
-    QByteArray reply;
-    return SendPacket(frame, reply, 0);
+    return SendPayload(QByteArray(1, char(b)));
 }
 
 bool Protocol_Topwisdom::SendWord(quint16 code)
 {
     QByteArray payload;
     PackWord(code, payload);
-    QByteArray frame = Frame(payload);
-    Scramble(frame);
-    QByteArray reply;
-    return SendPacket(frame, reply, 0);
+    return SendPayload(payload);
 }
 
 bool Protocol_Topwisdom::ReadWorkArea()
@@ -233,10 +227,7 @@ qint32 Protocol_Topwisdom::SendJobData(QByteArray bytes, bool scrambled, bool st
         transferProgress = -1.0f;
         return Send_Started;
     }
-    QByteArray start = Frame(QByteArray("\xE1\x04\xD1\x00", 4));
-    Scramble(start);
-    QByteArray reply;
-    const bool started = SendPacket(start, reply, 0);
+    const bool started = SendPayload(QByteArray("\xE1\x04\xD1\x00", 4));
     longTimeout = false;
     transferProgress = -1.0f;
     if (!started)

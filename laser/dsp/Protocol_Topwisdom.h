@@ -23,11 +23,7 @@ public:
     void SetDevice(DeviceRecord* record) override;
     bool Init() override;
     QString GetName() override;
-    bool HasMachineSettings() override { return true; }
-    bool SupportsUserOrigin() override { return true; }
-    bool SupportsGoToOrigin() override { return true; }
     bool SupportsAutoAirAssist() override { return true; }
-    bool SupportsRotarySetup() override { return false; }
     bool SupportsMachineSignature() override { return true; }
     bool ReadControllerWorkArea(float& width, float& height) override
     {
@@ -35,15 +31,7 @@ public:
         height = workHeight;
         return true;
     }
-    bool SupportsRotaryAxis(qint32 /*axis*/) override { return false; }
-    qint32 GetRotaryAxisUnits(qint32 axis) override { return axis == 1 ? 2 : 0; }
-    bool SupportsContinuousFrame() override { return true; }
-    bool SupportsContinuousJogXY() override { return true; }
-    bool SupportsContinuousJogZ() override { return true; }
     bool SupportsContinuousJogA() override { return true; }
-    bool SupportsAxisCalibration() override { return true; }
-    bool AxisScaleIsInverse() override { return true; }
-    bool SupportsFileStorage() override { return true; }
 
     // --- live control
     bool GetPositions(float& x, float& y, float& z, float& u) override;
@@ -51,18 +39,13 @@ public:
     // The controller's X and Y travel.
     bool ReadWorkArea();
     bool GetUserOrigin(float& x, float& y) override;
-    bool SetUserOrigin(qint32 /*space*/) override { return false; }
     bool ClearUserOrigin() override;
     bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
-    // Z moves belong to the job: nothing to send.
-    bool JogZ(float, float, float, qint32) override { return true; }
     bool StartContinuousJog(qint32 axisLetter, float direction, float speed) override;
     bool StopContinuousJog(qint32 axisLetter, float direction) override;
     using DspProtocol::StopContinuousJog;
     bool Home(float speed) override;
-    bool FocusZ(float) override { return true; }
     bool Pause() override;
-    bool Resume() override { return Pause(); }
     bool Stop() override;
     bool Frame(const QList<Point2>& points, const JobOptions& options, float speed, float power, bool extra,
                bool wait) override;
@@ -75,7 +58,6 @@ public:
     qint32 UploadFile(const QByteArray& job, bool scrambled, bool option) override;
     bool RunFileAt(qint32 index) override;
     bool RunFileNamed(const QByteArray& name) override;
-    bool DeleteFileAt(qint32 index) override { return RemoveFileAt(index); }
     bool DeleteFileNamed(const QByteArray& name) override;
     bool RemoveFileAt(qint32 index) override;
     bool DeleteAllFiles() override;
@@ -87,11 +69,8 @@ public:
     bool FindFile(const QByteArray& name, qint32& index);
 
     // --- controller settings
-    void GetMachineSettingsTable(MachineSettingList& rows) override;
-    bool ReadMachineSettings(MachineSettingValues& values) override;
     bool WriteMachineSettings(const MachineSettingValues& changes) override;
     void GetCalibrationAxes(QMap<QString, qint32>& axes, const MachineSettingValues& settings) override;
-    bool ReadSettingWords(SettingWordList& out);
     // One packet of writes; an empty list sends nothing.
     bool WriteSettingWords(const SettingWordList& items);
 
@@ -99,7 +78,6 @@ public:
     QString GetMachineFileType() override;
     QStringList GetMachineFileExtensions() override;
     qint32 SendJob(const QByteArray& job, bool scrambled, bool asCommand) override;
-    bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
     // Names the job in both modes; stream mode starts it after the data.
     qint32 SendJobData(QByteArray bytes, bool scrambled, bool store = false);
 
@@ -118,6 +96,10 @@ public:
     JobState job;
 
 private:
+    DspJob::XorJobState& ResetJob() override;
+    void WriteJob(CutBuilder& plan, const JobOptions& options, QByteArray& out, qsizetype begin) override;
+    SettingsLayout Layout() const override;
+    QList<quint16> ReadAddresses() const override;
     // The key probe when the key is unknown.
     bool EnsureKey();
     void WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out);

@@ -122,10 +122,8 @@ bool Protocol_Trocen::ReadStatus(qint32& state)
 {
     if (!LinkOpen())
         return false;
-    QByteArray frame = Frame(QByteArray("\xD7\x00\x04\x00\xD7\x00\x06\x51", 8));
-    Scramble(frame);
     QByteArray reply;
-    if (!SendPacket(frame, reply, 22))
+    if (!SendPayload(QByteArray("\xD7\x00\x04\x00\xD7\x00\x06\x51", 8), reply, 22))
         return false;
     // Two values in their order, each behind its echo.
     const qsizetype at = replyOffset;

@@ -25,47 +25,30 @@ public:
     QString GetName() override;
     qint32 GetLaserCount() override { return 2; }
     qint32 GetLaserMask() override { return laser2Enabled ? 3 : 1; }
-    bool HasMachineSettings() override { return true; }
     bool SupportsMachineLimits() override { return true; }
     bool SupportsControllerOrigin() override { return true; }
     // Older firmware runs jobs from the origin set on the controller only.
     bool SupportsStartFromChoice() override { return newFirmware; }
-    bool SupportsUserOrigin() override { return true; }
-    bool SupportsGoToOrigin() override { return true; }
     bool SupportsNetworkTimeout() override { return true; }
     bool SupportsCutThrough() override { return true; }
     bool SupportsStartEndPause() override { return false; }
     bool SupportsPPI() override { return true; }
     bool SupportsFeeder() override { return true; }
     bool SupportsFeedDelay() override { return true; }
-    bool SupportsRotarySetup() override { return false; }
-    bool SupportsRotaryAxis(qint32 /*axis*/) override { return false; }
-    qint32 GetRotaryAxisUnits(qint32 axis) override { return axis == 1 ? 2 : 0; }
-    bool SupportsContinuousFrame() override { return true; }
     bool CanJogZ() override { return false; }
     bool CanJogA() override { return false; }
-    bool SupportsContinuousJogXY() override { return true; }
-    bool SupportsContinuousJogZ() override { return true; }
-    bool SupportsAxisCalibration() override { return true; }
-    bool AxisScaleIsInverse() override { return true; }
-    bool SupportsFileStorage() override { return true; }
 
     // --- live control
     bool GetPositions(float& x, float& y, float& z, float& u) override;
     bool GetPositionXY(float& x, float& y) override;
     bool GetUserOrigin(float& x, float& y) override;
-    bool SetUserOrigin(qint32 /*space*/) override { return false; }
     bool ClearUserOrigin() override;
     bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
-    // There is no Z motor to drive: nothing to send.
-    bool JogZ(float, float, float, qint32) override { return true; }
     bool StartContinuousJog(qint32 axisLetter, float direction, float speed) override;
     bool StopContinuousJog(qint32 axisLetter, float direction) override;
     using DspProtocol::StopContinuousJog;
     bool Home(float speed) override;
-    bool FocusZ(float) override { return true; }
     bool Pause() override;
-    bool Resume() override { return Pause(); }
     bool Stop() override;
     bool Frame(const QList<Point2>& points, const JobOptions& options, float speed, float power, bool extra,
                bool wait) override;
@@ -95,18 +78,14 @@ public:
     bool RunFileAt(qint32 index) override;
     // The controller finds no file by name.
     bool RunFileNamed(const QByteArray& name) override;
-    bool DeleteFileAt(qint32 index) override { return RemoveFileAt(index); }
     bool DeleteFileNamed(const QByteArray& name) override;
     bool RemoveFileAt(qint32 index) override;
     bool DeleteAllFiles() override;
 
     // --- controller settings
-    void GetMachineSettingsTable(MachineSettingList& rows) override;
-    bool ReadMachineSettings(MachineSettingValues& values) override;
     bool WriteMachineSettings(const MachineSettingValues& changes) override;
     bool GetMachineLimits(MachineLimits& limits) override;
     void GetCalibrationAxes(QMap<QString, qint32>& axes, const MachineSettingValues& settings) override;
-    bool ReadSettingWords(SettingWordList& out);
     // One packet of writes, only while the controller is idle.
     bool WriteSettingWords(const SettingWordList& items);
 
@@ -117,7 +96,6 @@ public:
     QString GetMachineFileType() override;
     QStringList GetMachineFileExtensions() override;
     qint32 SendJob(const QByteArray& job, bool scrambled, bool asCommand) override;
-    bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
     // Stream mode runs the job under a fixed name; store mode (`store`)
     // asks for the name and keeps the file.
     qint32 SendJobData(QByteArray bytes, bool scrambled, bool store = false);
@@ -147,6 +125,10 @@ public:
                                    const QImage& small, QByteArray& out);
 
 private:
+    DspJob::XorJobState& ResetJob() override;
+    void WriteJob(CutBuilder& plan, const JobOptions& options, QByteArray& out, qsizetype begin) override;
+    SettingsLayout Layout() const override;
+    QList<quint16> ReadAddresses() const override;
     void WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out);
     void WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out);
     void WriteLayerTable(CutBuilder& plan, QByteArray& out);

@@ -42,6 +42,31 @@ void SettingsLayout::Bit(quint16 word, quint16 selector, quint32 mask, const QSt
     AddField(word, Field{selector, mask, 0, FieldKind::Bit});
 }
 
+void SettingsLayout::AxisGroups(QLatin1StringView letters, const quint16* bases,
+                                const std::function<void(quint16 base, const QString& axis)>& rows)
+{
+    for (qsizetype a = 0; a < letters.size(); ++a)
+    {
+        const QString axis(letters[a]);
+        Group(-1, axis + QStringLiteral(" Axis Settings"));
+        rows(bases[a], axis);
+    }
+}
+
+const MachineSettingOptions& SettingsLayout::EdgeChoices()
+{
+    static const MachineSettingOptions edge =
+        MachineSettingOptions().Add(0, QStringLiteral("Falling Edge")).Add(1, QStringLiteral("Rising Edge"));
+    return edge;
+}
+
+const MachineSettingOptions& SettingsLayout::SignChoices()
+{
+    static const MachineSettingOptions sign =
+        MachineSettingOptions().Add(0, QStringLiteral("Negative")).Add(1, QStringLiteral("Positive"));
+    return sign;
+}
+
 void SettingsLayout::InvertedBit(quint16 word, quint32 mask, const QString& label)
 {
     m_rows.append(MachineSetting(MachineSettingFieldId(word, quint16(mask)), label, MachineSetting_Bool));

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 // One raw controller value: its memory address and the signed 32-bit word.
 struct SettingWord
 {
@@ -50,6 +52,14 @@ public:
     void HighBits(quint16 address, int shift, const QString& label, const MachineSettingOptions& options);
     // A bit read and written with its word but shown by no row.
     void HiddenBit(quint16 word, quint16 selector, quint32 mask);
+    // One group "<letter> Axis Settings" per letter, its rows added by
+    // `rows` with the axis's base address (from `bases`, in order) and
+    // its letter.
+    void AxisGroups(QLatin1StringView letters, const quint16* bases,
+                    const std::function<void(quint16 base, const QString& axis)>& rows);
+    // The choices of an axis's pulse edge and of its directions.
+    static const MachineSettingOptions& EdgeChoices();
+    static const MachineSettingOptions& SignChoices();
     // A row whose address the driver neither reads nor writes: without a
     // value it stays hidden.
     void Unmapped(const MachineSetting& row) { m_rows.append(row); }

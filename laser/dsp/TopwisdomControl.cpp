@@ -27,86 +27,6 @@ QString Tr(const char* text)
     return QCoreApplication::translate("RuidaProtocol", text);
 }
 
-SettingsLayout TopwisdomLayout()
-{
-    SettingsLayout t(false);
-    t.Group(0, QStringLiteral("User Settings"));
-    t.Real(0x0218, QStringLiteral("Key speed (mm/s)"), 0, 1000, 3, 1000);
-    t.Real(0x0209, QStringLiteral("Idle speed (mm/s)"), 0, 1000, 3, 1000);
-    t.Real(0x020A, QStringLiteral("Idle acceleration (mm/s^2)"), 0, 100000, 3, 1000);
-    t.Real(0x0217, QStringLiteral("Idle jerk (mm/s^3)"), 0, 10000000, 3, 1000);
-    t.Real(0x0211, QStringLiteral("Min acceleration (mm/s^2)"), 0, 100000, 3, 1000);
-    t.Real(0x0212, QStringLiteral("Speed rate (0.1 to 5.0)"), 0.1, 5, 2, 100);
-    t.Integer(0x0206, QStringLiteral("Back speed (mm/s)"), 1, 100);
-    // In mm/s like the other speeds.
-    t.Real(0x0213, QStringLiteral("Framing speed (mm/s)"), 0, 1000, 3, 1000);
-    t.Real(0x0017, QStringLiteral("Focus height (mm)"), 0, 100, 3, 1000);
-
-    t.Group(0, QStringLiteral("Rotary Settings"));
-    t.Real(0x000C, QStringLiteral("Rotary diameter (mm)"), 0, 10000, 3, 1000);
-    t.Real(0x000A, QStringLiteral("Reference diameter (mm)"), 0, 100000, 3, 1000);
-    t.Real(0x000B, QStringLiteral("Reference resolution"), 0, 1000000, 8, 1e8);
-    t.Bits(0x0001, 0x0070, 0, QStringLiteral("Machine Mode (rotary, etc)"),
-           MachineSettingOptions()
-               .Add(0, QStringLiteral("Normal"))
-               .Add(32, QStringLiteral("Rotary mode"))
-               .Add(48, QStringLiteral("Metal cutting"))
-               .Add(64, QStringLiteral("Rotating knife")));
-
-    t.Group(-2, QStringLiteral("Manufacturer Settings"));
-    const MachineSettingOptions edge =
-        MachineSettingOptions().Add(0, QStringLiteral("Falling Edge")).Add(1, QStringLiteral("Rising Edge"));
-    const MachineSettingOptions sign =
-        MachineSettingOptions().Add(0, QStringLiteral("Negative")).Add(1, QStringLiteral("Positive"));
-    const char letters[5] = {'X', 'Y', 'Z', 'U', 'V'};
-    for (int a = 0; a < 5; ++a)
-    {
-        const quint16 b = kAxisBases[a];
-        const QString axis(QLatin1Char(letters[a]));
-        t.Group(-1, axis + QStringLiteral(" Axis Settings"));
-        t.Bit(b, 0x4000, 0x4000, axis + QStringLiteral(" Pulse Edge"), &edge);
-        t.Bit(b, 0x2000, 0x2000, axis + QStringLiteral(" Limit Enabled"));
-        t.Bit(b, 0x1000, 0x1000, axis + QStringLiteral(" Keypad Direction"), &sign);
-        t.Bit(b, 0x0400, 0x0400, axis + QStringLiteral(" Homing Direction"), &sign);
-        t.Bit(b, 0x0200, 0x0200, axis + QStringLiteral(" Limit Switch Polarity"), &sign);
-        t.Real(quint16(b + 1), axis + QStringLiteral(" Step length (um)"), 0, 1000, 6, 1e8);
-        t.Real(quint16(b + 3), axis + QStringLiteral(" Max Speed (mm/sec)"), 0, 10000, 3, 1000);
-        t.Real(quint16(b + 4), axis + QStringLiteral(" Corner Speed (mm/sec)"), 0, 1000, 3, 1000);
-        t.Real(quint16(b + 5), axis + QStringLiteral(" Max Accel (mm/sec^2)"), 0, 100000, 3, 1000);
-        t.Real(quint16(b + 6), axis + QStringLiteral(" Range (mm)"), 0, 10000, 3, 1000);
-        t.Real(quint16(b + 8), axis + QStringLiteral(" Max Jerk (mm/sec^3)"), 0, 100000, 3, 1000);
-    }
-
-    t.Group(-1, QStringLiteral("Laser Settings"));
-    t.Bits(0x0010, 0x0018, 0, QStringLiteral("Tube Type"),
-           MachineSettingOptions()
-               .Add(0, QStringLiteral("Glass Tube"))
-               .Add(8, QStringLiteral("Coherent"))
-               .Add(16, QStringLiteral("RF")));
-    t.Integer(0x0011, QStringLiteral("Laser pwm rate (hz)"), 0, 100);
-    t.Integer(0x0012, QStringLiteral("Laser minimum power (%)"), 0, 100);
-    t.Integer(0x0013, QStringLiteral("Laser maximum power (%)"), 0, 100);
-    t.Bits(0x0016, 0x0001, 0, QStringLiteral("PWM polarity"),
-           MachineSettingOptions().Add(0, QStringLiteral("Negative")).Add(1, QStringLiteral("Positive")));
-    t.Bit(0x0004, 0x0001, 0x0001, QStringLiteral("Door Protect Enable"));
-    // Bit 2 set means the protection is off.
-    t.InvertedBit(0x0004, 0x0004, QStringLiteral("Water Protect Enable"));
-    t.Unmapped(
-        MachineSetting(kPulseTimeRow, QStringLiteral("Pulse time (ms)"), MachineSetting_Real, 0, 5000, 3));
-    return t;
-}
-
-QList<quint16> TopwisdomReadAddresses()
-{
-    QList<quint16> list{0x0218, 0x0209, 0x020A, 0x0217, 0x0211, 0x0212,
-                        0x0213, 0x0206, 0x0001, 0x000A, 0x000B, 0x000C};
-    for (quint16 b : kAxisBases)
-        for (quint16 k : {0, 1, 3, 4, 5, 6, 8})
-            list.append(quint16(b + k));
-    list.append({0x0010, 0x0011, 0x0012, 0x0013, 0x0016, 0x0004, 0x0017});
-    return list;
-}
-
 QByteArray Command(std::initializer_list<int> head, std::initializer_list<qint32> numbers = {})
 {
     QByteArray payload;
@@ -167,20 +87,9 @@ bool Protocol_Topwisdom::GetUserOrigin(float& x, float& y)
 bool Protocol_Topwisdom::JogXY(float x, float y, float speed, float /*power*/, qint32 originType)
 {
     const ConnectionSession session = Session();
-    // The controller takes absolute moves only.
-    if (originType == 0)
-    {
-        float hx = 0.0f;
-        float hy = 0.0f;
-        if (!GetPositionXY(hx, hy))
-            return false;
-        x += hx;
-        y += hy;
-    }
-    QByteArray frame = Frame(MoveSettings(speed) + MovePayload(DspJob::Microns(x), DspJob::Microns(y)));
-    Scramble(frame);
-    QByteArray reply;
-    return SendPacket(frame, reply, 11);
+    if (!AbsoluteTarget(x, y, originType))
+        return false;
+    return SendPayload(MoveSettings(speed) + MovePayload(DspJob::Microns(x), DspJob::Microns(y)), 11);
 }
 
 bool Protocol_Topwisdom::ClearUserOrigin()
@@ -219,10 +128,7 @@ bool Protocol_Topwisdom::StartContinuousJog(qint32 axisLetter, float direction, 
         return false;
     }
     const ConnectionSession session = Session();
-    QByteArray frame = Frame(Command({0xD1, key, 0x00}));
-    Scramble(frame);
-    QByteArray reply;
-    if (!SendPacket(frame, reply, 0))
+    if (!SendPayload(Command({0xD1, key, 0x00})))
         return false;
     continuousJogActive = true;
     RememberJog(axisLetter, direction);
@@ -271,10 +177,7 @@ bool Protocol_Topwisdom::Stop()
 bool Protocol_Topwisdom::SendMoveXY(qint32 x, qint32 y)
 {
     longTimeout = true;
-    QByteArray frame = Frame(MovePayload(x, y));
-    Scramble(frame);
-    QByteArray reply;
-    const bool sent = SendPacket(frame, reply, 11);
+    const bool sent = SendPayload(MovePayload(x, y), 11);
     longTimeout = false;
     return sent;
 }
@@ -290,10 +193,7 @@ bool Protocol_Topwisdom::Frame(const QList<Point2>& points, const JobOptions& op
     if (options.startFrom == StartFrom_UserOrigin && !GetUserOrigin(userOrigin.x, userOrigin.y))
         return false;
     const QList<Point2> path = FramePath(points, FrameShift(options, head, userOrigin), head);
-    QByteArray frame = Frame(MoveSettings(speed));
-    Scramble(frame);
-    QByteArray reply;
-    if (!SendPacket(frame, reply, 0))
+    if (!SendPayload(MoveSettings(speed)))
         return false;
     for (const Point2& p : path)
         if (!SendMoveXY(DspJob::Microns(p.x), DspJob::Microns(p.y)))
@@ -305,11 +205,8 @@ bool Protocol_Topwisdom::Frame(const QList<Point2>& points, const JobOptions& op
 
 bool Protocol_Topwisdom::ReadFileName(qint32 index, QByteArray& name)
 {
-    const QByteArray command = Command({0xE1, 0x01}, {index});
-    QByteArray frame = Frame(command);
-    Scramble(frame);
     QByteArray reply;
-    if (!SendPacket(frame, reply, 0))
+    if (!SendPayload(Command({0xE1, 0x01}, {index}), reply, 0))
         return false;
     if (!CollectReply(reply, kMaxFiles, kReadNameTimeoutMs, IsUdp(), EndsWithZero))
         return false;
@@ -336,11 +233,8 @@ bool Protocol_Topwisdom::ListFiles(QList<ControllerFile>& files, bool /*withInfo
         ControllerFile file;
         if (!ReadFileName(i, file.name) || IsTableEnd(file.name))
             break;
-        const QByteArray command = Command({0xE1, 0x06}, {i});
-        QByteArray frame = Frame(command);
-        Scramble(frame);
         QByteArray reply;
-        if (!SendPacket(frame, reply, 9) || reply.size() < 9)
+        if (!SendPayload(Command({0xE1, 0x06}, {i}), reply, 9) || reply.size() < 9)
         {
             CloseProgress();
             return false;
@@ -376,19 +270,13 @@ bool Protocol_Topwisdom::FindFile(const QByteArray& name, qint32& index)
 bool Protocol_Topwisdom::RunFileAt(qint32 index)
 {
     const ConnectionSession session = Session();
-    QByteArray frame = Frame(Command({0xE1, 0x03}, {index}));
-    Scramble(frame);
-    QByteArray reply;
-    return SendPacket(frame, reply, 0);
+    return SendPayload(Command({0xE1, 0x03}, {index}));
 }
 
 bool Protocol_Topwisdom::RemoveFileAt(qint32 index)
 {
     const ConnectionSession session = Session();
-    QByteArray frame = Frame(Command({0xE1, 0x00}, {index, index}));
-    Scramble(frame);
-    QByteArray reply;
-    return SendPacket(frame, reply, 0);
+    return SendPayload(Command({0xE1, 0x00}, {index, index}));
 }
 
 bool Protocol_Topwisdom::RunFileNamed(const QByteArray& name)
@@ -440,26 +328,86 @@ qint32 Protocol_Topwisdom::UploadFile(const QByteArray& job, bool scrambled, boo
 
 // ---------------------------------------------------------------- settings
 
-void Protocol_Topwisdom::GetMachineSettingsTable(MachineSettingList& rows)
+SettingsLayout Protocol_Topwisdom::Layout() const
 {
-    rows = TopwisdomLayout().Rows();
+    SettingsLayout t(false);
+    t.Group(0, QStringLiteral("User Settings"));
+    t.Real(0x0218, QStringLiteral("Key speed (mm/s)"), 0, 1000, 3, 1000);
+    t.Real(0x0209, QStringLiteral("Idle speed (mm/s)"), 0, 1000, 3, 1000);
+    t.Real(0x020A, QStringLiteral("Idle acceleration (mm/s^2)"), 0, 100000, 3, 1000);
+    t.Real(0x0217, QStringLiteral("Idle jerk (mm/s^3)"), 0, 10000000, 3, 1000);
+    t.Real(0x0211, QStringLiteral("Min acceleration (mm/s^2)"), 0, 100000, 3, 1000);
+    t.Real(0x0212, QStringLiteral("Speed rate (0.1 to 5.0)"), 0.1, 5, 2, 100);
+    t.Integer(0x0206, QStringLiteral("Back speed (mm/s)"), 1, 100);
+    // In mm/s like the other speeds.
+    t.Real(0x0213, QStringLiteral("Framing speed (mm/s)"), 0, 1000, 3, 1000);
+    t.Real(0x0017, QStringLiteral("Focus height (mm)"), 0, 100, 3, 1000);
+
+    t.Group(0, QStringLiteral("Rotary Settings"));
+    t.Real(0x000C, QStringLiteral("Rotary diameter (mm)"), 0, 10000, 3, 1000);
+    t.Real(0x000A, QStringLiteral("Reference diameter (mm)"), 0, 100000, 3, 1000);
+    t.Real(0x000B, QStringLiteral("Reference resolution"), 0, 1000000, 8, 1e8);
+    t.Bits(0x0001, 0x0070, 0, QStringLiteral("Machine Mode (rotary, etc)"),
+           MachineSettingOptions()
+               .Add(0, QStringLiteral("Normal"))
+               .Add(32, QStringLiteral("Rotary mode"))
+               .Add(48, QStringLiteral("Metal cutting"))
+               .Add(64, QStringLiteral("Rotating knife")));
+
+    t.Group(-2, QStringLiteral("Manufacturer Settings"));
+    const MachineSettingOptions& edge = SettingsLayout::EdgeChoices();
+    const MachineSettingOptions& sign = SettingsLayout::SignChoices();
+    t.AxisGroups(
+        QLatin1StringView("XYZUV"), kAxisBases,
+        [&](quint16 b, const QString& axis)
+        {
+            t.Bit(b, 0x4000, 0x4000, axis + QStringLiteral(" Pulse Edge"), &edge);
+            t.Bit(b, 0x2000, 0x2000, axis + QStringLiteral(" Limit Enabled"));
+            t.Bit(b, 0x1000, 0x1000, axis + QStringLiteral(" Keypad Direction"), &sign);
+            t.Bit(b, 0x0400, 0x0400, axis + QStringLiteral(" Homing Direction"), &sign);
+            t.Bit(b, 0x0200, 0x0200, axis + QStringLiteral(" Limit Switch Polarity"), &sign);
+            t.Real(quint16(b + 1), axis + QStringLiteral(" Step length (um)"), 0, 1000, 6, 1e8);
+            t.Real(quint16(b + 3), axis + QStringLiteral(" Max Speed (mm/sec)"), 0, 10000, 3, 1000);
+            t.Real(quint16(b + 4), axis + QStringLiteral(" Corner Speed (mm/sec)"), 0, 1000, 3, 1000);
+            t.Real(quint16(b + 5), axis + QStringLiteral(" Max Accel (mm/sec^2)"), 0, 100000, 3, 1000);
+            t.Real(quint16(b + 6), axis + QStringLiteral(" Range (mm)"), 0, 10000, 3, 1000);
+            t.Real(quint16(b + 8), axis + QStringLiteral(" Max Jerk (mm/sec^3)"), 0, 100000, 3, 1000);
+        });
+
+    t.Group(-1, QStringLiteral("Laser Settings"));
+    t.Bits(0x0010, 0x0018, 0, QStringLiteral("Tube Type"),
+           MachineSettingOptions()
+               .Add(0, QStringLiteral("Glass Tube"))
+               .Add(8, QStringLiteral("Coherent"))
+               .Add(16, QStringLiteral("RF")));
+    t.Integer(0x0011, QStringLiteral("Laser pwm rate (hz)"), 0, 100);
+    t.Integer(0x0012, QStringLiteral("Laser minimum power (%)"), 0, 100);
+    t.Integer(0x0013, QStringLiteral("Laser maximum power (%)"), 0, 100);
+    t.Bits(0x0016, 0x0001, 0, QStringLiteral("PWM polarity"), SettingsLayout::SignChoices());
+    t.Bit(0x0004, 0x0001, 0x0001, QStringLiteral("Door Protect Enable"));
+    // Bit 2 set means the protection is off.
+    t.InvertedBit(0x0004, 0x0004, QStringLiteral("Water Protect Enable"));
+    t.Unmapped(
+        MachineSetting(kPulseTimeRow, QStringLiteral("Pulse time (ms)"), MachineSetting_Real, 0, 5000, 3));
+    return t;
 }
 
-bool Protocol_Topwisdom::ReadSettingWords(SettingWordList& out)
+QList<quint16> Protocol_Topwisdom::ReadAddresses() const
 {
-    return ReadSettingWordsOf(TopwisdomReadAddresses(), out);
-}
-
-bool Protocol_Topwisdom::ReadMachineSettings(MachineSettingValues& values)
-{
-    return ReadSettingsOf(TopwisdomLayout(), TopwisdomReadAddresses(), values);
+    QList<quint16> list{0x0218, 0x0209, 0x020A, 0x0217, 0x0211, 0x0212,
+                        0x0213, 0x0206, 0x0001, 0x000A, 0x000B, 0x000C};
+    for (quint16 b : kAxisBases)
+        for (quint16 k : {0, 1, 3, 4, 5, 6, 8})
+            list.append(quint16(b + k));
+    list.append({0x0010, 0x0011, 0x0012, 0x0013, 0x0016, 0x0004, 0x0017});
+    return list;
 }
 
 bool Protocol_Topwisdom::WriteMachineSettings(const MachineSettingValues& changes)
 {
     SettingWordList items;
-    if (!TopwisdomLayout().Encode(
-            changes, {}, {0x0020, 0x0030, 0x0040, 0x0010, 0x0050, 0x0060, 0x0004, 0x0001, 0x0016}, items))
+    if (!Layout().Encode(changes, {},
+                         {0x0020, 0x0030, 0x0040, 0x0010, 0x0050, 0x0060, 0x0004, 0x0001, 0x0016}, items))
         return false;
     return WriteSettingWords(items);
 }
@@ -477,10 +425,7 @@ bool Protocol_Topwisdom::WriteSettingWords(const SettingWordList& items)
         PackValue35Wide(item.value, payload);
         PackValue35Wide(item.value, payload);
     }
-    QByteArray frame = Frame(payload);
-    Scramble(frame);
-    QByteArray reply;
-    return SendPacket(frame, reply, 0);
+    return SendPayload(payload);
 }
 
 void Protocol_Topwisdom::GetCalibrationAxes(QMap<QString, qint32>& axes, const MachineSettingValues& settings)

@@ -16,19 +16,15 @@
 
 using namespace DspJob;
 
-bool Protocol_Topwisdom::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out,
-                                      bool forFile)
+DspJob::XorJobState& Protocol_Topwisdom::ResetJob()
 {
-    if (forFile && KeyTable().IsEmpty())
-        return ReportMissingKey();
-    const qsizetype begin = out.size();
     job = JobState();
-    Point2 origin(options.originX, options.originY);
-    if (device && device->enableProcessOffset)
-        origin = origin - Point2(device->processOffsetX, device->processOffsetY);
-    job.originX = Microns(origin.x);
-    job.originY = Microns(origin.y);
+    return job;
+}
 
+void Protocol_Topwisdom::WriteJob(CutBuilder& plan, const JobOptions& options, QByteArray& out,
+                                  qsizetype begin)
+{
     Bytes(out, {0xE2});
     Zeros(out, 5); // the length, filled in at the end
     Bytes(out, {0xE2, 0x01});
@@ -48,15 +44,11 @@ bool Protocol_Topwisdom::GenerateCuts(CutBuilder& plan, const JobOptions& option
     QByteArray length;
     PackValue35Wide(qint32(n), length);
     out.replace(begin + 1, 5, length);
-    if (forFile)
-        ScrambleStream(out, begin);
-    return true;
 }
 
 void Protocol_Topwisdom::WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out)
 {
-    const BoundsMicrons b = OutputBoundsMicrons(plan, job.originX, job.originY);
-    const qint32 x0 = b.x0, y0 = b.y0, w = b.w, h = b.h, x1 = b.x1, y1 = b.y1;
+    const auto [x0, y0, w, h, x1, y1] = OutputBoundsMicrons(plan, job.originX, job.originY);
     const qint64 W = options.mirrorX ? -qint64(w) : w;
     const qint64 H = options.mirrorY ? -qint64(h) : h;
     Bytes(out, {0xE3, 0x01, 0x00, 0x02});
@@ -118,19 +110,13 @@ void Protocol_Topwisdom::WriteSegment(int kind, const Point2& point, QByteArray&
 
 void Protocol_Topwisdom::WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out)
 {
-    XorJobSection section;
-    for (qsizetype i = 0; i < plan.output.size(); ++i)
+    auto writePath = [&](PathShape* path, const CutSubLayer& sub, const XorBodyStep& step)
     {
-        PathShape* path = OutputPathAt(plan, i, options);
-        if (!path)
-            continue;
         const CutSetting* setting = path->layer;
-        const CutSubLayer& sub = *FirstSubLayer(setting);
-        const bool absolute = HasAbsolutePower(path);
-        bool closePrevious = false;
-        if (section.Opens(path, closePrevious))
+        const bool absolute = step.absolute;
+        if (step.opensSection)
         {
-            if (closePrevious)
+            if (step.closesPrevious)
                 Bytes(out, {0xE0, 0x00});
             const QColor colour =
                 setting->layer && setting->layer->color.isValid() ? setting->layer->color : QColor(Qt::black);
@@ -171,12 +157,12 @@ void Protocol_Topwisdom::WriteJobBody(CutBuilder& plan, const JobOptions& option
                         0x00});
         }
         job.lastPower = -1;
-        const bool profile = HasPowerProfile(path);
-        const PathPoints points(path);
+        const bool profile = step.profile;
+        const PathPoints& points = *step.points;
         bool firstPrimitive = true;
         Point2 previousPoint;
         const qint32 previousEnd = WalkXorPasses(
-            path, points, options, i, sub.numPasses,
+            path, points, options, step.index, sub.numPasses,
             [&](const Point2& start, qint32 /*endVertex*/)
             {
                 WriteSegment(0, start, out);
@@ -209,6 +195,7 @@ void Protocol_Topwisdom::WriteJobBody(CutBuilder& plan, const JobOptions& option
                 [&](qint32 vertex, qint32 /*primitive*/) { WriteSegment(0, points.At(vertex), out); },
                 [&](const Point2& p) { WriteSegment(1, p, out); });
         }
-    }
+    };
+    WalkXorBody(plan, options, writePath);
     Bytes(out, {0xE0, 0x00, 0xD0});
 }

@@ -18,64 +18,6 @@ namespace
 constexpr int kFilesPerBatch = 40;
 constexpr quint16 kAxisBases[4] = {0x0020, 0x0030, 0x0040, 0x0050};
 
-SettingsLayout TrocenLayout()
-{
-    SettingsLayout t(false);
-    auto speed = [&t](quint16 address, const char* label)
-    { t.Real(address, QString::fromLatin1(label), 0.1, 1000, 3, 1000); };
-    t.Group(0, QStringLiteral("User Settings"));
-    t.Real(0x0005, QStringLiteral("Idle speed (mm/s)"), 0, 1000, 3, 1000);
-    t.Real(0x0201, QStringLiteral("Start speed (mm/s)"), 0, 1000, 3, 1000);
-    t.Real(0x0209, QStringLiteral("Min acceleration (mm/s^2)"), 0, 10000, 3, 1000);
-    t.Real(0x020A, QStringLiteral("Idle acceleration (mm/s^2)"), 0, 100000, 3, 1000);
-    t.Real(0x0202, QStringLiteral("Cutting acceleration (mm/s^2)"), 0, 100000, 3, 1000);
-    t.Real(0x0225, QStringLiteral("Engraving acceleration (mm/s^2)"), 0, 100000, 3, 1000);
-    t.Real(0x0214, QStringLiteral("Idle jerk limit (mm/s^3)"), 0, 10000000, 3, 1000);
-    t.Real(0x0211, QStringLiteral("Cutting jerk limit (mm/s^3)"), 0, 10000000, 3, 1000);
-    t.Real(0x0212, QStringLiteral("Speed factor"), 0.1, 5, 1, 10);
-    speed(0x000C, "X/Y homing speed (mm/s)");
-    speed(0x0070, "Z homing speed (mm/s)");
-    speed(0x0071, "U homing speed (mm/s)");
-    speed(0x0103, "Z axis speed (mm/s)");
-    speed(0x0104, "U axis speed (mm/s)");
-    speed(0x0101, "Keypad move speed (mm/s)");
-    speed(0x057A, "Frame move speed (mm/s)");
-    speed(0x057B, "Frame cut speed (mm/s)");
-
-    t.Group(-2, QStringLiteral("Manufacturer Settings"));
-    const MachineSettingOptions edge =
-        MachineSettingOptions().Add(0, QStringLiteral("Falling Edge")).Add(1, QStringLiteral("Rising Edge"));
-    const MachineSettingOptions sign =
-        MachineSettingOptions().Add(0, QStringLiteral("Negative")).Add(1, QStringLiteral("Positive"));
-    const char letters[4] = {'X', 'Y', 'Z', 'U'};
-    for (int a = 0; a < 4; ++a)
-    {
-        const quint16 b = kAxisBases[a];
-        const QString axis(QLatin1Char(letters[a]));
-        t.Group(-1, axis + QStringLiteral(" Axis Settings"));
-        t.Bit(b, 0x2000, 0x2000, axis + QStringLiteral(" Pulse Edge"), &edge);
-        t.Bit(b, 0x1000, 0x1000, axis + QStringLiteral(" Keypad Direction"), &sign);
-        t.Bit(b, 0x0400, 0x0400, axis + QStringLiteral(" Limit Switch Polarity"), &sign);
-        t.Bit(b, 0x0200, 0x0200, axis + QStringLiteral(" Homing Direction"), &sign);
-        t.Real(quint16(b + 1), axis + QStringLiteral(" Step length (um)"), 0, 1000, 6, 1000000);
-        t.Real(quint16(b + 3), axis + QStringLiteral(" Max Speed (mm/sec)"), 0, 10000, 3, 1000);
-        t.Real(quint16(b + 4), axis + QStringLiteral(" Start Speed (mm/sec)"), 0, 1000, 3, 1000);
-        t.Real(quint16(b + 5), axis + QStringLiteral(" Max Accel (mm/sec^2)"), 0, 100000, 3, 1000);
-        t.Real(quint16(b + 6), axis + QStringLiteral(" Range (mm)"), 0, 10000, 3, 1000);
-    }
-    return t;
-}
-
-QList<quint16> TrocenReadAddresses()
-{
-    QList<quint16> list{0x0005, 0x0201, 0x0212, 0x0214, 0x0211, 0x0209, 0x0202, 0x020A, 0x0225,
-                        0x000C, 0x0070, 0x0071, 0x0103, 0x0104, 0x0101, 0x057A, 0x057B};
-    for (quint16 b : kAxisBases)
-        for (quint16 k : {0, 1, 3, 4, 5, 6})
-            list.append(quint16(b + k));
-    return list;
-}
-
 QByteArray FileCommand(quint16 code, std::initializer_list<qint32> numbers)
 {
     QByteArray payload;
@@ -117,15 +59,8 @@ bool Protocol_Trocen::JogXY(float x, float y, float /*speed*/, float /*power*/, 
     qint32 state = 0;
     if (!LinkOpen() || !ReadStatus(state))
         return false;
-    if (originType == 0)
-    {
-        float hx = 0.0f;
-        float hy = 0.0f;
-        if (!GetPositionXY(hx, hy))
-            return false;
-        x += hx;
-        y += hy;
-    }
+    if (!AbsoluteTarget(x, y, originType))
+        return false;
     return SendMoveXY(DspJob::Microns(x), DspJob::Microns(y));
 }
 
@@ -313,10 +248,8 @@ bool Protocol_Trocen::ListFiles(QList<ControllerFile>& files, bool /*withInfo*/)
             payload.append("\xE7\x01", 2);
             PackWord(quint16(done + k), payload);
         }
-        QByteArray frame = Frame(payload);
-        Scramble(frame);
         QByteArray reply;
-        if (!SendPacket(frame, reply, 4096))
+        if (!SendPayload(payload, reply, 4096))
         {
             CloseProgress();
             return false;
@@ -390,19 +323,58 @@ qint32 Protocol_Trocen::UploadFile(const QByteArray& job, bool scrambled, bool /
 
 // ---------------------------------------------------------------- settings
 
-void Protocol_Trocen::GetMachineSettingsTable(MachineSettingList& rows)
+SettingsLayout Protocol_Trocen::Layout() const
 {
-    rows = TrocenLayout().Rows();
+    SettingsLayout t(false);
+    auto speed = [&t](quint16 address, const char* label)
+    { t.Real(address, QString::fromLatin1(label), 0.1, 1000, 3, 1000); };
+    t.Group(0, QStringLiteral("User Settings"));
+    t.Real(0x0005, QStringLiteral("Idle speed (mm/s)"), 0, 1000, 3, 1000);
+    t.Real(0x0201, QStringLiteral("Start speed (mm/s)"), 0, 1000, 3, 1000);
+    t.Real(0x0209, QStringLiteral("Min acceleration (mm/s^2)"), 0, 10000, 3, 1000);
+    t.Real(0x020A, QStringLiteral("Idle acceleration (mm/s^2)"), 0, 100000, 3, 1000);
+    t.Real(0x0202, QStringLiteral("Cutting acceleration (mm/s^2)"), 0, 100000, 3, 1000);
+    t.Real(0x0225, QStringLiteral("Engraving acceleration (mm/s^2)"), 0, 100000, 3, 1000);
+    t.Real(0x0214, QStringLiteral("Idle jerk limit (mm/s^3)"), 0, 10000000, 3, 1000);
+    t.Real(0x0211, QStringLiteral("Cutting jerk limit (mm/s^3)"), 0, 10000000, 3, 1000);
+    t.Real(0x0212, QStringLiteral("Speed factor"), 0.1, 5, 1, 10);
+    speed(0x000C, "X/Y homing speed (mm/s)");
+    speed(0x0070, "Z homing speed (mm/s)");
+    speed(0x0071, "U homing speed (mm/s)");
+    speed(0x0103, "Z axis speed (mm/s)");
+    speed(0x0104, "U axis speed (mm/s)");
+    speed(0x0101, "Keypad move speed (mm/s)");
+    speed(0x057A, "Frame move speed (mm/s)");
+    speed(0x057B, "Frame cut speed (mm/s)");
+
+    t.Group(-2, QStringLiteral("Manufacturer Settings"));
+    const MachineSettingOptions& edge = SettingsLayout::EdgeChoices();
+    const MachineSettingOptions& sign = SettingsLayout::SignChoices();
+    t.AxisGroups(QLatin1StringView("XYZU"), kAxisBases,
+                 [&](quint16 b, const QString& axis)
+                 {
+                     t.Bit(b, 0x2000, 0x2000, axis + QStringLiteral(" Pulse Edge"), &edge);
+                     t.Bit(b, 0x1000, 0x1000, axis + QStringLiteral(" Keypad Direction"), &sign);
+                     t.Bit(b, 0x0400, 0x0400, axis + QStringLiteral(" Limit Switch Polarity"), &sign);
+                     t.Bit(b, 0x0200, 0x0200, axis + QStringLiteral(" Homing Direction"), &sign);
+                     t.Real(quint16(b + 1), axis + QStringLiteral(" Step length (um)"), 0, 1000, 6, 1000000);
+                     t.Real(quint16(b + 3), axis + QStringLiteral(" Max Speed (mm/sec)"), 0, 10000, 3, 1000);
+                     t.Real(quint16(b + 4), axis + QStringLiteral(" Start Speed (mm/sec)"), 0, 1000, 3, 1000);
+                     t.Real(quint16(b + 5), axis + QStringLiteral(" Max Accel (mm/sec^2)"), 0, 100000, 3,
+                            1000);
+                     t.Real(quint16(b + 6), axis + QStringLiteral(" Range (mm)"), 0, 10000, 3, 1000);
+                 });
+    return t;
 }
 
-bool Protocol_Trocen::ReadSettingWords(SettingWordList& out)
+QList<quint16> Protocol_Trocen::ReadAddresses() const
 {
-    return ReadSettingWordsOf(TrocenReadAddresses(), out);
-}
-
-bool Protocol_Trocen::ReadMachineSettings(MachineSettingValues& values)
-{
-    return ReadSettingsOf(TrocenLayout(), TrocenReadAddresses(), values);
+    QList<quint16> list{0x0005, 0x0201, 0x0212, 0x0214, 0x0211, 0x0209, 0x0202, 0x020A, 0x0225,
+                        0x000C, 0x0070, 0x0071, 0x0103, 0x0104, 0x0101, 0x057A, 0x057B};
+    for (quint16 b : kAxisBases)
+        for (quint16 k : {0, 1, 3, 4, 5, 6})
+            list.append(quint16(b + k));
+    return list;
 }
 
 bool Protocol_Trocen::WriteMachineSettings(const MachineSettingValues& changes)
@@ -410,7 +382,7 @@ bool Protocol_Trocen::WriteMachineSettings(const MachineSettingValues& changes)
     if (!connection)
         return false;
     SettingWordList items;
-    if (!TrocenLayout().Encode(changes, {}, {0x0020, 0x0030, 0x0040, 0x0050}, items))
+    if (!Layout().Encode(changes, {}, {0x0020, 0x0030, 0x0040, 0x0050}, items))
         return false;
     return WriteSettingWords(items);
 }
@@ -435,10 +407,7 @@ bool Protocol_Trocen::WriteSettingWords(const SettingWordList& items)
         PackWord(quint16(item.address), payload);
         PackValue35(item.value, payload);
     }
-    QByteArray frame = Frame(payload);
-    Scramble(frame);
-    QByteArray reply;
-    return SendPacket(frame, reply, 4);
+    return SendPayload(payload, 4);
 }
 
 bool Protocol_Trocen::GetMachineLimits(MachineLimits& limits)

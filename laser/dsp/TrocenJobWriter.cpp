@@ -35,18 +35,14 @@ void Protocol_Trocen::AppendColour565(QRgb rgb, QByteArray& out)
     out.append(char((rgb >> 3) & 0x1F));
 }
 
-bool Protocol_Trocen::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile)
+DspJob::XorJobState& Protocol_Trocen::ResetJob()
 {
-    if (forFile && KeyTable().IsEmpty())
-        return ReportMissingKey();
-    const qsizetype begin = out.size();
     job = JobState();
-    Point2 origin(options.originX, options.originY);
-    if (device && device->enableProcessOffset)
-        origin = origin - Point2(device->processOffsetX, device->processOffsetY);
-    job.originX = Microns(origin.x);
-    job.originY = Microns(origin.y);
+    return job;
+}
 
+void Protocol_Trocen::WriteJob(CutBuilder& plan, const JobOptions& options, QByteArray& out, qsizetype begin)
+{
     Bytes(out, {0xD8, 0x12, 0xD8, 0x00, 0xD4, 0x01, 0xE8, 0x05});
     Val35(out, 0); // the cut count, filled in at the end
     qint32 repeats = 0, distance = 0, delay = 0;
@@ -79,15 +75,11 @@ bool Protocol_Trocen::GenerateCuts(CutBuilder& plan, const JobOptions& options, 
     WritePreview(plan, out);
     WriteLayerTable(plan, out);
     Bytes(out, {0xD0});
-    if (forFile)
-        ScrambleStream(out, begin);
-    return true;
 }
 
 void Protocol_Trocen::WriteJobHeader(CutBuilder& plan, const JobOptions& options, QByteArray& out)
 {
-    const BoundsMicrons b = OutputBoundsMicrons(plan, job.originX, job.originY);
-    const qint32 x0 = b.x0, y0 = b.y0, w = b.w, h = b.h, x1 = b.x1, y1 = b.y1;
+    const auto [x0, y0, w, h, x1, y1] = OutputBoundsMicrons(plan, job.originX, job.originY);
     const bool mx = options.mirrorX;
     const bool my = options.mirrorY;
     Bytes(out, {0xE8, 0x09});
@@ -179,20 +171,14 @@ void Protocol_Trocen::WriteSegment(int kind, const Point2& point, QByteArray& ou
 
 void Protocol_Trocen::WriteJobBody(CutBuilder& plan, const JobOptions& options, QByteArray& out)
 {
-    XorJobSection section;
-    for (qsizetype i = 0; i < plan.output.size(); ++i)
+    auto writePath = [&](PathShape* path, const CutSubLayer& sub, const XorBodyStep& step)
     {
-        PathShape* path = OutputPathAt(plan, i, options);
-        if (!path)
-            continue;
         const CutSetting* setting = path->layer;
-        const CutSubLayer& sub = *FirstSubLayer(setting);
-        const bool absolute = HasAbsolutePower(path);
+        const bool absolute = step.absolute;
         const bool copy = setting->subLayerIndex > 0;
-        bool closePrevious = false;
-        if (section.Opens(path, closePrevious))
+        if (step.opensSection)
         {
-            if (closePrevious)
+            if (step.closesPrevious)
                 Bytes(out, {0xE8, 0x00});
             Bytes(out, {0xCB, 0x01, SectionScanMode(setting, path->scanAngle), 0xCB, 0x02});
             Index14(out, qint32(plan.layersUsed.indexOf(const_cast<CutSetting*>(setting))) + 1);
@@ -207,8 +193,8 @@ void Protocol_Trocen::WriteJobBody(CutBuilder& plan, const JobOptions& options, 
             Val35(out, sub.enableCutThroughEnd ? Microns(sub.endDelay) : 0);
         }
         job.lastPower = -1;
-        const bool profile = HasPowerProfile(path);
-        const PathPoints points(path);
+        const bool profile = step.profile;
+        const PathPoints& points = *step.points;
         bool wroteCut = false;
         // Sub-layer copies bracket their moves with D6.
         auto moveTo = [&](const Point2& p, qint32 endVertex)
@@ -230,7 +216,7 @@ void Protocol_Trocen::WriteJobBody(CutBuilder& plan, const JobOptions& options, 
 
         Point2 previousPoint;
         const qint32 previousEnd = WalkXorPasses(
-            path, points, options, i, sub.numPasses, moveTo,
+            path, points, options, step.index, sub.numPasses, moveTo,
             [&](const Point2& start, const Point2& end, qint32 endVertex)
             {
                 if (profile && absolute && end != start)
@@ -256,7 +242,8 @@ void Protocol_Trocen::WriteJobBody(CutBuilder& plan, const JobOptions& options, 
         }
         if (copy && wroteCut)
             Bytes(out, {0xD6});
-    }
+    };
+    WalkXorBody(plan, options, writePath);
     Bytes(out, {0xE8, 0x00});
 }
 

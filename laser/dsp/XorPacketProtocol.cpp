@@ -154,6 +154,33 @@ bool XorPacketProtocol::SendPacket(const QByteArray& frame, QByteArray& reply, q
     return false;
 }
 
+bool XorPacketProtocol::SendPayload(const QByteArray& payload, QByteArray& reply, qsizetype expected)
+{
+    QByteArray frame = Frame(payload);
+    Scramble(frame);
+    return SendPacket(frame, reply, expected);
+}
+
+bool XorPacketProtocol::SendPayload(const QByteArray& payload, qsizetype expected)
+{
+    QByteArray reply;
+    return SendPayload(payload, reply, expected);
+}
+
+bool XorPacketProtocol::AbsoluteTarget(float& x, float& y, qint32 originType)
+{
+    // The controllers take absolute moves only.
+    if (originType != 0)
+        return true;
+    float hx = 0.0f;
+    float hy = 0.0f;
+    if (!GetPositionXY(hx, hy))
+        return false;
+    x += hx;
+    y += hy;
+    return true;
+}
+
 QByteArray XorPacketProtocol::Frame(const QByteArray& payload) const
 {
     return m_rules.frameHead + payload;
@@ -168,10 +195,8 @@ bool XorPacketProtocol::ReadWords(const QList<quint16>& addresses, SettingWordLi
         payload.append('\0');
         PackWord(address, payload);
     }
-    QByteArray frame = Frame(payload);
-    Scramble(frame);
     QByteArray reply;
-    if (!SendPacket(frame, reply, m_rules.ackBytes + 9 * addresses.size()))
+    if (!SendPayload(payload, reply, m_rules.ackBytes + 9 * addresses.size()))
         return false;
     words = WalkWords(reply, replyOffset, m_rules.memoryReadCode, addresses);
     return true;
@@ -210,6 +235,34 @@ bool XorPacketProtocol::ReadSettingsOf(const SettingsLayout& layout, const QList
         return false;
     values.clear();
     layout.Convert(words, values);
+    return true;
+}
+
+void XorPacketProtocol::GetMachineSettingsTable(MachineSettingList& rows)
+{
+    rows = Layout().Rows();
+}
+
+bool XorPacketProtocol::ReadSettingWords(SettingWordList& out)
+{
+    return ReadSettingWordsOf(ReadAddresses(), out);
+}
+
+bool XorPacketProtocol::ReadMachineSettings(MachineSettingValues& values)
+{
+    return ReadSettingsOf(Layout(), ReadAddresses(), values);
+}
+
+bool XorPacketProtocol::GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out,
+                                     bool forFile)
+{
+    if (forFile && KeyTable().IsEmpty())
+        return ReportMissingKey();
+    const qsizetype begin = out.size();
+    ResetJob().SetOrigin(options, device);
+    WriteJob(plan, options, out, begin);
+    if (forFile)
+        ScrambleStream(out, begin);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "laser/dsp/DspJobEncoding.h"
 #include "laser/dsp/DspProtocol.h"
 
 #include <QList>
@@ -13,6 +14,37 @@ class XorPacketProtocol : public DspProtocol
     Q_OBJECT
 
 public:
+    // --- what both controller families answer alike
+    bool HasMachineSettings() override { return true; }
+    bool SupportsUserOrigin() override { return true; }
+    bool SupportsGoToOrigin() override { return true; }
+    bool SupportsRotarySetup() override { return false; }
+    bool SupportsRotaryAxis(qint32 /*axis*/) override { return false; }
+    qint32 GetRotaryAxisUnits(qint32 axis) override { return axis == 1 ? 2 : 0; }
+    bool SupportsContinuousFrame() override { return true; }
+    bool SupportsContinuousJogXY() override { return true; }
+    bool SupportsContinuousJogZ() override { return true; }
+    bool SupportsAxisCalibration() override { return true; }
+    bool AxisScaleIsInverse() override { return true; }
+    bool SupportsFileStorage() override { return true; }
+    bool SetUserOrigin(qint32 /*space*/) override { return false; }
+    // Neither takes a Z move from here (Z belongs to the job, or there is
+    // no Z motor): nothing to send.
+    bool JogZ(float, float, float, qint32) override { return true; }
+    bool FocusZ(float) override { return true; }
+    // The pause command toggles.
+    bool Resume() override { return Pause(); }
+    bool DeleteFileAt(qint32 index) override { return RemoveFileAt(index); }
+
+    // The settings table: the family's rows, read in one packet.
+    void GetMachineSettingsTable(MachineSettingList& rows) override;
+    bool ReadMachineSettings(MachineSettingValues& values) override;
+    bool ReadSettingWords(SettingWordList& out);
+
+    // The family's job stream; a machine file (`forFile`) scrambled, which
+    // needs the key.
+    bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
+
     // The key byte in both halves.
     quint16 keyWord = 0;
     // Where values start in a reply: after the 4-byte acknowledgement on
@@ -32,6 +64,10 @@ public:
     // A payload behind the family's frame head (Trocen 00 00 00 01,
     // TopWisdom 00 00).
     QByteArray Frame(const QByteArray& payload) const;
+    // A payload framed, scrambled and sent, waiting for `expected` reply
+    // bytes.
+    bool SendPayload(const QByteArray& payload, QByteArray& reply, qsizetype expected);
+    bool SendPayload(const QByteArray& payload, qsizetype expected = 0);
     // One packet of memory reads; the values found from the reply offset.
     bool ReadValues(const QList<quint16>& addresses, QMap<quint16, qint32>& values);
     // The same, the values in the order they came.
@@ -81,6 +117,19 @@ protected:
         int ackBytes = 0;          // acknowledgement bytes in front of a UDP reply
     };
     XorPacketProtocol(DspFamily family, qint32 defaultTimeoutMs, const PacketRules& rules);
+
+    // The family's settings rows and the addresses one read asks for.
+    virtual SettingsLayout Layout() const = 0;
+    virtual QList<quint16> ReadAddresses() const = 0;
+
+    // The encoder state set back for a new job.
+    virtual DspJob::XorJobState& ResetJob() = 0;
+    // The stream of the job whose state ResetJob began, from `begin`.
+    virtual void WriteJob(CutBuilder& plan, const JobOptions& options, QByteArray& out, qsizetype begin) = 0;
+
+    // A jog target given relative to the head (`originType` 0) made
+    // absolute; false when the head's position does not come.
+    bool AbsoluteTarget(float& x, float& y, qint32 originType);
 
     // Posts why the driver cannot talk without a key; false.
     bool ReportMissingKey();

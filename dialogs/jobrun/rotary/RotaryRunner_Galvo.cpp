@@ -47,9 +47,7 @@ QString Tr(const char* text)
 
 QDoubleSpinBox* LengthBox(QWidget* parent, const char* name, double value)
 {
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+    auto* box = RotaryNumberBox(parent, name);
     box->setDecimals(3);
     box->setRange(0.0, 100000.0);
     box->setValue(value);
@@ -58,15 +56,12 @@ QDoubleSpinBox* LengthBox(QWidget* parent, const char* name, double value)
 
 QLabel* Label(QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
+    return RotaryNamed<QLabel>(parent, name);
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* icon = nullptr)
 {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QLatin1String(name));
+    auto* b = RotaryNamed<QPushButton>(parent, name);
     if (icon)
         b->setIcon(QIcon(QLatin1String(icon)));
     return b;

@@ -7,7 +7,6 @@
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/jobrun/rotary/RotarySetupParts.h"
 #include "dialogs/kit/RunClock.h"
 
 #include <QCheckBox>
@@ -33,209 +32,84 @@ QString Tr(const char* text)
 {
     return QCoreApplication::translate("RotarySetupDialog", text);
 }
-
-QDoubleSpinBox* NumberBox(QWidget* parent, const char* name)
-{
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
-    return box;
-}
-
-QLabel* Label(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
 } // namespace
 
-struct RotarySetupDialogForm
+struct RotarySetupDialogForm : RotarySetupFormBase
 {
-    QGroupBox* gbRotaryType = nullptr;
-    QRadioButton* rbChuckRotary = nullptr;
-    QRadioButton* rbRollerRotary = nullptr;
-    QCheckBox* cbEnableRotary = nullptr;
     QCheckBox* cbMirrorOutput = nullptr;
-    QLabel* lblRotaryImage = nullptr;
-    QGroupBox* gbRotaryAxis = nullptr;
     QRadioButton* rb_AxisY = nullptr;
     QRadioButton* rb_AxisZ = nullptr;
     QRadioButton* rb_AxisAU = nullptr;
     QRadioButton* rb_AxisBV = nullptr;
     QLabel* lblCustomAxis = nullptr;
-    QPushButton* pbTest = nullptr;
-    QLabel* lblStepsPerRot = nullptr;
-    QDoubleSpinBox* sbStepsPerRotation = nullptr;
-    QLabel* lblDiameter = nullptr;
-    QDoubleSpinBox* sbDiameter = nullptr;
-    QLabel* lblRollerDisclaimer = nullptr;
-    QLabel* lblDiameter_2 = nullptr;
-    QDoubleSpinBox* sbDiameter_2 = nullptr;
-    QLabel* lblCircumference = nullptr;
-    QDoubleSpinBox* sbCircumference = nullptr;
     QLabel* lblStatus = nullptr;
     QPushButton* pbReadSettings = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
-
-    RotaryTypeRows Rows() const
-    {
-        return {lblDiameter,  lblRollerDisclaimer, lblDiameter_2, sbDiameter,
-                sbDiameter_2, sbCircumference,     lblRotaryImage};
-    }
 
     void setupUi(QDialog* d)
     {
-        d->setObjectName(QStringLiteral("RotarySetupDialog"));
-        d->resize(464, 464);
-        d->setWindowIcon(QIcon(QStringLiteral(":/res/icons/rotate-rotary.png")));
+        SetUpWindow(d, "RotarySetupDialog", 464, 464);
         auto* top = new QVBoxLayout(d);
-
-        gbRotaryType = new QGroupBox(d);
-        gbRotaryType->setObjectName(QStringLiteral("gbRotaryType"));
-        auto* typeRow = new QHBoxLayout(gbRotaryType);
-        auto* typeColumn = new QVBoxLayout;
-        rbChuckRotary = new QRadioButton(gbRotaryType);
-        rbChuckRotary->setObjectName(QStringLiteral("rbChuckRotary"));
-        rbChuckRotary->setChecked(true);
-        rbRollerRotary = new QRadioButton(gbRotaryType);
-        rbRollerRotary->setObjectName(QStringLiteral("rbRollerRotary"));
-        cbEnableRotary = new QCheckBox(gbRotaryType);
-        cbEnableRotary->setObjectName(QStringLiteral("cbEnableRotary"));
-        cbMirrorOutput = new QCheckBox(gbRotaryType);
-        cbMirrorOutput->setObjectName(QStringLiteral("cbMirrorOutput"));
-        for (QCheckBox* c : {cbEnableRotary, cbMirrorOutput})
-            c->setStyleSheet(StaticTables::SwitchStyleSheet());
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{rbChuckRotary, rbRollerRotary, cbEnableRotary, cbMirrorOutput})
-            typeColumn->addWidget(w);
-        typeColumn->addStretch();
-        typeRow->addLayout(typeColumn);
-        lblRotaryImage = Label(gbRotaryType, "lblRotaryImage");
-        lblRotaryImage->setMaximumHeight(192);
-        lblRotaryImage->setAlignment(Qt::AlignCenter);
-        lblRotaryImage->setScaledContents(false);
-        lblRotaryImage->setPixmap(QPixmap(QStringLiteral(":/res/graphics/ChuckRotary.png")));
-        typeRow->addWidget(lblRotaryImage, 1);
-        top->addWidget(gbRotaryType);
+        cbMirrorOutput = AddTypeGroup(d, top, {"cbMirrorOutput"}).first();
 
         auto* columns = new QHBoxLayout;
         auto* left = new QVBoxLayout;
-        gbRotaryAxis = new QGroupBox(d);
-        gbRotaryAxis->setObjectName(QStringLiteral("gbRotaryAxis"));
-        auto* axisColumn = new QVBoxLayout(gbRotaryAxis);
-        rb_AxisY = new QRadioButton(gbRotaryAxis);
-        rb_AxisY->setObjectName(QStringLiteral("rb_AxisY"));
+        auto* axisColumn = new QVBoxLayout(AddAxisGroup(d));
+        rb_AxisY = RotaryNamed<QRadioButton>(gbRotaryAxis, "rb_AxisY");
         rb_AxisY->setChecked(true);
-        rb_AxisZ = new QRadioButton(gbRotaryAxis);
-        rb_AxisZ->setObjectName(QStringLiteral("rb_AxisZ"));
-        rb_AxisAU = new QRadioButton(gbRotaryAxis);
-        rb_AxisAU->setObjectName(QStringLiteral("rb_AxisAU"));
-        rb_AxisBV = new QRadioButton(gbRotaryAxis);
-        rb_AxisBV->setObjectName(QStringLiteral("rb_AxisBV"));
-        lblCustomAxis = Label(gbRotaryAxis, "lblCustomAxis");
+        rb_AxisZ = RotaryNamed<QRadioButton>(gbRotaryAxis, "rb_AxisZ");
+        rb_AxisAU = RotaryNamed<QRadioButton>(gbRotaryAxis, "rb_AxisAU");
+        rb_AxisBV = RotaryNamed<QRadioButton>(gbRotaryAxis, "rb_AxisBV");
+        lblCustomAxis = RotaryNamed<QLabel>(gbRotaryAxis, "lblCustomAxis");
         for (QWidget* w :
              std::initializer_list<QWidget*>{rb_AxisY, rb_AxisZ, rb_AxisAU, rb_AxisBV, lblCustomAxis})
             axisColumn->addWidget(w);
         left->addWidget(gbRotaryAxis);
-        pbTest = new QPushButton(d);
-        pbTest->setObjectName(QStringLiteral("pbTest"));
-        left->addWidget(pbTest);
-        left->addStretch();
+        AddTest(d, left);
         columns->addLayout(left);
 
         auto* grid = new QGridLayout;
-        lblStepsPerRot = Label(d, "lblStepsPerRot");
-        sbStepsPerRotation = NumberBox(d, "sbStepsPerRotation");
-        sbStepsPerRotation->setDecimals(2);
-        sbStepsPerRotation->setRange(0.0, 1000000.0);
-        sbStepsPerRotation->setSingleStep(20.0);
-        sbStepsPerRotation->setValue(100.0);
-        lblDiameter = Label(d, "lblDiameter");
-        sbDiameter = NumberBox(d, "sbDiameter");
-        sbDiameter->setRange(0.0, 1000.0);
-        sbDiameter->setValue(50.0);
-        lblRollerDisclaimer = Label(d, "lblRollerDisclaimer");
-        lblDiameter_2 = Label(d, "lblDiameter_2");
-        sbDiameter_2 = NumberBox(d, "sbDiameter_2");
-        sbDiameter_2->setRange(0.0, 1000.0);
-        sbDiameter_2->setValue(50.0);
-        lblCircumference = Label(d, "lblCircumference");
-        sbCircumference = NumberBox(d, "sbCircumference");
-        sbCircumference->setRange(0.0, 3150.0);
-        grid->addWidget(sbStepsPerRotation, 0, 0);
-        grid->addWidget(lblStepsPerRot, 0, 1);
-        grid->addWidget(sbDiameter, 1, 0);
-        grid->addWidget(lblDiameter, 1, 1);
-        grid->addWidget(lblRollerDisclaimer, 2, 0, 1, 2);
-        grid->addWidget(sbDiameter_2, 3, 0);
-        grid->addWidget(lblDiameter_2, 3, 1);
-        grid->addWidget(sbCircumference, 4, 0);
-        grid->addWidget(lblCircumference, 4, 1);
-        grid->setRowStretch(5, 1);
+        int row = 0;
+        AddDiameterRows(d, grid, row);
+        grid->setRowStretch(row, 1);
         columns->addLayout(grid, 1);
         top->addLayout(columns);
 
-        lblStatus = Label(d, "lblStatus");
+        lblStatus = RotaryNamed<QLabel>(d, "lblStatus");
         lblStatus->setFrameShape(QFrame::Panel);
         lblStatus->setFrameShadow(QFrame::Sunken);
         top->addWidget(lblStatus);
         auto* bottom = new QHBoxLayout;
-        pbReadSettings = new QPushButton(d);
-        pbReadSettings->setObjectName(QStringLiteral("pbReadSettings"));
+        pbReadSettings = RotaryNamed<QPushButton>(d, "pbReadSettings");
         bottom->addWidget(pbReadSettings);
-        buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-        buttonBox->setObjectName(QStringLiteral("buttonBox"));
-        bottom->addWidget(buttonBox, 1);
         top->addLayout(bottom);
-        QObject::connect(buttonBox, &QDialogButtonBox::accepted, d, &QDialog::accept);
-        QObject::connect(buttonBox, &QDialogButtonBox::rejected, d, &QDialog::reject);
-        retranslateUi(d);
-        QMetaObject::connectSlotsByName(d);
+        FinishForm(d, bottom, 1, "RotarySetupDialog");
     }
 
-    void retranslateUi(QDialog* d)
+    void retranslateUi(QDialog* /*d*/) override
     {
-        d->setWindowTitle(Tr("Rotary Setup"));
-        gbRotaryType->setTitle(Tr("Rotary Type"));
-        rbChuckRotary->setText(Tr("Chuck"));
-        rbRollerRotary->setText(Tr("Roller"));
-        cbEnableRotary->setText(Tr("Enable Rotary"));
         cbMirrorOutput->setText(Tr("Mirror Output to Rotary"));
         cbMirrorOutput->setToolTip(
             Tr("When enabled, vertically flips all output to the rotary.\nReverses the "
                "output without re-wiring, or turning the machine."));
-        gbRotaryAxis->setTitle(Tr("Rotary Axis"));
         rb_AxisY->setText(Tr("Y Axis"));
         rb_AxisZ->setText(Tr("Z Axis"));
         rb_AxisAU->setText(Tr("A Axis"));
         rb_AxisBV->setText(Tr("B Axis"));
         lblCustomAxis->setText(Tr(
             "<html><head/><body><p align=\"center\">Axis configured in<br/>Custom GCode</p></body></html>"));
-        pbTest->setText(Tr("Test"));
-        lblStepsPerRot->setText(Tr("Steps per Rotation"));
-        lblDiameter->setText(Tr("Roller or Object Diameter"));
         lblRollerDisclaimer->setText(
             Tr("For a roller rotary the values below are not required.\nThis is just a useful calculator."));
-        lblDiameter_2->setText(Tr("Object Diameter"));
-        lblCircumference->setText(Tr("Circumference"));
         lblStatus->setText(Tr("Status"));
         pbReadSettings->setText(Tr("Read Settings"));
     }
 };
 
 RotarySetupDialog::RotarySetupDialog(QWidget* parent)
-    : QDialog(parent), form(std::make_unique<RotarySetupDialogForm>())
+    : RotarySetupDialogBase(parent, 1, 360.0f), form(std::make_unique<RotarySetupDialogForm>())
 {
     updating = true;
     form->setupUi(this);
-    // Ranges in millimetres, shown in the display unit.
-    UnitSpinBox::SetLengthValue(form->sbDiameter, 0.0f, 1000.0f, 5.0f, 3);
-    UnitSpinBox::SetLengthValue(form->sbDiameter_2, 0.0f, 1000.0f, 5.0f, 3);
-    UnitSpinBox::SetLengthValue(form->sbCircumference, 0.0f, 3150.0f, 5.0f, 3);
-    for (QDoubleSpinBox* box : {form->sbDiameter, form->sbDiameter_2, form->sbCircumference})
-        box->setSuffix(LengthSuffix());
-    updating = false;
+    UseForm(form.get(), 3150.0f);
 }
 
 RotarySetupDialog::~RotarySetupDialog() = default;
@@ -267,12 +141,7 @@ int RotarySetupDialog::ChosenAxis() const
 
 void RotarySetupDialog::on_pbReadSettings_clicked()
 {
-    enabled = false;
-    diameterDrives = true;
-    axis = 1;
-    stepsPerRotation = 360.0f;
-    diameter = 50.0f;
-    objDiameter = 50.0f;
+    ResetReadValues();
     bool loaded = false;
     if (device && protocol)
     {
@@ -293,8 +162,7 @@ void RotarySetupDialog::on_pbReadSettings_clicked()
     }
 
     updating = true;
-    form->rbChuckRotary->setChecked(isChuck);
-    form->rbRollerRotary->setChecked(!isChuck);
+    ShowReadType();
     form->cbMirrorOutput->setChecked(mirror);
     form->cbEnableRotary->setChecked(enabled);
     QRadioButton* radios[] = {form->rb_AxisY, form->rb_AxisZ, form->rb_AxisAU, form->rb_AxisBV};
@@ -322,29 +190,8 @@ void RotarySetupDialog::on_pbReadSettings_clicked()
                 r->hide();
         }
     }
-    form->sbStepsPerRotation->setValue(double(stepsPerRotation));
-    SetBoxMillimetres(form->sbDiameter, diameter);
-    if (!isChuck)
-        SetBoxMillimetres(form->sbDiameter_2, objDiameter);
-    updating = false;
-
-    SetAxis(axis);
-    settingsValid = loaded;
-    UpdateCalculator();
-    QMetaObject::invokeMethod(this, isChuck ? "on_rbChuckRotary_clicked" : "on_rbRollerRotary_clicked",
-                              Qt::QueuedConnection);
-}
-
-void RotarySetupDialog::SetAxis(int n)
-{
-    if (!protocol)
-        return;
-    ShowAxisUnits(form->lblStepsPerRot, form->sbStepsPerRotation, protocol->GetRotaryAxisUnits(n), this);
-}
-
-void RotarySetupDialog::UpdateCalculator()
-{
-    RotaryCalculator<RotarySetupDialog>::Update(*this);
+    ShowReadSizes();
+    FinishRead(loaded);
 }
 
 void RotarySetupDialog::on_rb_AxisY_clicked()
@@ -367,36 +214,11 @@ void RotarySetupDialog::on_rb_AxisBV_clicked()
     SetAxis(4);
 }
 
-void RotarySetupDialog::on_sbDiameter_valueChanged(double /*value*/)
-{
-    RotaryCalculator<RotarySetupDialog>::BoxChanged(*this, true);
-}
-
-void RotarySetupDialog::on_sbDiameter_2_valueChanged(double /*value*/)
-{
-    RotaryCalculator<RotarySetupDialog>::BoxChanged(*this, true);
-}
-
-void RotarySetupDialog::on_sbCircumference_valueChanged(double /*value*/)
-{
-    RotaryCalculator<RotarySetupDialog>::BoxChanged(*this, false);
-}
-
 void RotarySetupDialog::on_sbStepsPerRotation_valueChanged(double value)
 {
     stepsPerRotation = float(value);
     if (protocol && protocol->GetRotaryAxisUnits(ChosenAxis()) == 1)
         stepsPerRotation = 360.0f;
-}
-
-void RotarySetupDialog::on_rbChuckRotary_clicked()
-{
-    ShowRotaryType(form->Rows(), true, objDiameter, this);
-}
-
-void RotarySetupDialog::on_rbRollerRotary_clicked()
-{
-    ShowRotaryType(form->Rows(), false, objDiameter, this);
 }
 
 void RotarySetupDialog::on_pbTest_clicked()

@@ -1,10 +1,8 @@
 #include "dialogs/jobrun/rotary/RotarySetupDialog_Galvo.h"
 
-#include "CoreGui/foundation/StaticTables.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
-#include "dialogs/jobrun/rotary/RotarySetupParts.h"
 #include "dialogs/kit/RunClock.h"
 
 #include <QCheckBox>
@@ -34,28 +32,11 @@ QString Tr(const char* text)
 QDoubleSpinBox* NumberBox(QWidget* parent, const char* name, int decimals, double maximum, double step,
                           double value)
 {
-    auto* box = new QDoubleSpinBox(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+    auto* box = RotaryNumberBox(parent, name);
     box->setDecimals(decimals);
     box->setRange(0.0, maximum);
     box->setSingleStep(step);
     box->setValue(value);
-    return box;
-}
-
-QLabel* Label(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QCheckBox* Switch(QWidget* parent, const char* name)
-{
-    auto* box = new QCheckBox(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setStyleSheet(StaticTables::SwitchStyleSheet());
     return box;
 }
 
@@ -85,35 +66,19 @@ int RotaryTestWaitLimitMs(float stepsPerRotation, int maxSpeed, int accelTime)
     return int(limit);
 }
 
-struct RotarySetupDialog_GalvoForm
+struct RotarySetupDialog_GalvoForm : RotarySetupFormBase
 {
-    QGroupBox* gbRotaryType = nullptr;
-    QRadioButton* rbChuckRotary = nullptr;
-    QRadioButton* rbRollerRotary = nullptr;
-    QCheckBox* cbEnableRotary = nullptr;
     QCheckBox* cbReverseDirection = nullptr;
     QCheckBox* cbReturnToStart = nullptr;
-    QLabel* lblRotaryImage = nullptr;
     QGroupBox* groupBox = nullptr;
     QLabel* lblSplitSize = nullptr;
     QDoubleSpinBox* sbSplitSize = nullptr;
     QLabel* lblOverlap = nullptr;
     QDoubleSpinBox* sbOverlap = nullptr;
-    QGroupBox* gbRotaryAxis = nullptr;
     QRadioButton* rb_AxisX = nullptr;
     QRadioButton* rb_AxisY = nullptr;
     QLabel* lblAxisIcon = nullptr;
-    QPushButton* pbTest = nullptr;
     QLabel* label_2 = nullptr;
-    QLabel* lblStepsPerRot = nullptr;
-    QDoubleSpinBox* sbStepsPerRotation = nullptr;
-    QLabel* lblDiameter = nullptr;
-    QDoubleSpinBox* sbDiameter = nullptr;
-    QLabel* lblRollerDisclaimer = nullptr;
-    QLabel* lblDiameter_2 = nullptr;
-    QDoubleSpinBox* sbDiameter_2 = nullptr;
-    QLabel* lblCircumference = nullptr;
-    QDoubleSpinBox* sbCircumference = nullptr;
     QLabel* label = nullptr;
     QLabel* lblStepsPerRot_2 = nullptr;
     QDoubleSpinBox* sbMinSpeed = nullptr;
@@ -123,122 +88,68 @@ struct RotarySetupDialog_GalvoForm
     QDoubleSpinBox* sbAccelTime = nullptr;
     QLabel* lblStepsPerRot_5 = nullptr;
     QDoubleSpinBox* sbReturnSpeed = nullptr;
-    QDialogButtonBox* buttonBox = nullptr;
-
-    RotaryTypeRows Rows() const
-    {
-        return {lblDiameter,  lblRollerDisclaimer, lblDiameter_2, sbDiameter,
-                sbDiameter_2, sbCircumference,     lblRotaryImage};
-    }
 
     void setupUi(QDialog* d)
     {
-        d->setObjectName(QStringLiteral("RotarySetupDialog_Galvo"));
-        d->resize(550, 569);
-        d->setWindowIcon(QIcon(QStringLiteral(":/res/icons/rotate-rotary.png")));
+        SetUpWindow(d, "RotarySetupDialog_Galvo", 550, 569);
         auto* top = new QVBoxLayout(d);
-
-        gbRotaryType = new QGroupBox(d);
-        gbRotaryType->setObjectName(QStringLiteral("gbRotaryType"));
-        auto* typeRow = new QHBoxLayout(gbRotaryType);
-        auto* typeColumn = new QVBoxLayout;
-        rbChuckRotary = new QRadioButton(gbRotaryType);
-        rbChuckRotary->setObjectName(QStringLiteral("rbChuckRotary"));
-        rbChuckRotary->setChecked(true);
-        rbRollerRotary = new QRadioButton(gbRotaryType);
-        rbRollerRotary->setObjectName(QStringLiteral("rbRollerRotary"));
-        cbEnableRotary = Switch(gbRotaryType, "cbEnableRotary");
-        cbReverseDirection = Switch(gbRotaryType, "cbReverseDirection");
-        cbReturnToStart = Switch(gbRotaryType, "cbReturnToStart");
+        const QList<QCheckBox*> switches = AddTypeGroup(d, top, {"cbReverseDirection", "cbReturnToStart"});
+        cbReverseDirection = switches[0];
+        cbReturnToStart = switches[1];
         cbReturnToStart->setChecked(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{rbChuckRotary, rbRollerRotary, cbEnableRotary,
-                                                          cbReverseDirection, cbReturnToStart})
-            typeColumn->addWidget(w);
-        typeColumn->addStretch();
-        typeRow->addLayout(typeColumn);
-        lblRotaryImage = Label(gbRotaryType, "lblRotaryImage");
-        lblRotaryImage->setMaximumHeight(192);
-        lblRotaryImage->setAlignment(Qt::AlignCenter);
-        lblRotaryImage->setScaledContents(false);
-        lblRotaryImage->setPixmap(QPixmap(QStringLiteral(":/res/graphics/ChuckRotary.png")));
-        typeRow->addWidget(lblRotaryImage, 1);
-        top->addWidget(gbRotaryType);
 
         auto* columns = new QHBoxLayout;
         auto* left = new QVBoxLayout;
-        groupBox = new QGroupBox(d);
-        groupBox->setObjectName(QStringLiteral("groupBox"));
+        groupBox = RotaryNamed<QGroupBox>(d, "groupBox");
         auto* split = new QGridLayout(groupBox);
         sbSplitSize = NumberBox(groupBox, "sbSplitSize", 3, 100.0, 2.5, 5.0);
-        lblSplitSize = Label(groupBox, "lblSplitSize");
+        lblSplitSize = RotaryNamed<QLabel>(groupBox, "lblSplitSize");
         sbOverlap = NumberBox(groupBox, "sbOverlap", 3, 5.0, 0.1, 0.1);
-        lblOverlap = Label(groupBox, "lblOverlap");
+        lblOverlap = RotaryNamed<QLabel>(groupBox, "lblOverlap");
         split->addWidget(sbSplitSize, 0, 0);
         split->addWidget(lblSplitSize, 0, 1);
         split->addWidget(sbOverlap, 1, 0);
         split->addWidget(lblOverlap, 1, 1);
         left->addWidget(groupBox);
-        gbRotaryAxis = new QGroupBox(d);
-        gbRotaryAxis->setObjectName(QStringLiteral("gbRotaryAxis"));
-        auto* axisRow = new QHBoxLayout(gbRotaryAxis);
+        auto* axisRow = new QHBoxLayout(AddAxisGroup(d));
         auto* axisColumn = new QVBoxLayout;
-        rb_AxisX = new QRadioButton(gbRotaryAxis);
-        rb_AxisX->setObjectName(QStringLiteral("rb_AxisX"));
-        rb_AxisY = new QRadioButton(gbRotaryAxis);
-        rb_AxisY->setObjectName(QStringLiteral("rb_AxisY"));
+        rb_AxisX = RotaryNamed<QRadioButton>(gbRotaryAxis, "rb_AxisX");
+        rb_AxisY = RotaryNamed<QRadioButton>(gbRotaryAxis, "rb_AxisY");
         rb_AxisY->setChecked(true);
         axisColumn->addWidget(rb_AxisX);
         axisColumn->addWidget(rb_AxisY);
         axisRow->addLayout(axisColumn);
-        lblAxisIcon = Label(gbRotaryAxis, "lblAxisIcon");
+        lblAxisIcon = RotaryNamed<QLabel>(gbRotaryAxis, "lblAxisIcon");
         lblAxisIcon->setAlignment(Qt::AlignCenter);
         axisRow->addWidget(lblAxisIcon, 1);
         left->addWidget(gbRotaryAxis);
-        pbTest = new QPushButton(d);
-        pbTest->setObjectName(QStringLiteral("pbTest"));
-        left->addWidget(pbTest);
-        left->addStretch();
+        AddTest(d, left);
         columns->addLayout(left, 4);
 
         auto* right = new QVBoxLayout;
-        label_2 = Label(d, "label_2");
+        label_2 = RotaryNamed<QLabel>(d, "label_2");
         right->addWidget(label_2);
         auto* grid = new QGridLayout;
-        sbStepsPerRotation = NumberBox(d, "sbStepsPerRotation", 2, 1000000.0, 20.0, 100.0);
-        lblStepsPerRot = Label(d, "lblStepsPerRot");
-        sbDiameter = NumberBox(d, "sbDiameter", 3, 1000.0, 5.0, 50.0);
-        lblDiameter = Label(d, "lblDiameter");
-        lblRollerDisclaimer = Label(d, "lblRollerDisclaimer");
-        sbDiameter_2 = NumberBox(d, "sbDiameter_2", 3, 1000.0, 5.0, 50.0);
-        lblDiameter_2 = Label(d, "lblDiameter_2");
-        sbCircumference = NumberBox(d, "sbCircumference", 3, 3142.0, 5.0, 0.0);
-        lblCircumference = Label(d, "lblCircumference");
-        label = Label(d, "label");
-        sbMinSpeed = NumberBox(d, "sbMinSpeed", 0, 100000.0, 20.0, 100.0);
-        lblStepsPerRot_2 = Label(d, "lblStepsPerRot_2");
-        sbMaxSpeed = NumberBox(d, "sbMaxSpeed", 0, 100000.0, 20.0, 3000.0);
-        lblStepsPerRot_3 = Label(d, "lblStepsPerRot_3");
-        sbAccelTime = NumberBox(d, "sbAccelTime", 0, 100000.0, 20.0, 100.0);
-        lblStepsPerRot_4 = Label(d, "lblStepsPerRot_4");
-        sbReturnSpeed = NumberBox(d, "sbReturnSpeed", 0, 100000.0, 20.0, 100.0);
-        lblStepsPerRot_5 = Label(d, "lblStepsPerRot_5");
         int row = 0;
-        auto pair = [&](QWidget* field, QWidget* name)
+        AddDiameterRows(d, grid, row);
+        label = RotaryNamed<QLabel>(d, "label");
+        sbMinSpeed = NumberBox(d, "sbMinSpeed", 0, 100000.0, 20.0, 100.0);
+        lblStepsPerRot_2 = RotaryNamed<QLabel>(d, "lblStepsPerRot_2");
+        sbMaxSpeed = NumberBox(d, "sbMaxSpeed", 0, 100000.0, 20.0, 3000.0);
+        lblStepsPerRot_3 = RotaryNamed<QLabel>(d, "lblStepsPerRot_3");
+        sbAccelTime = NumberBox(d, "sbAccelTime", 0, 100000.0, 20.0, 100.0);
+        lblStepsPerRot_4 = RotaryNamed<QLabel>(d, "lblStepsPerRot_4");
+        sbReturnSpeed = NumberBox(d, "sbReturnSpeed", 0, 100000.0, 20.0, 100.0);
+        lblStepsPerRot_5 = RotaryNamed<QLabel>(d, "lblStepsPerRot_5");
+        grid->addWidget(label, row++, 0, 1, 2);
+        for (auto [field, name] : {std::pair<QWidget*, QWidget*>{sbMinSpeed, lblStepsPerRot_2},
+                                   {sbMaxSpeed, lblStepsPerRot_3},
+                                   {sbAccelTime, lblStepsPerRot_4},
+                                   {sbReturnSpeed, lblStepsPerRot_5}})
         {
             grid->addWidget(field, row, 0);
-            grid->addWidget(name, row, 1);
-            ++row;
-        };
-        pair(sbStepsPerRotation, lblStepsPerRot);
-        pair(sbDiameter, lblDiameter);
-        grid->addWidget(lblRollerDisclaimer, row++, 0, 1, 2);
-        pair(sbDiameter_2, lblDiameter_2);
-        pair(sbCircumference, lblCircumference);
-        grid->addWidget(label, row++, 0, 1, 2);
-        pair(sbMinSpeed, lblStepsPerRot_2);
-        pair(sbMaxSpeed, lblStepsPerRot_3);
-        pair(sbAccelTime, lblStepsPerRot_4);
-        pair(sbReturnSpeed, lblStepsPerRot_5);
+            grid->addWidget(name, row++, 1);
+        }
         grid->setColumnStretch(0, 2);
         grid->setColumnStretch(1, 5);
         right->addLayout(grid);
@@ -246,22 +157,11 @@ struct RotarySetupDialog_GalvoForm
         columns->addLayout(right, 5);
         top->addLayout(columns);
 
-        buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
-        buttonBox->setObjectName(QStringLiteral("buttonBox"));
-        top->addWidget(buttonBox);
-        QObject::connect(buttonBox, &QDialogButtonBox::accepted, d, &QDialog::accept);
-        QObject::connect(buttonBox, &QDialogButtonBox::rejected, d, &QDialog::reject);
-        retranslateUi(d);
-        QMetaObject::connectSlotsByName(d);
+        FinishForm(d, top, 0, "RotarySetupDialog_Galvo");
     }
 
-    void retranslateUi(QDialog* d)
+    void retranslateUi(QDialog* /*d*/) override
     {
-        d->setWindowTitle(Tr("Rotary Setup"));
-        gbRotaryType->setTitle(Tr("Rotary Type"));
-        rbChuckRotary->setText(Tr("Chuck"));
-        rbRollerRotary->setText(Tr("Roller"));
-        cbEnableRotary->setText(Tr("Enable Rotary"));
         cbReverseDirection->setText(Tr("Reverse Rotary Direction"));
         cbReverseDirection->setToolTip(
             Tr("When enabled, vertically flips all output to the rotary.\nReverses "
@@ -272,19 +172,13 @@ struct RotarySetupDialog_GalvoForm
         groupBox->setTitle(Tr("Split Setup"));
         lblSplitSize->setText(Tr("Split size (mm)"));
         lblOverlap->setText(Tr("Overlap (mm)"));
-        gbRotaryAxis->setTitle(Tr("Rotary Axis"));
         rb_AxisX->setText(Tr("X Axis"));
         rb_AxisX->setToolTip(Tr("X Axis is wrapped around the object"));
         rb_AxisY->setText(Tr("Y Axis"));
         rb_AxisY->setToolTip(Tr("Y Axis is wrapped around the object"));
-        pbTest->setText(Tr("Test"));
         label_2->setText(Tr("Rotary settings:"));
-        lblStepsPerRot->setText(Tr("Steps per Rotation"));
-        lblDiameter->setText(Tr("Roller or Object Diameter"));
         lblRollerDisclaimer->setText(Tr("With a roller rotary, the next two values are not used.\nThis is "
                                         "provided as a helpful calculator."));
-        lblDiameter_2->setText(Tr("Object Diameter"));
-        lblCircumference->setText(Tr("Circumference"));
         label->setText(Tr("Motor speed settings:"));
         lblStepsPerRot_2->setText(Tr("Min Speed (pulses/sec)"));
         lblStepsPerRot_3->setText(Tr("Max Speed (pulses/sec)"));
@@ -294,16 +188,11 @@ struct RotarySetupDialog_GalvoForm
 };
 
 RotarySetupDialog_Galvo::RotarySetupDialog_Galvo(QWidget* parent)
-    : QDialog(parent), form(std::make_unique<RotarySetupDialog_GalvoForm>())
+    : RotarySetupDialogBase(parent, 0, 5000.0f), form(std::make_unique<RotarySetupDialog_GalvoForm>())
 {
     updating = true;
     form->setupUi(this);
-    UnitSpinBox::SetLengthValue(form->sbDiameter, 0.0f, 1000.0f, 5.0f, 3);
-    UnitSpinBox::SetLengthValue(form->sbDiameter_2, 0.0f, 1000.0f, 5.0f, 3);
-    UnitSpinBox::SetLengthValue(form->sbCircumference, 0.0f, 3142.0f, 5.0f, 3);
-    for (QDoubleSpinBox* box : {form->sbDiameter, form->sbDiameter_2, form->sbCircumference})
-        box->setSuffix(LengthSuffix());
-    updating = false;
+    UseForm(form.get(), 3142.0f);
 }
 
 RotarySetupDialog_Galvo::~RotarySetupDialog_Galvo() = default;
@@ -322,12 +211,7 @@ int RotarySetupDialog_Galvo::ChosenAxis() const
 
 void RotarySetupDialog_Galvo::on_pbReadSettings_clicked()
 {
-    enabled = false;
-    diameterDrives = true;
-    stepsPerRotation = 5000.0f;
-    axis = 0;
-    diameter = 50.0f;
-    objDiameter = 50.0f;
+    ResetReadValues();
     returnToStart = true;
     reverse = false;
     splitSize = 5.0f;
@@ -363,8 +247,7 @@ void RotarySetupDialog_Galvo::on_pbReadSettings_clicked()
     }
 
     updating = true;
-    form->rbChuckRotary->setChecked(isChuck);
-    form->rbRollerRotary->setChecked(!isChuck);
+    ShowReadType();
     form->cbReverseDirection->setChecked(reverse);
     form->cbEnableRotary->setChecked(enabled);
     form->cbReturnToStart->setChecked(returnToStart);
@@ -374,30 +257,21 @@ void RotarySetupDialog_Galvo::on_pbReadSettings_clicked()
     form->rb_AxisY->setChecked(axis == 1);
     form->rb_AxisX->setAutoExclusive(true);
     form->rb_AxisY->setAutoExclusive(true);
-    form->sbStepsPerRotation->setValue(double(stepsPerRotation));
-    SetBoxMillimetres(form->sbDiameter, diameter);
-    if (!isChuck)
-        SetBoxMillimetres(form->sbDiameter_2, objDiameter);
+    ShowReadSizes();
     form->sbSplitSize->setValue(double(splitSize));
     form->sbOverlap->setValue(double(splitOverlap));
     form->sbMinSpeed->setValue(double(minSpeed));
     form->sbMaxSpeed->setValue(double(maxSpeed));
     form->sbAccelTime->setValue(double(accelTime));
     form->sbReturnSpeed->setValue(double(returnSpeed));
-    updating = false;
-
-    SetAxis(axis);
-    settingsValid = loaded;
-    UpdateCalculator();
-    QMetaObject::invokeMethod(this, isChuck ? "on_rbChuckRotary_clicked" : "on_rbRollerRotary_clicked",
-                              Qt::QueuedConnection);
+    FinishRead(loaded);
 }
 
 void RotarySetupDialog_Galvo::SetAxis(int n)
 {
     if (!protocol)
         return;
-    ShowAxisUnits(form->lblStepsPerRot, form->sbStepsPerRotation, protocol->GetRotaryAxisUnits(n), this);
+    RotarySetupDialogBase::SetAxis(n);
     QPixmap picture;
     if (n == 0 || n == 1)
     {
@@ -409,11 +283,6 @@ void RotarySetupDialog_Galvo::SetAxis(int n)
     form->lblAxisIcon->setPixmap(picture);
 }
 
-void RotarySetupDialog_Galvo::UpdateCalculator()
-{
-    RotaryCalculator<RotarySetupDialog_Galvo>::Update(*this);
-}
-
 void RotarySetupDialog_Galvo::on_rb_AxisX_clicked()
 {
     SetAxis(0);
@@ -422,21 +291,6 @@ void RotarySetupDialog_Galvo::on_rb_AxisX_clicked()
 void RotarySetupDialog_Galvo::on_rb_AxisY_clicked()
 {
     SetAxis(1);
-}
-
-void RotarySetupDialog_Galvo::on_sbDiameter_valueChanged(double /*value*/)
-{
-    RotaryCalculator<RotarySetupDialog_Galvo>::BoxChanged(*this, true);
-}
-
-void RotarySetupDialog_Galvo::on_sbDiameter_2_valueChanged(double /*value*/)
-{
-    RotaryCalculator<RotarySetupDialog_Galvo>::BoxChanged(*this, true);
-}
-
-void RotarySetupDialog_Galvo::on_sbCircumference_valueChanged(double /*value*/)
-{
-    RotaryCalculator<RotarySetupDialog_Galvo>::BoxChanged(*this, false);
 }
 
 void RotarySetupDialog_Galvo::on_sbStepsPerRotation_valueChanged(double value)
@@ -454,16 +308,6 @@ void RotarySetupDialog_Galvo::on_sbMaxSpeed_editingFinished()
 {
     if (form->sbMinSpeed->value() > form->sbMaxSpeed->value())
         form->sbMinSpeed->setValue(form->sbMaxSpeed->value());
-}
-
-void RotarySetupDialog_Galvo::on_rbChuckRotary_clicked()
-{
-    ShowRotaryType(form->Rows(), true, objDiameter, this);
-}
-
-void RotarySetupDialog_Galvo::on_rbRollerRotary_clicked()
-{
-    ShowRotaryType(form->Rows(), false, objDiameter, this);
 }
 
 void RotarySetupDialog_Galvo::on_pbTest_clicked()

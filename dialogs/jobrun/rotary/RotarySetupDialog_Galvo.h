@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/jobrun/rotary/RotarySetupDialogBase.h"
 
 #include <memory>
 
-class Protocol;
 class QShowEvent;
-struct DeviceRecord;
-template <class Dialog> struct RotaryCalculator;
 struct RotarySetupDialog_GalvoForm;
 
 // "Rotary Setup" of a galvo marker: the stepper on the board's external
@@ -17,7 +14,7 @@ struct RotarySetupDialog_GalvoForm;
 // driver as one rotary record plus the enable flag; the dialog writes no
 // device setting itself. The opener sets `protocol`, `device` and (the
 // rotary runner) `hideEnable`. GUI thread.
-class RotarySetupDialog_Galvo : public QDialog
+class RotarySetupDialog_Galvo : public RotarySetupDialogBase
 {
     Q_OBJECT
 
@@ -25,46 +22,27 @@ public:
     explicit RotarySetupDialog_Galvo(QWidget* parent = nullptr);
     ~RotarySetupDialog_Galvo() override;
 
-    Protocol* protocol = nullptr;
-    DeviceRecord* device = nullptr;
     bool hideEnable = false;
 
     void done(int result) override;
 
 public slots:
-    void on_rbChuckRotary_clicked();
-    void on_rbRollerRotary_clicked();
     void on_pbTest_clicked();
     void on_rb_AxisX_clicked();
     void on_rb_AxisY_clicked();
-    void on_sbDiameter_valueChanged(double value);
     void on_sbStepsPerRotation_valueChanged(double value);
-    void on_sbDiameter_2_valueChanged(double value);
-    void on_sbCircumference_valueChanged(double value);
     void on_pbReadSettings_clicked();
     void on_sbMinSpeed_editingFinished();
     void on_sbMaxSpeed_editingFinished();
 
 protected:
-    friend struct RotaryCalculator<RotarySetupDialog_Galvo>;
-
     void showEvent(QShowEvent* event) override;
 
     // 0 X, 1 Y, read from the radios.
-    int ChosenAxis() const;
-    void SetAxis(int axis);
-    void UpdateCalculator();
+    int ChosenAxis() const override;
+    void SetAxis(int axis) override;
 
     std::unique_ptr<RotarySetupDialog_GalvoForm> form;
-    bool updating = false;
-    bool settingsValid = false;
-    bool isChuck = true;
-    bool enabled = false;
-    bool diameterDrives = true;
-    int axis = 0;
-    float stepsPerRotation = 5000.0f;
-    float diameter = 50.0f;
-    float objDiameter = 50.0f;
     int minSpeed = 200;
     int maxSpeed = 3000;
     int accelTime = 100;

@@ -19,6 +19,13 @@ QString RotaryTypePicture(bool chuck)
                    : QStringLiteral(":/res/graphics/RollerRotary.png");
 }
 
+QDoubleSpinBox* RotaryNumberBox(QWidget* parent, const char* name)
+{
+    auto* box = RotaryNamed<QDoubleSpinBox>(parent, name);
+    box->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
+    return box;
+}
+
 float BoxMillimetres(const QDoubleSpinBox* box)
 {
     return float(box->value()) / GetAppGlobals().units.lengthFactor;

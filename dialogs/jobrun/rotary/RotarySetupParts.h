@@ -11,6 +11,17 @@ class QDoubleSpinBox;
 class QLabel;
 class QWidget;
 
+// A widget of a hand-built rotary form under its object name, which the
+// slots connect by.
+template <class Widget> Widget* RotaryNamed(QWidget* parent, const char* name)
+{
+    auto* w = new Widget(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+// A right-aligned number box of the forms.
+QDoubleSpinBox* RotaryNumberBox(QWidget* parent, const char* name);
+
 // Single precision, as the set-ups have always converted with.
 inline constexpr float RotaryPi = 3.1415927f;
 
@@ -45,37 +56,6 @@ void ShowAxisUnits(QLabel* label, QDoubleSpinBox* steps, qint32 units, QWidget* 
 // are written with the caller's updating flag raised.
 void RunRotaryCalculator(const RotaryTypeRows& rows, bool chuck, bool diameterDrives, float& diameter,
                          float& objDiameter);
-
-// The calculator steps both set-ups share, over the dialog's own members
-// (form, protocol, updating, isChuck, diameterDrives, stepsPerRotation,
-// diameter, objDiameter and ChosenAxis); a dialog befriends its instance.
-template <class Dialog> struct RotaryCalculator
-{
-    // Reads the type and the steps (an axis counted in degrees turns 360
-    // units a rotation) and runs the calculator, unless the dialog is
-    // writing the boxes itself.
-    static void Update(Dialog& d)
-    {
-        if (d.updating)
-            return;
-        d.isChuck = d.form->rbChuckRotary->isChecked();
-        const int chosen = d.ChosenAxis();
-        d.updating = true;
-        d.stepsPerRotation = float(d.form->sbStepsPerRotation->value());
-        if (d.protocol && d.protocol->GetRotaryAxisUnits(chosen) == 1)
-            d.stepsPerRotation = 360.0f;
-        RunRotaryCalculator(d.form->Rows(), d.isChuck, d.diameterDrives, d.diameter, d.objDiameter);
-        d.updating = false;
-    }
-    // A diameter box or the circumference box changed: that value drives.
-    static void BoxChanged(Dialog& d, bool diameterBox)
-    {
-        if (d.updating)
-            return;
-        d.diameterDrives = diameterBox;
-        Update(d);
-    }
-};
 
 // Millimetres from a box and into one, through the display length factor.
 float BoxMillimetres(const QDoubleSpinBox* box);

@@ -1,0 +1,95 @@
+#include "camera/tools/TestPatternDialog.h"
+
+#include "camera/JobRunScope.h"
+
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/settings/CutSetting.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+TestPatternDialog::TestPatternDialog(QWidget* parent, bool patternOnly)
+    : QDialog(parent), m_patternOnly(patternOnly)
+{
+}
+
+TestPatternDialog::~TestPatternDialog()
+{
+    Clear();
+}
+
+QPushButton* TestPatternDialog::ActionButton(const QString& text, const char* icon, const char* name)
+{
+    auto* button = new QPushButton(QIcon(QString::fromLatin1(icon)), text, this);
+    button->setObjectName(QLatin1StringView(name));
+    return button;
+}
+
+void TestPatternDialog::ConnectButtons(QDialogButtonBox* buttons, QPushButton* frame, QPushButton* start,
+                                       QPushButton* save)
+{
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(start, &QPushButton::clicked, this, &TestPatternDialog::on_pbStart_clicked);
+    connect(save, &QPushButton::clicked, this, &TestPatternDialog::on_pbSave_clicked);
+    connect(frame, &QPushButton::clicked, this, &TestPatternDialog::on_pbFrame_clicked);
+}
+
+bool TestPatternDialog::FirstShow()
+{
+    if (!m_firstShow)
+        return false;
+    m_firstShow = false;
+    return true;
+}
+
+void TestPatternDialog::Clear()
+{
+    qDeleteAll(m_shapes);
+    m_shapes.clear();
+    qDeleteAll(m_settings);
+    m_settings.clear();
+}
+
+CutSetting* TestPatternDialog::NewSetting(int layerIndex, int priority, const CutSetting* copyOf)
+{
+    auto* setting = copyOf ? new CutSetting(*copyOf) : new CutSetting;
+    auto* record = new LayerRecord;
+    record->index = layerIndex;
+    record->owned = true;
+    setting->SetLayer(record);
+    setting->priority = priority;
+    m_settings.append(setting);
+    return setting;
+}
+
+void TestPatternDialog::AddShape(Shape* shape, Rect2& bounds)
+{
+    const Rect2& box = shape->GetBounds();
+    if (m_shapes.isEmpty())
+        bounds = box;
+    else
+        bounds.Unite(box);
+    m_shapes.append(shape);
+}
+
+void TestPatternDialog::Run(JobAction action)
+{
+    const Rect2 bounds = Generate();
+    RunTestPattern(m_shapes, bounds, action, m_patternOnly);
+}
+
+void TestPatternDialog::on_pbStart_clicked()
+{
+    Run(JobAction::Start);
+}
+
+void TestPatternDialog::on_pbSave_clicked()
+{
+    Run(JobAction::SaveFile);
+}
+
+void TestPatternDialog::on_pbFrame_clicked()
+{
+    FrameTestPattern(Generate());
+}
