@@ -349,19 +349,36 @@ bool BitmapShape::SetImageByHash(const QString& hash)
 
 void BitmapShape::ShareImage()
 {
-    Project* project = GetCurrentProject();
-    if (!project || !sourceHash.isEmpty() || !sourceImage)
+    if (Project* project = GetCurrentProject())
+        ShareImage(project->imageStore);
+}
+
+void BitmapShape::ShareImage(ImageStore& store)
+{
+    if (!sourceHash.isEmpty() || !sourceImage)
         return;
     // The bitmap keeps StoreImageData as it is; only the image moves.
     QImage* own = sourceImage;
-    QImage* kept = project->imageStore.Intern(own, sourceHash, false);
+    QImage* kept = store.Intern(own, sourceHash, false);
     if (kept != own)
         delete own;
     sourceImage = kept;
-    if (project->imageStore.Holds(kept))
-        storeSerial = project->imageStore.Serial();
+    if (store.Holds(kept))
+        storeSerial = store.Serial();
     else
         sourceHash.clear();
+}
+
+void BitmapShape::LeaveImageStore()
+{
+    ImageStore* store = HoldingStore();
+    if (!store)
+        return;
+    auto* own = new QImage(*sourceImage);
+    store->Release(sourceImage);
+    sourceImage = own;
+    sourceHash.clear();
+    storeSerial = 0;
 }
 
 bool BitmapShape::ReplaceImage(const QImage& image, const Point2& scale, bool fit, bool mirror,

@@ -71,6 +71,11 @@ public:
     bool SetImageByHash(const QString& hash);
     // Enters the image into the current document's store if not there yet.
     void ShareImage();
+    void ShareImage(ImageStore& store);
+    // Gives back the use of a stored image for an image of its own (the
+    // pixels stay shared): for a bitmap made in a document it does not stay
+    // in, whose store goes first. ShareImage enters it into the next one.
+    void LeaveImageStore();
     void SetStoreImageData(bool store, bool force);
     // Clips the image by the closed outlines of `mask` (not owned; null
     // clears). The caller marks the mask's side of the link.
