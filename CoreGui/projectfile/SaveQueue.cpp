@@ -3,6 +3,7 @@
 #include "CoreGui/foundation/ThreadFanOut.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 namespace
 {
@@ -266,7 +267,12 @@ std::unique_ptr<SaveStream> SaveQueue::Stream(const QString& path, QList<SaveFil
         // job is written here once the maker finishes or cancels.
         state->unbounded = true;
         auto job = std::make_shared<Job>(Job{std::move(after), std::move(done), {}, path, links, state});
-        state->ended = [this, job] { Finished(std::move(*job)); };
+        // A queue gone first drops the job, as its worker would.
+        state->ended = [queue = QPointer<SaveQueue>(this), job]
+        {
+            if (queue)
+                queue->Finished(std::move(*job));
+        };
         return std::unique_ptr<SaveStream>(new SaveStream(std::move(state)));
     }
     {

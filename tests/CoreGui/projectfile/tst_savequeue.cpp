@@ -174,14 +174,23 @@ private slots:
     }
 
     // Many small writes, larger than the pieces together; the job's next
-    // file follows the streamed one.
+    // file follows the streamed one. A queue without a thread holds the
+    // pieces and writes them once the stream is finished.
+    void streamedFileIsWrittenWhole_data() { writesWithoutAThread_data(); }
     void streamedFileIsWrittenWhole()
     {
+        QFETCH(Refusal, refusal);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("big.kwrk2"));
         const QString next = dir.filePath(QStringLiteral("restore.kw"));
         QVERIFY(WriteWholeFile(path, "old"));
-        SaveQueue queue;
+        std::unique_ptr<SaveQueue> made;
+        {
+            RefusedStarts refused(refusal);
+            QVERIFY(refused.Holds());
+            made = std::make_unique<SaveQueue>();
+        }
+        SaveQueue& queue = *made;
         SaveResult result;
         std::unique_ptr<SaveStream> stream =
             queue.Stream(path, {SaveFile{next, "after"}}, [&](const SaveResult& r) { result = r; });
@@ -239,20 +248,31 @@ private slots:
     void cancelledStreamLeavesTheTarget_data()
     {
         QTest::addColumn<int>("how");
-        QTest::newRow("cancelled") << 0;
-        QTest::newRow("device deleted") << 1;
-        QTest::newRow("queue deleted first") << 2;
+        QTest::addColumn<Refusal>("refusal");
+        for (Refusal r : {Refusal::None, Refusal::First})
+        {
+            const QString threads = r == Refusal::None ? QString() : QStringLiteral(", no thread");
+            QTest::newRow(qPrintable(QStringLiteral("cancelled") + threads)) << 0 << r;
+            QTest::newRow(qPrintable(QStringLiteral("device deleted") + threads)) << 1 << r;
+            QTest::newRow(qPrintable(QStringLiteral("queue deleted first") + threads)) << 2 << r;
+        }
     }
     void cancelledStreamLeavesTheTarget()
     {
         QFETCH(int, how);
+        QFETCH(Refusal, refusal);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
         QVERIFY(WriteWholeFile(path, "old"));
         SaveResult result;
         bool reported = false;
         {
-            auto queue = std::make_unique<SaveQueue>();
+            std::unique_ptr<SaveQueue> queue;
+            {
+                RefusedStarts refused(refusal);
+                QVERIFY(refused.Holds());
+                queue = std::make_unique<SaveQueue>();
+            }
             std::unique_ptr<SaveStream> stream = queue->Stream(path, {}, [&](const SaveResult& r)
                                                                {
                                                                    result = r;
