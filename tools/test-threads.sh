@@ -60,8 +60,10 @@ cd "$BUILD"
 rm -rf tsan-reports
 mkdir -p tsan-reports
 failed=0
-QT_QPA_PLATFORM=offscreen ctest -j "$JOBS" -R "$PATTERN" --repeat "until-fail:$RUNS" \
-    --output-on-failure || failed=1
+# The sanitizer slows drawing tests several times over: Qt Test's own limit
+# per test function is raised to match.
+QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=1800000 ctest -j "$JOBS" -R "$PATTERN" \
+    --repeat "until-fail:$RUNS" --timeout 3600 --output-on-failure || failed=1
 # A race with both sides in our code fails the check; reports with one side
 # in Qt or another library are listed to be looked at.
 python3 "$ROOT/tools/tsan-races.py" tsan-reports || failed=1

@@ -3,6 +3,7 @@
 // class: the thread calls the driver's virtuals, and a destructor that has
 // begun would hand those calls to a base class whose derived parts are gone.
 
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
@@ -69,8 +70,15 @@ private slots:
         QVERIFY(thread->isRunning());
         const QByteArray own = typeid(*driver).name();
         std::atomic<const std::type_info*> seen{nullptr};
+        // Connected after the driver marked its thread's end: what this
+        // handler reads is handed over by its own mark.
         QObject::connect(
-            thread, &QThread::finished, thread, [&seen, driver] { seen = &typeid(*driver); },
+            thread, &QThread::finished, thread,
+            [&seen, driver, thread]
+            {
+                seen = &typeid(*driver);
+                ThreadHandOffRelease(thread);
+            },
             Qt::DirectConnection);
         delete driver;
         QVERIFY(seen.load());
