@@ -121,41 +121,27 @@ void SpatialQuery::AddShape(Shape* shape, qint32 mode)
     }
 }
 
-namespace
-{
-bool Finite(const Rect2& r)
+bool FiniteBox(const Rect2& r)
 {
     return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) &&
            std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
 }
-} // namespace
 
 void SpatialQuery::BuildBoxes(const QList<Shape*>& shapes)
 {
     boxes.reserve(size_t(shapes.size()));
-    // The grid lies over the shapes' centres: a few huge shapes (guide
-    // lines reach 40 m) would otherwise stretch every cell. Boxes reaching
-    // past it go into the edge cells, where queries beyond the grid land.
-    bool started = false;
-    double x0 = 0.0;
-    double y0 = 0.0;
-    double x1 = 0.0;
-    double y1 = 0.0;
+    // The grid lies over the shapes' centres. Boxes reaching past it go into
+    // the edge cells, where queries beyond the grid land.
+    CentreSpan span;
     for (qsizetype i = 0; i < shapes.size(); ++i)
     {
         Shape* shape = shapes.at(i);
         boxes.push_back(shape ? shape->GetBounds() : Rect2());
-        const Rect2& b = boxes.back();
-        if (!shape || !Finite(b))
-            continue;
-        const double cx = double(b.x) + double(b.width) * 0.5;
-        const double cy = double(b.y) + double(b.height) * 0.5;
-        x0 = started ? std::min(x0, cx) : cx;
-        y0 = started ? std::min(y0, cy) : cy;
-        x1 = started ? std::max(x1, cx) : cx;
-        y1 = started ? std::max(y1, cy) : cy;
-        started = true;
+        if (shape)
+            span.Add(boxes.back());
     }
+    const bool started = span.started;
+    const double x0 = span.x0, y0 = span.y0, x1 = span.x1, y1 = span.y1;
     if (!started)
     {
         for (qsizetype i = 0; i < shapes.size(); ++i)
@@ -175,7 +161,7 @@ void SpatialQuery::BuildBoxes(const QList<Shape*>& shapes)
         if (!shapes.at(i))
             continue;
         const Rect2& b = boxes[size_t(i)];
-        if (!Finite(b))
+        if (!FiniteBox(b))
         {
             unplaced.push_back(qint32(i));
             continue;
@@ -201,7 +187,7 @@ void SpatialQuery::QueryBoxes(const Rect2& rect, std::vector<qint32>& positions)
     std::vector<quint64> seen((boxes.size() + 63) / 64, 0);
     for (qint32 p : unplaced)
         seen[size_t(p) >> 6] |= quint64(1) << (p & 63);
-    if (!cells.empty() && Finite(rect))
+    if (!cells.empty() && FiniteBox(rect))
     {
         const qint32 c0 = ColumnOf(rect.x);
         const qint32 c1 = ColumnOf(double(rect.x) + double(rect.width));

@@ -7,6 +7,7 @@
 
 #include "CoreGui/foundation/Rect2.h"
 
+#include <algorithm>
 #include <vector>
 
 class PathShape;
@@ -26,6 +27,36 @@ struct SpatialQueryEntry
 };
 
 size_t qHash(const SpatialQueryEntry& entry, size_t seed = 0);
+
+// A box whose corners are all finite numbers.
+bool FiniteBox(const Rect2& r);
+
+// The span of the centres of boxes, for a grid laid over shapes: a few huge
+// shapes (guide lines reach 40 m) would stretch every cell of a grid over
+// their boxes.
+struct CentreSpan
+{
+    bool started = false;
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+
+    // False, taking nothing, for a box that is not finite.
+    bool Add(const Rect2& b)
+    {
+        if (!FiniteBox(b))
+            return false;
+        const double cx = double(b.x) + double(b.width) * 0.5;
+        const double cy = double(b.y) + double(b.height) * 0.5;
+        x0 = started ? std::min(x0, cx) : cx;
+        y0 = started ? std::min(y0, cy) : cy;
+        x1 = started ? std::max(x1, cx) : cx;
+        y1 = started ? std::max(y1, cy) : cy;
+        started = true;
+        return true;
+    }
+};
 
 using SpatialQueryEntrySet = QSet<SpatialQueryEntry>;
 

@@ -1,19 +1,11 @@
 #include "app/canvas/CanvasShapeIndex.h"
 
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/geometry/SpatialQuery.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
-
-namespace
-{
-bool Finite(const Rect2& r)
-{
-    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) &&
-           std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
-}
-} // namespace
 
 const std::vector<Shape*>& CanvasShapeIndex::ShapesMeeting(Shape* first, const Rect2& rect)
 {
@@ -47,7 +39,7 @@ const std::vector<qint32>& CanvasShapeIndex::PositionsMeeting(Shape* first, cons
     auto mark = [&](qint32 p) { m_seen[size_t(p) >> 6] |= quint64(1) << (p & 63); };
     for (qint32 p : m_unplaced)
         mark(p);
-    if (m_side > 0 && Finite(rect))
+    if (m_side > 0 && FiniteBox(rect))
     {
         const qint32 c0 = ColumnOf(rect.x);
         const qint32 c1 = ColumnOf(double(rect.x) + double(rect.width));
@@ -103,21 +95,11 @@ void CanvasShapeIndex::Rebuild(Shape* first)
     // The grid lies over the shapes' centres: a few huge shapes (guide
     // lines reach 40 m) would otherwise stretch every cell. Boxes reaching
     // past it go into the edge cells, where queries beyond the grid land.
-    bool started = false;
-    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    CentreSpan span;
     for (size_t i = 0; i < n; ++i)
-    {
-        const Rect2& b = m_boxes[i] = m_shapes.at(qsizetype(i))->GetBounds();
-        if (!Finite(b))
-            continue;
-        const double cx = double(b.x) + double(b.width) * 0.5;
-        const double cy = double(b.y) + double(b.height) * 0.5;
-        x0 = started ? std::min(x0, cx) : cx;
-        y0 = started ? std::min(y0, cy) : cy;
-        x1 = started ? std::max(x1, cx) : cx;
-        y1 = started ? std::max(y1, cy) : cy;
-        started = true;
-    }
+        span.Add(m_boxes[i] = m_shapes.at(qsizetype(i))->GetBounds());
+    const bool started = span.started;
+    const double x0 = span.x0, y0 = span.y0, x1 = span.x1, y1 = span.y1;
     if (!started)
     {
         for (size_t i = 0; i < n; ++i)
@@ -146,7 +128,7 @@ void CanvasShapeIndex::Rebuild(Shape* first)
     };
     for (size_t i = 0; i < n; ++i)
     {
-        if (Finite(m_boxes[i]))
+        if (FiniteBox(m_boxes[i]))
             cover(i, [&](size_t cell) { ++m_cellStart[cell + 1]; });
         else
             m_unplaced.push_back(qint32(i));
@@ -157,7 +139,7 @@ void CanvasShapeIndex::Rebuild(Shape* first)
     std::vector<qint32> next(m_cellStart.begin(), m_cellStart.end() - 1);
     for (size_t i = 0; i < n; ++i)
     {
-        if (Finite(m_boxes[i]))
+        if (FiniteBox(m_boxes[i]))
             cover(i, [&](size_t cell) { m_items[size_t(next[cell]++)] = qint32(i); });
     }
 }
