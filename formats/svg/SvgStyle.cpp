@@ -109,22 +109,30 @@ template <typename Read> bool ScanStyleColor(QStringView declarations, bool& non
     return false;
 }
 
-// The declarations of a style text, "name: value" each, in order; a
-// trailing !important is dropped.
+// One declaration, "name: value"; a trailing !important is dropped. False
+// without a colon.
+bool SplitDeclaration(QStringView part, QStringView& name, QStringView& value)
+{
+    const qsizetype colon = part.indexOf(u':');
+    if (colon < 0)
+        return false;
+    name = part.left(colon).trimmed();
+    value = part.mid(colon + 1).trimmed();
+    if (value.endsWith(QLatin1String("!important"), Qt::CaseInsensitive))
+        value = value.chopped(10).trimmed();
+    return true;
+}
+
+// The declarations of a style text, in order.
 template <typename Visit> void ForEachDeclaration(QStringView text, Visit&& visit)
 {
     if (text.isEmpty())
         return; // most elements carry no style at all
     for (QStringView part : text.split(u';'))
     {
-        const qsizetype colon = part.indexOf(u':');
-        if (colon < 0)
-            continue;
-        const QStringView name = part.left(colon).trimmed();
-        QStringView value = part.mid(colon + 1).trimmed();
-        if (value.endsWith(QLatin1String("!important"), Qt::CaseInsensitive))
-            value = value.chopped(10).trimmed();
-        if (!name.isEmpty())
+        QStringView name;
+        QStringView value;
+        if (SplitDeclaration(part, name, value) && !name.isEmpty())
             visit(name, value);
     }
 }
@@ -544,13 +552,10 @@ void SVGTranslator::AddClassRule(QStringView name, QStringView body)
     for (QStringView part : body.tokenize(u';', Qt::SkipEmptyParts))
     {
         part = part.trimmed();
-        const qsizetype colon = part.indexOf(u':');
-        if (colon < 0)
+        QStringView name;
+        QStringView value;
+        if (!SplitDeclaration(part, name, value))
             continue;
-        const QStringView name = part.left(colon).trimmed();
-        QStringView value = part.mid(colon + 1).trimmed();
-        if (value.endsWith(QLatin1String("!important"), Qt::CaseInsensitive))
-            value = value.chopped(10).trimmed();
         ClassDeclaration declaration;
         declaration.text = part.toString();
         declaration.nameFrom = name.data() - part.data();
