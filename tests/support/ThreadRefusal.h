@@ -9,9 +9,11 @@
 #include "CoreGui/foundation/ThreadFanOut.h"
 
 #include <QString>
+#include <QtTest>
 
 #include <pthread.h>
 
+#include <initializer_list>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -89,6 +91,17 @@ inline QString RefusalName(Refusal refusal)
         return QStringLiteral("no thread can start");
     }
     return QString();
+}
+
+Q_DECLARE_METATYPE(Refusal)
+
+// A test's "refusal" column with a row for each of `refusals`.
+inline void AddRefusalRows(std::initializer_list<Refusal> refusals = {Refusal::None, Refusal::First, Refusal::Second,
+                                                                     Refusal::All, Refusal::Machine})
+{
+    QTest::addColumn<Refusal>("refusal");
+    for (Refusal r : refusals)
+        QTest::newRow(qPrintable(RefusalName(r))) << r;
 }
 
 // Holds a refusal for its life.

@@ -11,18 +11,6 @@
 #include <memory>
 #include <vector>
 
-Q_DECLARE_METATYPE(Refusal)
-
-namespace
-{
-void AddRefusalRows()
-{
-    QTest::addColumn<Refusal>("refusal");
-    for (Refusal r : {Refusal::None, Refusal::First, Refusal::Second, Refusal::All, Refusal::Machine})
-        QTest::newRow(qPrintable(RefusalName(r))) << r;
-}
-} // namespace
-
 class TestThreadFanOut : public QObject
 {
     Q_OBJECT

@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <thread>
 
-Q_DECLARE_METATYPE(Refusal)
-
 namespace
 {
 // A document's own shapes before the import: two outlines, one of them in a
@@ -82,9 +80,7 @@ private slots:
 
     void firstShareOfManyPaths_data()
     {
-        QTest::addColumn<Refusal>("refusal");
-        for (Refusal r : {Refusal::None, Refusal::First, Refusal::All, Refusal::Machine})
-            QTest::newRow(qPrintable(RefusalName(r))) << r;
+        AddRefusalRows({Refusal::None, Refusal::First, Refusal::All, Refusal::Machine});
     }
     void firstShareOfManyPaths()
     {

@@ -18,8 +18,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(Refusal)
-
 namespace
 {
 QByteArray ReadAll(const QString& path)
@@ -46,9 +44,7 @@ private slots:
     // reports from the event loop only.
     void writesWithoutAThread_data()
     {
-        QTest::addColumn<Refusal>("refusal");
-        for (Refusal r : {Refusal::None, Refusal::First, Refusal::Machine})
-            QTest::newRow(qPrintable(RefusalName(r))) << r;
+        AddRefusalRows({Refusal::None, Refusal::First, Refusal::Machine});
     }
     void writesWithoutAThread()
     {

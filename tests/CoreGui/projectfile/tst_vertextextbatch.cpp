@@ -16,17 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Refusal)
-
 namespace
 {
-void AddRefusalRows()
-{
-    QTest::addColumn<Refusal>("refusal");
-    for (Refusal r : {Refusal::None, Refusal::First, Refusal::Second, Refusal::All, Refusal::Machine})
-        QTest::newRow(qPrintable(RefusalName(r))) << r;
-}
-
 // Not a QBuffer: the writer takes its general road.
 class PlainDevice : public QIODevice
 {

@@ -17,17 +17,8 @@
 
 #include <limits>
 
-Q_DECLARE_METATYPE(Refusal)
-
 namespace
 {
-void AddRefusalRows()
-{
-    QTest::addColumn<Refusal>("refusal");
-    for (Refusal r : {Refusal::None, Refusal::First, Refusal::Second, Refusal::All, Refusal::Machine})
-        QTest::newRow(qPrintable(RefusalName(r))) << r;
-}
-
 // Every kind, and paths enough that the threads take part.
 QByteArray BaseFile()
 {

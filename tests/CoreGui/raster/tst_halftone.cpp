@@ -7,8 +7,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Refusal)
-
 class TestHalftone : public QObject
 {
     Q_OBJECT
@@ -96,9 +94,7 @@ void TestHalftone::threadsEqualOneBand()
 // whole screen, as one band gives it.
 void TestHalftone::bandsWithoutThreads_data()
 {
-    QTest::addColumn<Refusal>("refusal");
-    for (Refusal r : {Refusal::First, Refusal::Second, Refusal::All, Refusal::Machine})
-        QTest::newRow(qPrintable(RefusalName(r))) << r;
+    AddRefusalRows({Refusal::First, Refusal::Second, Refusal::All, Refusal::Machine});
 }
 
 void TestHalftone::bandsWithoutThreads()

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <memory>
 
-Q_DECLARE_METATYPE(Refusal)
-
 namespace
 {
 QString TokenText(const QString& text)
@@ -390,9 +388,7 @@ private slots:
     // read whole, the path data split as the walk meets it; the same shapes.
     void readsWhenThreadsCannotStart_data()
     {
-        QTest::addColumn<Refusal>("refusal");
-        for (Refusal r : {Refusal::None, Refusal::First, Refusal::Second, Refusal::All, Refusal::Machine})
-            QTest::newRow(qPrintable(RefusalName(r))) << r;
+        AddRefusalRows();
     }
     void readsWhenThreadsCannotStart()
     {
