@@ -5,6 +5,8 @@
 
 #include "CoreGui/foundation/ReplacingFile.h"
 
+#include "support/FileContents.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,24 +18,6 @@
 
 namespace
 {
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool Write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 // The mode bits as stat(2) gives them.
 int Mode(const QString& path)
 {

@@ -12,6 +12,7 @@
 #include "CoreGui/settings/PrefsFiles.h"
 
 #include "support/FailingCalls.h"
+#include "support/FileContents.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,18 +23,6 @@
 
 namespace
 {
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 // One writer: writes version `version` of its file to `path`; true when it
 // reports success.
 using Writer = std::function<bool(const QString& path, int version)>;

@@ -12,6 +12,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileDialog.h"
 
+#include "support/FileContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/MainWindowFixture.h"
 #include "support/ProjectFixtures.h"
@@ -27,18 +28,6 @@
 
 namespace
 {
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool Write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The root's FormatVersion as xmllint reads it.
 QString FormatOf(const QString& path)
 {

@@ -11,6 +11,7 @@
 
 #include "support/BoxRecorder.h"
 #include "support/FailingCalls.h"
+#include "support/FileContents.h"
 #include "support/MainWindowFixture.h"
 
 #include <QDir>
@@ -20,18 +21,6 @@
 
 namespace
 {
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList Entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
 void AddRect(float halfWidth)
 {
     auto* rect = new RectShape();
