@@ -1,5 +1,6 @@
 // An auto-save of a kwrk2 project of n shared-geometry paths as the window
-// runs it: the document copied, the copy made into bytes on this thread with
+// runs it: memory for the copy made on a thread, the document copied, the
+// copy made into bytes on this thread with
 // events let in between, the file written on the save worker. A timer
 // ticking every 5 ms measures the longest the event loop was held meanwhile
 // (the window's hold, told beside the row); the row's time runs until the
@@ -18,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -65,10 +68,18 @@ int main(int argc, char** argv)
                                     // the copy written with events let in between.
                                     QByteArray bytes;
                                     const auto letEventsIn = [] { QCoreApplication::processEvents(); };
+                                    // The memory for the copy made first, events running,
+                                    // sized as the first auto-save of a document sizes it.
+                                    CopyMemory memory(doc->CountShapes());
+                                    while (!memory.Ready())
+                                    {
+                                        letEventsIn();
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                    }
                                     QElapsedTimer taking;
                                     taking.start();
                                     const double cpuBefore = BenchThreadCpuMs();
-                                    SnapshotSave save(*doc, 1, QString());
+                                    SnapshotSave save(*doc, 1, QString(), &memory);
                                     std::fprintf(stderr, "  copy taken in %.1f ms (%.1f ms of this thread's CPU)\n",
                                                  taking.nsecsElapsed() / 1e6, BenchThreadCpuMs() - cpuBefore);
                                     if (!save.Write(bytes, letEventsIn))

@@ -294,17 +294,23 @@ bool PathShape::GetPrimBezier(qsizetype index, Point2 pts[4]) const
 
 Shape* PathShape::Clone(CloneCallback* callback) const
 {
+    Shape* copy = CloneInto(::operator new(sizeof(PathShape)));
+    if (callback)
+        callback->ShapeCloned(copy, this);
+    return copy;
+}
+
+PathShape* PathShape::CloneInto(void* memory) const
+{
     // The lists copied as the copy is made: assigning them afterwards costs
     // a count more on the shared storage and the pool each.
-    auto* copy = new PathShape(prims, verts);
+    auto* copy = new (memory) PathShape(prims, verts);
     copy->CopyBaseFrom(*this);
     copy->startVertex = startVertex;
     copy->direction = direction;
     copy->outputFlags = quint8(outputFlags & (ScanPath | OddDepth | Hole));
     copy->scanAngle = scanAngle;
     copy->auxIndex = auxIndex;
-    if (callback)
-        callback->ShapeCloned(copy, this);
     return copy;
 }
 

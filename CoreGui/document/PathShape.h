@@ -26,6 +26,9 @@ public:
     PathShape* GetPath() override { return this; }
     bool IsClosed() override;
     Shape* Clone(CloneCallback* callback = nullptr) const override;
+    // Clone's copy made in `memory`, sizeof(PathShape) bytes from the global
+    // operator new: deleted as any other.
+    PathShape* CloneInto(void* memory) const;
     void UpdateBounds() override;
     void AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
                           bool includeNonFrame) override;

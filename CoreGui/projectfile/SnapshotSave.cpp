@@ -15,8 +15,11 @@
 #include <QSet>
 
 #include <chrono>
+#include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -89,9 +92,72 @@ Shape* CopyOne(const Shape* shape)
     copy->hiddenSource = shape->hiddenSource;
     return copy;
 }
+
+// CopyOne for a plain path, in memory made beforehand.
+Shape* CopyPathInto(const PathShape* path, void* block)
+{
+    PathShape* copy = path->CloneInto(block);
+    copy->flags = quint8(path->flags & ~Shape::Selected);
+    copy->hiddenSource = path->hiddenSource;
+    return copy;
+}
 } // namespace
 
-SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceName) : copy(std::make_unique<Project>())
+CopyMemory::CopyMemory(qsizetype count)
+{
+    if (count <= 0)
+    {
+        ready.store(true, std::memory_order_release);
+        return;
+    }
+    try
+    {
+        worker = std::thread(
+            [this, count]
+            {
+                blocks.reserve(size_t(count));
+                for (qsizetype i = 0; i < count; ++i)
+                {
+                    void* block = ::operator new(sizeof(PathShape), std::nothrow);
+                    if (!block)
+                        break;
+                    // Touched here, so that the pages are in place.
+                    std::memset(block, 0, sizeof(PathShape));
+                    blocks.push_back(block);
+                }
+                ready.store(true, std::memory_order_release);
+            });
+    }
+    catch (const std::system_error&)
+    {
+        ready.store(true, std::memory_order_release);
+    }
+}
+
+CopyMemory::~CopyMemory()
+{
+    if (worker.joinable())
+        worker.join();
+    for (size_t i = taken; i < blocks.size(); ++i)
+        ::operator delete(blocks[i]);
+}
+
+void CopyMemory::PrefetchNext(size_t ahead) const
+{
+    if (Ready() && taken + ahead < blocks.size())
+        for (size_t at = 0; at < sizeof(PathShape); at += 64)
+            __builtin_prefetch(static_cast<const char*>(blocks[taken + ahead]) + at, 1);
+}
+
+void* CopyMemory::Take()
+{
+    if (!Ready() || taken >= blocks.size())
+        return nullptr;
+    return blocks[taken++];
+}
+
+SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceName, CopyMemory* memory)
+    : copy(std::make_unique<Project>())
 {
     Project& c = *copy;
     // The copy's paths never join a pool.
@@ -111,11 +177,10 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     c.filePath = doc.filePath;
 
     // A walk, depth first and without recursion (nesting depth costs no
-    // stack), does what a save does to the document itself (its geometry
-    // shared, its outlines built) and notes each shape and the group it
-    // lies in; then each is copied, in the same order, and the copies are
-    // numbered as a save numbers linked shapes and arrays. The rest of the
-    // work goes to threads and to the write.
+    // stack), notes each shape and the group it lies in; then, in the same
+    // order, each gets what a save does to it and is copied, and the copies
+    // are numbered as a save numbers linked shapes and arrays. The rest of
+    // the work goes to threads and to the write.
     const bool sharing = doc.shareGeometry;
     std::vector<Shape*> originals;
     std::vector<qsizetype> inGroup;
@@ -125,28 +190,10 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     while (node)
     {
         auto* shape = static_cast<Shape*>(node);
-        const ShapeType type = shape->GetType();
-        if (sharing)
-        {
-            if (type == ShapeType_Path)
-            {
-                auto* path = static_cast<PathShape*>(shape);
-                doc.vertexPool->PutVerts(path->verts);
-                doc.primPool->PutPrims(path->prims);
-            }
-            else if (type == ShapeType_Text)
-                static_cast<TextShape*>(shape)->ShareBackupPath();
-            else if (type == ShapeType_BarCode)
-                doc.AddToGeometryPools(static_cast<BarCodeShape*>(shape)->GetLogo());
-        }
-        // The outlines a save builds on its way stay with the document, as
-        // after a save of the document itself; the copy takes them along.
-        if (IsOutlineShapeType(type) || type == ShapeType_Text)
-            shape->GetPath();
         originals.push_back(shape);
         inGroup.push_back(into);
         node = node->next;
-        if (type == ShapeType_Group)
+        if (shape->GetType() == ShapeType_Group)
         {
             if (MinNode* first = static_cast<GroupShape*>(shape)->children.head)
             {
@@ -170,18 +217,46 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     qint32 nextArrayId = 0;
     for (size_t i = 0; i < originals.size(); ++i)
     {
-        // The lists' counts, met cold, are what copying waits for: asked
-        // for ahead.
-        if (i + 16 < originals.size() && originals[i + 16]->GetType() == ShapeType_Path)
+        // Copying a million shapes waits on memory: the shapes to come are
+        // asked for ahead, and, once they are in, the counts of their
+        // vertex lists, which are met cold too.
+        if (i + 16 < originals.size())
+        {
+            const char* ahead = reinterpret_cast<const char*>(originals[i + 16]);
+            for (size_t at = 0; at < sizeof(PathShape); at += 64)
+                __builtin_prefetch(ahead + at);
+        }
+        if (i + 8 < originals.size() && originals[i + 8]->GetType() == ShapeType_Path)
         {
             const char* data =
-                reinterpret_cast<const char*>(static_cast<const PathShape*>(originals[i + 16])->verts.list.constData());
-            __builtin_prefetch(data);
+                reinterpret_cast<const char*>(static_cast<const PathShape*>(originals[i + 8])->verts.list.constData());
             __builtin_prefetch(data - 16);
         }
-        const Shape* shape = originals[i];
+        if (memory)
+            memory->PrefetchNext(8);
+        Shape* shape = originals[i];
         const ShapeType type = shape->GetType();
-        Shape* made = CopyOne(shape);
+        // What a save does to each shape first: its lists put into the
+        // pools, as sharing all geometry does, and its outline built (the
+        // outlines a save builds on its way stay with the document, as after
+        // a save of the document itself; the copy takes them along).
+        if (sharing)
+        {
+            if (type == ShapeType_Path)
+            {
+                auto* path = static_cast<PathShape*>(shape);
+                doc.vertexPool->PutVerts(path->verts);
+                doc.primPool->PutPrims(path->prims);
+            }
+            else if (type == ShapeType_Text)
+                static_cast<TextShape*>(shape)->ShareBackupPath();
+            else if (type == ShapeType_BarCode)
+                doc.AddToGeometryPools(static_cast<BarCodeShape*>(shape)->GetLogo());
+        }
+        if (IsOutlineShapeType(type) || type == ShapeType_Text)
+            shape->GetPath();
+        void* block = memory && type == ShapeType_Path && typeid(*shape) == typeid(PathShape) ? memory->Take() : nullptr;
+        Shape* made = block ? CopyPathInto(static_cast<const PathShape*>(shape), block) : CopyOne(shape);
         copies[i] = made;
         if (PointsAtShapes(shape))
             pointing.emplaceBack(shape, made);
@@ -191,6 +266,7 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
             c.arrayIds.insert(static_cast<ArrayShape*>(made), nextArrayId++);
         if (type == ShapeType_Path)
         {
+            ++paths;
             const auto* path = static_cast<const PathShape*>(made);
             if (!path->verts.IsEmpty() && path->PrimCount() > 0)
                 texts.push_back(&path->verts.list);

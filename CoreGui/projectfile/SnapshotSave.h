@@ -24,13 +24,38 @@ struct PathVertex;
 
 class Project;
 
+// Memory for the copies of a document's paths, taken and touched on a
+// thread of its own while the window goes on, before the copy is taken:
+// taking it then costs no allocation. What the copy leaves is freed with it.
+class CopyMemory
+{
+public:
+    explicit CopyMemory(qsizetype paths);
+    ~CopyMemory();
+    CopyMemory(const CopyMemory&) = delete;
+    CopyMemory& operator=(const CopyMemory&) = delete;
+
+    bool Ready() const { return ready.load(std::memory_order_acquire); }
+    // A block for one path's copy once Ready, or null when none is left.
+    void* Take();
+    // Asks for the block that many takes on, to be written.
+    void PrefetchNext(size_t ahead) const;
+
+private:
+    std::vector<void*> blocks;
+    size_t taken = 0;
+    std::atomic<bool> ready{false};
+    std::thread worker;
+};
+
 class SnapshotSave
 {
 public:
     // Takes the steps of a save that belong to the document itself (its
     // geometry shared and numbered, its images named, its tabs brought up to
     // date), then copies it for a file of `format` naming `deviceName`.
-    SnapshotSave(Project& doc, qint32 format, const QString& deviceName);
+    // With `memory`, the copies of plain paths are made in its blocks.
+    SnapshotSave(Project& doc, qint32 format, const QString& deviceName, CopyMemory* memory = nullptr);
     ~SnapshotSave();
     SnapshotSave(const SnapshotSave&) = delete;
     SnapshotSave& operator=(const SnapshotSave&) = delete;
@@ -51,12 +76,15 @@ public:
 
     // The copy, for tests.
     const Project& Copy() const { return *copy; }
+    // How many paths the copy holds: the memory to make for the next one.
+    qsizetype PathCount() const { return paths; }
 
 private:
     bool NumberingDone() const;
 
     std::unique_ptr<Project> copy;
     bool written = false;
+    qsizetype paths = 0;
     // The copy's vertex lists in writing order, for the texts made beside
     // the write; the numbering of the copy's pools.
     std::vector<const QList<PathVertex>*> texts;

@@ -138,6 +138,10 @@ public:
     // close since it began; documents closed meanwhile, deleted after it;
     // how long it writes between events.
     bool autoSaveWriting = false;
+    // The auto-save lets events in while the memory for its copy is made.
+    bool autoSavePreparing = false;
+    // How many paths the last auto-save copied.
+    qsizetype autoSavePaths = 0;
     bool autoSaveCancelled = false;
     QList<Project*> closedDuringAutoSave;
     int autoSaveSliceMs = 10;

@@ -22,6 +22,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace
@@ -60,7 +63,7 @@ void DocumentController::DoAutoSave()
     }
     // A save still writing, or this one still making its bytes (events
     // run meanwhile): this one comes at the next check.
-    if (autoSaveWriting || (saveQueue && saveQueue->Busy()))
+    if (autoSaveWriting || autoSavePreparing || (saveQueue && saveQueue->Busy()))
         return;
     window.StopAutoSaveTimer();
 
@@ -108,6 +111,20 @@ void DocumentController::DoAutoSave()
     letEventsIn();
     if (!alive)
         return;
+    // The memory for the copy's paths is made on a thread while events run
+    // (a document closed meanwhile stays until the auto-save ends), so that
+    // taking the copy costs no allocation.
+    const auto memory =
+        std::make_unique<CopyMemory>(autoSavePaths > 0 ? autoSavePaths : qsizetype(project->CountShapes()));
+    autoSavePreparing = true;
+    while (!memory->Ready())
+    {
+        letEventsIn();
+        if (!alive)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    autoSavePreparing = false;
 
     // The document is copied at once and the copy becomes bytes here, events
     // running between its pieces so that the window goes on; the files are
@@ -119,7 +136,8 @@ void DocumentController::DoAutoSave()
     if (!autoSaveCancelled && GetCurrentProject() == project)
     {
         autoSaveWriting = true;
-        SnapshotSave save(*project, 1, QString());
+        SnapshotSave save(*project, 1, QString(), memory.get());
+        autoSavePaths = save.PathCount();
         serialised = save.Write(bytes, letEventsIn, autoSaveSliceMs);
         save.Discard(letEventsIn, autoSaveSliceMs);
     }

@@ -197,7 +197,7 @@ bool DocumentController::CloseProject()
         SetCurrentProject(nullptr);
         // An auto-save copying it lets events in while it writes: its copy
         // still shows the document's images, so the document goes after it.
-        if (autoSaveWriting)
+        if (autoSaveWriting || autoSavePreparing)
             closedDuringAutoSave.append(project);
         else
             delete project;
@@ -459,7 +459,7 @@ Project* DocumentController::ReadProjectFile(Project* placeholder, QFile& file, 
     }
     GetUndoStack()->Clear();
     SetCurrentProject(nullptr);
-    if (autoSaveWriting)
+    if (autoSaveWriting || autoSavePreparing)
         closedDuringAutoSave.append(placeholder);
     else
         delete placeholder;

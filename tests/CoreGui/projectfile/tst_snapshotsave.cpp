@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -242,14 +243,22 @@ private slots:
     {
         QTest::addColumn<QString>("document");
         QTest::addColumn<qint32>("format");
+        // Memory made beforehand for the paths' copies: none, a block for
+        // each path, or for half of them (the document grew since).
+        QTest::addColumn<int>("memory");
         for (const char* name : {"every kind", "links and tabs", "many paths"})
             for (const qint32 format : {0, 1})
-                QTest::addRow("%s, %s", name, format == 0 ? "kwrk" : "kwrk2") << QString::fromLatin1(name) << format;
+                QTest::addRow("%s, %s", name, format == 0 ? "kwrk" : "kwrk2")
+                    << QString::fromLatin1(name) << format << 0;
+        QTest::addRow("many paths, memory for each") << QStringLiteral("many paths") << 1 << 2;
+        QTest::addRow("many paths, memory for half") << QStringLiteral("many paths") << 1 << 1;
+        QTest::addRow("every kind, memory for each") << QStringLiteral("every kind") << 1 << 2;
     }
     void bytesMatchThePlainSave()
     {
         QFETCH(QString, document);
         QFETCH(qint32, format);
+        QFETCH(int, memory);
         const Build build = Builder(document);
         QByteArray expected;
         {
@@ -262,7 +271,16 @@ private slots:
         QByteArray bytes;
         int pauses = 0;
         {
-            SnapshotSave save(live.doc, format, QStringLiteral("Bench"));
+            std::unique_ptr<CopyMemory> blocks;
+            if (memory > 0)
+            {
+                const qsizetype shapes = live.doc.CountShapes();
+                blocks = std::make_unique<CopyMemory>(memory == 2 ? shapes : shapes / 2);
+                QTRY_VERIFY(blocks->Ready());
+            }
+            SnapshotSave save(live.doc, format, QStringLiteral("Bench"), blocks.get());
+            if (memory > 0)
+                QVERIFY(save.PathCount() > 0);
             QVERIFY(save.Write(bytes, [&pauses] { ++pauses; }, 0));
         }
         QVERIFY(pauses > 10);
