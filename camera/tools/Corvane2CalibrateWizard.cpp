@@ -15,26 +15,6 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-void CorvaneEnterCalibratePage::ShowOffset(float offset)
-{
-    if (auto* owner = qobject_cast<Corvane2CalibrateWizard*>(wizard()))
-    {
-        owner->sbCalibrateVertical->setValue(double(offset));
-        owner->sbCalibrateHorizontal->setValue(double(offset));
-    }
-}
-
-void CorvaneEnterCalibratePage::StoreReading()
-{
-    auto* owner = qobject_cast<Corvane2CalibrateWizard*>(wizard());
-    if (owner == nullptr)
-        return;
-    const float value =
-        (float(owner->sbCalibrateVertical->value()) + float(owner->sbCalibrateHorizontal->value())) * 0.5f;
-    owner->NoteStoredOffset(CorvaneStoredOffset(device));
-    device->SetSettingFloat(kCorvaneOffsetKey, value);
-}
-
 Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent)
     : CorvaneCalibrateWizard(parent, "Corvane2CalibrateWizard")
 {
@@ -81,7 +61,7 @@ Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent)
     page->layout()->addWidget(text);
     addPage(page);
 
-    page = CorvanePage("wizardPage5", new CorvaneEnterCalibratePage(this));
+    page = CorvanePage("wizardPage5", new CorvaneEnterPage(this));
     page->layout()->addWidget(
         CorvanePicture("label_6", ":/res/corvane/Calibration_Lineart_05.png", 745, 365, false, page));
     page->layout()->addWidget(CorvaneText(
@@ -119,6 +99,19 @@ Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent)
 }
 
 Corvane2CalibrateWizard::~Corvane2CalibrateWizard() = default;
+
+void Corvane2CalibrateWizard::ShowStoredOffset(float offset)
+{
+    sbCalibrateVertical->setValue(double(offset));
+    sbCalibrateHorizontal->setValue(double(offset));
+}
+
+void Corvane2CalibrateWizard::StoreReading(DeviceRecord* record)
+{
+    const float value = (float(sbCalibrateVertical->value()) + float(sbCalibrateHorizontal->value())) * 0.5f;
+    NoteStoredOffset(CorvaneStoredOffset(record));
+    record->SetSettingFloat(kCorvaneOffsetKey, value);
+}
 
 QByteArray Corvane2CalibrateWizard::SupportProgram(const QByteArray& program, bool metalTray)
 {

@@ -7,20 +7,6 @@ class QDoubleSpinBox;
 class QLabel;
 struct DeviceRecord;
 
-// The data-entry page of the model-2 focus calibration: shows the stored
-// offset when entered and stores the new one when left forward.
-class CorvaneEnterCalibratePage : public CorvaneEnterPage
-{
-    Q_OBJECT
-
-public:
-    using CorvaneEnterPage::CorvaneEnterPage;
-
-private:
-    void ShowOffset(float offset) override;
-    void StoreReading() override;
-};
-
 // The focus calibration of the Corvane 2: burns a focus pattern (rising Z)
 // on a calibration card and stores the user's reading as the device's
 // "CalibrationZOffset". The window's calibration command writes it to the
@@ -54,6 +40,10 @@ protected:
     void done(int result) override;
 
 private:
+    // Both reading boxes show the stored offset; the stored reading is
+    // their mean.
+    void ShowStoredOffset(float offset) override;
+    void StoreReading(DeviceRecord* record) override;
     void ShowComputed();
 
     bool m_offsetStored = false;

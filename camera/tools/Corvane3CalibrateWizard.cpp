@@ -12,18 +12,6 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-void Corvane3EnterCalibratePage::ShowOffset(float offset)
-{
-    if (auto* owner = qobject_cast<Corvane3CalibrateWizard*>(wizard()))
-        owner->sbCalibrate->setValue(double(offset));
-}
-
-void Corvane3EnterCalibratePage::StoreReading()
-{
-    if (auto* owner = qobject_cast<Corvane3CalibrateWizard*>(wizard()))
-        device->SetSettingFloat(kCorvaneOffsetKey, float(owner->sbCalibrate->value()));
-}
-
 Corvane3CalibrateWizard::Corvane3CalibrateWizard(QWidget* parent)
     : CorvaneCalibrateWizard(parent, "Corvane3CalibrateWizard")
 {
@@ -47,7 +35,7 @@ Corvane3CalibrateWizard::Corvane3CalibrateWizard(QWidget* parent)
         CorvaneText("label_5", tr("Press the function button to start the calibration"), true, true, page));
     addPage(page);
 
-    page = CorvanePage("wizardPage4", new Corvane3EnterCalibratePage(this));
+    page = CorvanePage("wizardPage4", new CorvaneEnterPage(this));
     page->layout()->addWidget(
         CorvanePicture("label_6", ":/res/corvane/CPro_FocusCard.jpg", 597, 365, false, page));
     page->layout()->addWidget(
@@ -67,6 +55,16 @@ Corvane3CalibrateWizard::Corvane3CalibrateWizard(QWidget* parent)
 }
 
 Corvane3CalibrateWizard::~Corvane3CalibrateWizard() = default;
+
+void Corvane3CalibrateWizard::ShowStoredOffset(float offset)
+{
+    sbCalibrate->setValue(double(offset));
+}
+
+void Corvane3CalibrateWizard::StoreReading(DeviceRecord* record)
+{
+    record->SetSettingFloat(kCorvaneOffsetKey, float(sbCalibrate->value()));
+}
 
 void Corvane3CalibrateWizard::on_Corvane3CalibrateWizard_currentIdChanged(int id)
 {

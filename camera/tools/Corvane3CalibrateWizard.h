@@ -5,19 +5,6 @@
 class QDoubleSpinBox;
 struct DeviceRecord;
 
-// The data-entry page of the Pro's focus calibration.
-class Corvane3EnterCalibratePage : public CorvaneEnterPage
-{
-    Q_OBJECT
-
-public:
-    using CorvaneEnterPage::CorvaneEnterPage;
-
-private:
-    void ShowOffset(float offset) override;
-    void StoreReading() override;
-};
-
 // The focus calibration of the Corvane Pro: the device burns a pattern it
 // keeps itself (selected here, started with its function button), and the
 // user's reading becomes the device's "CalibrationZOffset".
@@ -33,4 +20,8 @@ public:
 
 public slots:
     void on_Corvane3CalibrateWizard_currentIdChanged(int id);
+
+private:
+    void ShowStoredOffset(float offset) override;
+    void StoreReading(DeviceRecord* record) override;
 };

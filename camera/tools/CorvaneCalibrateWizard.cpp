@@ -9,13 +9,14 @@ void CorvaneEnterPage::initializePage()
     auto* owner = qobject_cast<CorvaneCalibrateWizard*>(wizard());
     device = owner ? owner->device : nullptr;
     if (owner)
-        ShowOffset(CorvaneStoredOffset(device));
+        owner->ShowStoredOffset(CorvaneStoredOffset(device));
 }
 
 bool CorvaneEnterPage::validatePage()
 {
-    if (qobject_cast<CorvaneCalibrateWizard*>(wizard()) && device)
-        StoreReading();
+    auto* owner = qobject_cast<CorvaneCalibrateWizard*>(wizard());
+    if (owner && device)
+        owner->StoreReading(device);
     return true;
 }
 

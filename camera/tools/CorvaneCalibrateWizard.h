@@ -8,8 +8,8 @@ class QLabel;
 struct DeviceRecord;
 
 // The data-entry page of a Corvane focus calibration: entered, it takes the
-// wizard's device and shows the stored offset; left forward, it stores the
-// reading.
+// wizard's device and has the wizard show the stored offset; left forward,
+// it has the wizard store the reading.
 class CorvaneEnterPage : public QWizardPage
 {
     Q_OBJECT
@@ -21,10 +21,6 @@ public:
     bool validatePage() override;
 
     DeviceRecord* device = nullptr; // not owned
-
-protected:
-    virtual void ShowOffset(float offset) = 0;
-    virtual void StoreReading() = 0;
 };
 
 // What the Corvane 2 and Pro focus calibrations share: the device whose
@@ -38,6 +34,11 @@ class CorvaneCalibrateWizard : public QWizard
 public:
     // One tick of the link watch on page 0 (the 250 ms timer runs it).
     void CheckConnection();
+
+    // What the data-entry page asks of each model: the stored offset into
+    // the reading boxes, and the reading into `record`.
+    virtual void ShowStoredOffset(float offset) = 0;
+    virtual void StoreReading(DeviceRecord* record) = 0;
 
     DeviceRecord* device = nullptr; // not owned; set by the caller
 

@@ -126,6 +126,15 @@ FocusTest::FocusTest(QWidget* parent) : TestPatternDialog(parent, true)
 
 FocusTest::~FocusTest() = default;
 
+QList<TestPatternDialog::KeptBox> FocusTest::KeptBoxes() const
+{
+    return {{kStartZ, sbStart, KeptUnit::Length, 0.0f},
+            {kEndZ, sbEnd, KeptUnit::Length, 10.0f},
+            {kSpeed, sbSpeed, KeptUnit::Speed, 50.0f},
+            {kMinPower, sbMinPower, KeptUnit::Plain, 10.0f},
+            {kMaxPower, sbMaxPower, KeptUnit::Plain, 20.0f}};
+}
+
 void FocusTest::ApplyZRange(float minimum, float maximum)
 {
     UnitSpinBox::SetLengthValue(sbStart, minimum, maximum, 1.0f, 2);
@@ -151,31 +160,16 @@ void FocusTest::showEvent(QShowEvent* event)
     const AppPrefs* prefs = GetAppPrefs();
     pbSave->setVisible(!(prefs && prefs->SimpleMode));
 
-    float startZ = 0.0f;
-    float endZ = 10.0f;
-    float speed = 50.0f;
-    float minPower = 10.0f;
-    float maxPower = 20.0f;
+    LoadKept(KeptBoxes());
     int steps = 20;
     bool highPower = false;
     bool enableZ = false;
     if (device)
     {
-        device->GetSettingFloat(kStartZ, startZ);
-        device->GetSettingFloat(kEndZ, endZ);
-        device->GetSettingFloat(kSpeed, speed);
-        device->GetSettingFloat(kMinPower, minPower);
-        device->GetSettingFloat(kMaxPower, maxPower);
         device->GetSettingInt(kSteps, steps);
         device->GetSettingBool(kHighPower, highPower);
         device->GetSettingBool(QLatin1StringView("EnableZ"), enableZ);
     }
-    const Units& units = GetAppGlobals().units;
-    sbStart->setValue(double(startZ * units.lengthFactor));
-    sbEnd->setValue(double(endZ * units.lengthFactor));
-    sbSpeed->setValue(double(speed * units.speedFactor));
-    sbMinPower->setValue(double(minPower));
-    sbMaxPower->setValue(double(maxPower));
     sbSteps->setValue(steps);
     {
         // The box's own signal would set the maximum again below.
@@ -335,12 +329,7 @@ void FocusTest::on_FocusTest_accepted()
 {
     if (device == nullptr)
         return;
-    const Units& units = GetAppGlobals().units;
-    device->SetSettingFloat(kStartZ, float(sbStart->value()) / units.lengthFactor);
-    device->SetSettingFloat(kEndZ, float(sbEnd->value()) / units.lengthFactor);
-    device->SetSettingFloat(kSpeed, float(sbSpeed->value()) / units.speedFactor);
-    device->SetSettingFloat(kMinPower, float(sbMinPower->value()));
-    device->SetSettingFloat(kMaxPower, float(sbMaxPower->value()));
+    StoreKept(KeptBoxes());
     device->SetSettingInt(kSteps, sbSteps->value());
     device->SetSettingBool(kHighPower, cbHighPowerLaser->isChecked());
 }

@@ -51,6 +51,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The boxes the device keeps, with their first values.
+    QList<KeptBox> KeptBoxes() const;
     void ApplyZRange(float minimum, float maximum);
 
     Protocol* driver = nullptr; // not owned

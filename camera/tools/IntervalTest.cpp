@@ -126,32 +126,24 @@ IntervalTest::IntervalTest(QWidget* parent) : TestPatternDialog(parent, false)
 
 IntervalTest::~IntervalTest() = default;
 
+QList<TestPatternDialog::KeptBox> IntervalTest::KeptBoxes() const
+{
+    return {{kMinInterval, sbMinInterval, KeptUnit::Length, 0.07f},
+            {kMaxInterval, sbMaxInterval, KeptUnit::Length, 0.15f},
+            {kSize, sbSize, KeptUnit::Length, 15.0f},
+            {kSpeed, sbSpeed, KeptUnit::Speed, 70.0f},
+            {kPower, sbPower, KeptUnit::Plain, 20.0f}};
+}
+
 void IntervalTest::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!FirstShow())
         return;
-    float minInterval = 0.07f;
-    float maxInterval = 0.15f;
-    float speed = 70.0f;
-    float power = 20.0f;
+    LoadKept(KeptBoxes());
     int steps = 10;
-    float size = 15.0f;
     if (device)
-    {
-        device->GetSettingFloat(kMinInterval, minInterval);
-        device->GetSettingFloat(kMaxInterval, maxInterval);
-        device->GetSettingFloat(kSpeed, speed);
-        device->GetSettingFloat(kPower, power);
         device->GetSettingInt(kSteps, steps);
-        device->GetSettingFloat(kSize, size);
-    }
-    const Units& units = GetAppGlobals().units;
-    sbMinInterval->setValue(double(minInterval * units.lengthFactor));
-    sbMaxInterval->setValue(double(maxInterval * units.lengthFactor));
-    sbSize->setValue(double(size * units.lengthFactor));
-    sbSpeed->setValue(double(speed * units.speedFactor));
-    sbPower->setValue(double(power));
     sbSteps->setValue(steps);
 }
 
@@ -256,11 +248,6 @@ void IntervalTest::on_IntervalTest_accepted()
 {
     if (device == nullptr)
         return;
-    const Units& units = GetAppGlobals().units;
-    device->SetSettingFloat(kMinInterval, float(sbMinInterval->value()) / units.lengthFactor);
-    device->SetSettingFloat(kMaxInterval, float(sbMaxInterval->value()) / units.lengthFactor);
-    device->SetSettingFloat(kSpeed, float(sbSpeed->value()) / units.speedFactor);
-    device->SetSettingFloat(kPower, float(sbPower->value()));
+    StoreKept(KeptBoxes());
     device->SetSettingInt(kSteps, sbSteps->value());
-    device->SetSettingFloat(kSize, float(sbSize->value()) / units.lengthFactor);
 }

@@ -50,4 +50,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    // The boxes the device keeps, with their first values.
+    QList<KeptBox> KeptBoxes() const;
 };

@@ -3,9 +3,13 @@
 #include "camera/JobRunScope.h"
 
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/Units.h"
 #include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/DeviceRecord.h"
 
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 
 TestPatternDialog::TestPatternDialog(QWidget* parent, bool patternOnly)
@@ -41,6 +45,40 @@ bool TestPatternDialog::FirstShow()
         return false;
     m_firstShow = false;
     return true;
+}
+
+float TestPatternDialog::DisplayFactor(KeptUnit unit)
+{
+    const Units& units = GetAppGlobals().units;
+    switch (unit)
+    {
+    case KeptUnit::Length:
+        return units.lengthFactor;
+    case KeptUnit::Speed:
+        return units.speedFactor;
+    case KeptUnit::Plain:
+        break;
+    }
+    return 1.0f;
+}
+
+void TestPatternDialog::LoadKept(const QList<KeptBox>& boxes)
+{
+    for (const KeptBox& kept : boxes)
+    {
+        float value = kept.fallback;
+        if (device)
+            device->GetSettingFloat(kept.key, value);
+        kept.box->setValue(double(value * DisplayFactor(kept.unit)));
+    }
+}
+
+void TestPatternDialog::StoreKept(const QList<KeptBox>& boxes)
+{
+    if (device == nullptr)
+        return;
+    for (const KeptBox& kept : boxes)
+        device->SetSettingFloat(kept.key, float(kept.box->value()) / DisplayFactor(kept.unit));
 }
 
 void TestPatternDialog::Clear()

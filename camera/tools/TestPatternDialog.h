@@ -4,10 +4,12 @@
 #include "CoreGui/foundation/Rect2.h"
 
 #include <QDialog>
+#include <QLatin1StringView>
 #include <QList>
 
 class CutSetting;
 class QDialogButtonBox;
+class QDoubleSpinBox;
 class QPushButton;
 class Shape;
 struct DeviceRecord;
@@ -57,9 +59,32 @@ protected:
     // True on the first show only, which then loads the values.
     bool FirstShow();
 
+    // A number box whose value the device keeps under `key`: in millimetres,
+    // in mm/s or as shown; `fallback` while the record has none.
+    enum class KeptUnit
+    {
+        Length,
+        Speed,
+        Plain
+    };
+    struct KeptBox
+    {
+        QLatin1StringView key;
+        QDoubleSpinBox* box;
+        KeptUnit unit;
+        float fallback;
+    };
+    // The kept values into their boxes, in the display units, in the
+    // table's order.
+    void LoadKept(const QList<KeptBox>& boxes);
+    // The boxes' values into the device record; nothing without a device.
+    void StoreKept(const QList<KeptBox>& boxes);
+
     DeviceRecord* device = nullptr; // not owned
 
 private:
+    static float DisplayFactor(KeptUnit unit);
+
     const bool m_patternOnly;
     bool m_firstShow = true;
     QList<Shape*> m_shapes;

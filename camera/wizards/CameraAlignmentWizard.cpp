@@ -97,11 +97,7 @@ CameraAlignmentWizard::CameraAlignmentWizard(QWidget* parent)
     sleep = [](int ms) { QThread::msleep(ulong(ms)); };
     clock = []() { return QDateTime::currentMSecsSinceEpoch(); };
     BuildForm();
-    CameraCap* cap = GetCameraCap();
-    connect(cap, &CameraCap::readyForCapture, this, &CameraAlignmentWizard::readyForCapture);
-    connect(cap, &CameraCap::processCapturedImage, this, &CameraAlignmentWizard::processCapturedImage);
-    // imageSaved stays unconnected: the wizard saves no photos, and deleting
-    // whatever file is named to it would be a hazard.
+    ConnectCameraCap(this);
     connect(this, &QDialog::accepted, this, &CameraAlignmentWizard::on_CameraAlignmentWizard_accepted);
     StartPreview();
 }
@@ -380,20 +376,10 @@ void CameraAlignmentWizard::BuildForm()
     columns->addWidget(wPreviewColumn, 0);
     columns->addLayout(right, 1);
 
-    const WizardStepButtons steps = AddStepButtons(this);
-    pbCancel = steps.cancel;
-    pbBack = steps.back;
-    pbNext = steps.next;
+    LayOutWithStepButtons(this, columns);
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(columns, 1);
-    outer->addLayout(steps.row);
-
-    connect(pbNext, &QPushButton::clicked, this, &CameraAlignmentWizard::on_pbNext_clicked);
-    connect(pbBack, &QPushButton::clicked, this, &CameraAlignmentWizard::on_pbBack_clicked);
-    connect(pbCancel, &QPushButton::clicked, this, &CameraAlignmentWizard::on_pbCancel_clicked);
     connect(sbScale, &QSpinBox::valueChanged, this, &CameraAlignmentWizard::on_sbScale_valueChanged);
     connect(pbFrame, &QPushButton::clicked, this, &CameraAlignmentWizard::on_pbFrame_clicked);
     connect(pbStart, &QPushButton::clicked, this, &CameraAlignmentWizard::on_pbStart_clicked);

@@ -211,12 +211,7 @@ void CameraCalibrationWizard::BuildForm()
     auto* tp1 = new QWidget;
     auto* tp1l = new QHBoxLayout(tp1);
     tp1l->addWidget(Text(tp1, tr("Sample:"), false));
-    cbSamples = new QComboBox(tp1);
-    cbSamples->setObjectName(QStringLiteral("cbSamples"));
-    for (const char* n : {"32", "24", "16", "12", "8", "6", "4", "3", "2", "1"})
-        cbSamples->addItem(QString::fromLatin1(n));
-    cbSamples->setCurrentIndex(4);
-    tp1l->addWidget(cbSamples);
+    tp1l->addWidget(AddSampleBox(tp1));
     tp1l->addWidget(Text(tp1, tr("frames"), false));
     tp1l->addStretch(1);
     auto* tp2 = new QWidget;

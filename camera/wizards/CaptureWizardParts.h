@@ -1,13 +1,17 @@
 #pragma once
 
+#include "camera/capture/CameraCap.h"
 #include "camera/capture/TaskQueue.h"
 #include "camera/capture/VisionDevice.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <functional>
 
 class QDialog;
 class QHBoxLayout;
-class QPushButton;
+class QLayout;
 class QStackedWidget;
 class QWidget;
 
@@ -37,3 +41,29 @@ struct WizardStepButtons
     QHBoxLayout* row = nullptr;
 };
 WizardStepButtons AddStepButtons(QDialog* dialog);
+
+// The camera's readiness and its pictures to the wizard's slots of those
+// names. imageSaved stays unconnected: these wizards save no photos, and
+// deleting whatever file is named to it would be a hazard.
+template <class Wizard> void ConnectCameraCap(Wizard* wizard)
+{
+    CameraCap* cap = GetCameraCap();
+    QObject::connect(cap, &CameraCap::readyForCapture, wizard, &Wizard::readyForCapture);
+    QObject::connect(cap, &CameraCap::processCapturedImage, wizard, &Wizard::processCapturedImage);
+}
+
+// The wizard's whole layout: `columns` above its step buttons, which go to
+// its slots of their names.
+template <class Wizard> void LayOutWithStepButtons(Wizard* wizard, QLayout* columns)
+{
+    const WizardStepButtons steps = AddStepButtons(wizard);
+    wizard->pbCancel = steps.cancel;
+    wizard->pbBack = steps.back;
+    wizard->pbNext = steps.next;
+    auto* outer = new QVBoxLayout(wizard);
+    outer->addLayout(columns, 1);
+    outer->addLayout(steps.row);
+    QObject::connect(steps.next, &QPushButton::clicked, wizard, &Wizard::on_pbNext_clicked);
+    QObject::connect(steps.back, &QPushButton::clicked, wizard, &Wizard::on_pbBack_clicked);
+    QObject::connect(steps.cancel, &QPushButton::clicked, wizard, &Wizard::on_pbCancel_clicked);
+}

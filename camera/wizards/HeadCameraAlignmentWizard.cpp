@@ -337,11 +337,7 @@ void HeadCameraAlignmentWizard::BuildForm()
     auto* tp1 = new QWidget;
     tp1->setObjectName(QStringLiteral("page_3"));
     auto* g1 = new QGridLayout(tp1);
-    cbSamples = new QComboBox(tp1);
-    cbSamples->setObjectName(QStringLiteral("cbSamples"));
-    for (const char* n : {"32", "24", "16", "12", "8", "6", "4", "3", "2", "1"})
-        cbSamples->addItem(QString::fromLatin1(n));
-    cbSamples->setCurrentIndex(4);
+    AddSampleBox(tp1);
     pbAutoCenter = IconButton(tp1, "pbAutoCenter", tr("Auto Center"), QString(), nullptr);
     lbPosX = Label(tp1, "lbPosX", QString());
     lbPosY = Label(tp1, "lbPosY", QString());

@@ -79,11 +79,7 @@ LensCalibrationWizard::LensCalibrationWizard(QWidget* parent)
     : QDialog(parent), taskQueue(std::make_unique<TaskQueue>())
 {
     BuildForm();
-    CameraCap* cap = GetCameraCap();
-    connect(cap, &CameraCap::readyForCapture, this, &LensCalibrationWizard::readyForCapture);
-    connect(cap, &CameraCap::processCapturedImage, this, &LensCalibrationWizard::processCapturedImage);
-    // imageSaved is left unconnected: this wizard saves no photos, and a
-    // handler deleting whatever file is named to it would be a hazard.
+    ConnectCameraCap(this);
     connect(this, &QDialog::accepted, this, &LensCalibrationWizard::on_LensCalibrationWizard_accepted);
     RebuildPresetTable();
     RefreshPresets();
@@ -221,20 +217,10 @@ void LensCalibrationWizard::BuildForm()
     columns->addLayout(left, 0);
     columns->addWidget(stackedWidget, 1);
 
-    const WizardStepButtons steps = AddStepButtons(this);
-    pbCancel = steps.cancel;
-    pbBack = steps.back;
-    pbNext = steps.next;
+    LayOutWithStepButtons(this, columns);
     for (QPushButton* b : {pbCapture, pbAlignCamera})
         b->setAutoDefault(false);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(columns, 1);
-    outer->addLayout(steps.row);
-
-    connect(pbNext, &QPushButton::clicked, this, &LensCalibrationWizard::on_pbNext_clicked);
-    connect(pbBack, &QPushButton::clicked, this, &LensCalibrationWizard::on_pbBack_clicked);
-    connect(pbCancel, &QPushButton::clicked, this, &LensCalibrationWizard::on_pbCancel_clicked);
     connect(pbCapture, &QPushButton::clicked, this, &LensCalibrationWizard::on_pbCapture_clicked);
     connect(pbAlignCamera, &QPushButton::clicked, this, &LensCalibrationWizard::on_pbAlignCamera_clicked);
     connect(cbHoneycombCheck, &QCheckBox::stateChanged, this, &LensCalibrationWizard::on_cbHoneycombCheck_stateChanged);

@@ -10,6 +10,7 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "widgets/BitmapInteractionWidget.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGraphicsView>
 #include <QLabel>
@@ -119,6 +120,16 @@ void TagBoardWizard::ShowPreviewPicture(const QImage& img)
         bmPreview->UpdateImage(img);
     }
     bmPreview->update();
+}
+
+QComboBox* TagBoardWizard::AddSampleBox(QWidget* parent)
+{
+    cbSamples = new QComboBox(parent);
+    cbSamples->setObjectName(QStringLiteral("cbSamples"));
+    for (const char* n : {"32", "24", "16", "12", "8", "6", "4", "3", "2", "1"})
+        cbSamples->addItem(QString::fromLatin1(n));
+    cbSamples->setCurrentIndex(4);
+    return cbSamples;
 }
 
 QStackedWidget* TagBoardWizard::AddWorkspaceStack(QWidget* parent)

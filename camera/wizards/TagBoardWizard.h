@@ -138,6 +138,9 @@ protected:
     // The workspace preview stack in `parent`: a blank page, the camera
     // view with the workspace and the picture page.
     QStackedWidget* AddWorkspaceStack(QWidget* parent);
+    // The sample box in `parent`: how many frames the tag markers average,
+    // 32 down to 1, 8 at first.
+    QComboBox* AddSampleBox(QWidget* parent);
     // The jog pad's buttons as the wizard's.
     void UseJogPad(const JogPadButtons& pad);
     // The jog distances in the display length: 10 mm (0 to 100) and 1 mm

@@ -18,14 +18,7 @@
 #include <climits>
 #include <initializer_list>
 
-namespace
-{
-
-using CutSettingControls::CheckOneOf;
-using CutSettingControls::IntervalsInMillimetres;
-using CutSettingControls::SetEnabled;
-using CutSettingControls::SetVisible;
-} // namespace
+using namespace CutSettingControls;
 
 CutSettingEdit::CutSettingEdit(QWidget* parent) : CutSettingEditDialog(parent)
 {
@@ -181,10 +174,8 @@ void CutSettingEdit::RefreshControls()
 void CutSettingEdit::LoadValues(CutSubLayer& sub)
 {
     Ui::CutSettingEdit* f = ui.get();
-    const Units& units = GetAppGlobals().units;
-    const float L = units.lengthFactor;
-    const float V = units.speedFactor;
-    const double intervalFactor = IntervalsInMillimetres() ? 1.0 : double(L);
+    const auto [L, V, intervals] = CurrentDisplayFactors();
+    const double intervalFactor = double(intervals);
     const bool highPower = m_driver && m_driver->HasHighPowerMode();
     const CutSetting& c = m_editing;
 
@@ -422,15 +413,11 @@ void CutSettingEdit::ApplyVisibility(CutSubLayer& sub)
 void CutSettingEdit::StoreControls()
 {
     Ui::CutSettingEdit* f = ui.get();
-    const Units& units = GetAppGlobals().units;
-    const float L = units.lengthFactor;
-    const float V = units.speedFactor;
-    const float intervalFactor = IntervalsInMillimetres() ? 1.0f : L;
+    const auto [L, V, intervalFactor] = CurrentDisplayFactors();
     Protocol* d = m_driver;
     CutSetting& c = m_editing;
 
-    c.name = f->leLayerName->text();
-    CutSubLayer sub = CurrentSub();
+    CutSubLayer sub = BeginStoring();
     const qint32 pane = sub.type;
     const bool image = pane == CutType_Image;
     const bool fill = pane == CutType_Fill || pane == CutType_OffsetFill;

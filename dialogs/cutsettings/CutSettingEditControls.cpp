@@ -63,4 +63,10 @@ bool IntervalsInMillimetres()
     const int system = GetAppGlobals().units.system;
     return system == 4 || system == 5;
 }
+
+DisplayFactors CurrentDisplayFactors()
+{
+    const Units& units = GetAppGlobals().units;
+    return {units.lengthFactor, units.speedFactor, IntervalsInMillimetres() ? 1.0f : units.lengthFactor};
+}
 } // namespace CutSettingControls

@@ -24,4 +24,13 @@ qint32 CheckedScanOrder(QAbstractButton* independent, QAbstractButton* groups, Q
 void StoreCount(qint32& field, const QSpinBox* box);
 // Unit systems 4 and 5 keep intervals in millimetres.
 bool IntervalsInMillimetres();
+// What the boxes multiply millimetre values by in the current units:
+// lengths, speeds and line intervals.
+struct DisplayFactors
+{
+    float length;
+    float speed;
+    float interval;
+};
+DisplayFactors CurrentDisplayFactors();
 } // namespace CutSettingControls

@@ -16,10 +16,7 @@
 
 namespace
 {
-using CutSettingControls::CheckOneOf;
-using CutSettingControls::IntervalsInMillimetres;
-using CutSettingControls::SetEnabled;
-using CutSettingControls::SetVisible;
+using namespace CutSettingControls;
 
 // A device setting of the driver's record, or `fallback`.
 float DriverSetting(const Protocol* driver, const char* key, float fallback)
@@ -60,9 +57,8 @@ void CutSettingEditGalvo::RefreshControls()
         return;
     Ui::CutSettingEditGalvo* f = ui.get();
     const Units& units = GetAppGlobals().units;
-    const float L = units.lengthFactor;
-    const float V = units.speedFactor;
-    const double intervalFactor = IntervalsInMillimetres() ? 1.0 : double(L);
+    const auto [L, V, intervals] = CurrentDisplayFactors();
+    const double intervalFactor = double(intervals);
     Protocol* d = m_driver;
 
     const bool linked = ShowLinkAndTabs();
@@ -289,16 +285,12 @@ void CutSettingEditGalvo::RefreshControls()
 void CutSettingEditGalvo::StoreControls()
 {
     Ui::CutSettingEditGalvo* f = ui.get();
-    const Units& units = GetAppGlobals().units;
-    const float L = units.lengthFactor;
-    const float V = units.speedFactor;
-    const float intervalFactor = IntervalsInMillimetres() ? 1.0f : L;
+    const auto [L, V, intervalFactor] = CurrentDisplayFactors();
     Protocol* d = m_driver;
     CutSetting& c = m_editing;
 
-    c.name = f->leLayerName->text();
     c.globalRepeat = f->sbNumPasses_global->value();
-    CutSubLayer sub = CurrentSub();
+    CutSubLayer sub = BeginStoring();
     const qint32 pane = sub.type;
     const bool image = pane == CutType_Image;
     const bool fill = pane == CutType_Fill || pane == CutType_OffsetFill;

@@ -1383,6 +1383,12 @@ template <class Form> void CutSettingEditShared<Form>::BeginLoading()
     ui->leLayerName->setText(m_editing.name);
 }
 
+template <class Form> CutSubLayer CutSettingEditShared<Form>::BeginStoring()
+{
+    m_editing.name = ui->leLayerName->text();
+    return CurrentSub();
+}
+
 template <class Form> bool CutSettingEditShared<Form>::ShowIntervalUnits(float minimum)
 {
     if (IntervalsInMillimetres())

@@ -100,6 +100,9 @@ protected:
     bool ShowLinkAndTabs();
     // Loading begins: the colour swatch and the name.
     void BeginLoading();
+    // Storing begins: the name; returns a copy of the current sub-layer to
+    // store into and commit.
+    CutSubLayer BeginStoring();
     // The interval boxes and labels in the display length from `minimum`;
     // false (nothing changed) when intervals stay in millimetres.
     bool ShowIntervalUnits(float minimum);

@@ -1,8 +1,10 @@
 // The test tools under a real X server, each in the tools' harness on a fake
 // Corvane driver: the lens-cleaning wizard's Continue sends the first move,
 // the test-fire button fires and releases (and closing sends the laser-off
-// once more), and the focus test's Preview hands its pattern to the job
-// road. Clicks and keys by xdotool, pictures read from a screenshot.
+// once more), the focus test's Preview hands its pattern to the job road,
+// the interval test's OK keeps what was typed and shown, and the Corvane
+// focus calibrations store the reading typed on their data-entry page.
+// Clicks and keys by xdotool, pictures read from a screenshot.
 
 #include "support/WindowTesting.h"
 
@@ -61,6 +63,19 @@ bool ClickAt(const QList<int>& at)
 {
     return Xdotool({QStringLiteral("mousemove"), QString::number(at.value(0)), QString::number(at.value(1)),
                     QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The text typed into the box at `at` of the harness's only window, over
+// what the box held.
+bool TypeInto(const QProcess& program, const QList<int>& at, const QString& text)
+{
+    const QList<ShownWindow> shown = VisibleWindows(program.processId());
+    if (shown.size() != 1 || !ClickAt(at))
+        return false;
+    QStringList keys{QStringLiteral("ctrl+a")};
+    for (const QChar c : text)
+        keys.append(c == QLatin1Char('.') ? QStringLiteral("period") : QString(c));
+    return PressKeys(shown.first().id, keys);
 }
 
 // Escape to the harness's dialog, its only window, focused first: nothing
@@ -182,6 +197,98 @@ private slots:
         QVERIFY(EscapeDialog(program));
         QVERIFY(out.ReadUntil([&] { return out.places.contains(QStringLiteral("closed")); }, 20000));
         QCOMPARE(out.places.value(QStringLiteral("closed")).value(0), 0);
+        QVERIFY(program.waitForFinished(20000));
+    }
+
+    void intervalTestKeeps()
+    {
+        TestHome home;
+        QVERIFY(home.Prepare());
+        QProcess program;
+        Start(program, home, QStringLiteral("interval"));
+        QVERIFY(program.waitForStarted(30000));
+        HarnessLines out{program, {}, {}};
+        QVERIFY(out.ReadUntil([&] { return out.places.contains(QStringLiteral("ok")); }, kStartTimeoutMs));
+        QVERIFY(TypeInto(program, out.places.value(QStringLiteral("minInterval")), QStringLiteral("0.09")));
+        QVERIFY(ClickAt(out.places.value(QStringLiteral("ok"))));
+        QVERIFY(out.ReadUntil([&] { return out.places.contains(QStringLiteral("closed")); }, 20000));
+        QCOMPARE(out.places.value(QStringLiteral("closed")).value(0), 1);
+        // The typed interval; the others as a record without them shows them
+        // first, in millimetres.
+        for (const char* kept :
+             {"setting IntervalTest_MinInterval 0.09", "setting IntervalTest_MaxInterval 0.15",
+              "setting IntervalTest_Speed 70", "setting IntervalTest_Power 20",
+              "setting IntervalTest_Steps 10", "setting IntervalTest_Size 15"})
+            QVERIFY2(out.lines.contains(QLatin1String(kept)), kept);
+        QVERIFY(program.waitForFinished(20000));
+    }
+
+    void focusCalibrationStores_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("entryPage");
+        QTest::addColumn<int>("lastPage");
+        QTest::addColumn<QStringList>("typed"); // box name, text, ...
+        QTest::addColumn<QString>("stored");
+        // The Corvane 2 stores the mean of its two readings.
+        QTest::newRow("Corvane 2") << "corvane2cal" << 4 << 5
+                                   << QStringList{QStringLiteral("vertical"), QStringLiteral("2"),
+                                                  QStringLiteral("horizontal"), QStringLiteral("3")}
+                                   << "2.5";
+        QTest::newRow("Corvane Pro") << "corvane3cal" << 3 << 3
+                                     << QStringList{QStringLiteral("reading"), QStringLiteral("1.5")}
+                                     << "1.5";
+    }
+    void focusCalibrationStores()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, entryPage);
+        QFETCH(int, lastPage);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, stored);
+        TestHome home;
+        QVERIFY(home.Prepare());
+        QProcess program;
+        Start(program, home, mode);
+        QVERIFY(program.waitForStarted(30000));
+        HarnessLines out{program, {}, {}};
+        auto onPage = [&](int id) { return out.lines.contains(QStringLiteral("page %1").arg(id)); };
+        QVERIFY(out.ReadUntil([&] { return onPage(0); }, kStartTimeoutMs));
+        // Next comes on once the link watch has seen the open link; each
+        // click waits for its page, so that none skips one.
+        for (int page = 1; page <= entryPage; ++page)
+        {
+            QVERIFY2(PollUntil(
+                         [&]
+                         {
+                             if (!ClickAt(out.places.value(QStringLiteral("next"))))
+                                 return false;
+                             return out.ReadUntil([&] { return onPage(page); }, 5000);
+                         },
+                         30000),
+                     qPrintable(QStringLiteral("page %1").arg(page)));
+        }
+        for (int i = 0; i + 1 < typed.size(); i += 2)
+            QVERIFY(TypeInto(program, out.places.value(typed.at(i)), typed.at(i + 1)));
+        // The entry page on the screen: its card picture, dark line art on
+        // a light ground.
+        const QList<int> w = out.places.value(QStringLiteral("window"));
+        const QImage shot = Screenshot(home.dir.filePath(mode + QStringLiteral(".png")));
+        QVERIFY(!shot.isNull());
+        int dark = 0;
+        int light = 0;
+        Tones(shot, QRect(w.value(0), w.value(1), w.value(2), w.value(3)), dark, light);
+        QVERIFY2(dark > 200 && light > 2000, qPrintable(QStringLiteral("%1 %2").arg(dark).arg(light)));
+        if (entryPage != lastPage)
+        {
+            QVERIFY(ClickAt(out.places.value(QStringLiteral("next"))));
+            QVERIFY(out.ReadUntil([&] { return onPage(lastPage); }, 20000));
+        }
+        QVERIFY(ClickAt(out.places.value(QStringLiteral("finish"))));
+        QVERIFY(out.ReadUntil([&] { return out.places.contains(QStringLiteral("closed")); }, 20000));
+        QCOMPARE(out.places.value(QStringLiteral("closed")).value(0), 1);
+        QVERIFY2(out.lines.contains(QStringLiteral("setting CalibrationZOffset ") + stored),
+                 qPrintable(out.lines.filter(QStringLiteral("setting")).join(QLatin1Char(';'))));
         QVERIFY(program.waitForFinished(20000));
     }
 };

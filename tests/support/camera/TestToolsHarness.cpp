@@ -1,23 +1,32 @@
 // The test tools in a program of their own, for their real-window test, on
 // a fake Corvane driver with an open link and a window that records the job
-// road. Modes: "lensclean", "testfire", "focus". Once the dialog is on the
-// screen it prints "window x y w h" and the centres of the buttons the test
-// clicks ("name x y"); every job and command the driver gets is printed as
-// "job <text>" or "gcode <text>" with line feeds as "|", every job-road
-// call as "road <what> <action> <shapes>". It ends when the dialog closes.
+// road. Modes: "lensclean", "testfire", "focus", "interval", "corvane2cal",
+// "corvane3cal". Once the dialog is on the screen it prints "window x y w h"
+// and the centres of the buttons and boxes the test clicks ("name x y"); the
+// calibration wizards print "page <id>" and those centres again on every
+// page. Every job and command the driver gets is printed as "job <text>" or
+// "gcode <text>" with line feeds as "|", every job-road call as
+// "road <what> <action> <shapes>". It ends when the dialog closes, printing
+// the device record's settings as "setting <key> <value>".
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "camera/tools/Corvane2CalibrateWizard.h"
 #include "camera/tools/Corvane2TestFire.h"
+#include "camera/tools/Corvane3CalibrateWizard.h"
 #include "camera/tools/CorvaneLensCleanWizard.h"
 #include "camera/tools/FocusTest.h"
+#include "camera/tools/IntervalTest.h"
 #include "support/FakeConnection.h"
 #include "support/camera/FakeCorvaneDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -84,6 +93,31 @@ void WhenShown(QWidget* dialog, std::function<void()> report)
                      });
     timer->start(50);
 }
+
+// Each page of a calibration wizard, once laid out: its id and the places
+// of the step buttons and of the reading boxes shown.
+void ReportPages(QWizard* wizard, std::function<void()> boxes)
+{
+    QObject::connect(wizard, &QWizard::currentIdChanged, wizard,
+                     [wizard, boxes](int id)
+                     {
+                         QTimer::singleShot(200, wizard,
+                                            [wizard, boxes, id]
+                                            {
+                                                std::printf("page %d\n", id);
+                                                Print("next", wizard->button(QWizard::NextButton));
+                                                Print("finish", wizard->button(QWizard::FinishButton));
+                                                boxes();
+                                                std::fflush(stdout);
+                                            });
+                     });
+}
+
+void PrintIfShown(const char* name, const QWidget* w)
+{
+    if (w->isVisible())
+        Print(name, w);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,8 +165,49 @@ int main(int argc, char** argv)
         WhenShown(&dialog, [&dialog] { Print("preview", dialog.pbPreview); });
         result = dialog.exec();
     }
+    else if (mode == QLatin1String("interval"))
+    {
+        IntervalTest dialog;
+        dialog.SetDevice(&device);
+        dialog.move(40, 40);
+        WhenShown(&dialog,
+                  [&dialog]
+                  {
+                      Print("minInterval", dialog.sbMinInterval);
+                      Print("ok", dialog.buttonBox->button(QDialogButtonBox::Ok));
+                  });
+        result = dialog.exec();
+    }
+    else if (mode == QLatin1String("corvane2cal"))
+    {
+        Corvane2CalibrateWizard wizard;
+        wizard.device = &device;
+        wizard.move(40, 40);
+        ReportPages(&wizard,
+                    [&wizard]
+                    {
+                        PrintIfShown("vertical", wizard.sbCalibrateVertical);
+                        PrintIfShown("horizontal", wizard.sbCalibrateHorizontal);
+                    });
+        WhenShown(&wizard, [&wizard] { Print("next", wizard.button(QWizard::NextButton)); });
+        result = wizard.exec();
+    }
+    else if (mode == QLatin1String("corvane3cal"))
+    {
+        Corvane3CalibrateWizard wizard;
+        wizard.device = &device;
+        wizard.move(40, 40);
+        ReportPages(&wizard, [&wizard] { PrintIfShown("reading", wizard.sbCalibrate); });
+        WhenShown(&wizard, [&wizard] { Print("next", wizard.button(QWizard::NextButton)); });
+        result = wizard.exec();
+    }
     SetCurrentProtocol(nullptr);
     SetAppPrefs(nullptr);
+    // Numbers to six digits: the floats the tools store, as typed.
+    for (auto it = device.settings.constBegin(); it != device.settings.constEnd(); ++it)
+        std::printf("setting %s %s\n", qPrintable(it.key()),
+                    qPrintable(it.value().isDouble() ? QString::number(it.value().toDouble(), 'g', 6)
+                                                     : it.value().toVariant().toString()));
     std::printf("closed %d\n", result);
     std::fflush(stdout);
     return 0;
