@@ -328,6 +328,57 @@ private slots:
         QCOMPARE(window.selection.Shapes(), QList<Shape*>{b});
     }
 
+    // The canvas's draw-order and invert keys: three squares a, b, c in
+    // drawing order, b selected.
+    void orderAndInvertKeysOnTheCanvas_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("PgUp") << int(Qt::Key_PageUp) << 0 << "acb"
+                              << "b";
+        QTest::newRow("PgDown") << int(Qt::Key_PageDown) << 0 << "bac"
+                                << "b";
+        QTest::newRow("Ctrl+Shift+I") << int(Qt::Key_I) << int(Qt::ControlModifier | Qt::ShiftModifier) << "abc"
+                                      << "ac";
+    }
+    void orderAndInvertKeysOnTheCanvas()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, order);
+        QFETCH(QString, selected);
+        SandboxedWindow sandbox;
+        MainWindow& window = *sandbox.window;
+        QHash<Shape*, QChar> names;
+        Shape* b = nullptr;
+        for (int i = 0; i < 3; ++i)
+        {
+            Shape* shape = MakeSquare(10 + 40 * i, 10, 20);
+            GetCurrentProject()->AppendShape(shape, true);
+            names.insert(shape, QChar(u'a' + i));
+            if (i == 1)
+                b = shape;
+        }
+        window.SetSelection({b});
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.ui->ewEdit->setFocus();
+        QTRY_VERIFY(window.ui->ewEdit->hasFocus());
+        QTest::keyClick(window.ui->ewEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QString drawn;
+        for (Shape* shape = GetCurrentProject()->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+            drawn += names.value(shape);
+        QCOMPARE(drawn, order);
+        QString chosen;
+        for (Shape* shape = GetCurrentProject()->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+            if (window.selection.Contains(shape))
+                chosen += names.value(shape);
+        QCOMPARE(chosen, selected);
+    }
+
     void cutSelectedFollowsTheStartMode_data()
     {
         QTest::addColumn<int>("mode");
