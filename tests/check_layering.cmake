@@ -46,7 +46,7 @@ set(dialogs_sibling_uses
     "bundle:cutsettings")
 
 # The controllers work without the window class.
-set(controller_folders "app/jobroad/;app/device/;app/document/;app/edit/;app/shell/HelpCommands;app/shell/PrefsCommands")
+set(controller_folders "app/jobroad/;app/device/;app/document/;app/edit/;app/canvas/CanvasCommands;app/shell/HelpCommands;app/shell/PrefsCommands;app/shell/LocalCommandPort;app/shell/LanguageMenu")
 
 # The hooks interfaces (headers named *Hooks.h) a file of dialogs/ or camera/
 # may include, each with the folders of its role: header=folder,folder. The

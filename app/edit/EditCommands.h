@@ -5,7 +5,8 @@
 // arrange (align, distribute, same size, page and laser positions, flips,
 // turns, draw order, groups), the selection commands, the image commands,
 // the virtual array commands and the text tool bar's following of the
-// selection, the tool dialogs, the canvas tool buttons and the view modes.
+// selection, and the tool dialogs (Edit Text and the measure tool's among
+// them; the canvas tool buttons and the view modes are the canvas commands').
 // The window owns it and wires the form's actions to its slots by name. GUI
 // thread.
 
@@ -87,56 +88,13 @@ public:
     void RemoveTextEditing();
     void UpdateTextOptionsSelection();
 
-    // The canvas zoomed to the selection, or to the whole design without
-    // one, or to the work area without shapes.
-    void FrameSelection();
     // The measure tool's dialog, linked to the tool; the window opens it
     // when the tool is chosen.
     void ShowMeasureDialog();
 
 public slots:
-    // The canvas tools; the shape tools also show on the shape button.
-    void on_actionSelect_triggered();
-    void on_actionDraw_Lines_triggered();
-    void on_actionRectangle_triggered();
-    void on_actionEllipse_triggered();
-    void on_actionTriangle_triggered();
-    void on_actionPentagon_triggered();
-    void on_actionPolygon_triggered();
-    void on_actionOctagon_triggered();
-    void on_actionStar_triggered();
-    void on_actionDualStar_triggered();
-    void on_actionEditNodes_triggered();
-    void on_actionScissors_triggered();
-    void on_actionAddTabs_triggered();
-    void on_actionPan_Drag_View_triggered();
-    void on_actionEditText_triggered();
-    void on_actionCreate_BarCode_triggered();
-    void on_actionPosition_Laser_triggered();
-    void on_actionStart_Points_triggered();
-    void on_actionRound_Corners_triggered();
-    void on_actionPathTree_Debug_triggered();
-    void on_actionMeasure_triggered();
-    void on_actionTwo_Point_Rotate_Scale_triggered();
-    void on_actionWarp_Selection_triggered();
-    void on_actionDeform_Selection_triggered();
-    void on_actionShape_Maker_triggered();
+    // The measure tool's dialog reports only.
     void action_measureToolClosed(int result);
-
-    // The view.
-    void on_actionView_Wireframe_Coarse_triggered();
-    void on_actionView_Wireframe_Smooth_triggered();
-    void on_actionView_Filled_Coarse_triggered();
-    void on_actionView_Filled_Smooth_triggered();
-    void on_actionToggle_Wireframe_Filled_triggered();
-    void on_actionZoom_In_triggered();
-    void on_actionZoom_Out_triggered();
-    void on_actionFrame_Selection_triggered();
-    void on_actionShow_Properties_triggered();
-    void on_actionDebug_Drawing_triggered(bool checked);
-    void on_actionDebug_BezierPoints_triggered(bool checked);
-    void on_actionDebug_BoundingBox_triggered(bool checked);
-    void on_actionDebug_ClosingPrim_triggered(bool checked);
 
     // The Edit Text dialog over the selected text, the canvas tool pan
     // while it is open; its edit is one undo step.
@@ -223,6 +181,15 @@ public slots:
     void on_actionSelect_Contained_Shapes_triggered();
     void on_actionSelect_layer_vectors_triggered();
     void on_actionSelect_shapes_smaller_than_selected_triggered();
+    // The canvas's Tab and Shift+Tab: the selection steps through the
+    // top-level shapes in drawing order.
+    void action_selectNext();
+    void action_selectPrev();
+    // Docking the selection against its neighbours.
+    void on_actionDock_Left_triggered();
+    void on_actionDock_Right_triggered();
+    void on_actionDock_Up_triggered();
+    void on_actionDock_Down_triggered();
 
     void on_actionApply_Crop_Path_to_Image_triggered();
     void on_actionRemove_Crop_from_Image_triggered();
@@ -234,6 +201,10 @@ public slots:
     void on_actionConvert_to_Bitmap_triggered();
     void on_actionMulti_Trace_triggered();
     void on_actionNest_Selected_triggered();
+    // The camera's background capture and the selected image as the laser
+    // would burn it, each saved as a bitmap file.
+    void on_actionSave_Background_Capture_triggered();
+    void on_actionSave_Processed_Bitmap_triggered();
 
     void on_actionEdit_Array_triggered();
     void on_actionAdd_To_Array_triggered();
@@ -276,9 +247,6 @@ private:
                         void (EditCommands::*closed)(int));
     // True when the selection lies in a virtual array, whose grid dialog opened.
     bool EditSelectedArray();
-    void SetShapeTool(QAction* action, int tool);
-    // Antialiased and filled drawing, kept in the preferences.
-    void SetViewMode(bool antialiasing, bool filled);
     class TextBarEditor;
 
     QWidget* Parent();

@@ -12,10 +12,8 @@
 class ArrayShape;
 class Core_MachineControl;
 class CutSetting;
-class MultiActionButton;
 class OriginWidget;
 class QDialog;
-class QDockWidget;
 class QLabel;
 class QString;
 class QTextOptions;
@@ -89,8 +87,4 @@ public:
     // The tool a closing tool dialog goes back to.
     virtual int SavedTool() = 0;
     virtual void SetSavedTool(int tool) = 0;
-    // The tool bar's button of the shape tools; null when the window has none.
-    virtual MultiActionButton* ShapeToolButton() = 0;
-    // The shape properties panel; null when the window has none.
-    virtual QDockWidget* ShapePropertiesDock() = 0;
 };

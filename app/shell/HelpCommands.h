@@ -1,15 +1,22 @@
 #pragma once
 
 // The Help menu: the context help's fallback window, the documentation and
-// partner links, the About, licence and notes windows and the support dump
-// of the device types. The window owns it and wires the form's actions to
-// its slots by name. GUI thread.
+// partner links, the About, licence and notes windows, the support dump of
+// the device types, the debug log switch and the update check; and the help
+// offers the driver messages of common errors bring. The window owns it and
+// wires the form's actions to its slots by name. GUI thread.
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class HelpCommandsWindow;
+class QWidget;
 
 // The texts keep the window's translation context, so the language files
 // that translate the window's messages still translate them.
@@ -32,6 +39,20 @@ public:
     // Where Inspect Project Shapes writes the device types.
     static QString InspectionFilePath();
 
+    // Opens a documentation page by its key; whether the desktop took it.
+    static bool OpenDocumentationPage(const QString& key);
+    // The context help of one part of the window: opens `pageKey` when the
+    // pointer is over the shown `widget`.
+    static bool OpenPageUnderPointer(QWidget* widget, const QString& pageKey);
+    // The pointer position the context help reads (tests set their own;
+    // null gives back the real one).
+    static void SetCursorPositionQuery(std::function<QPoint()> query);
+    static QPoint CursorPosition();
+
+    // The update check, its dialog open till it closes.
+    void CheckForUpdates(bool automatic);
+    QPointer<QDialog> updateDialog;
+
 public slots:
     // The context-help key: the page of what is under the pointer, else
     // the help window.
@@ -52,6 +73,18 @@ public slots:
     void on_actionEnd_User_License_Agreement_triggered();
     void on_actionHelp_and_Notes_triggered();
     void on_actionInspect_Project_Shapes_triggered();
+    void on_actionEnable_Debug_Log_toggled(bool arg1);
+
+    // The driver's ALARM:2 and a lost connection: the help page of the
+    // common cause, offered a moment after the message (deferred by name).
+    void ShowAlarm2Help();
+    void ShowConnectionLostHelp();
+
+    // The daily check after the start-up checks, a while after the start.
+    void runUpdateCheck();
+    void start_auto_update_check();
+    void on_actionCheck_for_Updates_triggered();
+    void update_dialog_closed(int result);
 
 private:
     HelpCommandsWindow& window;

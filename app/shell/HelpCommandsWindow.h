@@ -21,4 +21,8 @@ public:
     // Opens a documentation page by its key; whether the desktop took it.
     virtual bool OpenDocsPage(const QString& key) = 0;
     virtual void ShowStatus(const QString& text) = 0;
+    // The job road's start-from mode (2: absolute coordinates).
+    virtual int StartFromMode() = 0;
+    // The preferences came from no file this run.
+    virtual bool PrefsFromDefaults() = 0;
 };

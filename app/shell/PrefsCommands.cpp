@@ -1,6 +1,8 @@
 #include "app/shell/PrefsCommands.h"
 
 #include "app/shell/BackupBrowser.h"
+#include "app/shell/HotKeyEditor.h"
+#include "app/shell/HotKeyManager.h"
 #include "app/shell/PrefsCommandsWindow.h"
 #include "app/shell/PrefsTransfer.h"
 
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMainWindow>
 #include <QUrl>
 
 namespace
@@ -126,4 +129,16 @@ void PrefsCommands::on_actionOpen_prefs_folder_triggered()
 void PrefsCommands::on_actionProfile_Manager_triggered()
 {
     RunProfileManagerDialog(false);
+}
+
+// --- hot keys ---
+
+void PrefsCommands::on_actionEdit_Hotkeys_triggered()
+{
+    {
+        HotKeyEditor editor(window.Widget());
+        RunDialog(editor);
+    }
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(window.Widget()))
+        HotKeyManager::UpdateMenuMnemonics(mainWindow->menuBar());
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The preferences files: import (a preferences file or a bundle), the
-// backups, export, the settings folder and the profile manager. The window
-// owns it and wires the form's actions to its slots by name. GUI thread.
+// backups, export, the settings folder and the profile manager; and the
+// hot-key editor. The window owns it and wires the form's actions to its
+// slots by name. GUI thread.
 
 #include <QCoreApplication>
 #include <QObject>
@@ -41,6 +42,8 @@ public slots:
     void on_actionExport_Prefs_triggered();
     void on_actionOpen_prefs_folder_triggered();
     void on_actionProfile_Manager_triggered();
+    // The user's keys, then the menus' mnemonics checked against them.
+    void on_actionEdit_Hotkeys_triggered();
 
 private:
     // The window's values into the preferences, then "prefs.ini" with a backup.

@@ -4,6 +4,8 @@
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/PrefsCommands.h"
 
+#include "app/device/DeviceSwitch.h"
+#include "app/shell/HelpCommands.h"
 #include "app/window/MainWindow.h"
 
 #include "dialogs/jobrun/ConsoleWidget.h"
@@ -17,12 +19,12 @@ QWidget* DeviceControllerWindowAdapter::Widget()
 
 void DeviceControllerWindowAdapter::SetDevice(DeviceRecord* device, const QString& port, bool connectNow)
 {
-    w.SetDevice(device, port, connectNow);
+    w.m_deviceSwitch->SetDevice(device, port, connectNow);
 }
 
 void DeviceControllerWindowAdapter::ReleaseDevice(bool forgetDevice)
 {
-    w.ReleaseDevice(forgetDevice);
+    w.m_deviceSwitch->ReleaseDevice(forgetDevice);
 }
 
 void DeviceControllerWindowAdapter::ApplyUIFontSize(float value)
@@ -58,7 +60,7 @@ void DeviceControllerWindowAdapter::UpdateModeIndicators()
 
 bool DeviceControllerWindowAdapter::OpenDocsPage(const QString& key)
 {
-    return w.OpenDocsPage(key);
+    return HelpCommands::OpenDocumentationPage(key);
 }
 
 void DeviceControllerWindowAdapter::ShowConsole()

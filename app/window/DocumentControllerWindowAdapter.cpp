@@ -8,7 +8,9 @@
 #include "app/jobroad/JobRoad.h"
 #include "app/layers/LayerList.h"
 
+#include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include <QLabel>
 #include <QMutexLocker>
@@ -35,7 +37,7 @@ void DocumentControllerWindowAdapter::SetTool(int number)
 
 Point2 DocumentControllerWindowAdapter::ViewCenter()
 {
-    return w.ViewCenter();
+    return w.ui && w.ui->ewEdit ? w.ui->ewEdit->ViewCentre() : Point2();
 }
 
 void DocumentControllerWindowAdapter::QueueMessage(const QString& text, qint32 code)

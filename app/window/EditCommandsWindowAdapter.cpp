@@ -1,9 +1,11 @@
 #include "app/window/EditCommandsWindowAdapter.h"
 
+#include "app/canvas/EditWindow.h"
 #include "app/edit/EditCommands.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/layers/LayerList.h"
 #include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "dialogs/shapeops/ShapePropertiesWidget.h"
 
@@ -74,7 +76,7 @@ QTransform EditCommandsWindowAdapter::OutputTransform()
 
 Point2 EditCommandsWindowAdapter::ViewCenter()
 {
-    return m_window.ViewCenter();
+    return m_window.ui && m_window.ui->ewEdit ? m_window.ui->ewEdit->ViewCentre() : Point2();
 }
 
 void EditCommandsWindowAdapter::QueueMessage(const QString& text, qint32 code)
@@ -126,14 +128,4 @@ int EditCommandsWindowAdapter::SavedTool()
 void EditCommandsWindowAdapter::SetSavedTool(int tool)
 {
     m_window.savedTool = tool;
-}
-
-MultiActionButton* EditCommandsWindowAdapter::ShapeToolButton()
-{
-    return m_window.shapeToolButton;
-}
-
-QDockWidget* EditCommandsWindowAdapter::ShapePropertiesDock()
-{
-    return m_window.shapePropertiesDock;
 }

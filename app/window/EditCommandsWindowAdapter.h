@@ -35,8 +35,6 @@ public:
     void GiveBackToolDialog(const EditToolDialogOpening& opening) override;
     int SavedTool() override;
     void SetSavedTool(int tool) override;
-    MultiActionButton* ShapeToolButton() override;
-    QDockWidget* ShapePropertiesDock() override;
 
 private:
     MainWindow& m_window;

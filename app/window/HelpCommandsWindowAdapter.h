@@ -15,6 +15,8 @@ public:
     bool HelpStartsOnUsage() override;
     bool OpenDocsPage(const QString& key) override;
     void ShowStatus(const QString& text) override;
+    int StartFromMode() override;
+    bool PrefsFromDefaults() override;
 
 private:
     MainWindow& w;

@@ -1,5 +1,6 @@
 #include "app/window/JobRoadWindowAdapter.h"
 
+#include "app/device/DeviceSwitch.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 
@@ -80,7 +81,7 @@ QLabel* JobRoadWindowAdapter::ModeLabel()
 
 void JobRoadWindowAdapter::SyncRotaryOutput(bool apply)
 {
-    m_window.SyncRotaryOutput(apply);
+    m_window.m_deviceSwitch->SyncRotaryOutput(apply);
 }
 
 void JobRoadWindowAdapter::StopAutoSaveTimer()

@@ -2,9 +2,11 @@
 // the published pointers and the hooks the libraries call.
 
 #include "app/window/MainWindow.h"
+#include "app/canvas/CanvasCommands.h"
 #include "app/canvas/EditWindow.h"
 #include "app/canvas/tools/UITool.h"
 #include "app/device/DeviceController.h"
+#include "app/device/DeviceSwitch.h"
 #include "app/document/DocumentController.h"
 #include "app/edit/EditCommands.h"
 #include "app/jobroad/JobRoad.h"
@@ -13,17 +15,22 @@
 #include "app/shell/DisplayPowerMonitor.h"
 #include "app/shell/HelpCommands.h"
 #include "app/shell/HotKeyManager.h"
+#include "app/shell/LanguageMenu.h"
 #include "app/shell/PrefsCommands.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/SoundPlayer.h"
 #include "app/shell/Splash.h"
+#include "app/window/CanvasCommandsWindowAdapter.h"
 #include "app/window/ControllerSlots.h"
 #include "app/window/DeviceControllerWindowAdapter.h"
+#include "app/window/DeviceSwitchWindowAdapter.h"
 #include "app/window/DocumentControllerWindowAdapter.h"
 #include "app/window/EditCommandsWindowAdapter.h"
 #include "app/window/HelpCommandsWindowAdapter.h"
 #include "app/window/JobRoadWindowAdapter.h"
+#include "app/window/LanguageMenuWindowAdapter.h"
 #include "app/window/LayerListWindowAdapter.h"
+#include "app/window/LocalCommandPortWindowAdapter.h"
 #include "app/window/MainWindowForm.h"
 #include "app/window/PrefsCommandsWindowAdapter.h"
 
@@ -97,12 +104,25 @@
 namespace
 {
 MainWindow* g_window = nullptr;
-std::optional<quint16> g_defaultCommandPort;
 
 void Log(const char* text)
 {
     if (DebugLogEnabled)
         qDebug() << text;
+}
+
+// Features still in progress wear the Labs mark.
+void MarkLabsAction(QAction* action)
+{
+    if (!action)
+        return;
+    const QString suffix = QCoreApplication::translate(
+        "MainWindow", " (Labs)",
+        "As in laboratory. Features that are still in progress are marked as Labs "
+        "features");
+    action->setIcon(QIcon(QStringLiteral(":/res/icons/labs_128.png")));
+    action->setText(action->text() + suffix);
+    action->setToolTip(action->toolTip() + suffix);
 }
 
 class SystemClock : public WindowClock
@@ -128,18 +148,7 @@ MainWindow* GetMainWindow()
     return g_window;
 }
 
-quint16 MainWindow::DefaultCommandPort()
-{
-    return g_defaultCommandPort.value_or(CommandPort());
-}
-
-void MainWindow::SetDefaultCommandPort(quint16 port)
-{
-    g_defaultCommandPort = port;
-}
-
-MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
-    : QMainWindow(parent, Qt::WindowFlags()), commandListenPort(commandPort)
+MainWindow::MainWindow(QWidget* parent, quint16 commandPort) : QMainWindow(parent, Qt::WindowFlags())
 {
     // 1. Driver threads may post from now on: the receiver goes first.
     SetEventReceiver(this);
@@ -183,6 +192,8 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_deviceControllerWindow = std::make_unique<DeviceControllerWindowAdapter>(*this);
     m_deviceController = std::make_unique<DeviceController>(*ui, *m_deviceControllerWindow, this);
     ConnectControllerSlots(m_deviceController.get(), this);
+    m_deviceSwitchWindow = std::make_unique<DeviceSwitchWindowAdapter>(*this);
+    m_deviceSwitch = std::make_unique<DeviceSwitch>(*ui, *m_deviceSwitchWindow, *m_deviceController);
     m_documentControllerWindow = std::make_unique<DocumentControllerWindowAdapter>(*this);
     m_documentController = std::make_unique<DocumentController>(*ui, *m_documentControllerWindow, this);
     ConnectControllerSlots(m_documentController.get(), this);
@@ -198,6 +209,13 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_prefsCommandsWindow = std::make_unique<PrefsCommandsWindowAdapter>(*this);
     m_prefsCommands = std::make_unique<PrefsCommands>(*m_prefsCommandsWindow, this);
     ConnectControllerSlots(m_prefsCommands.get(), this);
+    m_languageMenuWindow = std::make_unique<LanguageMenuWindowAdapter>(*this);
+    m_languageMenu = std::make_unique<LanguageMenu>(*m_languageMenuWindow, this);
+    m_commandPortWindow = std::make_unique<LocalCommandPortWindowAdapter>(*this);
+    m_commandPort = std::make_unique<LocalCommandPort>(*m_commandPortWindow, commandPort, this);
+    m_canvasCommandsWindow = std::make_unique<CanvasCommandsWindowAdapter>(*this);
+    m_canvasCommands = std::make_unique<CanvasCommands>(*m_canvasCommandsWindow, this);
+    ConnectControllerSlots(m_canvasCommands.get(), this);
     // The theme reaches the window through the application's palette, which
     // the program sets before the window exists.
     baseStyleSheet = styleSheet();
@@ -222,7 +240,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
         LocaleGroupSeparator =
             locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
     }
-    BuildLanguageMenu();
+    m_languageMenu->Build();
     Log("Language menu initialized");
     ui->sbInterval->setUnits(QNumEntry::Millimetres);
     ui->sbInterval->setRange(0.01f, 100.0f, 0.01f, 3, QNumEntry::Millimetres);
@@ -277,17 +295,20 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     // 12.
     CreateMachineControl();
     ui->actionInvert_Selection->setShortcutContext(Qt::WidgetShortcut);
-    auto canvasShortcut = [this](const QKeySequence& keys, void (MainWindow::*slot)())
+    auto canvasShortcut = [this](const QKeySequence& keys, void (EditCommands::*slot)())
     {
         auto* shortcut = new QShortcut(keys, ui->ewEdit);
         shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, slot);
+        connect(shortcut, &QShortcut::activated, m_editCommands.get(), slot);
     };
-    canvasShortcut(QKeySequence(Qt::Key_Tab), &MainWindow::action_selectNext);
-    canvasShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Tab), &MainWindow::action_selectPrev);
-    canvasShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), &MainWindow::InvertSelection);
-    canvasShortcut(QKeySequence(Qt::Key_PageUp), &MainWindow::PushForwardInDrawOrder);
-    canvasShortcut(QKeySequence(Qt::Key_PageDown), &MainWindow::PushBackwardInDrawOrder);
+    canvasShortcut(QKeySequence(Qt::Key_Tab), &EditCommands::action_selectNext);
+    canvasShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Tab), &EditCommands::action_selectPrev);
+    canvasShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+                   &EditCommands::on_actionInvert_Selection_triggered);
+    canvasShortcut(QKeySequence(Qt::Key_PageUp),
+                   &EditCommands::on_actionPush_forward_in_draw_order_triggered);
+    canvasShortcut(QKeySequence(Qt::Key_PageDown),
+                   &EditCommands::on_actionPush_backward_in_draw_order_triggered);
     auto* focus = new QShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Z), this);
     focus->setContext(Qt::WindowShortcut);
     connect(focus, &QShortcut::activated, machineControl, &Core_MachineControl::Focus_clicked);
@@ -332,7 +353,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     Log("Recent projects initialized");
 
     // 19. Loopback only: the port takes commands that open files and run jobs.
-    BindCommandSocket();
+    m_commandPort->Bind();
 
     // 20.
     ui->ewEdit->SetTool(currentTool);
@@ -345,16 +366,16 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_documentController->FollowClipboard();
     UpdateActionStates();
     UpdateJobButtons();
-    RefreshSelectionBoxes();
+    UpdateSelectionControls();
     UpdateUndoRedoActions();
     ui->actionSelect->setChecked(true);
     MarkLabsAction(ui->actionCamera_Calibrate_Lens);
     MarkLabsAction(ui->actionMulti_Trace);
     ApplyPreferences(false);
-    SetDevice(prefs->DefaultDevice >= 0 && prefs->DefaultDevice < prefs->DeviceList.size()
-                  ? prefs->DeviceList[prefs->DefaultDevice]
-                  : (prefs->DeviceList.isEmpty() ? nullptr : prefs->DeviceList.first()),
-              QString(), false);
+    m_deviceSwitch->SetDevice(prefs->DefaultDevice >= 0 && prefs->DefaultDevice < prefs->DeviceList.size()
+                                  ? prefs->DeviceList[prefs->DefaultDevice]
+                                  : (prefs->DeviceList.isEmpty() ? nullptr : prefs->DeviceList.first()),
+                              QString(), false);
     SetDocumentActionsEnabled(true);
 
     // 22.
@@ -395,9 +416,6 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     Log("Default layers loaded");
     modelessDialog = nullptr;
     savedTool = -1;
-    recentTextTimer = new QTimer(this);
-    recentTextTimer->setSingleShot(true);
-    connect(recentTextTimer, &QTimer::timeout, this, &MainWindow::recent_font_timer);
     connectionLostText = QCoreApplication::translate("gcode_thread", "Connection lost");
 
     // 28.
@@ -451,7 +469,7 @@ MainWindow::~MainWindow()
 
     SaveViewValues();
     // Synchronous: deferred deletions never run once the event loop ended.
-    SetDevice(nullptr, QString(), false);
+    m_deviceSwitch->SetDevice(nullptr, QString(), false);
     if (CameraCap* cameras = GetCameraCap())
         cameras->ReleaseSources();
     if (modelessDialog)
@@ -477,6 +495,8 @@ MainWindow::~MainWindow()
     delete takeCentralWidget();
     selectionHolder.Clear();
     SetSelectionHolder(nullptr);
+    m_canvasCommands.reset();
+    m_canvasCommandsWindow.reset();
     m_prefsCommands.reset();
     m_prefsCommandsWindow.reset();
     m_helpCommands.reset();
@@ -484,6 +504,8 @@ MainWindow::~MainWindow()
     m_editCommands.reset();
     m_editCommandsWindow.reset();
     m_jobRoad.reset();
+    m_deviceSwitch.reset();
+    m_deviceSwitchWindow.reset();
     m_deviceController.reset();
     m_deviceControllerWindow.reset();
     delete ui;
@@ -725,7 +747,7 @@ void MainWindow::BuildNumericEdits()
     unitsButton = new QPushButton(QStringLiteral("mm"), this);
     unitsButton->setObjectName(QStringLiteral("unitsButton"));
     ui->tbNumericEdits->addWidget(unitsButton);
-    connect(unitsButton, &QPushButton::clicked, this, &MainWindow::pbUnits_clicked);
+    connect(unitsButton, &QPushButton::clicked, m_canvasCommands.get(), &CanvasCommands::pbUnits_clicked);
 
     textOptions = new QTextOptions(this);
     textOptions->setObjectName(QStringLiteral("textOptions"));
@@ -744,27 +766,27 @@ void MainWindow::BuildStatusBar()
     modeLabel->setObjectName(QStringLiteral("modeLabel"));
 
     auto makeSwitch = [this](QCheckBox*& box, const char* name, const QString& text, const char* tip,
-                             void (MainWindow::*slot)(bool))
+                             void (CanvasCommands::*slot)(bool))
     {
         box = new QCheckBox(text, this);
         box->setObjectName(QString::fromLatin1(name));
         box->setToolTip(QCoreApplication::translate("Status Bar", tip));
         box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
         box->setChecked(true);
-        connect(box, &QCheckBox::clicked, this, slot);
+        connect(box, &QCheckBox::clicked, m_canvasCommands.get(), slot);
     };
     makeSwitch(showMoveBox, "showMoveBox",
                QCoreApplication::translate("Status Bar", "Move") + QStringLiteral("  "),
-               "Allow drag-movement of selected objects", &MainWindow::ShowMove_Clicked);
+               "Allow drag-movement of selected objects", &CanvasCommands::ShowMove_Clicked);
     makeSwitch(showScaleBox, "showScaleBox",
                QCoreApplication::translate("Status Bar", "Size") + QStringLiteral("  "),
-               "Allow drag-scaling of selected objects", &MainWindow::ShowScale_Clicked);
+               "Allow drag-scaling of selected objects", &CanvasCommands::ShowScale_Clicked);
     makeSwitch(showRotateBox, "showRotateBox",
                QCoreApplication::translate("Status Bar", "Rotate") + QStringLiteral("  "),
-               "Allow drag-rotation of selected objects", &MainWindow::ShowRotate_Clicked);
+               "Allow drag-rotation of selected objects", &CanvasCommands::ShowRotate_Clicked);
     makeSwitch(showShearBox, "showShearBox",
                QCoreApplication::translate("Status Bar", "Shear") + QStringLiteral("     "),
-               "Allow drag-shearing of selected objects", &MainWindow::ShowShear_Clicked);
+               "Allow drag-shearing of selected objects", &CanvasCommands::ShowShear_Clicked);
 
     QStatusBar* bar = ui->statusBar;
     bar->addWidget(showMoveBox, 1);
@@ -774,18 +796,6 @@ void MainWindow::BuildStatusBar()
     bar->addWidget(coordinatesLabel, 5);
     bar->addWidget(messageLabel, 6);
     bar->addWidget(modeLabel, 2);
-}
-
-bool MainWindow::BindCommandSocket()
-{
-    delete commandSocket;
-    commandSocket = new QUdpSocket(this);
-    if (commandSocket->bind(QHostAddress(QHostAddress::LocalHost), commandListenPort,
-                            QUdpSocket::DontShareAddress))
-        return true;
-    delete commandSocket;
-    commandSocket = nullptr;
-    return false;
 }
 
 void MainWindow::CreateMachineControl()
@@ -855,12 +865,6 @@ void MainWindow::UpdateJobButtons()
     ui->actionFlash_layer_shapes->setEnabled(layerSelected);
 }
 
-void MainWindow::SetRecentTextSettings(const KWFont& font)
-{
-    recentText = font;
-    recentTextTimer->start(3000);
-}
-
 // --- hooks ---
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* e)
@@ -871,11 +875,6 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* e)
 void MainWindow::dropEvent(QDropEvent* e)
 {
     m_documentController->Drop(e);
-}
-
-Point2 MainWindow::ViewCenter()
-{
-    return ui && ui->ewEdit ? ui->ewEdit->ViewCentre() : Point2();
 }
 
 void MainWindow::ShowCoordinateText(const QString& text)
@@ -969,7 +968,7 @@ void MainWindow::changeEvent(QEvent* e)
         RetranslateDockOptions();
         // The form's keys came back too: the mnemonics are checked against
         // them, then the user's keys are collected and applied again.
-        UpdateMenuMnemonics();
+        HotKeyManager::UpdateMenuMnemonics(ui->menuBar);
         HotKeyManager::RegisterActions(this);
         m_documentController->recentMenu->setTitle(
             DocumentController::tr("&Recent Projects", "recent project files menu item name"));

@@ -6,7 +6,9 @@
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsHooks.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "app/device/DeviceSwitch.h"
 #include "app/edit/EditCommandsWindow.h"
+#include "app/shell/LocalCommandPort.h"
 #include "app/window/DockRegistry.h"
 #include "dialogs/jobrun/OriginWidget.h"
 #include "widgets/QNumEdit.h"
@@ -30,10 +32,15 @@
 #include <optional>
 
 class ArtBrowser;
+class CanvasCommands;
+class CanvasCommandsWindowAdapter;
+class LanguageMenu;
+class LanguageMenuWindowAdapter;
 class LayerList;
 class LayerListWindowAdapter;
 class JobRoad;
 class JobRoadWindowAdapter;
+class LocalCommandPortWindowAdapter;
 class CameraControlWidget;
 class ConsoleWidget;
 class Core_MachineControl;
@@ -44,6 +51,7 @@ class PrefsCommands;
 class PrefsCommandsWindowAdapter;
 class DeviceController;
 class DeviceControllerWindowAdapter;
+class DeviceSwitchWindowAdapter;
 class DocumentController;
 class DocumentControllerWindowAdapter;
 class EditCommands;
@@ -114,7 +122,7 @@ public:
 
     // `commandPort`: the local command port's listening port (tests pass
     // their own, 0 for any free one).
-    explicit MainWindow(QWidget* parent = nullptr, quint16 commandPort = DefaultCommandPort());
+    explicit MainWindow(QWidget* parent = nullptr, quint16 commandPort = LocalCommandPort::DefaultPort());
     ~MainWindow() override;
 
     // The job road: start checks, output, build and dispatch, framing,
@@ -124,7 +132,6 @@ public:
     // --- MainWindowHooks ---
     QWidget* WindowWidget() override { return this; }
     void QueueMessage(const QString& text, qint32 code) { OnProtocolMessage(text, code); }
-    Point2 ViewCenter();
     void ShowCoordinateText(const QString& text) override;
     bool IsBusy() override { return jobBusy; }
     void SetTool(int number) override;
@@ -165,7 +172,6 @@ public:
     void SetSelection(const QList<Shape*>& shapes);
     void SetDocumentActionsEnabled(bool enabled);
     void UpdateJobButtons();
-    void SetRecentTextSettings(const KWFont& font);
     void CreateMachineControl();
 
     // --- timers ---
@@ -186,12 +192,10 @@ public:
                       std::function<void(int result)> closed);
     void ShowStatusNumEntry(bool visible);
 
-    // --- device: make a record current with its driver and transport ---
-    void SetDevice(DeviceRecord* device, const QString& port, bool connectNow);
-    // Deletes the driver and then the closed transport at once: their
-    // threads are joined before this returns. `forgetDevice` also leaves the
-    // window without a current device.
-    void ReleaseDevice(bool forgetDevice = false);
+    // --- device: making a record current with its driver and transport
+    // (app/device/DeviceSwitch) ---
+    std::unique_ptr<DeviceSwitchWindowAdapter> m_deviceSwitchWindow;
+    std::unique_ptr<DeviceSwitch> m_deviceSwitch;
     // The device side: the device and port boxes, the adapting to the
     // driver, the device commands, the camera wizards, the device hooks.
     DeviceController& deviceController();
@@ -202,16 +206,11 @@ public:
     // --- refreshes owned by other parts of the window ---
     void UpdateActionStates();
     void UpdateWindowTitle(bool force);
-    void RefreshSelectionBoxes() { UpdateSelectionControls(); }
     void UpdateUndoRedoActions();
     void ApplyPreferences(bool force);
     void PostPrefsSetup();
     void UpdateUnitLabels();
     void SaveViewValues();
-
-    // Binds `commandSocket` to the loopback address; false (and no socket)
-    // when the port is taken.
-    bool BindCommandSocket();
 
     // --- members ---
     Ui_MainWindow* ui = nullptr;
@@ -224,8 +223,6 @@ public:
     qint64 autoSaveStartSeconds = 0;
     int galvoTimerId = 0;
     bool ignoreExternalTriggers = false;
-    QTranslator* appTranslator = nullptr;
-    QTranslator* qtTranslator = nullptr;
     bool pauseShowsPause = true;
     SelectionHolder selectionHolder;
     ShapeList& selection = selectionHolder.List();
@@ -264,11 +261,6 @@ public:
     QShortcut* f4Shortcut = nullptr;
     MultiActionButton* shapeToolButton = nullptr;
     MultiActionButton* booleanToolButton = nullptr;
-    QMap<QString, QAction*> languageActions;
-    QUdpSocket* commandSocket = nullptr;
-    int commandRebindCounter = 0;
-    KWFont recentText;
-    QTimer* recentTextTimer = nullptr;
     std::unique_ptr<SoundPlayer> jobCompletedSound;
     std::unique_ptr<SoundPlayer> transferErrorSound;
     bool showHelpAtFirstShow = false;
@@ -283,8 +275,6 @@ public:
     bool nonGalvoDriver = true;
     QPointer<QDialog> modelessDialog;
     Core_MachineControl* machineControl = nullptr;
-    // The questions the current driver asks during a send or upload.
-    std::unique_ptr<UserPrompter> driverPrompter;
     std::unique_ptr<DisplayPowerMonitor> powerMonitor;
     std::unique_ptr<WindowClock> clock;
     // The translated "Connection lost" of the G-code drivers.
@@ -292,44 +282,30 @@ public:
     friend class JobRoadWindowAdapter;
     std::unique_ptr<JobRoadWindowAdapter> m_jobRoadWindow;
     std::unique_ptr<JobRoad> m_jobRoad;
+    // The canvas's switches: units, transform handles, zoom to the page,
+    // the last laser position and the recent fonts (app/canvas).
+    std::unique_ptr<CanvasCommandsWindowAdapter> m_canvasCommandsWindow;
+    std::unique_ptr<CanvasCommands> m_canvasCommands;
 
 public slots:
     bool event(QEvent* e) override;
 
     void ClearHighlitMessage_Slot();
     void main_first_shown();
-    void readCommandData();
     void modeless_closed(int result);
-    void ShowAlarm2Help();
-    void ShowConnectionLostHelp();
-
-    // Units and the status-bar switches.
-    void pbUnits_clicked(bool checked);
-    void SwitchUnits();
-    void ShowMove_Clicked(bool checked);
-    void ShowScale_Clicked(bool checked);
-    void ShowRotate_Clicked(bool checked);
-    void ShowShear_Clicked(bool checked);
-    void recent_font_timer();
 
     void on_actionExit_triggered();
 
-    // The function keys, the canvas keys of the selection order, the
-    // recent projects and the red light.
+    // The function keys.
     void f1_action_triggered();
     void f2_action_triggered();
     void f3_action_triggered();
     void f4_action_triggered();
-    void action_selectNext();
-    void action_selectPrev();
 
-    // --- Device and machine commands, hot keys, the commands the slot
-    // dispatch owns, docking and layout, placement, context help and help
-    // links, languages and sizing (MainWindowCommands*.cpp,
-    // MainWindowPlacement.cpp, MainWindowLanguages.cpp). ---
+    // --- The panels' layout and docking options, placement and the
+    // interface sizes (MainWindowPlacement.cpp, MainWindowSizing.cpp); the
+    // shell's command sets the window owns. ---
 public:
-    void UpdateMenuMnemonics();
-    bool HelpIfUnderMouse(QWidget* widget, const QString& pageKey);
     void BuildDockOptions();
     void RetranslateDockOptions();
     // Default panels; with `stack` the Laser panel is tabbed behind Cuts.
@@ -349,15 +325,7 @@ public:
     void ArrangeCompactColumn();
     void RestoreWindowPosition();
     void StoreWindowPosition();
-    void BuildLanguageMenu();
-    void LoadTranslations(const QString& code);
     void ApplyUIFontSize(float value) override;
-    void MarkLabsAction(QAction* action);
-    // Opens a documentation page by its key; whether the desktop took it.
-    bool OpenDocsPage(const QString& key);
-    // The context-help key over the canvas's tool, a tool button or a panel:
-    // opens its page; false when the pointer is over none.
-    bool OpenHelpUnderPointer();
     // The Help menu's commands (app/shell/HelpCommands).
     HelpCommands& helpCommands();
     friend class HelpCommandsWindowAdapter;
@@ -369,15 +337,12 @@ public:
     std::unique_ptr<PrefsCommandsWindowAdapter> m_prefsCommandsWindow;
     std::unique_ptr<PrefsCommands> m_prefsCommands;
 
-    // Tests: the translations folder and the pointer position.
-    static void SetLanguagesFolderOverride(const QString& folder);
-    static void SetCursorPositionQuery(std::function<QPoint()> query);
+    // The Language menu and the translations (app/shell/LanguageMenu).
+    std::unique_ptr<LanguageMenuWindowAdapter> m_languageMenuWindow;
+    std::unique_ptr<LanguageMenu> m_languageMenu;
 
-    QString languagesFolder;
-    QString currentLanguage;
     float baseFontPixelSize = 0.0f;
     QString baseStyleSheet;
-    QActionGroup* languageGroup = nullptr;
     QCheckBox* dockMoveAsGroupBox = nullptr;
     QCheckBox* dockLockInnerBox = nullptr;
     QLabel* dockPaddingLabel = nullptr;
@@ -385,25 +350,14 @@ public:
 
 public slots:
     void doWindowSizeCheck();
-    void slotLanguageChanged(QAction* action);
     void DockMoveAsGroup_Clicked(bool checked);
     void DockLockInner_Clicked(bool checked);
     void DockPadding_Clicked(const QString& text);
-    void on_actionEdit_Hotkeys_triggered();
-    void on_actionDock_Left_triggered();
-    void on_actionDock_Right_triggered();
-    void on_actionDock_Up_triggered();
-    void on_actionDock_Down_triggered();
     void on_actionReset_to_Default_Layout_triggered();
-    void on_actionZoom_to_Page_triggered();
-    void on_pbShowLaserPos_clicked(bool checked);
-    void on_actionEnable_Debug_Log_toggled(bool arg1);
-    void on_actionSave_Background_Capture_triggered();
-    void on_actionSave_Processed_Bitmap_triggered();
 
 protected:
     void showEvent(QShowEvent* e) override;
-    // --- end of the device commands' block ---
+    // --- end of layout and placement ---
 
     // --- Editing: the canvas context menu and the window's side of the
     // tool dialogs (MainWindowEdit*.cpp); the shape edits, arrange,
@@ -459,12 +413,10 @@ public slots:
     // --- end of the editing commands ---
 
 public:
-    // --- The device road: switching devices and the edit action states
-    // (MainWindowDevice, MainWindowOrigin, MainWindowActionStates; the
-    // device and port boxes and the adapting to the driver are the device
-    // controller's, the start-from box the job road's) ---
-    // Brings the rotary switch and output in line with the driver.
-    void SyncRotaryOutput(bool apply);
+    // --- The Laser window's values and the edit action states
+    // (MainWindowOrigin, MainWindowActionStates; switching devices is the
+    // device switch's, the device and port boxes and the adapting to the
+    // driver the device controller's, the start-from box the job road's) ---
     void SaveWindowPrefs();
     // The rotary switch and output follow the current driver.
     bool rotaryOutputApplied = false;
@@ -516,35 +468,14 @@ private slots:
     // Connected by the window itself: names starting "on_" would be taken
     // for slots of form objects.
     void EditOriginChanged(ALIGN_H horizontal, ALIGN_V vertical);
-    void InvertSelection();
-    void PushForwardInDrawOrder();
-    void PushBackwardInDrawOrder();
 
     // --- documents and the shell: auto-save and the restore offer, the
     // clipboard and drops, start-up and close, preferences, the number
     // boxes, the local command port, the profiles menu and the device box ---
 public:
-    static constexpr quint16 kDefaultCommandPort = 19840;
-    // Replies always go to this port of the sender.
-    static constexpr quint16 kCommandReplyPort = 19841;
-    quint16 commandListenPort = kDefaultCommandPort;
-    // Moved only by tests, whose clients cannot share the fixed port.
-    quint16 commandReplyPort = kCommandReplyPort;
-    // The listening port of windows made without one: 19840 unless a test
-    // sandbox or test run moved it.
-    static quint16 DefaultCommandPort();
-    static void SetDefaultCommandPort(quint16 port);
-    // A command of the port that may open dialogs runs after the datagram
-    // handler has returned, so that the port goes on answering ("!" while
-    // it runs); the datagrams behind it wait in the socket until it ends.
-    struct PortCommand
-    {
-        QByteArray data;
-        QHostAddress sender;
-    };
-    std::optional<PortCommand> queuedPortCommand;
-    bool portCommandRunning = false;
-    void RunPortCommand();
+    // The local command port on 127.0.0.1 (app/shell/LocalCommandPort).
+    std::unique_ptr<LocalCommandPortWindowAdapter> m_commandPortWindow;
+    std::unique_ptr<LocalCommandPort> m_commandPort;
 
     // The document commands: project files, auto-save and the restore
     // offer, the clipboard and drops, the material library's following of
@@ -555,15 +486,10 @@ public:
     friend class DocumentControllerWindowAdapter;
 
     // Start-up and close.
-    void CheckForUpdates(bool automatic);
-    QPointer<QDialog> updateDialog;
     // The preferences came from no file this run (none could be read).
     bool prefsFromDefaults = false;
     // Set while the window closes; the mode indicators rest meanwhile.
     bool windowClosing = false;
-
-    // Preferences applied to the window (ReloadSHXFonts is a hook above).
-    void CheckLanguageAction(const QString& code);
 
     // Number boxes.
     void UpdateSelectionControls();
@@ -572,10 +498,6 @@ public:
 
 public slots:
     void runStartupChecks();
-    void runUpdateCheck();
-    void start_auto_update_check();
-    void update_dialog_closed(int result);
-    void on_actionCheck_for_Updates_triggered();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;

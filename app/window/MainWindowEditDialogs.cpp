@@ -5,6 +5,7 @@
 
 #include "app/window/MainWindow.h"
 
+#include "app/canvas/CanvasCommands.h"
 #include "app/canvas/EditWindow.h"
 #include "app/canvas/tools/ToolEditors.h"
 #include "app/edit/EditCommands.h"
@@ -155,7 +156,7 @@ void MainWindow::RunCommand(Command command)
         m_editCommands->ShowEditTextDialog();
         break;
     case Command::EditText:
-        m_editCommands->on_actionEditText_triggered();
+        m_canvasCommands->on_actionEditText_triggered();
         break;
     case Command::EditBarCode:
         m_editCommands->on_actionEdit_BarCode_triggered();

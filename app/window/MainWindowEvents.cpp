@@ -3,6 +3,7 @@
 
 #include "app/edit/EditCommands.h"
 #include "app/layers/LayerList.h"
+#include "app/shell/HelpCommands.h"
 #include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
@@ -203,7 +204,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         StartAutoSaveTimer();
         if (type == LaserEvent_ShapesChanged)
             UpdateJobButtons();
-        RefreshSelectionBoxes();
+        UpdateSelectionControls();
         if (m_jobRoad)
             m_jobRoad->ValidatePrintAndCutTargets();
         break;
@@ -226,7 +227,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
     case LaserEvent_SelectionChanged:
         canvas->NotifySelectionChanged();
         UpdateActionStates();
-        RefreshSelectionBoxes();
+        UpdateSelectionControls();
         m_layerList->SelectLayerOfSelection();
         m_editCommands->UpdateTextOptionsSelection();
         if (shapePropertiesDock)
@@ -237,7 +238,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
             project->modified = true;
         UpdateWindowTitle(false);
         StartAutoSaveTimer();
-        RefreshSelectionBoxes();
+        UpdateSelectionControls();
         UpdateActionStates();
         canvas->NotifySelectionChanged();
         if (shapePropertiesDock)
@@ -411,49 +412,9 @@ void MainWindow::DrainDriverMessages()
         if (const AppPrefs* prefs = GetAppPrefs())
         {
             if (prefs->ShowAlarm2Helper && entry.text == QLatin1String("ALARM:2"))
-                QTimer::singleShot(50, this, &MainWindow::ShowAlarm2Help);
+                QTimer::singleShot(50, m_helpCommands.get(), &HelpCommands::ShowAlarm2Help);
             else if (prefs->ShowConnectionLostHelper && entry.text == connectionLostText)
-                QTimer::singleShot(50, this, &MainWindow::ShowConnectionLostHelp);
+                QTimer::singleShot(50, m_helpCommands.get(), &HelpCommands::ShowConnectionLostHelp);
         }
-    }
-}
-
-void MainWindow::ShowAlarm2Help()
-{
-    if (m_jobRoad->GetStartFromMode() == 2)
-        return;
-    const int choice = ShowCriticalChoice(
-        tr("ALARM:2 - Common user error"),
-        tr("ALARM:2 is a GRBL error that means you have tried to send your laser\nout of its usable work "
-           "area, and "
-           "the laser has prevented this.\nYou are currently not using 'Absolute Coords' as your 'Start "
-           "From'\nsetting, which could be the cause. Would you like to see help for\nthis setting, to "
-           "understand "
-           "why?"),
-        tr("Yes"), tr("No"), tr("Don't ask again"), 0, this);
-    if (choice == 0)
-        OpenDocsPage(QStringLiteral("CoordinatesOrigin"));
-    else if (choice == 2)
-    {
-        if (AppPrefs* prefs = GetAppPrefs())
-            prefs->ShowAlarm2Helper = false;
-    }
-}
-
-void MainWindow::ShowConnectionLostHelp()
-{
-    const int choice = ShowCriticalChoice(
-        tr("Connection Lost - Common hardware issue"),
-        tr("Connection lost means that your USB connection was dropped, either\nby your controller, or your "
-           "computer. This is relatively common and\nthere are a number of things that can cause it.  Would "
-           "you "
-           "like to\nsee help on troubleshooting this issue?"),
-        tr("Yes"), tr("No"), tr("Don't ask again"), 0, this);
-    if (choice == 0)
-        OpenDocsPage(QStringLiteral("ConnLost"));
-    else if (choice == 2)
-    {
-        if (AppPrefs* prefs = GetAppPrefs())
-            prefs->ShowConnectionLostHelper = false;
     }
 }

@@ -8,8 +8,9 @@
 
 #include "app/device/DeviceController.h"
 
-#include "app/window/MainWindowForm.h"
+#include "app/shell/HotKeyManager.h"
 #include "app/shell/WindowPlacement.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
@@ -56,7 +57,7 @@ void MainWindow::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     RestoreWindowPosition();
-    UpdateMenuMnemonics();
+    HotKeyManager::UpdateMenuMnemonics(ui->menuBar);
 }
 
 void MainWindow::RestoreWindowPosition()

@@ -5,6 +5,7 @@
 // reloaded.
 
 #include "app/layers/LayerList.h"
+#include "app/shell/LanguageMenu.h"
 #include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
@@ -95,8 +96,8 @@ void MainWindow::ApplyPreferences(bool force)
         if (cut >= 0)
             language.truncate(cut);
     }
-    LoadTranslations(language);
-    CheckLanguageAction(language);
+    m_languageMenu->LoadTranslations(language);
+    m_languageMenu->CheckLanguageAction(language);
     // 9.
     if (prefs->SaveDragHandleStates)
     {
@@ -152,10 +153,4 @@ void MainWindow::ReloadSHXFonts()
                                                      (prefs ? prefs->SHXPath : QString()));
     else
         shxFolderMissing = true;
-}
-
-void MainWindow::CheckLanguageAction(const QString& code)
-{
-    if (QAction* action = languageActions.value(code, nullptr))
-        action->setChecked(true);
 }

@@ -8,11 +8,11 @@
 
 #include "app/device/DeviceController.h"
 
-#include "app/shell/CheckForUpdatesDialog.h"
 #include "app/shell/CommandLine.h"
-#include "app/window/MainWindowForm.h"
+#include "app/shell/HelpCommands.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/SingleInstance.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
@@ -142,48 +142,7 @@ void MainWindow::runStartupChecks()
         m_documentController->RunRestoreOffer();
 
     // 6.
-    runUpdateCheck();
-}
-
-void MainWindow::runUpdateCheck()
-{
-    // No check at the first start after the preferences were lost (they
-    // came from defaults), whether or not the help was shown yet.
-    AppPrefs* prefs = GetAppPrefs();
-    if (!prefs || showHelpAtFirstShow ||
-        !AutoUpdateCheckDue(*prefs, prefsFromDefaults, GetShellSeams().today()))
-        return;
-    QTimer::singleShot(kAutoUpdateDelayMs, this, &MainWindow::start_auto_update_check);
-}
-
-void MainWindow::CheckForUpdates(bool automatic)
-{
-    ShellSeams& seams = GetShellSeams();
-    if (!seams.updateCheck)
-        return;
-    QDialog* dialog = seams.updateCheck(this, automatic);
-    if (!dialog)
-        return;
-    updateDialog = dialog;
-    connect(dialog, &QDialog::finished, this, &MainWindow::update_dialog_closed);
-}
-
-void MainWindow::on_actionCheck_for_Updates_triggered()
-{
-    CheckForUpdates(false);
-}
-
-void MainWindow::start_auto_update_check()
-{
-    CheckForUpdates(true);
-}
-
-void MainWindow::update_dialog_closed(int)
-{
-    if (!updateDialog)
-        return;
-    updateDialog->deleteLater();
-    updateDialog = nullptr;
+    m_helpCommands->runUpdateCheck();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

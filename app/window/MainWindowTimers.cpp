@@ -83,18 +83,13 @@ void MainWindow::timerEvent(QTimerEvent* e)
     else if (mainTimerId && id == mainTimerId)
         MainTick();
     else
-        readCommandData();
+        m_commandPort->readCommandData();
 }
 
 void MainWindow::MainTick()
 {
     // 1. A port held by another program is tried again every eighth tick.
-    if (!commandSocket)
-    {
-        if (commandRebindCounter == 0)
-            BindCommandSocket();
-        commandRebindCounter = (commandRebindCounter + 1) % 8;
-    }
+    m_commandPort->RetryBind();
 
     // 2. Temporary tools fall back to the selection tool.
     if (toolTimeLimitMs > 0 && ToolClockElapsedMs() > toolTimeLimitMs)
@@ -154,7 +149,7 @@ void MainWindow::MainTick()
 
     // 9, 10.
     DrainDriverMessages();
-    readCommandData();
+    m_commandPort->readCommandData();
 }
 
 void MainWindow::AutoSaveCheck()

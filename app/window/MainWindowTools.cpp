@@ -1,9 +1,10 @@
-// The current canvas tool and its buttons' marks, units, the transform
-// handle switches and the modeless tool dialogs; the tool and view commands
-// are the edit commands'.
+// The current canvas tool and its buttons' marks, and the modeless tool
+// dialogs; the tool and view commands are the edit commands', the units and
+// the transform handle switches the canvas commands'.
 
 #include "app/window/MainWindow.h"
 
+#include "app/canvas/CanvasCommands.h"
 #include "app/canvas/EditWindow.h"
 #include "app/edit/EditCommands.h"
 #include "app/window/MainWindowForm.h"
@@ -87,73 +88,11 @@ void MainWindow::UpdateToolActions()
 
 void MainWindow::FrameSelection()
 {
-    if (m_editCommands)
-        m_editCommands->FrameSelection();
+    if (m_canvasCommands)
+        m_canvasCommands->FrameSelection();
 }
 
-// --- units and handles ---
-
-void MainWindow::pbUnits_clicked(bool)
-{
-    QTimer::singleShot(10, this, &MainWindow::SwitchUnits);
-}
-
-void MainWindow::SwitchUnits()
-{
-    AppPrefs* prefs = GetAppPrefs();
-    if (!prefs)
-        return;
-    Units& units = GetAppGlobals().units;
-    prefs->SetSupportHeight(float(ui->sbSupportHeight->value()) / units.lengthFactor);
-    // Lengths swap between millimetres and inches; speeds keep their time
-    // base, and inch speeds go back to millimetres.
-    static const int next[6] = {4, 5, 0, 1, 0, 1};
-    const int current = prefs->GetDefaultUnits();
-    const int system = current >= 0 && current <= 5 ? next[current] : 0;
-    units.SetUnits(system);
-    GetAppGlobals().designUnits.SetUnits(system);
-    prefs->SetDefaultUnits(system);
-    UpdateUnitLabels();
-    textOptions->OnUnitsChanged();
-    LaserEvent::Send(LaserEvent_Repaint);
-}
-
-void MainWindow::ShowMove_Clicked(bool checked)
-{
-    if (AppPrefs* prefs = GetAppPrefs())
-        prefs->ShowMoveHandles = checked;
-    LaserEvent::Send(LaserEvent_ToolRefresh);
-}
-
-void MainWindow::ShowScale_Clicked(bool checked)
-{
-    if (AppPrefs* prefs = GetAppPrefs())
-        prefs->ShowScaleHandles = checked;
-    LaserEvent::Send(LaserEvent_ToolRefresh);
-}
-
-void MainWindow::ShowRotate_Clicked(bool checked)
-{
-    if (AppPrefs* prefs = GetAppPrefs())
-        prefs->ShowRotateHandles = checked;
-    LaserEvent::Send(LaserEvent_ToolRefresh);
-}
-
-void MainWindow::ShowShear_Clicked(bool checked)
-{
-    if (AppPrefs* prefs = GetAppPrefs())
-        prefs->ShowShearHandles = checked;
-    LaserEvent::Send(LaserEvent_ToolRefresh);
-}
-
-void MainWindow::recent_font_timer()
-{
-    recentTextTimer->stop();
-    if (recentText.basename.isEmpty() && recentText.family.isEmpty())
-        return;
-    if (AppPrefs* prefs = GetAppPrefs())
-        prefs->AddRecentFont(recentText);
-}
+// --- the radius entry of the round-corners tool ---
 
 void MainWindow::ShowStatusNumEntry(bool visible)
 {
@@ -201,5 +140,3 @@ void MainWindow::modeless_closed(int result)
     if (dialog)
         dialog->deleteLater();
 }
-
-// --- text editing ---

@@ -168,7 +168,7 @@ struct ListRig : EditRig
         DeviceRecord* record = AddTestDevice(QString::fromLatin1(kListDriverType));
         if (device)
             device(*record);
-        window->SetDevice(record, QString(), false);
+        window->m_deviceSwitch->SetDevice(record, QString(), false);
         return dynamic_cast<ListDriver*>(GetCurrentProtocol());
     }
 

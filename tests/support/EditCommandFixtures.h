@@ -147,7 +147,7 @@ struct EditRig
         DeviceRecord* device = AddTestDevice(QString::fromLatin1(kSteeredTypeName));
         device->mirrorX = mirrorX;
         device->mirrorY = mirrorY;
-        window->SetDevice(device, QString(), false);
+        window->m_deviceSwitch->SetDevice(device, QString(), false);
         return dynamic_cast<SteeredDriver*>(GetCurrentProtocol());
     }
 

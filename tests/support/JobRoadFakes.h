@@ -281,7 +281,7 @@ struct JobWindow
     {
         RegisterJobDriverType();
         device = AddTestDevice(QString::fromLatin1(kJobDriverTypeName), name);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         driver = dynamic_cast<JobDriver*>(GetCurrentProtocol());
         MainWindow* window = w.window.get();
         window->jobRoad().jobBuildRunner = [this](CutBuilder& builder, const QList<Shape*>& shapes,

@@ -258,7 +258,7 @@ struct WindowSandbox
     {
         previousFolder = SettingsFolder();
         SetSettingsFolder(dir.path());
-        MainWindow::SetDefaultCommandPort(0);
+        LocalCommandPort::SetDefaultPort(0);
         // No start-up dialog, camera or update check of the program's own:
         // a test sets the ones it drives. Ending the process is recorded.
         previousSeams = GetShellSeams();
@@ -283,7 +283,7 @@ struct WindowSandbox
     {
         GetShellSeams() = previousSeams;
         SetIsFirstInstance(previousFirstInstance);
-        MainWindow::SetDefaultCommandPort(MainWindow::kDefaultCommandPort);
+        LocalCommandPort::SetDefaultPort(LocalCommandPort::kDefaultPort);
         SetSoundPlayerFactory(nullptr);
         SetDisplayPowerMonitorFactory(nullptr);
         SetSettingsFolder(previousFolder);
@@ -311,7 +311,7 @@ struct SandboxedWindow
     SteeredDriver* UseSteeredDriver()
     {
         DeviceRecord* device = AddTestDevice(QString::fromLatin1(kSteeredTypeName));
-        window->SetDevice(device, QString(), false);
+        window->m_deviceSwitch->SetDevice(device, QString(), false);
         return dynamic_cast<SteeredDriver*>(GetCurrentProtocol());
     }
 };

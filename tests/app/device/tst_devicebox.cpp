@@ -135,7 +135,7 @@ private slots:
             defaultDevice));
         auto window = std::make_unique<MainWindow>(nullptr, 0);
         // Rebuilt from nothing current.
-        window->SetDevice(nullptr, QString(), false);
+        window->m_deviceSwitch->SetDevice(nullptr, QString(), false);
         window->deviceController().RebuildDeviceList(name);
         QCOMPARE(CurrentName(), current);
         // The current device is kept by a rebuild without a name.

@@ -81,7 +81,7 @@ private:
         explicit Bench(const QString& type = QString::fromLatin1(kScriptedTypeName))
         {
             device = AddTestDevice(type);
-            sandbox.window->SetDevice(device, QString(), false);
+            sandbox.window->m_deviceSwitch->SetDevice(device, QString(), false);
         }
     };
 
@@ -185,7 +185,7 @@ private slots:
         RecordingBoxes boxes;
         bench.Window().deviceController().ShowMachineSizeMismatch();
         QVERIFY(boxes.boxes.isEmpty());
-        bench.Window().SetDevice(nullptr, QString(), false);
+        bench.Window().m_deviceSwitch->SetDevice(nullptr, QString(), false);
         DriverScript::Get().travel = true;
         bench.Window().deviceController().ShowMachineSizeMismatch();
         QVERIFY(boxes.boxes.isEmpty());
@@ -339,7 +339,7 @@ private slots:
         DriverScript::Get().name = driver;
         Bench bench;
         if (driver.isEmpty())
-            bench.Window().SetDevice(nullptr, QString(), false);
+            bench.Window().m_deviceSwitch->SetDevice(nullptr, QString(), false);
         DialogLog log;
         EventTap tap;
         bench.Window().installEventFilter(&tap);

@@ -367,7 +367,7 @@ private slots:
         if (hasDriver)
         {
             DeviceRecord* device = w.AddDevice(spec.name, DeviceRecord::Connection_None, spec);
-            w.window->SetDevice(device, QString(), false);
+            w.window->m_deviceSwitch->SetDevice(device, QString(), false);
             QVERIFY(w.Driver());
         }
         else
@@ -375,8 +375,8 @@ private slots:
             // A gantry first, so that "no device" has something to take away.
             DeviceRecord* device =
                 w.AddDevice(QStringLiteral("GRBL"), DeviceRecord::Connection_None, Gantry());
-            w.window->SetDevice(device, QString(), false);
-            w.window->SetDevice(nullptr, QString(), false);
+            w.window->m_deviceSwitch->SetDevice(device, QString(), false);
+            w.window->m_deviceSwitch->SetDevice(nullptr, QString(), false);
             w.window->deviceController().UpdateUIForProtocol(false);
             QVERIFY(!GetCurrentDevice());
         }
@@ -402,7 +402,7 @@ private slots:
         spec.name = QStringLiteral("Corvane 2 / Core");
         spec.fileStorage = false;
         DeviceRecord* device = w.AddDevice(spec.name, DeviceRecord::Connection_None, spec);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         const QMap<QString, QString> dump = Dump(*w.window);
         QCOMPARE(dump.value("lblStartPos"), QStringLiteral("hidden on"));
         QCOMPARE(dump.value("owJobOrigin").section(' ', 0, 0), QStringLiteral("hidden"));
@@ -477,7 +477,7 @@ private slots:
         DriverSpec spec = Galvo();
         spec.sourceKind2 = kind2;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Marker"), DeviceRecord::Connection_None, spec);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         QDoubleSpinBox* box = w.window->ui->sbQPulseWidth;
         QVERIFY(!box->isHidden());
         QCOMPARE(box->decimals(), decimals);
@@ -604,7 +604,7 @@ private slots:
         p->ShowRotaryOnMain = prefs.contains(QStringLiteral("ShowRotaryOnMain"));
         p->ShowCylinderCorrectionOnMain = prefs.contains(QStringLiteral("ShowCylinderCorrectionOnMain"));
         p->SimpleMode = prefs.contains(QStringLiteral("SimpleMode"));
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         p->SimpleMode = false;
         QString actual;
         if (control == QLatin1String("frame with laser"))
@@ -622,7 +622,7 @@ private slots:
     {
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("GRBL"), DeviceRecord::Connection_None, Gantry());
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(w.window.get(), &change);
         QCOMPARE(w.window->ui->pbSaveToUFile->text(), QStringLiteral("Save GCode"));
@@ -638,7 +638,7 @@ private slots:
         device->SetSettingFloat(QLatin1StringView("Laser_MaxFreq"), 60.0f);
         device->SetSettingInt(QLatin1StringView("RedLightPortBit"), 2);
         device->SetSettingBool(QLatin1StringView("RedLightAlways"), true);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         QCOMPARE(w.window->ui->sbFrequency->minimum(), 30.0);
         QCOMPARE(w.window->ui->sbFrequency->maximum(), 60.0);
         QVERIFY(!w.window->redLightBox->isHidden());

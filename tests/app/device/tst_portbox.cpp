@@ -116,7 +116,7 @@ private slots:
         spec.usbIds = ids;
         spec.autoSelect = autoSelect;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_Serial, spec);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QCOMPARE(Texts(box), entries);
@@ -130,7 +130,7 @@ private slots:
         PortSystem system(Bench());
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_Serial);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QSignalSpy changes(box, &QComboBox::currentIndexChanged);
@@ -154,7 +154,7 @@ private slots:
         PortSystem system({Port(QStringLiteral("ttyUSB0"), 0x1A86, 0x7523)});
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_Serial);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QCOMPARE(box->count(), 2);
@@ -176,7 +176,7 @@ private slots:
         spec.name = QStringLiteral("Asked");
         spec.usbIds = {{0x2341, 0x0043}};
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_Serial, spec);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         QVERIFY(!GetCurrentProtocol());
         RoadLog::Get().Clear();
         w.window->deviceController().RefreshPortList();
@@ -273,7 +273,7 @@ private slots:
         DriverSpec spec;
         spec.usbIds = {{0x9588, 0x9899}};
         DeviceRecord* device = w.AddDevice(QStringLiteral("Marker"), DeviceRecord::Connection_LibUSB, spec);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QCOMPARE(Texts(box), (QStringList{"(Auto)", "PORT #:0", "PORT #:2"}));
@@ -288,7 +288,7 @@ private slots:
         auto clear = qScopeGuard([] { ListedFtdiBackend::Serials().clear(); });
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Packet"), DeviceRecord::Connection_CDM);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         w.window->deviceController().RefreshPortList();
         QComboBox* box = w.window->ui->cbSerialPort;
         QCOMPARE(Texts(box), (QStringList{"(Auto)", "FT12AB", "FT34CD"}));
@@ -344,7 +344,7 @@ private slots:
         PortSystem system(Bench());
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_Serial);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         SerialPortList::SetExcludes(excludes);
         SerialPortList::SetShowExcluded(showExcluded);
         w.window->deviceController().RefreshPortList();
@@ -361,7 +361,7 @@ private slots:
         PortSystem system(Bench());
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Net"), DeviceRecord::Connection_UDP);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         SerialPortList::SetExcludes({QStringLiteral("ttyS0")});
         QCOMPARE(MenuTexts(*w.window), QStringList{});
     }

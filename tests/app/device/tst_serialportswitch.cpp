@@ -110,7 +110,7 @@ private slots:
         const QString console = w.window->consoleDock->findChild<QPlainTextEdit*>()->toPlainText();
         QVERIFY2(!console.contains(QLatin1String("already in use")), qPrintable(console));
         QVERIFY(!w.window->messageLabel->text().contains(QLatin1String("already in use")));
-        w.window->SetDevice(nullptr, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(nullptr, QString(), false);
     }
 };
 

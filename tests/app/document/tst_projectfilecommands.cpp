@@ -869,7 +869,7 @@ private slots:
         prefs->LastImportPath = QStringLiteral("/where/it/was");
         // A view away from the bed's centre.
         w->ui->ewEdit->SetView(w->ui->ewEdit->Zoom(), Point2(260.0f, 70.0f));
-        const Point2 centre = w->ViewCenter();
+        const Point2 centre = w->documentController().ViewCenter();
         dialog.answers.append({path});
         w->ui->actionImport->trigger();
 
@@ -1258,10 +1258,10 @@ private slots:
         const QStringList undoBefore = GetUndoStack()->GetUndoNames();
         const QString busy = QStringLiteral("A file is still being read");
 
-        QVERIFY(w->commandSocket);
+        QVERIFY(w->m_commandPort->socket);
         QUdpSocket client;
         QVERIFY(client.bind(QHostAddress::LocalHost, 0));
-        w->commandReplyPort = client.localPort();
+        w->m_commandPort->replyPort = client.localPort();
         QByteArray reply;
         bool toldNow = false;
         WhileReading during(
@@ -1289,9 +1289,10 @@ private slots:
                 else if (command == QLatin1String("LOADFILE"))
                 {
                     client.writeDatagram("LOADFILE:" + other.toUtf8(), QHostAddress::LocalHost,
-                                         w->commandSocket->localPort());
-                    if (w->commandSocket->waitForReadyRead(5000) || w->commandSocket->hasPendingDatagrams())
-                        w->readCommandData();
+                                         w->m_commandPort->socket->localPort());
+                    if (w->m_commandPort->socket->waitForReadyRead(5000) ||
+                        w->m_commandPort->socket->hasPendingDatagrams())
+                        w->m_commandPort->readCommandData();
                     if (client.waitForReadyRead(5000))
                         reply = client.receiveDatagram().data();
                 }

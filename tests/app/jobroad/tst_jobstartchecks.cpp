@@ -151,7 +151,7 @@ private slots:
         {
             DeviceRecord* bare = AddTestDevice(QStringLiteral("NoSuchDriverType"), QStringLiteral("Bare"));
             bare->connectionKind = setup.kind;
-            w->SetDevice(bare, QString(), false);
+            w->m_deviceSwitch->SetDevice(bare, QString(), false);
             QVERIFY(!GetCurrentProtocol());
         }
         if (setup.choosePort)
@@ -221,7 +221,7 @@ private slots:
 
         // After a switch the first Start syncs again, the second does not.
         DeviceRecord* other = AddTestDevice(QString::fromLatin1(kJobDriverTypeName), QStringLiteral("Other"));
-        w->SetDevice(other, QString(), false);
+        w->m_deviceSwitch->SetDevice(other, QString(), false);
         auto* second = dynamic_cast<JobDriver*>(GetCurrentProtocol());
         QVERIFY(second);
         QVERIFY(!w->rotaryOutputApplied);
@@ -264,7 +264,7 @@ private slots:
         DeviceRecord* bare = AddTestDevice(QStringLiteral("NoSuchDriverType"), QStringLiteral("Bare"));
         bare->SetSettingBool(QLatin1StringView("Checklist"), true);
         bare->checklist = QStringLiteral("Ready?");
-        w->SetDevice(bare, QString(), false);
+        w->m_deviceSwitch->SetDevice(bare, QString(), false);
         boxes.boxes.clear();
         w->jobRoad().on_pbSendFile_clicked();
         QCOMPARE(boxes.boxes, QStringList{QStringLiteral("information | Confirm Start | Ready?")});

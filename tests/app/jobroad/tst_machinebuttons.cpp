@@ -52,7 +52,7 @@ ButtonsDriver* UseButtonsDriver(SandboxedWindow& sandbox, bool galvo)
                                {DeviceRecord::Connection_None}, [] { return new ButtonsDriver(); });
     }
     DeviceRecord* device = AddTestDevice(QString::fromLatin1(kButtonsTypeName));
-    sandbox.window->SetDevice(device, QString(), false);
+    sandbox.window->m_deviceSwitch->SetDevice(device, QString(), false);
     auto* driver = dynamic_cast<ButtonsDriver*>(GetCurrentProtocol());
     if (driver)
     {

@@ -93,7 +93,7 @@ private slots:
         DeviceRecord* device = AddTestDevice(QString::fromLatin1(kGalvoTypeName));
         device->width = 110.0f;
         device->height = 110.0f;
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         auto* driver = dynamic_cast<FakeGalvoProtocol*>(GetCurrentProtocol());
         QVERIFY(driver);
         QVERIFY(w.window->galvoTimerId != 0);
@@ -145,7 +145,7 @@ private slots:
         }
         {
             DeviceRecord* device = AddTestDevice(QString::fromLatin1(kGalvoTypeName));
-            w.window->SetDevice(device, QString(), false);
+            w.window->m_deviceSwitch->SetDevice(device, QString(), false);
             ModalWatcher watcher;
             bool driverSet = false;
             watcher.inspect = [&](QWidget* dialog)
@@ -164,7 +164,7 @@ private slots:
         SandboxedWindow w;
         DeviceRecord* device = AddTestDevice(QString::fromLatin1(kGalvoTypeName));
         device->height = 300.0f;
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         w.window->ui->actionAlign_Output_to_Targets->setCheckable(true);
         w.window->ui->actionAlign_Output_to_Targets->setChecked(true);
         w.window->jobRoad().SetRotaryMirror(true);
@@ -207,7 +207,7 @@ private slots:
         SandboxedWindow w;
         DeviceRecord* device = AddTestDevice(QString::fromLatin1(kHeadTypeName));
         device->SetSettingBool(QLatin1StringView("ContinuousFrame"), setting);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         auto* head = dynamic_cast<FramingHead*>(GetCurrentProtocol());
         QVERIFY(head);
         head->continuous = supports;

@@ -6,18 +6,23 @@
 // types lands beside the user's documents.
 
 #include "app/shell/HelpCommands.h"
+#include "app/shell/ShellSeams.h"
 
 #include "app/window/ControllerSlots.h"
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/DeviceRecord.h"
 
 #include "support/DeviceCommandFakes.h"
+#include "support/TestSupport.h"
 #include "support/WidgetFakes.h"
 #include "support/app/FakeHelpCommandsWindow.h"
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -74,6 +79,16 @@ struct Rig
         auto* action = mainWindow.findChild<QAction*>(actionName);
         QVERIFY2(action, qPrintable(actionName));
         action->trigger();
+    }
+};
+
+// The shell's seams back to none when a test ends.
+struct SeamsReset
+{
+    ~SeamsReset()
+    {
+        GetShellSeams().updateCheck = nullptr;
+        GetShellSeams().today = nullptr;
     }
 };
 
@@ -308,6 +323,128 @@ private slots:
         QCOMPARE(keys, registered);
         QVERIFY(catalog.contains(QString::fromLatin1(kScriptedTypeName)));
         QVERIFY(catalog.value(QString::fromLatin1(kScriptedTypeName)).toObject().value("config").isObject());
+    }
+
+    // The help a driver's ALARM:2 brings: none under absolute coordinates;
+    // else the page of the start-from setting, or never again.
+    void alarm2Help_data()
+    {
+        QTest::addColumn<int>("startFrom");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("helperAfter");
+        QTest::newRow("absolute coordinates") << 2 << 0 << QStringList{} << true;
+        QTest::newRow("yes") << 0 << 0 << QStringList{"OpenDocsPage CoordinatesOrigin"} << true;
+        QTest::newRow("no") << 1 << 1 << QStringList{} << true;
+        QTest::newRow("don't ask again") << 0 << 2 << QStringList{} << false;
+    }
+    void alarm2Help()
+    {
+        QFETCH(int, startFrom);
+        QFETCH(int, choice);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, helperAfter);
+        AppPrefsScope prefs;
+        Rig rig;
+        rig.window->startFromMode = startFrom;
+        RecordingBoxes boxes;
+        boxes.choices = {choice};
+        rig.commands->ShowAlarm2Help();
+        QCOMPARE(boxes.Titles(),
+                 startFrom == 2 ? QStringList{} : QStringList{QStringLiteral("ALARM:2 - Common user error")});
+        QCOMPARE(rig.window->calls, calls);
+        QCOMPARE(prefs.prefs.ShowAlarm2Helper, helperAfter);
+    }
+
+    void connectionLostHelp_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("helperAfter");
+        QTest::newRow("yes") << 0 << QStringList{"OpenDocsPage ConnLost"} << true;
+        QTest::newRow("no") << 1 << QStringList{} << true;
+        QTest::newRow("don't ask again") << 2 << QStringList{} << false;
+    }
+    void connectionLostHelp()
+    {
+        QFETCH(int, choice);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, helperAfter);
+        AppPrefsScope prefs;
+        Rig rig;
+        RecordingBoxes boxes;
+        boxes.choices = {choice};
+        rig.commands->ShowConnectionLostHelp();
+        QCOMPARE(boxes.Titles(), QStringList{QStringLiteral("Connection Lost - Common hardware issue")});
+        QCOMPARE(rig.window->calls, calls);
+        QCOMPARE(prefs.prefs.ShowConnectionLostHelper, helperAfter);
+    }
+
+    // The menu's check opens the dialog over the window and lets it go
+    // when it closes.
+    void manualUpdateCheck()
+    {
+        Rig rig;
+        QList<bool> started;
+        QWidget* parentSeen = nullptr;
+        SeamsReset reset;
+        GetShellSeams().updateCheck = [&](QWidget* parent, bool automatic) -> QDialog*
+        {
+            started.append(automatic);
+            parentSeen = parent;
+            return new QDialog(parent);
+        };
+        rig.Trigger(QStringLiteral("actionCheck_for_Updates"));
+        QCOMPARE(started, QList<bool>{false});
+        QCOMPARE(parentSeen, static_cast<QWidget*>(&rig.mainWindow));
+        QPointer<QDialog> dialog = rig.commands->updateDialog;
+        QVERIFY(dialog);
+        dialog->done(QDialog::Rejected);
+        QVERIFY(!rig.commands->updateDialog);
+        QTRY_VERIFY(!dialog);
+    }
+
+    // The daily check waits while preferences came from no file or the
+    // first run's help is due; otherwise it starts a while later, once a day.
+    void dailyUpdateCheck_data()
+    {
+        QTest::addColumn<bool>("fromDefaults");
+        QTest::addColumn<bool>("usageHelp");
+        QTest::addColumn<QList<bool>>("started");
+        QTest::newRow("due") << false << false << QList<bool>{true};
+        QTest::newRow("preferences from defaults") << true << false << QList<bool>{};
+        QTest::newRow("first run's help") << false << true << QList<bool>{};
+    }
+    void dailyUpdateCheck()
+    {
+        QFETCH(bool, fromDefaults);
+        QFETCH(bool, usageHelp);
+        QFETCH(QList<bool>, started);
+        AppPrefsScope prefs;
+        prefs.prefs.DeviceList.append(new DeviceRecord());
+        prefs.prefs.AutoCheckForUpdates = true;
+        prefs.prefs.LastUpdateCheckDate = QStringLiteral("2025-03-13");
+        Rig rig;
+        rig.window->prefsFromDefaults = fromDefaults;
+        rig.window->startsOnUsage = usageHelp;
+        QList<bool> seen;
+        SeamsReset reset;
+        GetShellSeams().today = [] { return QDate(2025, 3, 14); };
+        GetShellSeams().updateCheck = [&](QWidget* parent, bool automatic) -> QDialog*
+        {
+            seen.append(automatic);
+            return new QDialog(parent);
+        };
+        rig.commands->runUpdateCheck();
+        // Not at once: a while after the start-up checks.
+        QVERIFY(seen.isEmpty());
+        QTest::qWait(2600);
+        // A second run the same day finds the check done.
+        rig.commands->runUpdateCheck();
+        QTest::qWait(2600);
+        QCOMPARE(seen, started);
+        if (!started.isEmpty())
+            QCOMPARE(prefs.prefs.LastUpdateCheckDate, QStringLiteral("2025-03-14"));
     }
 };
 

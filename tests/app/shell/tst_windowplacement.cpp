@@ -272,7 +272,7 @@ private slots:
         MainWindow& window = *sandbox.window;
         DeviceRecord* device = AddTestDevice(QString::fromLatin1(kSteeredTypeName));
         device->SetSettingBool(QLatin1StringView("DockState_Console"), true);
-        window.SetDevice(device, QString(), false);
+        window.m_deviceSwitch->SetDevice(device, QString(), false);
         window.consoleDock->hide();
         GetAppPrefs()->WindowState = window.saveState(0);
         StorePlacement(QRect(150, 75, 900, 600), 1.0, ScreenHash(Screen(1)));

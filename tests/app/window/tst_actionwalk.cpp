@@ -604,7 +604,7 @@ class TestActionWalk : public QObject
         {
             DeviceRecord* device = AddTestDevice(
                 QString::fromLatin1(has("galvo") ? kWalkGalvoType : kWalkType), QStringLiteral("Walk"));
-            window.SetDevice(device, QString(), false);
+            window.m_deviceSwitch->SetDevice(device, QString(), false);
         }
         if (has("jog"))
             GetAppGlobals().toolModel.GetSettings().SetJogDistance(7.0f, nullptr);

@@ -95,8 +95,8 @@ for line in sys.stdin:
 const QStringList kOtherAccount{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                 QStringLiteral("--clear-groups")};
 
-// The Python client, running; its replies come to the window's
-// commandReplyPort.
+// The Python client, running; its replies come to the window's command
+// port's replyPort.
 class Client
 {
 public:
@@ -109,7 +109,7 @@ public:
             return false;
         }
         QStringList args{QStringLiteral("-c"), QString::fromLatin1(kClient),
-                         QString::number(window.commandSocket->localPort())};
+                         QString::number(window.m_commandPort->socket->localPort())};
         args += arguments;
         if (otherAccount)
             process.start(QStringLiteral("setpriv"), kOtherAccount + QStringList{python} + args);
@@ -128,7 +128,7 @@ public:
             error = QString::fromUtf8(line.join(' ') + process.readAllStandardError());
             return false;
         }
-        window.commandReplyPort = quint16(reply);
+        window.m_commandPort->replyPort = quint16(reply);
         return true;
     }
     // The replies since the last call.
@@ -178,8 +178,8 @@ bool Pending(QUdpSocket* socket)
 // waits for the event loop.
 void ReadPort(MainWindow& window)
 {
-    window.readCommandData();
-    QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
+    window.m_commandPort->readCommandData();
+    QCoreApplication::sendPostedEvents(window.m_commandPort.get(), QEvent::MetaCall);
 }
 
 // The test ticks the command port itself.
@@ -271,29 +271,29 @@ private slots:
                  qPrintable(holder->errorString()));
         const quint16 kProgramPort = holder->localPort();
         MainWindow window(nullptr, kProgramPort);
-        QVERIFY(!window.commandSocket);
+        QVERIFY(!window.m_commandPort->socket);
         // Still taken: the first tick tries and fails.
         window.MainTick();
-        QVERIFY(!window.commandSocket);
+        QVERIFY(!window.m_commandPort->socket);
         holder.reset();
         int ticks = 0;
-        while (!window.commandSocket && ticks < 8)
+        while (!window.m_commandPort->socket && ticks < 8)
         {
             window.MainTick();
             ++ticks;
         }
-        QVERIFY2(window.commandSocket, "not bound within 8 ticks");
+        QVERIFY2(window.m_commandPort->socket, "not bound within 8 ticks");
         QCOMPARE(ticks, 8);
-        QCOMPARE(window.commandSocket->localAddress(), QHostAddress(QHostAddress::LocalHost));
-        QCOMPARE(window.commandSocket->localPort(), kProgramPort);
+        QCOMPARE(window.m_commandPort->socket->localAddress(), QHostAddress(QHostAddress::LocalHost));
+        QCOMPARE(window.m_commandPort->socket->localPort(), kProgramPort);
         QUdpSocket other;
         QVERIFY(!other.bind(QHostAddress::LocalHost, kProgramPort));
     }
 
     void defaultPortIsTheProgramsOwn()
     {
-        QCOMPARE(MainWindow::DefaultCommandPort(), quint16(19840));
-        QCOMPARE(MainWindow::kCommandReplyPort, quint16(19841));
+        QCOMPARE(LocalCommandPort::DefaultPort(), quint16(19840));
+        QCOMPARE(LocalCommandPort::kReplyPort, quint16(19841));
     }
 
     void answers_data()
@@ -323,11 +323,11 @@ private slots:
         QFETCH(QList<QByteArray>, secondTick);
         SandboxedWindow w;
         StopMainTick(*w.window);
-        QVERIFY(w.window->commandSocket);
+        QVERIFY(w.window->m_commandPort->socket);
         Client client;
         QString error;
         QVERIFY2(client.Start(*w.window, Hex(commands), error), qPrintable(error));
-        QVERIFY(Pending(w.window->commandSocket));
+        QVERIFY(Pending(w.window->m_commandPort->socket));
         QDialog dialog;
         if (modal)
         {
@@ -410,7 +410,7 @@ private slots:
         Client client;
         QString error;
         QVERIFY2(client.Start(w.Window(), Hex({"START", "PING"}), error), qPrintable(error));
-        QVERIFY(Pending(w->commandSocket));
+        QVERIFY(Pending(w->m_commandPort->socket));
         ReadPort(w.Window());
         // A refusal ends the reading; the "PING" waits for the next tick.
         const QList<QByteArray> expected =
@@ -440,7 +440,7 @@ private slots:
         Client client;
         QString error;
         QVERIFY2(client.Start(w.Window(), Hex({"START"}), error), qPrintable(error));
-        QVERIFY(Pending(w->commandSocket));
+        QVERIFY(Pending(w->m_commandPort->socket));
         ReadPort(w.Window());
         QCOMPARE(client.Collect(), QList<QByteArray>{"OK"});
         QVERIFY(w->rotaryOutputApplied);
@@ -451,8 +451,8 @@ private slots:
         w.device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), false);
         QUdpSocket again;
         QVERIFY(again.bind(QHostAddress::LocalHost, 0));
-        again.writeDatagram("START", QHostAddress::LocalHost, w->commandSocket->localPort());
-        QVERIFY(Pending(w->commandSocket));
+        again.writeDatagram("START", QHostAddress::LocalHost, w->m_commandPort->socket->localPort());
+        QVERIFY(Pending(w->m_commandPort->socket));
         ReadPort(w.Window());
         QCOMPARE(w->jobRoad().outputTransform.map(QPointF(10.0, 20.0)), QPointF(10.0, double(height) - 20.0));
         // A new driver syncs again.
@@ -493,7 +493,7 @@ private slots:
         Client client;
         QString error;
         QVERIFY2(client.Start(*w.window, Hex({command}), error), qPrintable(error));
-        QVERIFY(Pending(w.window->commandSocket));
+        QVERIFY(Pending(w.window->m_commandPort->socket));
         ReadPort(*w.window);
         QCOMPARE(client.Collect(), QList<QByteArray>{reply});
         QCOMPARE(GetCurrentDevice()->displayName, current);
@@ -509,7 +509,7 @@ private slots:
     {
         SandboxedWindow w;
         QVERIFY(w.UseSteeredDriver());
-        QVERIFY(w.window->commandSocket);
+        QVERIFY(w.window->m_commandPort->socket);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("rows.kwrk"));
         {
@@ -523,8 +523,8 @@ private slots:
         }
         QUdpSocket client;
         QVERIFY(client.bind(QHostAddress::LocalHost, 0));
-        w.window->commandReplyPort = client.localPort();
-        const quint16 port = w.window->commandSocket->localPort();
+        w.window->m_commandPort->replyPort = client.localPort();
+        const quint16 port = w.window->m_commandPort->socket->localPort();
         auto replies = [&client]
         {
             QList<QByteArray> got;
@@ -590,7 +590,7 @@ private slots:
         QString error;
         QVERIFY2(client.Start(*w.window, Hex({"LOADFILE:" + path.toUtf8(), "PING"}), error, true),
                  qPrintable(error));
-        QVERIFY(Pending(w.window->commandSocket));
+        QVERIFY(Pending(w.window->m_commandPort->socket));
         QStringList dropped;
         {
             MessageCapture capture;
@@ -598,7 +598,7 @@ private slots:
             dropped = capture.DebugTexts().filter(QStringLiteral("not sent by this user"));
         }
         QCOMPARE(dropped.size(), 2);
-        QVERIFY(!w.window->commandSocket->hasPendingDatagrams());
+        QVERIFY(!w.window->m_commandPort->socket->hasPendingDatagrams());
         QCOMPARE(client.Collect(), QList<QByteArray>{});
         QCOMPARE(GetCurrentProject()->filePath, before);
     }
@@ -613,12 +613,13 @@ private slots:
         QVERIFY(runtime.isValid());
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ScopedVariable runtimeFolder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        ScopedVariable port("KW_TEST_COMMAND_PORT", QByteArray::number(w.window->commandSocket->localPort()));
+        ScopedVariable port("KW_TEST_COMMAND_PORT",
+                            QByteArray::number(w.window->m_commandPort->socket->localPort()));
         InstanceMarker marker;
         QVERIFY(marker.Create());
         QUdpSocket replies;
         QVERIFY(replies.bind(QHostAddress::LocalHost, 0));
-        w.window->commandReplyPort = replies.localPort();
+        w.window->m_commandPort->replyPort = replies.localPort();
         const QString path = w.sandbox.Path(QStringLiteral("handed-over.kwrk"));
         QVERIFY(WriteEmptyProject(path));
 
@@ -626,7 +627,7 @@ private slots:
         bool handedOver = false;
         std::thread secondStart([&] { handedOver = SendFileToRunningInstance(argv.argc(), argv.argv()); });
         auto join = qScopeGuard([&] { secondStart.join(); });
-        QVERIFY(Pending(w.window->commandSocket));
+        QVERIFY(Pending(w.window->m_commandPort->socket));
         ReadPort(*w.window);
         join.dismiss();
         secondStart.join();
@@ -650,9 +651,9 @@ private slots:
         QString error;
         QVERIFY2(client.Start(*w.window, {QStringLiteral("raw"), outside.toString()}, error),
                  qPrintable(error));
-        QVERIFY2(Pending(w.window->commandSocket), "the raw datagram did not arrive");
+        QVERIFY2(Pending(w.window->m_commandPort->socket), "the raw datagram did not arrive");
         ReadPort(*w.window);
-        QVERIFY(!w.window->commandSocket->hasPendingDatagrams());
+        QVERIFY(!w.window->m_commandPort->socket->hasPendingDatagrams());
         QCOMPARE(client.Collect(), QList<QByteArray>{});
     }
 };

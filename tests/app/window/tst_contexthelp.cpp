@@ -138,7 +138,7 @@ class TestContextHelp : public QObject
 
 private slots:
     void initTestCase() { RegisterScriptedType(); }
-    void cleanup() { MainWindow::SetCursorPositionQuery(nullptr); }
+    void cleanup() { HelpCommands::SetCursorPositionQuery(nullptr); }
 
     void underThePointer_data()
     {
@@ -205,7 +205,7 @@ private slots:
             target = window.ui->ewEdit;
         const QPoint at = target ? Centre(target) : QPoint(-5000, -5000);
         QVERIFY(!target || target->isVisible());
-        MainWindow::SetCursorPositionQuery([at] { return at; });
+        HelpCommands::SetCursorPositionQuery([at] { return at; });
 
         UrlLog urls;
         DialogLog dialogs;
@@ -236,13 +236,14 @@ private slots:
         SandboxedWindow sandbox;
         MainWindow& window = *sandbox.window;
         WriteIndex();
-        window.SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(), false);
+        window.m_deviceSwitch->SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(),
+                                         false);
         window.ui->cbCutOrigin->setCurrentIndex(window.ui->cbCutOrigin->findData(mode));
         QCOMPARE(window.jobRoad().GetStartFromMode(), mode);
         RecordingBoxes boxes;
         boxes.choices = {choice};
         UrlLog urls;
-        window.ShowAlarm2Help();
+        window.helpCommands().ShowAlarm2Help();
         QCOMPARE(!boxes.boxes.isEmpty(), box);
         if (box)
         {
@@ -262,10 +263,10 @@ private slots:
             RecordingBoxes boxes;
             boxes.choices = {0, 2};
             UrlLog urls;
-            window.ShowConnectionLostHelp();
+            window.helpCommands().ShowConnectionLostHelp();
             QCOMPARE(urls.pages, QStringList{"ConnLost"});
             QVERIFY(GetAppPrefs()->ShowConnectionLostHelper);
-            window.ShowConnectionLostHelp();
+            window.helpCommands().ShowConnectionLostHelp();
             QCOMPARE(boxes.Titles(),
                      QStringList(2, QStringLiteral("Connection Lost - Common hardware issue")));
             QVERIFY(!GetAppPrefs()->ShowConnectionLostHelper);
@@ -276,7 +277,8 @@ private slots:
         QVERIFY(!GetAppPrefs()->ShowConnectionLostHelper);
         DriverScript::Reset();
         DriverScript::Get().console = true;
-        window.SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(), false);
+        window.m_deviceSwitch->SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(),
+                                         false);
         RecordingBoxes boxes;
         window.OnProtocolMessage(window.connectionLostText, 0);
         window.DrainDriverMessages();

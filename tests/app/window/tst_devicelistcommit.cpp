@@ -70,7 +70,7 @@ private slots:
         AddTestDevice(QString::fromLatin1(kReadingType), QStringLiteral("A"));
         AddTestDevice(QString::fromLatin1(kReadingType), QStringLiteral("B"));
         sw.window->deviceController().RebuildDeviceList(QString());
-        sw.window->SetDevice(prefs->DeviceList.at(current), QString(), false);
+        sw.window->m_deviceSwitch->SetDevice(prefs->DeviceList.at(current), QString(), false);
         QVERIFY(GetCurrentProtocol());
         QCOMPARE(GetCurrentProtocol()->device, prefs->DeviceList.at(current));
         const QList<DeviceRecord*> before = prefs->DeviceList;

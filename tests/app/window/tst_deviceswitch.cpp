@@ -194,7 +194,7 @@ private slots:
             QTest::ignoreMessage(
                 QtDebugMsg,
                 "Protocol::GetTCPPort() failed - TCP connection unsupported by this protocol object");
-        w.window->SetDevice(device, port, true);
+        w.window->m_deviceSwitch->SetDevice(device, port, true);
         DebugLogEnabled = logWas;
 
         QVERIFY(w.Driver());
@@ -217,7 +217,7 @@ private slots:
         DeviceRecord* marker = AddTestDevice(QStringLiteral("JCZFiber"), QStringLiteral("Marker"));
         marker->connectionKind = DeviceRecord::Connection_TCP;
         marker->info = QStringLiteral("127.0.0.1");
-        w.window->SetDevice(marker, QString(), true);
+        w.window->m_deviceSwitch->SetDevice(marker, QString(), true);
         QVERIFY(GetCurrentProtocol());
         QCOMPARE(Describe(GetCurrentConnection()), QStringLiteral("TCP 0 0 -"));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(w.window->messageLabel->text(), QStringLiteral("Waiting for connection..."));
         QElapsedTimer released;
         released.start();
-        w.window->SetDevice(nullptr, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(nullptr, QString(), false);
         QVERIFY(!GetCurrentProtocol());
         QVERIFY2(released.elapsed() < 5000, qPrintable(QString::number(released.elapsed())));
     }
@@ -490,7 +490,7 @@ private slots:
         Ui_MainWindow& f = *w.window->ui;
         f.cbLaserEnabled->setChecked(false);
         f.rbLaser2->setChecked(true);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         for (QWidget* widget : {static_cast<QWidget*>(f.cbLaserEnabled), static_cast<QWidget*>(f.rbLaser1),
                                 static_cast<QWidget*>(f.rbLaser2), static_cast<QWidget*>(f.lblLaser12Spacer)})
             QCOMPARE(!widget->isHidden(), shown);

@@ -91,7 +91,7 @@ private slots:
         QFETCH(QString, type);
         SandboxedWindow sandbox;
         MainWindow& window = *sandbox.window;
-        window.SetDevice(AddTestDevice(type), QString(), false);
+        window.m_deviceSwitch->SetDevice(AddTestDevice(type), QString(), false);
         Protocol* driver = GetCurrentProtocol();
         QVERIFY(driver);
         UserPrompter* ask = PrompterOf(driver);

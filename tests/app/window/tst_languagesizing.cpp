@@ -5,6 +5,7 @@
 // "prefs.ini".
 
 #include "app/shell/HotKeyManager.h"
+#include "app/shell/LanguageMenu.h"
 #include "app/shell/PrefsCommands.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -95,10 +96,10 @@ private slots:
                                  QStringLiteral("&amp;Xedit")));
         QVERIFY(BuildTranslation(languages.path(), QStringLiteral("ro"), QStringLiteral("&amp;Fișier"),
                                  QStringLiteral("&amp;Editare")));
-        MainWindow::SetLanguagesFolderOverride(languages.path());
+        LanguageMenu::SetLanguagesFolderOverride(languages.path());
         RegisterScriptedType();
     }
-    void cleanupTestCase() { MainWindow::SetLanguagesFolderOverride(QString()); }
+    void cleanupTestCase() { LanguageMenu::SetLanguagesFolderOverride(QString()); }
 
     void languageMenu()
     {
@@ -110,8 +111,8 @@ private slots:
         // Sorted by file name; names of codes outside the table come from
         // the locale (Romanian in its own language, no language: "C").
         QCOMPARE(texts, (QStringList{"Deutsch (German)=de", QString::fromUtf8("română=ro"), "C=xx"}));
-        QCOMPARE(window.languageActions.size(), 3);
-        QVERIFY(window.languageGroup->isExclusive());
+        QCOMPARE(window.m_languageMenu->languageActions.size(), 3);
+        QVERIFY(window.m_languageMenu->languageGroup->isExclusive());
     }
 
     void translations()
@@ -124,8 +125,8 @@ private slots:
         HotKeyManager::SetShortcut(window.ui->action_New, QKeySequence(QStringLiteral("Ctrl+Alt+N")));
         QVERIFY(HotKeyManager::SaveHotkeysFile(HotKeyManager::HotkeysFilePath()));
 
-        window.languageActions.value(QStringLiteral("de"))->trigger();
-        QCOMPARE(window.currentLanguage, QStringLiteral("de"));
+        window.m_languageMenu->languageActions.value(QStringLiteral("de"))->trigger();
+        QCOMPARE(window.m_languageMenu->currentLanguage, QStringLiteral("de"));
         // The language change reaches the widgets through the event loop.
         // "Alt+D" belongs to a command: the new File title loses its mnemonic.
         QTRY_COMPARE(window.ui->menu_File->title(), QStringLiteral("Datei"));
@@ -139,17 +140,17 @@ private slots:
         // The current language again reads nothing: with its file gone the
         // texts stay.
         QVERIFY(QFile::remove(languages.filePath(QStringLiteral("Kerfwerks_de.qm"))));
-        window.LoadTranslations(QStringLiteral("de"));
+        window.m_languageMenu->LoadTranslations(QStringLiteral("de"));
         QTest::qWait(50);
         QCOMPARE(window.ui->menu_File->title(), QStringLiteral("Datei"));
         QVERIFY(QFile::rename(languages.filePath(QStringLiteral("Kerfwerks_de.qm.keep")),
                               languages.filePath(QStringLiteral("Kerfwerks_de.qm"))));
 
         // A language without a file drops the old texts and is not stored.
-        window.LoadTranslations(QStringLiteral("fr"));
+        window.m_languageMenu->LoadTranslations(QStringLiteral("fr"));
         QTRY_COMPARE(Plain(window.ui->menu_File->title()), QStringLiteral("File"));
         QCOMPARE(GetAppPrefs()->Language, QStringLiteral("de"));
-        window.LoadTranslations(QStringLiteral("en"));
+        window.m_languageMenu->LoadTranslations(QStringLiteral("en"));
         QCOMPARE(GetAppPrefs()->Language, QStringLiteral("en"));
         QTRY_COMPARE(Plain(window.ui->menu_File->title()), QStringLiteral("File"));
     }

@@ -145,7 +145,7 @@ private slots:
             DeviceRecord* record = AddTestDevice(QString::fromLatin1(kSteeredTypeName));
             if (setting >= 0)
                 record->SetSettingBool(QLatin1StringView("PlayCompletionSound"), setting == 1);
-            w.window->SetDevice(record, QString(), false);
+            w.window->m_deviceSwitch->SetDevice(record, QString(), false);
         }
         QVERIFY(SendEvent(*w.window, LaserEvent_JobFinished));
         QCOMPARE(SoundLog::Get().Count(QStringLiteral("JobCompleted.wav")), plays);

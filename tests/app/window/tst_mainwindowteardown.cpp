@@ -32,7 +32,7 @@ private slots:
         WindowSandbox sandbox;
         auto window = std::make_unique<MainWindow>();
         DeviceRecord* device = AddTestDevice(QString::fromLatin1(kChattyTypeName));
-        window->SetDevice(device, QString(), false);
+        window->m_deviceSwitch->SetDevice(device, QString(), false);
         auto* driver = dynamic_cast<ChattyDriver*>(GetCurrentProtocol());
         QVERIFY(driver);
         QCOMPARE(driver->messageCallback, static_cast<ProtocolMsgCallback*>(window.get()));
@@ -66,7 +66,7 @@ private slots:
         record.insert(QStringLiteral("DefaultCutList"), QJsonArray{layer});
         QVERIFY(device->ReadJson(record));
         QCOMPARE(device->defaultCutList.size(), 1);
-        window->SetDevice(device, QString(), false);
+        window->m_deviceSwitch->SetDevice(device, QString(), false);
         window.reset();
         QVERIFY(!GetAppPrefs());
     }

@@ -65,10 +65,11 @@ struct JobRequestLog
 // A datagram to the window's command port, waited for until it is pending.
 bool SendCommand(MainWindow& window, QUdpSocket& client, const QByteArray& data)
 {
-    if (!window.commandSocket)
+    if (!window.m_commandPort->socket)
         return false;
-    client.writeDatagram(data, QHostAddress::LocalHost, window.commandSocket->localPort());
-    return window.commandSocket->waitForReadyRead(2000) || window.commandSocket->hasPendingDatagrams();
+    client.writeDatagram(data, QHostAddress::LocalHost, window.m_commandPort->socket->localPort());
+    return window.m_commandPort->socket->waitForReadyRead(2000) ||
+           window.m_commandPort->socket->hasPendingDatagrams();
 }
 } // namespace
 
@@ -81,20 +82,20 @@ private slots:
     {
         SandboxedWindow w;
         QVERIFY(!GetCurrentProtocol());
-        QVERIFY(w.window->commandSocket);
+        QVERIFY(w.window->m_commandPort->socket);
         QUdpSocket client;
         QVERIFY(SendCommand(*w.window, client, "PING"));
         w.window->OnProtocolMessage(QStringLiteral("waiting"), 0);
         w.window->MainTick();
         QCOMPARE(w.window->ui->lsLaserStatus->State(), 0);
         QCOMPARE(w.window->messageQueue.size(), 1);
-        QVERIFY(w.window->commandSocket->hasPendingDatagrams());
+        QVERIFY(w.window->m_commandPort->socket->hasPendingDatagrams());
 
         // Once a driver exists both are taken.
         QVERIFY(w.UseSteeredDriver());
         w.window->MainTick();
         QVERIFY(w.window->messageQueue.isEmpty());
-        QVERIFY(!w.window->commandSocket->hasPendingDatagrams());
+        QVERIFY(!w.window->m_commandPort->socket->hasPendingDatagrams());
     }
 
     void unknownTimerOnlyReadsTheCommandPort()
@@ -103,12 +104,12 @@ private slots:
         // Replies go to the reply port, here the client's own.
         QUdpSocket client;
         QVERIFY2(client.bind(QHostAddress::LocalHost, 0), qPrintable(client.errorString()));
-        w.window->commandReplyPort = client.localPort();
+        w.window->m_commandPort->replyPort = client.localPort();
         QVERIFY(SendCommand(*w.window, client, "PING"));
         w.window->OnProtocolMessage(QStringLiteral("waiting"), 0);
         QTimerEvent unknown(987654);
         QCoreApplication::sendEvent(w.window.get(), &unknown);
-        QVERIFY(!w.window->commandSocket->hasPendingDatagrams());
+        QVERIFY(!w.window->m_commandPort->socket->hasPendingDatagrams());
         QVERIFY(client.waitForReadyRead(2000));
         QCOMPARE(client.receiveDatagram().data(), QByteArray("OK"));
         QCOMPARE(w.window->messageQueue.size(), 1);

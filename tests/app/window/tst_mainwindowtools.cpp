@@ -2,6 +2,7 @@
 // what they disable, a refused second dialog, and the text editor's result;
 // the shape tools' hint in the status bar goes with its tool and shape.
 
+#include "app/canvas/CanvasCommands.h"
 #include "app/canvas/EditWindow.h"
 #include "app/document/DocumentController.h"
 #include "app/edit/EditCommands.h"
@@ -183,7 +184,7 @@ private slots:
         SandboxedWindow w;
         GetAppPrefs()->SetDefaultUnits(from);
         GetAppGlobals().units.SetUnits(from);
-        w.window->SwitchUnits();
+        w.window->m_canvasCommands->SwitchUnits();
         const int shown = GetAppGlobals().units.system;
         GetAppGlobals().units.SetUnits(0);
         QCOMPARE(GetAppPrefs()->GetDefaultUnits(), to);

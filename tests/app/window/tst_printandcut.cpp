@@ -91,7 +91,7 @@ struct PrintAndCutRig : EditRig
     {
         RegisterHeadDriver();
         device = AddTestDevice(QString::fromLatin1(kHeadDriverName));
-        window->SetDevice(device, QString(), false);
+        window->m_deviceSwitch->SetDevice(device, QString(), false);
         HeadDriver::readable = true;
         HeadDriver::rotary = false;
         g_lines.clear();

@@ -154,12 +154,12 @@ private slots:
         PathShape* a = rig.Square(0, 0, 10);
         PathShape* b = rig.Square(20, 0, 10);
         PathShape* c = rig.Square(40, 0, 10);
-        rig.window->action_selectNext();
+        rig.window->editCommands().action_selectNext();
         QCOMPARE(rig.Selected(), QList<Shape*>{a});
         rig.Select({b, a});
-        rig.window->action_selectNext();
+        rig.window->editCommands().action_selectNext();
         QCOMPARE(rig.Selected(), QList<Shape*>{c});
-        rig.window->action_selectNext();
+        rig.window->editCommands().action_selectNext();
         QCOMPARE(rig.Selected(), QList<Shape*>{a});
 
         // Only a shape inside a group selected: nothing happens.
@@ -167,7 +167,7 @@ private slots:
         Q_UNUSED(group);
         rig.Select({b});
         GetUndoStack()->Clear();
-        rig.window->action_selectNext();
+        rig.window->editCommands().action_selectNext();
         QCOMPARE(rig.Selected(), QList<Shape*>{b});
         QCOMPARE(EditRig::EntryCount(), 0);
         rig.Select({});

@@ -4,11 +4,13 @@
 // box follows the driver's answer, Shift+Tab steps the selection back, and
 // the Laser panel switches store their state.
 
+#include "app/canvas/CanvasCommands.h"
 #include "app/canvas/EditWindow.h"
 #include "app/device/DeviceController.h"
 #include "app/edit/EditCommands.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/HelpCommands.h"
+#include "app/shell/LanguageMenu.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -70,34 +72,13 @@ private slots:
     {
         QTest::addColumn<QString>("signature");
         // Connected by signature text.
-        for (const char* s : {"f1_action_triggered()",
-                              "f2_action_triggered()",
-                              "f3_action_triggered()",
-                              "f4_action_triggered()",
-                              "action_selectNext()",
-                              "action_selectPrev()",
-                              "InvertSelection()",
-                              "PushForwardInDrawOrder()",
-                              "PushBackwardInDrawOrder()",
-                              "EditOriginChanged(ALIGN_H,ALIGN_V)",
-                              "pbUnits_clicked(bool)",
-                              "ShowMove_Clicked(bool)",
-                              "ShowScale_Clicked(bool)",
-                              "ShowRotate_Clicked(bool)",
-                              "ShowShear_Clicked(bool)",
-                              "recent_font_timer()",
-                              "slotLanguageChanged(QAction*)",
-                              "DockMoveAsGroup_Clicked(bool)",
-                              "DockLockInner_Clicked(bool)",
-                              "DockPadding_Clicked(QString)",
-                              "modeless_closed(int)"})
+        for (const char* s :
+             {"f1_action_triggered()", "f2_action_triggered()", "f3_action_triggered()",
+              "f4_action_triggered()", "EditOriginChanged(ALIGN_H,ALIGN_V)", "DockMoveAsGroup_Clicked(bool)",
+              "DockLockInner_Clicked(bool)", "DockPadding_Clicked(QString)", "modeless_closed(int)"})
             QTest::newRow(s) << QString::fromLatin1(s);
         // Deferred by name.
-        for (const char* s : {"main_first_shown()", "ClearHighlitMessage_Slot()", "ShowAlarm2Help()",
-                              "ShowConnectionLostHelp()", "SwitchUnits()", "doWindowSizeCheck()"})
-            QTest::newRow(s) << QString::fromLatin1(s);
-        // Connected to member functions, and called as plain members.
-        for (const char* s : {"readCommandData()"})
+        for (const char* s : {"main_first_shown()", "ClearHighlitMessage_Slot()", "doWindowSizeCheck()"})
             QTest::newRow(s) << QString::fromLatin1(s);
     }
     void slotsResolveByName()
@@ -120,22 +101,54 @@ private slots:
         QTest::addColumn<QString>("signature");
         QTest::newRow("help_action_triggered()") << "HelpCommands"
                                                  << "help_action_triggered()";
+        // The Language menu's group connects by signature.
+        QTest::newRow("slotLanguageChanged(QAction*)") << "LanguageMenu"
+                                                       << "slotLanguageChanged(QAction*)";
+        // The main timer polls the local command port as a plain member.
+        QTest::newRow("readCommandData()") << "LocalCommandPort"
+                                           << "readCommandData()";
+        // The help offers the main timer defers by name, and the update
+        // check's deferred start and its dialog's close handler.
+        for (const char* s : {"ShowAlarm2Help()", "ShowConnectionLostHelp()", "start_auto_update_check()",
+                              "update_dialog_closed(int)"})
+            QTest::newRow(s) << "HelpCommands" << QString::fromLatin1(s);
         QTest::newRow("EnableRedLight_StateChanged(int)") << "DeviceController"
                                                           << "EnableRedLight_StateChanged(int)";
         // The canvas's double click runs these a moment later; the dialogs'
         // close handlers are called as members.
-        for (const char* s : {"ShowEditTextDialog()", "on_actionEditText_triggered()",
-                              "Edit_Text_closed_callback(int)", "action_measureToolClosed(int)"})
+        for (const char* s :
+             {"ShowEditTextDialog()", "Edit_Text_closed_callback(int)", "action_measureToolClosed(int)"})
+            QTest::newRow(s) << "EditCommands" << QString::fromLatin1(s);
+        // The text tool's button, which the canvas's edit gesture presses.
+        QTest::newRow("on_actionEditText_triggered()") << "CanvasCommands"
+                                                       << "on_actionEditText_triggered()";
+        // The units button and the status bar's switches, connected by
+        // signature; the units switch runs deferred by name.
+        for (const char* s :
+             {"pbUnits_clicked(bool)", "SwitchUnits()", "ShowMove_Clicked(bool)", "ShowScale_Clicked(bool)",
+              "ShowRotate_Clicked(bool)", "ShowShear_Clicked(bool)", "recent_font_timer()"})
+            QTest::newRow(s) << "CanvasCommands" << QString::fromLatin1(s);
+        // The canvas shortcuts of the selection order and the draw order.
+        for (const char* s :
+             {"action_selectNext()", "action_selectPrev()", "on_actionInvert_Selection_triggered()",
+              "on_actionPush_forward_in_draw_order_triggered()",
+              "on_actionPush_backward_in_draw_order_triggered()"})
             QTest::newRow(s) << "EditCommands" << QString::fromLatin1(s);
     }
     void controllerSlotsResolveByName()
     {
         QFETCH(QString, holder);
         QFETCH(QString, signature);
-        const QMetaObject* meta = holder == QLatin1String("HelpCommands") ? &HelpCommands::staticMetaObject
-                                  : holder == QLatin1String("EditCommands")
-                                      ? &EditCommands::staticMetaObject
-                                      : &DeviceController::staticMetaObject;
+        const QHash<QString, const QMetaObject*> holders{
+            {QStringLiteral("HelpCommands"), &HelpCommands::staticMetaObject},
+            {QStringLiteral("EditCommands"), &EditCommands::staticMetaObject},
+            {QStringLiteral("CanvasCommands"), &CanvasCommands::staticMetaObject},
+            {QStringLiteral("DeviceController"), &DeviceController::staticMetaObject},
+            {QStringLiteral("LocalCommandPort"), &LocalCommandPort::staticMetaObject},
+            {QStringLiteral("LanguageMenu"), &LanguageMenu::staticMetaObject},
+        };
+        const QMetaObject* meta = holders.value(holder);
+        QVERIFY2(meta, qPrintable(holder));
         const QByteArray normalized = QMetaObject::normalizedSignature(signature.toLatin1().constData());
         const int index = meta->indexOfMethod(normalized.constData());
         QVERIFY2(index >= 0, normalized.constData());
@@ -153,7 +166,8 @@ private slots:
         RecordingBoxes boxes;
         sandbox.window->ui->cbCutOrigin->clear();
         sandbox.window->ui->cbCutOrigin->addItem(QStringLiteral("Current Position"), 0);
-        QVERIFY(QMetaObject::invokeMethod(sandbox.window.get(), "ShowAlarm2Help", Qt::QueuedConnection));
+        QVERIFY(QMetaObject::invokeMethod(&sandbox.window->helpCommands(), "ShowAlarm2Help",
+                                          Qt::QueuedConnection));
         QTRY_COMPARE(boxes.Titles(), QStringList{"ALARM:2 - Common user error"});
     }
 
@@ -184,9 +198,10 @@ private slots:
         SandboxedWindow sandbox;
         MainWindow& window = *sandbox.window;
         if (!machine.isEmpty())
-            window.SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(), false);
+            window.m_deviceSwitch->SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(),
+                                             false);
         // Nothing of the window lies under the pointer.
-        MainWindow::SetCursorPositionQuery([] { return QPoint(-10000, -10000); });
+        HelpCommands::SetCursorPositionQuery([] { return QPoint(-10000, -10000); });
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -194,7 +209,7 @@ private slots:
         DialogLog dialogs;
         LogCapture log;
         QTest::keyClick(&window, Qt::Key(key));
-        MainWindow::SetCursorPositionQuery(nullptr);
+        HelpCommands::SetCursorPositionQuery(nullptr);
 
         QStringList events;
         for (const QString& title : boxes.Titles())
@@ -230,7 +245,7 @@ private slots:
         MainWindow& window = *sandbox.window;
         DeviceRecord* device = AddTestDevice(QString::fromLatin1(kScriptedTypeName));
         device->SetSettingBool(QLatin1StringView("mirrorRotaryOutput"), true);
-        window.SetDevice(device, QString(), false);
+        window.m_deviceSwitch->SetDevice(device, QString(), false);
         {
             QMutexLocker lock(&window.messageMutex);
             window.messageQueue.clear();
@@ -275,7 +290,7 @@ private slots:
         for (int i : selected)
             chosen.append(shapes.at(i));
         window.SetSelection(chosen);
-        window.action_selectPrev();
+        window.editCommands().action_selectPrev();
         QCOMPARE(window.selection.Shapes(), QList<Shape*>{shapes.at(target)});
         // One undo step that gives the old selection back.
         QVERIFY(GetUndoStack()->CanUndo());
@@ -287,7 +302,7 @@ private slots:
     {
         SandboxedWindow sandbox;
         MainWindow& window = *sandbox.window;
-        window.action_selectPrev();
+        window.editCommands().action_selectPrev();
         QVERIFY(!GetUndoStack()->CanUndo());
     }
 
@@ -313,6 +328,57 @@ private slots:
         QCOMPARE(window.selection.Shapes(), QList<Shape*>{b});
     }
 
+    // The canvas's draw-order and invert keys: three squares a, b, c in
+    // drawing order, b selected.
+    void orderAndInvertKeysOnTheCanvas_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("PgUp") << int(Qt::Key_PageUp) << 0 << "acb"
+                              << "b";
+        QTest::newRow("PgDown") << int(Qt::Key_PageDown) << 0 << "bac"
+                                << "b";
+        QTest::newRow("Ctrl+Shift+I") << int(Qt::Key_I) << int(Qt::ControlModifier | Qt::ShiftModifier) << "abc"
+                                      << "ac";
+    }
+    void orderAndInvertKeysOnTheCanvas()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, order);
+        QFETCH(QString, selected);
+        SandboxedWindow sandbox;
+        MainWindow& window = *sandbox.window;
+        QHash<Shape*, QChar> names;
+        Shape* b = nullptr;
+        for (int i = 0; i < 3; ++i)
+        {
+            Shape* shape = MakeSquare(10 + 40 * i, 10, 20);
+            GetCurrentProject()->AppendShape(shape, true);
+            names.insert(shape, QChar(u'a' + i));
+            if (i == 1)
+                b = shape;
+        }
+        window.SetSelection({b});
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.ui->ewEdit->setFocus();
+        QTRY_VERIFY(window.ui->ewEdit->hasFocus());
+        QTest::keyClick(window.ui->ewEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QString drawn;
+        for (Shape* shape = GetCurrentProject()->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+            drawn += names.value(shape);
+        QCOMPARE(drawn, order);
+        QString chosen;
+        for (Shape* shape = GetCurrentProject()->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+            if (window.selection.Contains(shape))
+                chosen += names.value(shape);
+        QCOMPARE(chosen, selected);
+    }
+
     void cutSelectedFollowsTheStartMode_data()
     {
         QTest::addColumn<int>("mode");
@@ -329,7 +395,8 @@ private slots:
         QFETCH(bool, originEnabled);
         SandboxedWindow sandbox;
         MainWindow& window = *sandbox.window;
-        window.SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(), false);
+        window.m_deviceSwitch->SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(),
+                                         false);
         window.ui->cbCutOrigin->setCurrentIndex(window.ui->cbCutOrigin->findData(mode));
         QCOMPARE(window.jobRoad().GetStartFromMode(), mode);
         window.ui->cbSelectionOrigin->setChecked(true);
@@ -347,9 +414,9 @@ private slots:
     {
         SandboxedWindow sandbox;
         MainWindow& window = *sandbox.window;
-        window.on_pbShowLaserPos_clicked(true);
+        window.m_canvasCommands->on_pbShowLaserPos_clicked(true);
         QVERIFY(GetAppPrefs()->ShowLaserPosition);
-        window.on_pbShowLaserPos_clicked(false);
+        window.m_canvasCommands->on_pbShowLaserPos_clicked(false);
         QVERIFY(!GetAppPrefs()->ShowLaserPosition);
     }
 };

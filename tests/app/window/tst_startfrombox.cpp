@@ -108,7 +108,7 @@ private slots:
         spec.startFromChoice = choice;
         spec.controllerOrigin = controller;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None, spec);
-        w.window->SetDevice(driver ? device : nullptr, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(driver ? device : nullptr, QString(), false);
         Project* project = GetCurrentProject();
         project->uiPrefs.CutOrigin = 1;
         w.window->jobRoad().RefreshStartFromBox();
@@ -141,7 +141,7 @@ private slots:
         QFETCH(QColor, shown);
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         QPalette palette = w.window->palette();
         palette.setColor(QPalette::Text, text);
         w.window->setPalette(palette);
@@ -160,7 +160,7 @@ private slots:
     {
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         Ui_MainWindow& f = *w.window->ui;
         f.cbCutSelected->setChecked(true);
         f.cbCutOrigin->setCurrentIndex(f.cbCutOrigin->findData(2));
@@ -185,7 +185,7 @@ private slots:
     {
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         w.window->jobRoad().SetStartFromMode(2, false);
         QCOMPARE(w.window->jobRoad().GetStartFromMode(), 2);
         QVERIFY(!w.window->ui->owJobOrigin->isEnabled());
@@ -207,7 +207,7 @@ private slots:
         SetMessageBoxSink(&boxes);
         auto restore = qScopeGuard([] { SetMessageBoxSink(nullptr); });
         DeviceRecord* device = AddTestDevice(QStringLiteral("Trocen-AWC"), QStringLiteral("Trocen"));
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         QVERIFY(GetCurrentProtocol());
         QCOMPARE(GetCurrentProtocol()->GetName(), QStringLiteral("Trocen-AWC"));
         QCOMPARE(Entries(w.window->ui->cbCutOrigin), QStringList{"Controller Setting=3"});
@@ -230,7 +230,7 @@ private slots:
         SetCurrentProject(nullptr);
         auto restore = qScopeGuard([project] { SetCurrentProject(project); });
         w.window->ui->cbCutOrigin->clear();
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         QVERIFY(w.Driver());
         QCOMPARE(w.window->ui->cbCutOrigin->count(), 0);
         QCOMPARE(w.window->jobRoad().GetStartFromMode(), 2);
@@ -274,7 +274,7 @@ private slots:
         GetAppPrefs()->SetDefaultUnits(0);
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
         device->SetSettingInt(QLatin1StringView("Units"), system);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         Ui_MainWindow& f = *w.window->ui;
         QCOMPARE(GetAppGlobals().units.system, system);
         // Design units follow "units", not the device.
@@ -306,7 +306,7 @@ private slots:
         GetAppPrefs()->SetDefaultUnits(2);
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
         device->SetSettingInt(QLatin1StringView("Units"), 0);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         QCOMPARE(GetAppGlobals().units.system, 0);
         QCOMPARE(GetAppGlobals().designUnits.system, 2);
         QCOMPARE(w.window->unitsButton->text(), QStringLiteral("in"));
@@ -330,7 +330,7 @@ private slots:
         QFETCH(bool, saveToProject);
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         GetAppPrefs()->SaveJobOriginPrefsToProject = saveToProject;
         Project* project = GetCurrentProject();
         project->modified = false;
@@ -354,7 +354,7 @@ private slots:
     {
         RoadWindow w;
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         w.window->ui->sbSupportHeight->setValue(12.5);
         w.window->ui->actionLock_Aspect->setChecked(false);
         w.window->anchorWidget->SetOrigin(ALIGN_H_Right, ALIGN_V_Bottom);
@@ -401,7 +401,7 @@ private slots:
         GetAppPrefs()->SetDefaultUnits(0);
         DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None);
         device->mirrorX = mirrorX;
-        w.window->SetDevice(device, QString(), false);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
         QXYControl* position = w.window->positionBox;
         position->setValues(-1.0f, -1.0f, QNumEntry::Millimetres);
         // Nothing selected: nothing changes.

@@ -5,12 +5,13 @@
 // the window before starting the other profile.
 
 #include "app/device/DeviceController.h"
-#include "app/shell/EULAViewer.h"
 #include "app/document/DocumentController.h"
-#include "app/window/MainWindow.h"
-#include "app/window/MainWindowForm.h"
+#include "app/shell/EULAViewer.h"
+#include "app/shell/HelpCommands.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/SingleInstance.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
@@ -358,18 +359,18 @@ private slots:
         };
         std::unique_ptr<MainWindow> window = MakeWindow({});
         QVERIFY(!window->prefsFromDefaults);
-        window->runUpdateCheck();
-        window->runUpdateCheck();
+        window->helpCommands().runUpdateCheck();
+        window->helpCommands().runUpdateCheck();
         QTest::qWait(2600);
         QCOMPARE(started, QList<bool>(checks, true));
         QCOMPARE(GetAppPrefs()->LastUpdateCheckDate, checks ? today.toString(Qt::ISODate) : storedDate);
         QCOMPARE(GetAppPrefs()->LastUpdateCheck, checks ? today.dayOfYear() : storedDay);
         if (dialog)
         {
-            QCOMPARE(window->updateDialog.data(), dialog);
+            QCOMPARE(window->helpCommands().updateDialog.data(), dialog);
             QPointer<QDialog> watch = dialog;
             dialog->done(0);
-            QVERIFY(!window->updateDialog);
+            QVERIFY(!window->helpCommands().updateDialog);
             QTRY_VERIFY(!watch);
         }
     }

@@ -3,6 +3,7 @@
 // the default layout by driver kind, and the height check that stacks the
 // Laser panel behind the Cuts panel.
 
+#include "app/edit/EditCommands.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -65,7 +66,7 @@ private slots:
         DeviceRecord* device = AddTestDevice(QString::fromLatin1(kScriptedTypeName));
         device->mirrorX = mirrorX;
         device->mirrorY = mirrorY;
-        window.SetDevice(device, QString(), false);
+        window.m_deviceSwitch->SetDevice(device, QString(), false);
         QCOMPARE(GetAppPrefs()->DeviceMirrorX, mirrorX);
         AppPrefs* prefs = GetAppPrefs();
         prefs->DockPadding = 0.0f;
@@ -73,13 +74,13 @@ private slots:
         GetCurrentProject()->AppendShape(square, true);
         window.SetSelection({square});
         if (command == QLatin1String("left"))
-            window.on_actionDock_Left_triggered();
+            window.editCommands().on_actionDock_Left_triggered();
         else if (command == QLatin1String("right"))
-            window.on_actionDock_Right_triggered();
+            window.editCommands().on_actionDock_Right_triggered();
         else if (command == QLatin1String("up"))
-            window.on_actionDock_Up_triggered();
+            window.editCommands().on_actionDock_Up_triggered();
         else
-            window.on_actionDock_Down_triggered();
+            window.editCommands().on_actionDock_Down_triggered();
         const Rect2& box = square->GetBounds();
         QCOMPARE(QPointF(qRound(box.x * 100) / 100.0, qRound(box.y * 100) / 100.0), corner);
     }
@@ -89,7 +90,7 @@ private slots:
         SandboxedWindow sandbox;
         PathShape* square = MakeSquare(100, 100, 20);
         GetCurrentProject()->AppendShape(square, true);
-        sandbox.window->on_actionDock_Left_triggered();
+        sandbox.window->editCommands().on_actionDock_Left_triggered();
         QCOMPARE(square->GetBounds().x, 100.0f);
     }
 
@@ -170,7 +171,8 @@ private slots:
         SandboxedWindow sandbox;
         MainWindow& window = *sandbox.window;
         if (!driver.isEmpty())
-            window.SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(), false);
+            window.m_deviceSwitch->SetDevice(AddTestDevice(QString::fromLatin1(kScriptedTypeName)), QString(),
+                                             false);
         window.ui->tbArrangeLong->show();
         window.ui->tbMain->hide();
         window.artBrowser->show();

@@ -70,7 +70,7 @@ void RegisterBuiltIns()
     ConnectionRegistry::RegisterKinds();
     SerialPortList::SetSource(std::make_shared<NoPorts>());
     // Any free port: other programs of the machine may hold the program's.
-    MainWindow::SetDefaultCommandPort(0);
+    LocalCommandPort::SetDefaultPort(0);
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(input, &QSocketNotifier::activated, qApp,
                      [input]() mutable

@@ -86,8 +86,6 @@ public:
     }
     int SavedTool() override { return savedTool; }
     void SetSavedTool(int tool) override { savedTool = tool; }
-    MultiActionButton* ShapeToolButton() override { return shapeToolButton; }
-    QDockWidget* ShapePropertiesDock() override { return propertiesDock; }
 
     // The open modeless dialog finishes as the window's would: its close
     // handler runs with the result, then the dialog goes.
@@ -106,8 +104,6 @@ public:
     Core_MachineControl* machineControl = nullptr;
     CutSetting* selectedLayer = nullptr;
     QTextOptions* textOptions = nullptr;
-    MultiActionButton* shapeToolButton = nullptr;
-    QDockWidget* propertiesDock = nullptr;
     QList<int> tools;
     int savedTool = -1;
     QPointer<QDialog> modeless;

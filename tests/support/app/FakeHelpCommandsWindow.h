@@ -27,6 +27,8 @@ public:
         return docsOpen;
     }
     void ShowStatus(const QString& text) override { calls << QStringLiteral("ShowStatus ") + text; }
+    int StartFromMode() override { return startFromMode; }
+    bool PrefsFromDefaults() override { return prefsFromDefaults; }
 
     QWidget* widget;
     QStringList calls;
@@ -35,4 +37,8 @@ public:
     bool partUnderPointer = false;
     bool startsOnUsage = false;
     bool docsOpen = true;
+    // The job road's start-from mode and whether the preferences came from
+    // no file this run.
+    int startFromMode = 0;
+    bool prefsFromDefaults = false;
 };

@@ -312,7 +312,7 @@ void RegisterBuiltIns()
     if (!qEnvironmentVariableIsEmpty("KW_TEST_GALVO"))
         ProtocolDescriptor::SetFactory(QStringLiteral("BSLFiber"),
                                        []() -> Protocol* { return new LightGalvo; });
-    MainWindow::SetDefaultCommandPort(0);
+    LocalCommandPort::SetDefaultPort(0);
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(input, &QSocketNotifier::activated, qApp,
                      [input]() mutable

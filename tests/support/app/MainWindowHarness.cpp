@@ -253,7 +253,7 @@ int main(int argc, char** argv)
 
     QuitWhenInputCloses(app, &app);
     // Any free port: the tests of the real command port run beside this.
-    MainWindow::SetDefaultCommandPort(0);
+    LocalCommandPort::SetDefaultPort(0);
     // The harness's own words are no file for the window to open.
     GetShellSeams().arguments = [] { return QStringList{QCoreApplication::applicationFilePath()}; };
     auto window = std::make_unique<MainWindow>();

@@ -1,45 +1,20 @@
-// How the window presents itself to the user's taste: the Language menu and
-// the translations, the interface font and icon sizes, and the commands that
-// move the preferences in and out as files.
+#include "app/shell/LanguageMenu.h"
 
-#include "app/window/MainWindow.h"
-
-#include "app/shell/PrefsTransfer.h"
-#include "app/window/MainWindowForm.h"
+#include "app/shell/LanguageMenuWindow.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/foundation/SettingsFolder.h"
-#include "CoreGui/services/CoreServices.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "CoreGui/settings/PrefsBackups.h"
-#include "CoreGui/settings/PrefsFiles.h"
-#include "dialogs/bundle/BundleImportDialog.h"
-#include "dialogs/jobrun/MoveLaserDock.h"
-#include "dialogs/jobrun/MoveLaserWidget.h"
-#include "widgets/FileDialog.h"
-#include "widgets/MultiActionButton.h"
 #include "widgets/QNumEntry.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QDoubleSpinBox>
-#include <QFile>
-#include <QFontInfo>
-#include <QFontMetrics>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QLocale>
 #include <QMenu>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QToolBar>
 #include <QTranslator>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -88,10 +63,6 @@ const LanguageName kLanguageNames[] = {
     {"zh-tw", "漢語 (Traditional Chinese)"},
 };
 
-// Tool bars and the shape tool button; the Move panel's buttons.
-constexpr int kToolBarIconSizes[7] = {12, 18, 24, 32, 40, 52, 64};
-constexpr int kMovePanelIconSizes[7] = {12, 14, 18, 24, 28, 32, 40};
-
 QString LanguageDisplayName(const QString& code)
 {
     for (const LanguageName& entry : kLanguageNames)
@@ -104,16 +75,8 @@ QString LanguageDisplayName(const QString& code)
     return native.isEmpty() ? QLocale::languageToString(locale.language()) : native;
 }
 
-bool HighDpi()
-{
-    const AppPrefs* prefs = GetAppPrefs();
-    return prefs && prefs->HighDpiScaling;
-}
-
-} // namespace
-
-// --- translations ---
-
+// Replaces what `translator` held by the file at `path`; false, with the
+// translator out of the application, when the file does not load.
 bool InstallTranslator(QTranslator* translator, const QString& path)
 {
     if (!translator)
@@ -124,17 +87,23 @@ bool InstallTranslator(QTranslator* translator, const QString& path)
     QCoreApplication::installTranslator(translator);
     return true;
 }
+} // namespace
 
-void MainWindow::SetLanguagesFolderOverride(const QString& folder)
+LanguageMenu::LanguageMenu(LanguageMenuWindow& window, QObject* parent) : QObject(parent), m_window(window) {}
+
+LanguageMenu::~LanguageMenu() = default;
+
+void LanguageMenu::SetLanguagesFolderOverride(const QString& folder)
 {
     LanguagesFolderOverride() = folder;
 }
 
-void MainWindow::BuildLanguageMenu()
+void LanguageMenu::Build()
 {
-    languageGroup = new QActionGroup(ui->menuLanguage);
+    QMenu* menu = m_window.Menu();
+    languageGroup = new QActionGroup(menu);
     languageGroup->setExclusive(true);
-    connect(languageGroup, &QActionGroup::triggered, this, &MainWindow::slotLanguageChanged);
+    connect(languageGroup, &QActionGroup::triggered, this, &LanguageMenu::slotLanguageChanged);
     QString system = QLocale::system().name();
     system.truncate(system.lastIndexOf(QLatin1Char('_')));
     languagesFolder = LanguagesFolderOverride().isEmpty()
@@ -150,7 +119,7 @@ void MainWindow::BuildLanguageMenu()
         auto* action = new QAction(LanguageDisplayName(code), this);
         action->setCheckable(true);
         action->setData(code);
-        ui->menuLanguage->addAction(action);
+        menu->addAction(action);
         languageGroup->addAction(action);
         languageActions.insert(code, action);
         if (code == system)
@@ -158,7 +127,7 @@ void MainWindow::BuildLanguageMenu()
     }
 }
 
-void MainWindow::LoadTranslations(const QString& code)
+void LanguageMenu::LoadTranslations(const QString& code)
 {
     if (code == currentLanguage)
         return;
@@ -180,69 +149,22 @@ void MainWindow::LoadTranslations(const QString& code)
         if (AppPrefs* prefs = GetAppPrefs())
             prefs->Language = code;
     }
-    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
-             ui->sbSpeed, ui->sbMinPower, ui->sbMaxPower, ui->sbFrequency, ui->sbQPulseWidth,
-             ui->sbMaterialHeight, ui->sbSupportHeight})
+    for (QAbstractSpinBox* box : m_window.LocaleBoxes())
     {
         if (box)
             box->setLocale(system);
     }
 }
 
-void MainWindow::slotLanguageChanged(QAction* action)
+void LanguageMenu::slotLanguageChanged(QAction* action)
 {
     if (action)
         LoadTranslations(action->data().toString());
     LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
 }
 
-// --- sizes ---
-
-void ApplyIconSizeToToolBar(QToolBar* bar, int value)
+void LanguageMenu::CheckLanguageAction(const QString& code)
 {
-    if (!bar)
-        return;
-    const int size = HighDpi() ? 24 + std::clamp(value, -5, 5) : kToolBarIconSizes[std::clamp(value, 0, 6)];
-    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    bar->setIconSize(QSize(size, size));
-    bar->update();
-}
-
-void MainWindow::SetToolbarIconSize(int value)
-{
-    if (!ui)
-        return;
-    const bool highDpi = HighDpi();
-    const int v = highDpi ? std::clamp(value, -5, 5) : std::clamp(value, 0, 6);
-    for (QToolBar* bar : {ui->tbArrangement, ui->tbMain, ui->tbNumericEdits, ui->tbText, ui->tbTools,
-                          ui->tbBoolTools, ui->tbArrangeLong, ui->tbCutPalette, ui->tbModes, ui->tbDocking})
-        ApplyIconSizeToToolBar(bar, v);
-    const int size = highDpi ? 24 + v : kToolBarIconSizes[v];
-    if (shapeToolButton)
-        shapeToolButton->setIconSize(QSize(size, size));
-    if (moveDock)
-    {
-        const int moveSize = highDpi ? 18 + v : kMovePanelIconSizes[v];
-        moveDock->GetWidget()->SetJogButtonIconSize(moveSize);
-    }
-}
-
-void MainWindow::ApplyUIFontSize(float value)
-{
-    if (!ui || !unitsButton)
-        return;
-    const bool highDpi = HighDpi();
-    if (baseFontPixelSize == 0.0f)
-        baseFontPixelSize = float(QFontInfo(unitsButton->font()).pixelSize());
-    const float offset = highDpi ? std::clamp(value, -4.0f, 4.0f) : 0.0f;
-    const float widgetSize = (highDpi || value <= 7.0f) ? baseFontPixelSize + offset : value;
-    const float menuSize = (!highDpi && value > 7.0f) ? value + 1.0f : baseFontPixelSize + offset + 1.0f;
-    setStyleSheet(baseStyleSheet +
-                  QStringLiteral("QWidget { font-size: %1px; }\nQStatusBar { font-size: %1px; }\n"
-                                 "QMenu { font-size: %2px; }")
-                      .arg(QString::number(double(widgetSize)), QString::number(double(menuSize))));
-    QFont font = unitsButton->font();
-    font.setPointSize(std::max(1, int(widgetSize)));
-    unitsButton->setMaximumWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("mm")) + 10);
-    GetCoreServices().styles.SetBaseFontSize(widgetSize);
+    if (QAction* action = languageActions.value(code, nullptr))
+        action->setChecked(true);
 }

@@ -1,16 +1,11 @@
 // Making a device current with its driver and transport, letting go of them,
 // and bringing the rotary switch in line with the driver.
 
-#include "app/layers/LayerList.h"
-#include "app/window/MainWindow.h"
-
-#include "app/device/DeviceController.h"
-
-#include "app/device/DeviceController.h"
-
-#include "app/jobroad/JobRoad.h"
+#include "app/device/DeviceSwitch.h"
 
 #include "app/canvas/EditWindow.h"
+#include "app/device/DeviceController.h"
+#include "app/device/DeviceSwitchWindow.h"
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
@@ -18,7 +13,6 @@
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/Connection.h"
@@ -31,23 +25,17 @@
 #include "CoreGui/laser/transport/Connection_TCP_Relay.h"
 #include "CoreGui/laser/transport/Connection_UDP.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "CoreGui/settings/LayerTables.h"
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
-#include "widgets/QDynamicComboBox.h"
 
 #include <QCheckBox>
 #include <QDebug>
-#include <QDockWidget>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
-
-#include <utility>
 
 #include <memory>
 
@@ -122,13 +110,17 @@ void ConfigureTransport(Connection* link, Protocol* driver, const DeviceRecord& 
 }
 } // namespace
 
-void MainWindow::ReleaseDevice(bool forgetDevice)
+DeviceSwitch::DeviceSwitch(Ui_MainWindow& form, DeviceSwitchWindow& window, DeviceController& controller)
+    : ui(&form), m_window(window), m_controller(controller)
 {
-    if (messageLabel)
-        messageLabel->clear();
-    if (galvoTimerId)
-        killTimer(galvoTimerId);
-    galvoTimerId = 0;
+}
+
+DeviceSwitch::~DeviceSwitch() = default;
+
+void DeviceSwitch::ReleaseDevice(bool forgetDevice)
+{
+    m_window.ClearMessage();
+    m_window.StopGalvoPoll();
     // Deleting the driver stops and joins its thread; only then is the
     // transport it wrote through closed and deleted. Nothing is left to a
     // deferred deletion, so the next device can open the same port at once.
@@ -137,7 +129,7 @@ void MainWindow::ReleaseDevice(bool forgetDevice)
         SetCurrentProtocol(nullptr);
         delete driver;
     }
-    rotaryOutputApplied = false;
+    m_window.RotaryOutputApplied() = false;
     if (Connection* link = GetCurrentConnection())
     {
         SetCurrentConnection(nullptr);
@@ -145,13 +137,12 @@ void MainWindow::ReleaseDevice(bool forgetDevice)
         delete link;
     }
     // Print and cut belongs to the machine that measured the targets.
-    if (m_jobRoad)
-        m_jobRoad->ResetPrintAndCut();
+    m_window.ResetPrintAndCut();
     if (forgetDevice)
         SetCurrentDevice(nullptr);
 }
 
-void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool connectNow)
+void DeviceSwitch::SetDevice(DeviceRecord* device, const QString& port, bool connectNow)
 {
     // 1, 2.
     ReleaseDevice();
@@ -161,27 +152,27 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
         prefs->CurrentDeviceIndex = qint32(prefs->DeviceList.indexOf(device));
     if (!device)
     {
-        m_jobRoad->RefreshStartFromBox();
-        m_deviceController->ClearDriverControls();
+        m_window.RefreshStartFromBox();
+        m_controller.ClearDriverControls();
         return;
     }
     // 3.
-    m_deviceController->ApplyDockVisibility();
+    m_controller.ApplyDockVisibility();
 
     // 4 to 6.
     std::unique_ptr<Protocol> driver(ProtocolDescriptor::CreateByName(device->typeName));
     if (driver)
     {
-        driver->messageCallback = this;
+        driver->messageCallback = m_window.MessageCallback();
         driver->SetDevice(device);
         // A send or upload that asks (a file name, an overwrite, an
         // out-of-bounds move) asks the user, never takes a silent default.
         if (!driverPrompter)
-            driverPrompter = std::make_unique<MessageBoxPrompter>(this);
+            driverPrompter = std::make_unique<MessageBoxPrompter>(m_window.Widget());
         driver->SetPrompter(driverPrompter.get());
         device->isGCodeDevice = driver->CanSendGCode();
         device->isGalvoDevice = driver->IsGalvo();
-        rotaryOutputApplied = false;
+        m_window.RotaryOutputApplied() = false;
     }
     std::unique_ptr<Connection> link(
         ConnectionRegistry::CreateConnection(device->connectionKind, device->isGCodeDevice));
@@ -216,12 +207,12 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
         if (design.system != designSystem)
             design.SetUnits(designSystem);
     }
-    UpdateUnitLabels();
+    m_window.UpdateUnitLabels();
 
     // 9, 10.
-    m_deviceController->ApplyDriverControls(protocol);
+    m_controller.ApplyDriverControls(protocol);
     GetAppGlobals().toolModel.GetSettings().LoadFromDevice(*device);
-    if (moveDock)
+    if (MoveLaserDock* moveDock = m_window.MoveDock())
         moveDock->setEnabled(!protocol->IsGalvo());
 
     // 11, 12.
@@ -235,7 +226,7 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
         if (protocol->Init())
         {
             SyncRotaryOutput(true);
-            rotaryOutputApplied = true;
+            m_window.RotaryOutputApplied() = true;
         }
     }
 
@@ -249,27 +240,27 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
         widget->setVisible(twoLasers);
 
     // 14, 15.
-    m_jobRoad->RefreshStartFromBox();
+    m_window.RefreshStartFromBox();
     if (protocol->IsGalvo())
     {
-        galvoTimerId = startTimer(50, Qt::CoarseTimer);
-        nonGalvoDriver = false;
+        m_window.StartGalvoPoll();
+        m_window.SetNonGalvoDriver(false);
     }
     else
-        nonGalvoDriver = true;
+        m_window.SetNonGalvoDriver(true);
     ui->actionCylinderProject->setVisible(protocol->IsGalvo());
 
     // 16. The layer list reads the galvo flag when it refreshes.
-    m_layerList->AdaptLayerListToDevice();
-    m_layerList->RefreshCutSettingsList();
+    m_window.AdaptLayerList();
 
     // 17.
+    CameraControlWidget* cameraPanel = m_window.CameraPanel();
     if (cameraPanel && !device->lastCamera.isEmpty())
         cameraPanel->SelectCameraById(device->lastCamera);
     ui->ewEdit->ZoomToRect(Point2(0.0f, 0.0f), workspace.workAreaSize);
 
     // 19.
-    m_deviceController->UpdateUIForProtocol(prefs && prefs->SimpleMode);
+    m_controller.UpdateUIForProtocol(prefs && prefs->SimpleMode);
 
     // 20. An empty project takes the job origin of the preferences (the
     // device's); one with shapes keeps its own and hands it on.
@@ -283,15 +274,15 @@ void MainWindow::SetDevice(DeviceRecord* device, const QString& port, bool conne
             prefs->SetAlignV(project->uiPrefs.AlignV);
         }
     }
-    m_jobRoad->RefreshStartFromBox();
+    m_window.RefreshStartFromBox();
 
     // 21.
-    m_jobRoad->UpdateModeIndicators();
+    m_window.UpdateModeIndicators();
     LaserEvent::Send(LaserEvent_Repaint);
     LaserEvent::Send(LaserEvent_LayersChanged);
 }
 
-void MainWindow::SyncRotaryOutput(bool apply)
+void DeviceSwitch::SyncRotaryOutput(bool apply)
 {
     bool rotaryOn = false;
     bool mirror = false;
@@ -302,17 +293,17 @@ void MainWindow::SyncRotaryOutput(bool apply)
         if (const DeviceRecord* device = GetCurrentDevice())
             device->GetSettingBool(QLatin1StringView("mirrorRotaryOutput"), mirror);
         if (rotaryOn)
-            m_jobRoad->SetRotaryMode(0);
+            m_window.SetRotaryMode(0);
         const AppPrefs* prefs = GetAppPrefs();
         if (prefs && prefs->ShowRotaryOnMain && !prefs->SimpleMode && driver->SupportsRotarySetup() && ui &&
             ui->cbRotaryEnabled)
         {
-            const bool was = std::exchange(updatingControls, true);
+            const bool was = m_window.SetUpdatingControls(true);
             ui->cbRotaryEnabled->setChecked(rotaryOn);
-            updatingControls = was;
+            m_window.SetUpdatingControls(was);
         }
     }
     Log(QStringLiteral("Rotary output follows the driver"));
     if (apply)
-        m_jobRoad->SetRotaryMirror(mirror && rotaryOn);
+        m_window.SetRotaryMirror(mirror && rotaryOn);
 }

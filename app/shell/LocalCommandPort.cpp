@@ -1,33 +1,20 @@
-// The local command port: other programs on this computer (and a second
-// start of this one) open files, switch the device, start the job and ask
-// whether the machine is idle through one-datagram text commands. Replies
-// go to the sender's port 19841. Only loopback senders of this user are
-// answered, and a Start through the port passes the Start button's checks.
+#include "app/shell/LocalCommandPort.h"
 
-#include "app/document/DocumentController.h"
-#include "app/window/MainWindow.h"
-
-#include "app/jobroad/JobRoad.h"
-
+#include "app/shell/LocalCommandPortWindow.h"
 #include "app/shell/UdpSocketTable.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/Point2.h"
 #include "CoreGui/laser/Protocol.h"
-#include "CoreGui/laserstatus/LaserStatus.h"
-#include "CoreGui/services/Core_MachineControl.h"
-#include "CoreGui/settings/AppPrefs.h"
-#include "CoreGui/settings/DeviceRecord.h"
-#include "dialogs/devicesetup/QDeviceComboBox.h"
+#include "app/shell/SingleInstance.h"
 #include "widgets/FileCommands.h"
-#include "widgets/QDynamicComboBox.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDebug>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -38,6 +25,8 @@
 
 namespace
 {
+std::optional<quint16> g_defaultPort;
+
 bool ModalDialogOpen()
 {
     return QApplication::activeModalWidget() != nullptr;
@@ -75,20 +64,56 @@ std::optional<SocketEnd> PeekSender(qintptr descriptor)
 }
 } // namespace
 
-void MainWindow::readCommandData()
+quint16 LocalCommandPort::DefaultPort()
 {
-    if (!commandSocket)
+    return g_defaultPort.value_or(CommandPort());
+}
+
+void LocalCommandPort::SetDefaultPort(quint16 port)
+{
+    g_defaultPort = port;
+}
+
+LocalCommandPort::LocalCommandPort(LocalCommandPortWindow& window, quint16 port, QObject* parent)
+    : QObject(parent), listenPort(port), m_window(window)
+{
+}
+
+LocalCommandPort::~LocalCommandPort() = default;
+
+bool LocalCommandPort::Bind()
+{
+    delete socket;
+    socket = new QUdpSocket(this);
+    if (socket->bind(QHostAddress(QHostAddress::LocalHost), listenPort, QUdpSocket::DontShareAddress))
+        return true;
+    delete socket;
+    socket = nullptr;
+    return false;
+}
+
+void LocalCommandPort::RetryBind()
+{
+    if (socket)
+        return;
+    if (rebindCounter == 0)
+        Bind();
+    rebindCounter = (rebindCounter + 1) % 8;
+}
+
+void LocalCommandPort::readCommandData()
+{
+    if (!socket)
         return;
     // A command taken from the port has yet to run: what came after it
     // waits in the socket.
     if (queuedPortCommand)
         return;
-    while (commandSocket && commandSocket->hasPendingDatagrams())
+    while (socket && socket->hasPendingDatagrams())
     {
-        const std::optional<SocketEnd> peeked = PeekSender(commandSocket->socketDescriptor());
+        const std::optional<SocketEnd> peeked = PeekSender(socket->socketDescriptor());
         const bool sentBySameUser = peeked && SentBySameUser(peeked->address, peeked->port);
-        const QNetworkDatagram datagram =
-            commandSocket->receiveDatagram(commandSocket->pendingDatagramSize());
+        const QNetworkDatagram datagram = socket->receiveDatagram(socket->pendingDatagramSize());
         const QByteArray data = datagram.data();
         const QHostAddress sender = datagram.senderAddress();
         // The port opens files and runs jobs: nothing from outside this
@@ -112,13 +137,13 @@ void MainWindow::readCommandData()
             continue;
         if (DebugLogEnabled)
             qDebug() << "DGRec:" << data;
-        QUdpSocket* socket = commandSocket;
-        auto reply = [&](const QByteArray& bytes) { socket->writeDatagram(bytes, sender, commandReplyPort); };
+        QUdpSocket* replySocket = socket;
+        auto reply = [&](const QByteArray& bytes) { replySocket->writeDatagram(bytes, sender, replyPort); };
 
         // A file read on a worker lets events in: nothing starts under it,
         // nor under a command of the port that is still running.
         if (data != "PING" &&
-            (ModalDialogOpen() || modelessDialog || FileReadRunning() || portCommandRunning))
+            (ModalDialogOpen() || m_window.ToolDialogOpen() || FileReadRunning() || portCommandRunning))
         {
             reply("!");
             continue;
@@ -130,7 +155,7 @@ void MainWindow::readCommandData()
             // here, under the timer that reads the port, its message box
             // would keep the port from being read until it closed.
             queuedPortCommand = PortCommand{data, sender};
-            QMetaObject::invokeMethod(this, &MainWindow::RunPortCommand, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &LocalCommandPort::RunPortCommand, Qt::QueuedConnection);
             return;
         }
         if (data == "CLOSE")
@@ -165,75 +190,63 @@ void MainWindow::readCommandData()
     }
 }
 
-void MainWindow::RunPortCommand()
+void LocalCommandPort::RunPortCommand()
 {
     if (!queuedPortCommand)
         return;
     const PortCommand command = std::move(*queuedPortCommand);
     queuedPortCommand.reset();
     const QByteArray& data = command.data;
-    const QPointer<MainWindow> alive(this);
+    const QPointer<LocalCommandPort> alive(this);
     portCommandRunning = true;
     QByteArray answer = "OK";
     bool readOn = true;
     if (data.startsWith("LOADFILE:"))
     {
         const QString path = QString::fromUtf8(data.mid(9));
-        activateWindow();
+        m_window.Activate();
         const QString lower = path.toLower();
-        m_documentController->OpenProject(
-            path, lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")), true,
-            false);
+        m_window.OpenProject(path,
+                             lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")),
+                             true, false);
     }
     else if (data.startsWith("FORCELOAD:"))
     {
         if (Project* project = GetCurrentProject())
             project->modified = false;
-        activateWindow();
-        m_documentController->OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
+        m_window.Activate();
+        m_window.OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
     }
     else if (data.startsWith("IMPORT:"))
     {
-        activateWindow();
+        m_window.Activate();
         const Point2 bed = GetAppGlobals().workspace.bedSize;
-        m_documentController->ImportFile(QString::fromUtf8(data.mid(7)), Point2(bed.x * 0.5f, bed.y * 0.5f),
-                                         true, true);
+        m_window.ImportFile(QString::fromUtf8(data.mid(7)), Point2(bed.x * 0.5f, bed.y * 0.5f), true, true);
     }
     else if (data.startsWith("LASER:"))
     {
         // No switch under a running job.
         Protocol* driver = GetCurrentProtocol();
-        const int index = ui->cbDeviceList->findText(QString::fromUtf8(data.mid(6)), Qt::MatchExactly);
-        if (index < 0 || (driver && driver->IsBusy()))
+        if ((driver && driver->IsBusy()) || !m_window.SelectDevice(QString::fromUtf8(data.mid(6))))
             answer = "!";
-        else
-            ui->cbDeviceList->setCurrentIndex(index);
     }
     else if (data == "START")
     {
         // The Start button's checks; what it would ask or explain is a
         // refusal here.
-        if (m_jobRoad->FindStartBlock() != JobRoad::StartBlock::None)
+        if (!m_window.StartAllowed())
         {
             answer = "!";
             readOn = false;
         }
         else
-        {
-            machineControl->StopTestFire();
-            if (!rotaryOutputApplied)
-            {
-                SyncRotaryOutput(true);
-                rotaryOutputApplied = true;
-            }
-            m_jobRoad->OutputJob(JobAction::Start);
-        }
+            m_window.StartJob();
     }
     if (!alive)
         return;
     portCommandRunning = false;
-    if (commandSocket)
-        commandSocket->writeDatagram(answer, command.sender, commandReplyPort);
+    if (socket)
+        socket->writeDatagram(answer, command.sender, replyPort);
     // The datagrams that waited behind it, at once, as when the command ran
     // in the handler.
     if (readOn)

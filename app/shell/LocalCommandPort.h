@@ -1,0 +1,67 @@
+#pragma once
+
+// The local command port: other programs on this computer (and a second
+// start of this one) open files, switch the device, start the job and ask
+// whether the machine is idle through one-datagram text commands on UDP
+// 127.0.0.1. Replies go to the sender's port 19841. Only loopback senders
+// of this user are answered, and a Start through the port passes the Start
+// button's checks. The window owns it and polls it from its timers. GUI
+// thread.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+
+#include <optional>
+
+class LocalCommandPortWindow;
+class QUdpSocket;
+
+class LocalCommandPort : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 kDefaultPort = 19840;
+    // Replies always go to this port of the sender.
+    static constexpr quint16 kReplyPort = 19841;
+    // The listening port of windows made without one: 19840 unless a test
+    // sandbox or test run moved it.
+    static quint16 DefaultPort();
+    static void SetDefaultPort(quint16 port);
+
+    // `listenPort`: 0 for any free one.
+    LocalCommandPort(LocalCommandPortWindow& window, quint16 listenPort, QObject* parent);
+    ~LocalCommandPort() override;
+
+    // Binds `socket` to the loopback address; false (and no socket) when
+    // the port is taken.
+    bool Bind();
+    // A port held by another program is tried again every eighth call.
+    void RetryBind();
+
+    QUdpSocket* socket = nullptr;
+    quint16 listenPort = kDefaultPort;
+    // Moved only by tests, whose clients cannot share the fixed port.
+    quint16 replyPort = kReplyPort;
+
+public slots:
+    // Reads and answers the waiting datagrams.
+    void readCommandData();
+
+private:
+    // A command of the port that may open dialogs runs after the datagram
+    // handler has returned, so that the port goes on answering ("!" while
+    // it runs); the datagrams behind it wait in the socket until it ends.
+    struct PortCommand
+    {
+        QByteArray data;
+        QHostAddress sender;
+    };
+    void RunPortCommand();
+
+    LocalCommandPortWindow& m_window;
+    std::optional<PortCommand> queuedPortCommand;
+    bool portCommandRunning = false;
+    int rebindCounter = 0;
+};
