@@ -25,6 +25,7 @@
 #include "app/window/JobRoadWindowAdapter.h"
 #include "app/window/LayerListWindowAdapter.h"
 #include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowFormRoles.h"
 #include "app/window/PrefsCommandsWindowAdapter.h"
 
 #include "CoreGui/document/Project.h"
@@ -178,7 +179,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     ui = new Ui_MainWindow();
     ui->setupUi(this);
     m_layerListWindow = std::make_unique<LayerListWindowAdapter>(*this);
-    m_layerList = std::make_unique<LayerList>(*ui, *m_layerListWindow, this);
+    m_layerList = std::make_unique<LayerList>(LayerWidgetsOf(*ui), *m_layerListWindow, this);
     ConnectControllerSlots(m_layerList.get(), this);
     m_deviceControllerWindow = std::make_unique<DeviceControllerWindowAdapter>(*this);
     m_deviceController = std::make_unique<DeviceController>(*ui, *m_deviceControllerWindow, this);

@@ -1,0 +1,14 @@
+// A role's pointers are copied from the form by the names its list gives
+// them; a name the form lacks does not compile.
+
+#include "app/window/MainWindowFormRoles.h"
+#include "app/window/MainWindowForm.h"
+
+#define KW_ROLE_FILL(type, name) role.name = form.name;
+
+LayerWidgets LayerWidgetsOf(const Ui_MainWindow& form)
+{
+    LayerWidgets role;
+    KW_LAYER_WIDGETS(KW_ROLE_FILL)
+    return role;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// Each controller's share of the window's form: the objects of its role and
+// nothing else, handed over when the window wires its controllers.
+
+#include "app/layers/LayerWidgets.h"
+
+struct Ui_MainWindow;
+
+LayerWidgets LayerWidgetsOf(const Ui_MainWindow& form);
