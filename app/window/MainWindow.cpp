@@ -188,7 +188,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_documentController = std::make_unique<DocumentController>(*ui, *m_documentControllerWindow, this);
     ConnectControllerSlots(m_documentController.get(), this);
     m_jobRoadWindow = std::make_unique<JobRoadWindowAdapter>(*this);
-    m_jobRoad = std::make_unique<JobRoad>(*ui, *m_jobRoadWindow, this);
+    m_jobRoad = std::make_unique<JobRoad>(JobRoadWidgetsOf(*ui), *m_jobRoadWindow, this);
     ConnectControllerSlots(m_jobRoad.get(), this);
     m_editCommandsWindow = std::make_unique<EditCommandsWindowAdapter>(*this);
     m_editCommands = std::make_unique<EditCommands>(*ui, *m_editCommandsWindow, this);

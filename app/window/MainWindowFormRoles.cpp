@@ -12,3 +12,10 @@ LayerWidgets LayerWidgetsOf(const Ui_MainWindow& form)
     KW_LAYER_WIDGETS(KW_ROLE_FILL)
     return role;
 }
+
+JobRoadWidgets JobRoadWidgetsOf(const Ui_MainWindow& form)
+{
+    JobRoadWidgets role;
+    KW_JOBROAD_WIDGETS(KW_ROLE_FILL)
+    return role;
+}

@@ -3,8 +3,10 @@
 // Each controller's share of the window's form: the objects of its role and
 // nothing else, handed over when the window wires its controllers.
 
+#include "app/jobroad/JobRoadWidgets.h"
 #include "app/layers/LayerWidgets.h"
 
 struct Ui_MainWindow;
 
 LayerWidgets LayerWidgetsOf(const Ui_MainWindow& form);
+JobRoadWidgets JobRoadWidgetsOf(const Ui_MainWindow& form);

@@ -7,8 +7,11 @@
 #include "app/window/MainWindowForm.h"
 #include "app/window/MainWindowFormRoles.h"
 
+#include "CoreGui/laserstatus/LaserStatus.h"
 #include "dialogs/devicesetup/QDeviceComboBox.h"
+#include "dialogs/jobrun/OriginWidget.h"
 #include "widgets/QDragTreeWidget.h"
+#include "widgets/QDynamicComboBox.h"
 #include "widgets/QNumEntry.h"
 
 #include <QAction>
@@ -21,9 +24,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
 #include <QtTest>
@@ -474,6 +479,14 @@ RoleObjects LayerObjects(const Ui_MainWindow& form)
     return objects;
 }
 
+RoleObjects JobRoadObjects(const Ui_MainWindow& form)
+{
+    const JobRoadWidgets role = JobRoadWidgetsOf(form);
+    RoleObjects objects;
+    KW_JOBROAD_WIDGETS(KW_ROLE_ENTRY)
+    return objects;
+}
+
 #undef KW_ROLE_ENTRY
 
 struct BuiltForm
@@ -750,6 +763,7 @@ private slots:
     {
         QTest::addColumn<RoleOf>("roleOf");
         QTest::newRow("layers") << RoleOf(&LayerObjects);
+        QTest::newRow("jobroad") << RoleOf(&JobRoadObjects);
     }
 
     void roleObjects()
