@@ -7,7 +7,6 @@
 #include "app/canvas/EditWindow.h"
 #include "app/canvas/tools/edit/MeasureTool.h"
 #include "app/edit/EditCommandsWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -52,42 +51,42 @@ void EditCommands::on_actionDraw_Lines_triggered()
 
 void EditCommands::on_actionRectangle_triggered()
 {
-    SetShapeTool(ui->actionRectangle, 3);
+    SetShapeTool(ui.actionRectangle, 3);
 }
 
 void EditCommands::on_actionEllipse_triggered()
 {
-    SetShapeTool(ui->actionEllipse, 4);
+    SetShapeTool(ui.actionEllipse, 4);
 }
 
 void EditCommands::on_actionTriangle_triggered()
 {
-    SetShapeTool(ui->actionTriangle, 5);
+    SetShapeTool(ui.actionTriangle, 5);
 }
 
 void EditCommands::on_actionPentagon_triggered()
 {
-    SetShapeTool(ui->actionPentagon, 6);
+    SetShapeTool(ui.actionPentagon, 6);
 }
 
 void EditCommands::on_actionPolygon_triggered()
 {
-    SetShapeTool(ui->actionPolygon, 7);
+    SetShapeTool(ui.actionPolygon, 7);
 }
 
 void EditCommands::on_actionOctagon_triggered()
 {
-    SetShapeTool(ui->actionOctagon, 8);
+    SetShapeTool(ui.actionOctagon, 8);
 }
 
 void EditCommands::on_actionStar_triggered()
 {
-    SetShapeTool(ui->actionStar, 9);
+    SetShapeTool(ui.actionStar, 9);
 }
 
 void EditCommands::on_actionDualStar_triggered()
 {
-    SetShapeTool(ui->actionDualStar, 10);
+    SetShapeTool(ui.actionDualStar, 10);
 }
 
 void EditCommands::on_actionEditNodes_triggered()
@@ -208,12 +207,12 @@ void EditCommands::on_actionToggle_Wireframe_Filled_triggered()
 
 void EditCommands::on_actionZoom_In_triggered()
 {
-    ui->ewEdit->ZoomBy(1.25f);
+    ui.ewEdit->ZoomBy(1.25f);
 }
 
 void EditCommands::on_actionZoom_Out_triggered()
 {
-    ui->ewEdit->ZoomBy(0.8f);
+    ui.ewEdit->ZoomBy(0.8f);
 }
 
 void EditCommands::FrameSelection()
@@ -240,10 +239,10 @@ void EditCommands::FrameSelection()
     if (!started)
     {
         const Point2 area = GetAppGlobals().workspace.workAreaSize;
-        ui->ewEdit->ZoomToRect(Point2(0.0f, 0.0f), area);
+        ui.ewEdit->ZoomToRect(Point2(0.0f, 0.0f), area);
         return;
     }
-    ui->ewEdit->ZoomToRect(Point2(box.x, box.y), Point2(box.Right(), box.Top()));
+    ui.ewEdit->ZoomToRect(Point2(box.x, box.y), Point2(box.Right(), box.Top()));
 }
 
 void EditCommands::on_actionFrame_Selection_triggered()
@@ -263,9 +262,9 @@ void EditCommands::on_actionShow_Properties_triggered()
 void EditCommands::on_actionDebug_Drawing_triggered(bool checked)
 {
     CanvasDebug.drawing = checked;
-    ui->ewEdit->update();
+    ui.ewEdit->update();
     for (QAction* action :
-         {ui->actionDebug_BezierPoints, ui->actionDebug_BoundingBox, ui->actionDebug_ClosingPrim})
+         {ui.actionDebug_BezierPoints, ui.actionDebug_BoundingBox, ui.actionDebug_ClosingPrim})
         action->setVisible(checked);
 }
 
@@ -273,21 +272,21 @@ void EditCommands::on_actionDebug_BezierPoints_triggered(bool checked)
 {
     CanvasDebug.bezierPoints = checked;
     Parent()->update();
-    ui->ewEdit->update();
+    ui.ewEdit->update();
 }
 
 void EditCommands::on_actionDebug_BoundingBox_triggered(bool checked)
 {
     CanvasDebug.boundingBox = checked;
     Parent()->update();
-    ui->ewEdit->update();
+    ui.ewEdit->update();
 }
 
 void EditCommands::on_actionDebug_ClosingPrim_triggered(bool checked)
 {
     CanvasDebug.closingPrimitives = checked;
     Parent()->update();
-    ui->ewEdit->update();
+    ui.ewEdit->update();
 }
 
 // --- the measure tool's dialog ---
@@ -295,9 +294,9 @@ void EditCommands::on_actionDebug_ClosingPrim_triggered(bool checked)
 void EditCommands::ShowMeasureDialog()
 {
     auto* dialog = new MeasureToolDialog(Parent());
-    if (auto* tool = dynamic_cast<MeasureTool*>(ui->ewEdit->Tool()))
+    if (auto* tool = dynamic_cast<MeasureTool*>(ui.ewEdit->Tool()))
         tool->SetDialog(LinkMeasureDialog(dialog));
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
+    if (!m_window.ShowModelessTool(dialog, {ui.centralWidget},
                                    [this](int result) { action_measureToolClosed(result); }))
         delete dialog;
 }
@@ -327,11 +326,11 @@ void EditCommands::ShowEditTextDialog()
     dialog->SetShape(static_cast<TextShape*>(first));
     m_window.SetSavedTool(previousTool);
     m_window.SetTool(15);
-    ui->ewEdit->SetDialogPanLock(true);
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
+    ui.ewEdit->SetDialogPanLock(true);
+    if (!m_window.ShowModelessTool(dialog, {ui.centralWidget},
                                    [this](int result) { Edit_Text_closed_callback(result); }))
     {
-        ui->ewEdit->SetDialogPanLock(false);
+        ui.ewEdit->SetDialogPanLock(false);
         m_window.SetTool(previousTool);
         m_window.SetSavedTool(previousSaved);
         delete dialog;
@@ -341,7 +340,7 @@ void EditCommands::ShowEditTextDialog()
 void EditCommands::Edit_Text_closed_callback(int result)
 {
     m_window.SetTool(m_window.SavedTool());
-    ui->ewEdit->SetDialogPanLock(false);
+    ui.ewEdit->SetDialogPanLock(false);
     auto* dialog = qobject_cast<EditTextDialog*>(m_window.ModelessDialog());
     if (dialog && dialog->Shape() && dialog->Backup())
     {

@@ -191,7 +191,7 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_jobRoad = std::make_unique<JobRoad>(JobRoadWidgetsOf(*ui), *m_jobRoadWindow, this);
     ConnectControllerSlots(m_jobRoad.get(), this);
     m_editCommandsWindow = std::make_unique<EditCommandsWindowAdapter>(*this);
-    m_editCommands = std::make_unique<EditCommands>(*ui, *m_editCommandsWindow, this);
+    m_editCommands = std::make_unique<EditCommands>(EditWidgetsOf(*ui), *m_editCommandsWindow, this);
     ConnectControllerSlots(m_editCommands.get(), this);
     m_helpCommandsWindow = std::make_unique<HelpCommandsWindowAdapter>(*this);
     m_helpCommands = std::make_unique<HelpCommands>(*m_helpCommandsWindow, this);

@@ -19,3 +19,10 @@ JobRoadWidgets JobRoadWidgetsOf(const Ui_MainWindow& form)
     KW_JOBROAD_WIDGETS(KW_ROLE_FILL)
     return role;
 }
+
+EditWidgets EditWidgetsOf(const Ui_MainWindow& form)
+{
+    EditWidgets role;
+    KW_EDIT_WIDGETS(KW_ROLE_FILL)
+    return role;
+}

@@ -487,6 +487,14 @@ RoleObjects JobRoadObjects(const Ui_MainWindow& form)
     return objects;
 }
 
+RoleObjects EditObjects(const Ui_MainWindow& form)
+{
+    const EditWidgets role = EditWidgetsOf(form);
+    RoleObjects objects;
+    KW_EDIT_WIDGETS(KW_ROLE_ENTRY)
+    return objects;
+}
+
 #undef KW_ROLE_ENTRY
 
 struct BuiltForm
@@ -764,6 +772,7 @@ private slots:
         QTest::addColumn<RoleOf>("roleOf");
         QTest::newRow("layers") << RoleOf(&LayerObjects);
         QTest::newRow("jobroad") << RoleOf(&JobRoadObjects);
+        QTest::newRow("edit") << RoleOf(&EditObjects);
     }
 
     void roleObjects()
