@@ -185,7 +185,8 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_deviceController = std::make_unique<DeviceController>(*ui, *m_deviceControllerWindow, this);
     ConnectControllerSlots(m_deviceController.get(), this);
     m_documentControllerWindow = std::make_unique<DocumentControllerWindowAdapter>(*this);
-    m_documentController = std::make_unique<DocumentController>(*ui, *m_documentControllerWindow, this);
+    m_documentController =
+        std::make_unique<DocumentController>(DocumentWidgetsOf(*ui), *m_documentControllerWindow, this);
     ConnectControllerSlots(m_documentController.get(), this);
     m_jobRoadWindow = std::make_unique<JobRoadWindowAdapter>(*this);
     m_jobRoad = std::make_unique<JobRoad>(JobRoadWidgetsOf(*ui), *m_jobRoadWindow, this);

@@ -26,3 +26,10 @@ EditWidgets EditWidgetsOf(const Ui_MainWindow& form)
     KW_EDIT_WIDGETS(KW_ROLE_FILL)
     return role;
 }
+
+DocumentWidgets DocumentWidgetsOf(const Ui_MainWindow& form)
+{
+    DocumentWidgets role;
+    KW_DOCUMENT_WIDGETS(KW_ROLE_FILL)
+    return role;
+}

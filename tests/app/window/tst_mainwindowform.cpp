@@ -495,6 +495,14 @@ RoleObjects EditObjects(const Ui_MainWindow& form)
     return objects;
 }
 
+RoleObjects DocumentObjects(const Ui_MainWindow& form)
+{
+    const DocumentWidgets role = DocumentWidgetsOf(form);
+    RoleObjects objects;
+    KW_DOCUMENT_WIDGETS(KW_ROLE_ENTRY)
+    return objects;
+}
+
 #undef KW_ROLE_ENTRY
 
 struct BuiltForm
@@ -773,6 +781,7 @@ private slots:
         QTest::newRow("layers") << RoleOf(&LayerObjects);
         QTest::newRow("jobroad") << RoleOf(&JobRoadObjects);
         QTest::newRow("edit") << RoleOf(&EditObjects);
+        QTest::newRow("document") << RoleOf(&DocumentObjects);
     }
 
     void roleObjects()
