@@ -182,7 +182,8 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort)
     m_layerList = std::make_unique<LayerList>(LayerWidgetsOf(*ui), *m_layerListWindow, this);
     ConnectControllerSlots(m_layerList.get(), this);
     m_deviceControllerWindow = std::make_unique<DeviceControllerWindowAdapter>(*this);
-    m_deviceController = std::make_unique<DeviceController>(*ui, *m_deviceControllerWindow, this);
+    m_deviceController =
+        std::make_unique<DeviceController>(DeviceWidgetsOf(*ui), *m_deviceControllerWindow, this);
     ConnectControllerSlots(m_deviceController.get(), this);
     m_documentControllerWindow = std::make_unique<DocumentControllerWindowAdapter>(*this);
     m_documentController =

@@ -33,3 +33,10 @@ DocumentWidgets DocumentWidgetsOf(const Ui_MainWindow& form)
     KW_DOCUMENT_WIDGETS(KW_ROLE_FILL)
     return role;
 }
+
+DeviceWidgets DeviceWidgetsOf(const Ui_MainWindow& form)
+{
+    DeviceWidgets role;
+    KW_DEVICE_WIDGETS(KW_ROLE_FILL)
+    return role;
+}

@@ -503,6 +503,14 @@ RoleObjects DocumentObjects(const Ui_MainWindow& form)
     return objects;
 }
 
+RoleObjects DeviceObjects(const Ui_MainWindow& form)
+{
+    const DeviceWidgets role = DeviceWidgetsOf(form);
+    RoleObjects objects;
+    KW_DEVICE_WIDGETS(KW_ROLE_ENTRY)
+    return objects;
+}
+
 #undef KW_ROLE_ENTRY
 
 struct BuiltForm
@@ -782,6 +790,7 @@ private slots:
         QTest::newRow("jobroad") << RoleOf(&JobRoadObjects);
         QTest::newRow("edit") << RoleOf(&EditObjects);
         QTest::newRow("document") << RoleOf(&DocumentObjects);
+        QTest::newRow("device") << RoleOf(&DeviceObjects);
     }
 
     void roleObjects()
