@@ -2,9 +2,11 @@
 # A file belongs to the layer of the longest folder below that holds it (every
 # subfolder is read); it may include its own and the lower layers only.
 # The other rules: the dialogs' subsystem folders stay apart, MainWindow's
-# members live in app/window/, the controllers do without MainWindow.h, a
-# dialog or camera file uses only its role's hooks, CoreGui keeps off Qt
-# Widgets, and only the drivers name a concrete driver class.
+# members live in app/window/, the controllers do without MainWindow.h, only
+# app/window/ includes the window's whole form (a controller takes the
+# widgets of its role), a dialog or camera file uses only its role's hooks,
+# CoreGui keeps off Qt Widgets, and only the drivers name a concrete driver
+# class.
 # -DROOT=<tree> -DQT_WIDGETS_DIR=<the QtWidgets include folder>
 set(order "CoreGui/foundation" "CoreGui/laser" "CoreGui" "laser" "formats" "widgets"
           "dialogs" "camera" "app" "plugins")
@@ -138,6 +140,8 @@ foreach(layer ${order})
             endif()
         endif()
         starts_with_any("${rel}" "${controller_folders}" in_controller)
+        starts_with("${rel}" "app/" in_app)
+        starts_with("${rel}" "app/window/" in_window)
         file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
         foreach(line ${lines})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
@@ -211,6 +215,9 @@ foreach(layer ${order})
             if(in_controller AND inc STREQUAL "app/window/MainWindow.h")
                 list(APPEND failures "${f}: ${inc} (a controller includes the window)")
             endif()
+            if(in_app AND NOT in_window AND inc STREQUAL "app/window/MainWindowForm.h")
+                list(APPEND failures "${f}: ${inc} (a controller includes the whole form)")
+            endif()
         endforeach()
 
         if(in_coregui)
@@ -233,7 +240,6 @@ foreach(layer ${order})
             endif()
         endif()
 
-        starts_with("${rel}" "app/window/" in_window)
         if(NOT in_window)
             # A definition starts its line: a return type or the class name
             # itself; calls and mentions are indented or follow '=' or '('.

@@ -7,8 +7,9 @@
 
 #include "CoreGui/laser/Protocol.h"
 
-DeviceController::DeviceController(Ui_MainWindow& form, DeviceControllerWindow& window, QObject* parent)
-    : QObject(parent), ui(&form), window(window)
+DeviceController::DeviceController(const DeviceWidgets& widgets, DeviceControllerWindow& window,
+                                   QObject* parent)
+    : QObject(parent), ui(widgets), window(window)
 {
     setObjectName(QStringLiteral("deviceController"));
     SetDeviceHooks(this);

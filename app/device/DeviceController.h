@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/device/DeviceWidgets.h"
+
 #include "CoreGui/foundation/DeviceHooks.h"
 
 #include <QObject>
@@ -10,7 +12,6 @@ class QMenu;
 class QPoint;
 class QWidget;
 struct DeviceRecord;
-struct Ui_MainWindow;
 
 // The window's device side: the device box and the port box, the Profiles
 // menu, what a driver shows and hides in the window, the settings and
@@ -23,7 +24,7 @@ class DeviceController : public QObject, public DeviceHooks
     Q_OBJECT
 
 public:
-    DeviceController(Ui_MainWindow& form, DeviceControllerWindow& window, QObject* parent);
+    DeviceController(const DeviceWidgets& widgets, DeviceControllerWindow& window, QObject* parent);
     ~DeviceController() override;
 
     // --- DeviceHooks ---
@@ -140,7 +141,7 @@ public slots:
     void on_actionCamera_Calibrate_Alignment_triggered();
 
 private:
-    Ui_MainWindow* ui;
+    const DeviceWidgets ui;
     DeviceControllerWindow& window;
 };
 

@@ -5,7 +5,6 @@
 #include "app/device/DeviceController.h"
 
 #include "app/device/DeviceControllerWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
@@ -94,7 +93,7 @@ void DeviceController::ShowSettingsDialog()
     if (!prefs)
         return;
     const float factor = GetAppGlobals().units.lengthFactor;
-    const float supportMm = factor > 0.0f ? float(ui->sbSupportHeight->value()) / factor : 0.0f;
+    const float supportMm = factor > 0.0f ? float(ui.sbSupportHeight->value()) / factor : 0.0f;
     const bool simple = prefs->SimpleMode;
     const bool defaultCapture = prefs->UseDefaultCameraCapture;
     const bool paletteLabels = prefs->ShowPaletteLabels;
@@ -115,8 +114,8 @@ void DeviceController::ShowSettingsDialog()
     window.RestartAutoSaveTimer();
     if (prefs->SimpleMode != simple)
     {
-        ui->tbArrangeLong->setVisible(!prefs->SimpleMode);
-        ui->tbArrangement->setVisible(prefs->SimpleMode);
+        ui.tbArrangeLong->setVisible(!prefs->SimpleMode);
+        ui.tbArrangement->setVisible(prefs->SimpleMode);
     }
     if (prefs->UseDefaultCameraCapture != defaultCapture)
         ShowInfoMessage(tr("Camera system change"),
@@ -126,12 +125,12 @@ void DeviceController::ShowSettingsDialog()
     window.SetToolbarIconSize(prefs->HighDpiScaling ? prefs->ToolButtonSizeHDPI : prefs->ToolButtonSize);
     {
         const bool wasUpdating = window.SetUpdatingControls(true);
-        ui->sbSupportHeight->setValue(double(supportMm * factor));
+        ui.sbSupportHeight->setValue(double(supportMm * factor));
         if (const Project* project = GetCurrentProject())
-            ui->sbMaterialHeight->setValue(double(project->materialHeight * factor));
+            ui.sbMaterialHeight->setValue(double(project->materialHeight * factor));
         window.SetUpdatingControls(wasUpdating);
     }
-    ui->pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
+    ui.pbStart->setFocusPolicy(prefs->NoStartKeyboardFocus ? Qt::NoFocus : Qt::StrongFocus);
     // On the disk at once, with the view values just stored: a crash before
     // Exit keeps what the user set.
     if (accepted)
@@ -207,7 +206,7 @@ void DeviceController::on_actionDevice_Settings_triggered()
         float maximum = 80.0f;
         device->GetSettingFloat(QLatin1StringView("Laser_MinFreq"), minimum);
         device->GetSettingFloat(QLatin1StringView("Laser_MaxFreq"), maximum);
-        ui->sbFrequency->setRange(double(minimum), double(maximum));
+        ui.sbFrequency->setRange(double(minimum), double(maximum));
         driver->LoadSettings();
         SavePreferencesWithBackup();
         return;
@@ -231,8 +230,8 @@ void DeviceController::on_actionDevice_Settings_triggered()
         if (driver->SupportsRelativeZ() && relativeOnly)
             showZ = false;
         const bool materialHeight = showZ && driver->SupportsMaterialHeight();
-        ui->lblMaterialHeight->setVisible(materialHeight);
-        ui->sbMaterialHeight->setVisible(materialHeight);
+        ui.lblMaterialHeight->setVisible(materialHeight);
+        ui.sbMaterialHeight->setVisible(materialHeight);
         GetAppGlobals().toolModel.GetSettings().LoadFromDevice(*device);
         driver->LoadSettings();
     }
@@ -295,9 +294,9 @@ void DeviceController::on_actionCylinderProject_triggered()
             if (values.on)
             {
                 driver->SetRotaryEnabled(false);
-                ui->actionAlign_Output_to_Targets->setChecked(false);
-                ui->actionAlign_Output_to_Targets_no_scaling->setChecked(false);
-                ui->lsLaserStatus->SetPrintAndCut(false, false);
+                ui.actionAlign_Output_to_Targets->setChecked(false);
+                ui.actionAlign_Output_to_Targets_no_scaling->setChecked(false);
+                ui.lsLaserStatus->SetPrintAndCut(false, false);
                 window.UpdatePrintAndCutTransform();
                 LaserEvent::Send(LaserEvent_Repaint);
             }
@@ -348,7 +347,7 @@ void DeviceController::ShowMachineSizeMismatch()
     {
         device->width = rx;
         device->height = ry;
-        QString port = ui->cbSerialPort->currentText();
+        QString port = ui.cbSerialPort->currentText();
         if (port == tr("(Auto)"))
             port.clear();
         window.ReleaseDevice(false);

@@ -6,7 +6,6 @@
 #include "app/device/DeviceController.h"
 
 #include "app/device/DeviceControllerWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/laser/Protocol.h"
@@ -96,7 +95,7 @@ QString DeviceController::UsbPortLabel(const QString& deviceString)
 
 void DeviceController::RefreshPortList()
 {
-    QComboBox* box = ui->cbSerialPort;
+    QComboBox* box = ui.cbSerialPort;
     const QString remembered = box->currentText();
     const DeviceRecord* device = GetCurrentDevice();
     const int kind = device ? device->connectionKind : int(DeviceRecord::Connection_None);
@@ -236,10 +235,10 @@ void DeviceController::ConnectPortItem(int index, bool remember)
         if (type != ConnectionType_Serial && type != ConnectionType_LibUSB && type != ConnectionType_CDM)
             return;
     }
-    const QString data = ui->cbSerialPort->itemData(index).toString();
+    const QString data = ui.cbSerialPort->itemData(index).toString();
     AppPrefs* prefs = GetAppPrefs();
     bool ok = false;
-    const int deviceIndex = ui->cbDeviceList->currentData().toInt(&ok);
+    const int deviceIndex = ui.cbDeviceList->currentData().toInt(&ok);
     if (!prefs || !ok || deviceIndex < 0 || deviceIndex >= prefs->DeviceList.size())
         return;
     DeviceRecord* device = prefs->DeviceList[deviceIndex];
@@ -266,9 +265,9 @@ void DeviceController::FillPortMenu(QMenu* menu)
         return;
     const QStringList excludes = SerialPortList::Excludes();
     const bool shown = SerialPortList::ShowExcluded();
-    if (ui->cbSerialPort->currentIndex() > 0)
+    if (ui.cbSerialPort->currentIndex() > 0)
     {
-        const QString port = ui->cbSerialPort->currentData().toString();
+        const QString port = ui.cbSerialPort->currentData().toString();
         if (shown && excludes.contains(port))
             connect(menu->addAction(tr("Include %1").arg(port)), &QAction::triggered, this,
                     &DeviceController::SerialIncludePort);
@@ -292,12 +291,12 @@ void DeviceController::on_cbSerialPort_customContextMenuRequested(const QPoint& 
     QMenu menu(window.Widget());
     FillPortMenu(&menu);
     if (!menu.isEmpty())
-        menu.exec(ui->cbSerialPort->mapToGlobal(pos));
+        menu.exec(ui.cbSerialPort->mapToGlobal(pos));
 }
 
 void DeviceController::SerialExcludePort()
 {
-    const QString port = ui->cbSerialPort->currentData().toString();
+    const QString port = ui.cbSerialPort->currentData().toString();
     if (SerialPortList::Excludes().contains(port))
         return;
     SerialPortList::ExcludePort(port);
@@ -307,7 +306,7 @@ void DeviceController::SerialExcludePort()
 
 void DeviceController::SerialIncludePort()
 {
-    const QString port = ui->cbSerialPort->currentData().toString();
+    const QString port = ui.cbSerialPort->currentData().toString();
     if (!SerialPortList::Excludes().contains(port))
         return;
     SerialPortList::IncludePort(port);

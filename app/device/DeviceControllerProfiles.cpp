@@ -7,7 +7,6 @@
 #include "app/device/DeviceController.h"
 
 #include "app/device/DeviceControllerWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/UserFeedback.h"
@@ -36,9 +35,9 @@ constexpr auto kCommPort = QLatin1StringView("CommPort");
 
 void DeviceController::BuildProfilesMenu()
 {
-    QMenu* menu = ui->menuProfiles;
+    QMenu* menu = ui.menuProfiles;
     menu->clear();
-    menu->addAction(ui->actionProfile_Manager);
+    menu->addAction(ui.actionProfile_Manager);
     QVariantMap list;
     QString error;
     if (!LoadProfileConfig(list, error) && DebugLogEnabled)
@@ -81,7 +80,7 @@ void DeviceController::ProfileSelect_Triggered()
 void DeviceController::RebuildDeviceList(const QString& name)
 {
     AppPrefs* prefs = GetAppPrefs();
-    QDeviceComboBox* box = ui->cbDeviceList;
+    QDeviceComboBox* box = ui.cbDeviceList;
     rebuildingDeviceList = true;
     // Records whose type has no driver stay in the list (and the saved
     // file); they only get no entry in the box.
@@ -141,7 +140,7 @@ void DeviceController::on_cbDeviceList_currentIndexChanged(int)
     window.ReleaseDevice(true);
 
     bool ok = false;
-    const int index = ui->cbDeviceList->currentData().toInt(&ok);
+    const int index = ui.cbDeviceList->currentData().toInt(&ok);
     if (!prefs || !ok || index < 0 || index >= prefs->DeviceList.size())
         return;
     DeviceRecord* device = prefs->DeviceList[index];
@@ -152,7 +151,7 @@ void DeviceController::on_cbDeviceList_currentIndexChanged(int)
 
     QString stored;
     device->GetSettingString(kCommPort, stored);
-    QComboBox* ports = ui->cbSerialPort;
+    QComboBox* ports = ui.cbSerialPort;
     if (device->connectionKind == DeviceRecord::Connection_Serial)
     {
         int item = qMax(0, ports->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -189,7 +188,7 @@ void DeviceController::on_cbDeviceList_currentIndexChanged(int)
 
 void DeviceController::ReselectDevice()
 {
-    on_cbDeviceList_currentIndexChanged(ui->cbDeviceList->currentIndex());
+    on_cbDeviceList_currentIndexChanged(ui.cbDeviceList->currentIndex());
 }
 
 void DeviceController::on_pbDevices_customContextMenuRequested(const QPoint&)
@@ -203,7 +202,7 @@ void DeviceController::on_cbDeviceList_customContextMenuRequested(const QPoint&)
     AppPrefs* prefs = GetAppPrefs();
     if (!prefs)
         return;
-    const int index = ui->cbDeviceList->currentIndex();
+    const int index = ui.cbDeviceList->currentIndex();
     if (index == prefs->DefaultDevice)
         return;
     prefs->DefaultDevice = index;

@@ -26,7 +26,7 @@ struct DevicePanels
     QCheckBox* showShear = nullptr;
 };
 
-// What the device controller asks of the window beyond its form: the parent
+// What the device controller asks of the window beyond its widgets: the parent
 // of its dialogs, the window's device road and the window-wide refreshes
 // that follow a device command. GUI thread.
 class DeviceControllerWindow

@@ -6,7 +6,6 @@
 #include "app/canvas/EditWindow.h"
 #include "app/device/DeviceController.h"
 #include "app/device/DeviceSwitchWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -110,8 +109,9 @@ void ConfigureTransport(Connection* link, Protocol* driver, const DeviceRecord& 
 }
 } // namespace
 
-DeviceSwitch::DeviceSwitch(Ui_MainWindow& form, DeviceSwitchWindow& window, DeviceController& controller)
-    : ui(&form), m_window(window), m_controller(controller)
+DeviceSwitch::DeviceSwitch(const DeviceWidgets& widgets, DeviceSwitchWindow& window,
+                           DeviceController& controller)
+    : ui(widgets), m_window(window), m_controller(controller)
 {
 }
 
@@ -146,7 +146,7 @@ void DeviceSwitch::SetDevice(DeviceRecord* device, const QString& port, bool con
 {
     // 1, 2.
     ReleaseDevice();
-    ui->pbRescan->hide();
+    ui.pbRescan->hide();
     SetCurrentDevice(device);
     if (AppPrefs* prefs = GetAppPrefs())
         prefs->CurrentDeviceIndex = qint32(prefs->DeviceList.indexOf(device));
@@ -216,7 +216,7 @@ void DeviceSwitch::SetDevice(DeviceRecord* device, const QString& port, bool con
         moveDock->setEnabled(!protocol->IsGalvo());
 
     // 11, 12.
-    ConfigureTransport(transport, protocol, *device, port, ui->pbRescan);
+    ConfigureTransport(transport, protocol, *device, port, ui.pbRescan);
     if (connectNow)
     {
         protocol->SetConnection(transport);
@@ -232,11 +232,11 @@ void DeviceSwitch::SetDevice(DeviceRecord* device, const QString& port, bool con
 
     // 13.
     const bool twoLasers = protocol->GetLaserCount() >= 2 && (protocol->GetLaserMask() & 3) == 3;
-    ui->rbLaser1->setChecked(true);
+    ui.rbLaser1->setChecked(true);
     if (!twoLasers)
-        ui->cbLaserEnabled->setChecked(true);
-    for (QWidget* widget : {static_cast<QWidget*>(ui->cbLaserEnabled), static_cast<QWidget*>(ui->rbLaser1),
-                            static_cast<QWidget*>(ui->rbLaser2), static_cast<QWidget*>(ui->lblLaser12Spacer)})
+        ui.cbLaserEnabled->setChecked(true);
+    for (QWidget* widget : {static_cast<QWidget*>(ui.cbLaserEnabled), static_cast<QWidget*>(ui.rbLaser1),
+                            static_cast<QWidget*>(ui.rbLaser2), static_cast<QWidget*>(ui.lblLaser12Spacer)})
         widget->setVisible(twoLasers);
 
     // 14, 15.
@@ -248,7 +248,7 @@ void DeviceSwitch::SetDevice(DeviceRecord* device, const QString& port, bool con
     }
     else
         m_window.SetNonGalvoDriver(true);
-    ui->actionCylinderProject->setVisible(protocol->IsGalvo());
+    ui.actionCylinderProject->setVisible(protocol->IsGalvo());
 
     // 16. The layer list reads the galvo flag when it refreshes.
     m_window.AdaptLayerList();
@@ -257,7 +257,7 @@ void DeviceSwitch::SetDevice(DeviceRecord* device, const QString& port, bool con
     CameraControlWidget* cameraPanel = m_window.CameraPanel();
     if (cameraPanel && !device->lastCamera.isEmpty())
         cameraPanel->SelectCameraById(device->lastCamera);
-    ui->ewEdit->ZoomToRect(Point2(0.0f, 0.0f), workspace.workAreaSize);
+    ui.ewEdit->ZoomToRect(Point2(0.0f, 0.0f), workspace.workAreaSize);
 
     // 19.
     m_controller.UpdateUIForProtocol(prefs && prefs->SimpleMode);
@@ -295,11 +295,11 @@ void DeviceSwitch::SyncRotaryOutput(bool apply)
         if (rotaryOn)
             m_window.SetRotaryMode(0);
         const AppPrefs* prefs = GetAppPrefs();
-        if (prefs && prefs->ShowRotaryOnMain && !prefs->SimpleMode && driver->SupportsRotarySetup() && ui &&
-            ui->cbRotaryEnabled)
+        if (prefs && prefs->ShowRotaryOnMain && !prefs->SimpleMode && driver->SupportsRotarySetup() &&
+            ui.cbRotaryEnabled)
         {
             const bool was = m_window.SetUpdatingControls(true);
-            ui->cbRotaryEnabled->setChecked(rotaryOn);
+            ui.cbRotaryEnabled->setChecked(rotaryOn);
             m_window.SetUpdatingControls(was);
         }
     }

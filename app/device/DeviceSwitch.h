@@ -5,6 +5,8 @@
 // window owns it beside the device controller, whose driver adaptation it
 // runs. GUI thread.
 
+#include "app/device/DeviceWidgets.h"
+
 #include <QString>
 
 #include <memory>
@@ -13,12 +15,11 @@ class DeviceController;
 class DeviceSwitchWindow;
 class UserPrompter;
 struct DeviceRecord;
-struct Ui_MainWindow;
 
 class DeviceSwitch
 {
 public:
-    DeviceSwitch(Ui_MainWindow& form, DeviceSwitchWindow& window, DeviceController& controller);
+    DeviceSwitch(const DeviceWidgets& widgets, DeviceSwitchWindow& window, DeviceController& controller);
     ~DeviceSwitch();
 
     void SetDevice(DeviceRecord* device, const QString& port, bool connectNow);
@@ -30,7 +31,7 @@ public:
     void SyncRotaryOutput(bool apply);
 
 private:
-    Ui_MainWindow* ui;
+    const DeviceWidgets ui;
     DeviceSwitchWindow& m_window;
     DeviceController& m_controller;
     // The questions the current driver asks during a send or upload.

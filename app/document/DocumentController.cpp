@@ -5,13 +5,12 @@
 #include "app/document/DocumentController.h"
 #include "app/document/DocumentControllerWindow.h"
 
-#include "app/window/MainWindowForm.h"
-
 #include "CoreGui/document/Project.h"
 #include "dialogs/kit/NumericEntryDialog.h"
 
-DocumentController::DocumentController(Ui_MainWindow& form, DocumentControllerWindow& window, QObject* parent)
-    : QObject(parent), ui(&form), window(window)
+DocumentController::DocumentController(const DocumentWidgets& widgets, DocumentControllerWindow& window,
+                                       QObject* parent)
+    : QObject(parent), ui(widgets), window(window)
 {
     SetDocumentHooks(this);
 }

@@ -8,6 +8,8 @@
 // window owns it and connects its on_<object>_<signal> slots to the form by
 // name. It is the DocumentHooks of the libraries while it lives. GUI thread.
 
+#include "app/document/DocumentWidgets.h"
+
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/DocumentHooks.h"
 
@@ -28,14 +30,13 @@ class QMimeData;
 class SaveQueue;
 class Shape;
 struct DeviceRecord;
-struct Ui_MainWindow;
 
 class DocumentController : public QObject, public DocumentHooks
 {
     Q_OBJECT
 
 public:
-    DocumentController(Ui_MainWindow& form, DocumentControllerWindow& window, QObject* parent);
+    DocumentController(const DocumentWidgets& widgets, DocumentControllerWindow& window, QObject* parent);
     ~DocumentController() override;
 
     // --- DocumentHooks ---
@@ -180,6 +181,6 @@ public slots:
     void on_actionGenerate_Support_Data_triggered();
 
 private:
-    Ui_MainWindow* ui = nullptr;
+    const DocumentWidgets ui;
     DocumentControllerWindow& window;
 };

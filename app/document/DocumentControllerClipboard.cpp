@@ -12,7 +12,6 @@
 #include "app/canvas/EditWindow.h"
 #include "app/canvas/tools/ToolEditors.h"
 #include "app/shell/ShellSeams.h"
-#include "app/window/MainWindowForm.h"
 #include "dialogs/bundle/BundleImportDialog.h"
 
 #include "CoreGui/document/BitmapShape.h"
@@ -211,7 +210,7 @@ void DocumentController::FollowClipboard()
 
 void DocumentController::Paste(bool atCursor, bool atMenuPosition)
 {
-    EditWindow* canvas = ui->ewEdit;
+    EditWindow* canvas = ui.ewEdit;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (window.CurrentTool() == 11)
     {
@@ -449,7 +448,7 @@ void DocumentController::Drop(QDropEvent* e)
 {
     const QMimeData* data = e->mimeData();
     ArtBrowser* artBrowser = window.ArtLibraryPanel();
-    EditWindow* canvas = ui->ewEdit;
+    EditWindow* canvas = ui.ewEdit;
     const Point2 point = canvas->MapToWorld(canvas->mapFrom(window.Widget(), e->position().toPoint()));
     if (data->hasFormat(kItemListFormat) && artBrowser && artBrowser->IsGraphicsListSource(e->source()))
     {

@@ -6,7 +6,6 @@
 #include "app/document/DocumentControllerWindow.h"
 
 #include "app/canvas/EditWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/SettingsFolder.h"
@@ -20,7 +19,7 @@
 void DocumentController::on_actionExport_triggered()
 {
     // An open number entry commits its value before the shapes are written.
-    ui->ewEdit->setFocus(Qt::OtherFocusReason);
+    ui.ewEdit->setFocus(Qt::OtherFocusReason);
     ExportVectors();
 }
 
@@ -42,12 +41,12 @@ void PrintDesignOrSay(DocumentControllerWindow& window, EditWindow* canvas, bool
 
 void DocumentController::on_actionPrint_triggered()
 {
-    PrintDesignOrSay(window, ui->ewEdit, false);
+    PrintDesignOrSay(window, ui.ewEdit, false);
 }
 
 void DocumentController::on_actionPrint_Color_triggered()
 {
-    PrintDesignOrSay(window, ui->ewEdit, true);
+    PrintDesignOrSay(window, ui.ewEdit, true);
 }
 
 void DocumentController::on_actionNew_Window_triggered()

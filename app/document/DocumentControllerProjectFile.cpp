@@ -8,7 +8,6 @@
 #include "app/jobroad/JobRoad.h"
 
 #include "app/canvas/EditWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
@@ -125,12 +124,12 @@ Shape* TranslateImport(const QString& path, const Point2& position, bool silent,
 
 void DocumentController::ResetPrintAndCutAlignment()
 {
-    if (ui->actionAlign_Output_to_Targets->isChecked() ||
-        ui->actionAlign_Output_to_Targets_no_scaling->isChecked())
+    if (ui.actionAlign_Output_to_Targets->isChecked() ||
+        ui.actionAlign_Output_to_Targets_no_scaling->isChecked())
     {
-        ui->actionAlign_Output_to_Targets->setChecked(false);
-        ui->actionAlign_Output_to_Targets_no_scaling->setChecked(false);
-        ui->lsLaserStatus->SetPrintAndCut(false, false);
+        ui.actionAlign_Output_to_Targets->setChecked(false);
+        ui.actionAlign_Output_to_Targets_no_scaling->setChecked(false);
+        ui.lsLaserStatus->SetPrintAndCut(false, false);
         window.UpdatePrintAndCutTransform();
     }
     window.UpdateModeIndicators();
@@ -176,7 +175,7 @@ bool DocumentController::CloseProject()
     // document still making its bytes is dropped.
     autoSaveCancelled = true;
     WaitForSaves();
-    ui->ewEdit->CancelTool();
+    ui.ewEdit->CancelTool();
     window.SetTool(1);
     if (Project* project = GetCurrentProject())
     {
@@ -193,7 +192,7 @@ bool DocumentController::CloseProject()
         }
         window.Selection().Clear();
         GetUndoStack()->Clear();
-        ui->ewEdit->ClearBackgroundCapture();
+        ui.ewEdit->ClearBackgroundCapture();
         SetCurrentProject(nullptr);
         // An auto-save copying it lets events in while it writes: its copy
         // still shows the document's images, so the document goes after it.
@@ -310,7 +309,7 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
         if (current && !fileDevice.isEmpty() && fileDevice != current->displayName)
         {
             const int index =
-                ui->cbDeviceList->findText(fileDevice, Qt::MatchExactly | Qt::MatchCaseSensitive);
+                ui.cbDeviceList->findText(fileDevice, Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (index >= 0)
             {
                 const bool yes = switchDeviceSilently ||
@@ -320,7 +319,7 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
                                                          .arg(fileDevice),
                                                      true, true, window.Widget());
                 if (yes)
-                    ui->cbDeviceList->setCurrentIndex(index);
+                    ui.cbDeviceList->setCurrentIndex(index);
             }
         }
 
@@ -445,7 +444,7 @@ Project* DocumentController::ReadProjectFile(Project* placeholder, QFile& file, 
 
     // The placeholder goes as a close would take it; what the user drew on
     // it meanwhile comes back as a paste once the file's shapes are in.
-    ui->ewEdit->CancelTool();
+    ui.ewEdit->CancelTool();
     window.Selection().Clear();
     drawnMeanwhile.clear();
     if (placeholder->FirstShape())
@@ -658,7 +657,7 @@ bool DocumentController::SaveProject(bool saveAs)
     Project* project = GetCurrentProject();
     if (!project)
         return false;
-    ui->ewEdit->setFocus(Qt::OtherFocusReason);
+    ui.ewEdit->setFocus(Qt::OtherFocusReason);
     AppPrefs* prefs = GetAppPrefs();
 
     // Opened from another file whose project name is taken: ask first.
@@ -831,7 +830,7 @@ void DocumentController::BuildRecentMenu()
     recentMenu = new QMenu(tr("&Recent Projects", "recent project files menu item name"), parent);
     recentMenu->setObjectName(QStringLiteral("recentMenu"));
     recentMenu->setIcon(QIcon(QStringLiteral(":/res/icons/blank.png")));
-    ui->menu_File->insertMenu(ui->action_Open, recentMenu);
+    ui.menu_File->insertMenu(ui.action_Open, recentMenu);
     for (int i = 0; i < AppPrefs::MaxRecentFiles; ++i)
     {
         auto* action = new QAction(parent);

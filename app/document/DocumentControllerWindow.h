@@ -1,6 +1,6 @@
 #pragma once
 
-// What the document controller asks of the window beyond its form: the
+// What the document controller asks of the window beyond its widgets: the
 // selection, the current tool, the status line, the auto-save timer and the
 // other parts of the window a new, opened or pasted document refreshes.
 // GUI thread.

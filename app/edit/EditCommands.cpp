@@ -34,8 +34,8 @@ private:
     EditCommandsWindow& m_window;
 };
 
-EditCommands::EditCommands(Ui_MainWindow& form, EditCommandsWindow& window, QObject* parent)
-    : QObject(parent), ui(&form), m_window(window)
+EditCommands::EditCommands(const EditWidgets& widgets, EditCommandsWindow& window, QObject* parent)
+    : QObject(parent), ui(widgets), m_window(window)
 {
 }
 

@@ -10,6 +10,8 @@
 // The window owns it and wires the form's actions to its slots by name. GUI
 // thread.
 
+#include "app/edit/EditWidgets.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QObject>
@@ -30,7 +32,6 @@ class QImage;
 class QWidget;
 class RasterScanner;
 class Shape;
-struct Ui_MainWindow;
 
 // The commands' texts keep the window's translation context, so the
 // language files that translate the window's messages still translate them.
@@ -47,7 +48,7 @@ class EditCommands : public QObject
     Q_OBJECT
 
 public:
-    EditCommands(Ui_MainWindow& form, EditCommandsWindow& window, QObject* parent);
+    EditCommands(const EditWidgets& widgets, EditCommandsWindow& window, QObject* parent);
     ~EditCommands() override;
 
     // Quarter turns and the canvas's rotation keys: the unlocked shapes
@@ -257,7 +258,7 @@ private:
     // entries are separators.
     void RunActionMenu(const QList<QAction*>& actions);
 
-    Ui_MainWindow* ui;
+    const EditWidgets ui;
     EditCommandsWindow& m_window;
     std::unique_ptr<TextBarEditor> m_textEditor;
 };

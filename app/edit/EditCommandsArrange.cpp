@@ -9,7 +9,6 @@
 #include "app/canvas/ArrangeOperations.h"
 #include "app/canvas/EditWindow.h"
 #include "app/edit/EditCommandsWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
@@ -81,12 +80,12 @@ void EditCommands::on_actionAlign_Centers_triggered()
 
 void EditCommands::on_actionAlign_Horizontally_triggered()
 {
-    RunActionMenu({ui->actionAlign_Top, ui->actionAlign_Horizontal_Centers, ui->actionAlign_Bottom});
+    RunActionMenu({ui.actionAlign_Top, ui.actionAlign_Horizontal_Centers, ui.actionAlign_Bottom});
 }
 
 void EditCommands::on_actionAlign_Vertically_triggered()
 {
-    RunActionMenu({ui->actionAlign_Left, ui->actionAlign_Vertical_Centers, ui->actionAlign_Right});
+    RunActionMenu({ui.actionAlign_Left, ui.actionAlign_Vertical_Centers, ui.actionAlign_Right});
 }
 
 // --- distribute, same size, together ---
@@ -113,12 +112,12 @@ void EditCommands::on_actionDistribute_Vertical_Spaced_triggered()
 
 void EditCommands::on_actionDistribute_Horizontally_triggered()
 {
-    RunActionMenu({ui->actionDistribute_Horizontal_Spaced, ui->actionDistribute_Horizontal_Centered});
+    RunActionMenu({ui.actionDistribute_Horizontal_Spaced, ui.actionDistribute_Horizontal_Centered});
 }
 
 void EditCommands::on_actionDistribute_Vertically_triggered()
 {
-    RunActionMenu({ui->actionDistribute_Vertical_Spaced, ui->actionDistribute_Vertical_Centered});
+    RunActionMenu({ui.actionDistribute_Vertical_Spaced, ui.actionDistribute_Vertical_Centered});
 }
 
 void EditCommands::on_actionMake_same_width_triggered()
@@ -272,26 +271,26 @@ void EditCommands::on_actionMove_Laser_to_Right_of_Selection_triggered()
 
 void EditCommands::on_actionMove_Selection_triggered()
 {
-    RunActionMenu({ui->actionMove_to_Page_Center,
-                   ui->actionMove_to_Upper_Left,
-                   ui->actionMove_to_Upper_Right,
-                   ui->actionMove_to_Lower_Left,
-                   ui->actionMove_to_Lower_Right,
-                   ui->actionMove_to_Laser_Position,
-                   ui->actionMove_to_Left,
-                   ui->actionMove_to_Right,
-                   ui->actionMove_to_Top,
-                   ui->actionMove_to_Bottom,
+    RunActionMenu({ui.actionMove_to_Page_Center,
+                   ui.actionMove_to_Upper_Left,
+                   ui.actionMove_to_Upper_Right,
+                   ui.actionMove_to_Lower_Left,
+                   ui.actionMove_to_Lower_Right,
+                   ui.actionMove_to_Laser_Position,
+                   ui.actionMove_to_Left,
+                   ui.actionMove_to_Right,
+                   ui.actionMove_to_Top,
+                   ui.actionMove_to_Bottom,
                    nullptr,
-                   ui->actionMove_Laser_to_Selection_Center,
-                   ui->actionMove_Laser_to_Upper_Left_of_Selection,
-                   ui->actionMove_Laser_to_Upper_Right_of_Selection,
-                   ui->actionMove_Laser_to_Lower_Left_of_Selection,
-                   ui->actionMove_Laser_to_Lower_Right_of_Selection,
-                   ui->actionMove_Laser_to_Top_of_Selection,
-                   ui->actionMove_Laser_to_Bottom_of_Selection,
-                   ui->actionMove_Laser_to_Left_of_Selection,
-                   ui->actionMove_Laser_to_Right_of_Selection});
+                   ui.actionMove_Laser_to_Selection_Center,
+                   ui.actionMove_Laser_to_Upper_Left_of_Selection,
+                   ui.actionMove_Laser_to_Upper_Right_of_Selection,
+                   ui.actionMove_Laser_to_Lower_Left_of_Selection,
+                   ui.actionMove_Laser_to_Lower_Right_of_Selection,
+                   ui.actionMove_Laser_to_Top_of_Selection,
+                   ui.actionMove_Laser_to_Bottom_of_Selection,
+                   ui.actionMove_Laser_to_Left_of_Selection,
+                   ui.actionMove_Laser_to_Right_of_Selection});
 }
 
 // --- flips, mirror, turns ---

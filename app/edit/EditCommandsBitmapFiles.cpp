@@ -5,7 +5,6 @@
 
 #include "app/canvas/EditWindow.h"
 #include "app/edit/EditCommandsWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Shape.h"
@@ -19,7 +18,7 @@
 
 void EditCommands::on_actionSave_Background_Capture_triggered()
 {
-    BitmapShape* capture = ui->ewEdit ? ui->ewEdit->BackgroundCapture() : nullptr;
+    BitmapShape* capture = ui.ewEdit ? ui.ewEdit->BackgroundCapture() : nullptr;
     if (!capture)
         return;
     QImage image = capture->GetAdjustedImage();

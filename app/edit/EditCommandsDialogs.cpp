@@ -8,7 +8,6 @@
 #include "app/canvas/EditWindow.h"
 #include "app/canvas/tools/edit/SlotResizerTool.h"
 #include "app/edit/EditCommandsWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/BarCodeShape.h"
@@ -86,7 +85,7 @@ void EditCommands::EditGridArray(ArrayShape* array)
     if (!array)
         return;
     OpenToolDialog(
-        15, [&] { return new GridArrayDialog(Parent(), true, array); }, {ui->centralWidget},
+        15, [&] { return new GridArrayDialog(Parent(), true, array); }, {ui.centralWidget},
         &EditCommands::actionGrid_Array_closed);
 }
 
@@ -124,7 +123,7 @@ void EditCommands::on_actionEdit_BarCode_triggered()
         return;
     auto* dialog = new BarCodeWidget(Parent());
     dialog->SetShape(static_cast<BarCodeShape*>(m_window.Selection().At(0)));
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
+    if (!m_window.ShowModelessTool(dialog, {ui.centralWidget},
                                    [this](int result) { EditBarCode_CallBack(result); }))
         delete dialog;
 }
@@ -152,7 +151,7 @@ void EditCommands::on_actionOffset_triggered()
         return;
     }
     OpenToolDialog(
-        15, [this] { return new OffsetDialog(Parent()); }, {ui->centralWidget},
+        15, [this] { return new OffsetDialog(Parent()); }, {ui.centralWidget},
         &EditCommands::actionOffset_closed);
 }
 
@@ -160,7 +159,7 @@ void EditCommands::actionOffset_closed(int result)
 {
     m_window.StartAutoSaveTimer();
     m_window.SetTool(m_window.SavedTool());
-    ui->ewEdit->SetDialogPanLock(false);
+    ui.ewEdit->SetDialogPanLock(false);
     auto* dialog = qobject_cast<OffsetDialog*>(m_window.ModelessDialog());
     if (dialog && result != 0)
     {
@@ -233,7 +232,7 @@ void EditCommands::on_actionCircularArray_triggered()
     if (EditSelectedArray())
         return;
     OpenToolDialog(
-        15, [this] { return new RadialArrayDialog(Parent()); }, {ui->centralWidget, ui->dwLaser},
+        15, [this] { return new RadialArrayDialog(Parent()); }, {ui.centralWidget, ui.dwLaser},
         &EditCommands::actionCircularArray_closed);
 }
 
@@ -241,7 +240,7 @@ void EditCommands::actionCircularArray_closed(int result)
 {
     m_window.StartAutoSaveTimer();
     m_window.SetTool(m_window.SavedTool());
-    ui->ewEdit->SetDialogPanLock(false);
+    ui.ewEdit->SetDialogPanLock(false);
     auto* dialog = qobject_cast<RadialArrayDialog*>(m_window.ModelessDialog());
     if (!dialog || result == 0)
         return;
@@ -279,7 +278,7 @@ void EditCommands::on_actionGrid_Array_triggered()
     if (EditSelectedArray())
         return;
     OpenToolDialog(
-        15, [this] { return new GridArrayDialog(Parent(), true, nullptr); }, {ui->centralWidget, ui->dwLaser},
+        15, [this] { return new GridArrayDialog(Parent(), true, nullptr); }, {ui.centralWidget, ui.dwLaser},
         &EditCommands::actionGrid_Array_closed);
 }
 
@@ -287,7 +286,7 @@ void EditCommands::actionGrid_Array_closed(int result)
 {
     m_window.StartAutoSaveTimer();
     m_window.SetTool(m_window.SavedTool());
-    ui->ewEdit->SetDialogPanLock(false);
+    ui.ewEdit->SetDialogPanLock(false);
     auto* dialog = qobject_cast<GridArrayDialog*>(m_window.ModelessDialog());
     if (!dialog)
         return;
@@ -380,12 +379,12 @@ void EditCommands::on_actionResize_Slots_triggered()
 {
     const EditToolDialogOpening opening = m_window.PrepareToolDialog(26);
     auto* dialog = new SlotResizerDialog(Parent(), m_window.Selection().Shapes());
-    if (auto* tool = dynamic_cast<SlotResizerTool*>(ui->ewEdit->Tool()))
+    if (auto* tool = dynamic_cast<SlotResizerTool*>(ui.ewEdit->Tool()))
         tool->SetParameters(LinkSlotResizer(&dialog->Resizer()));
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
+    if (!m_window.ShowModelessTool(dialog, {ui.centralWidget},
                                    [this](int result) { actionResize_Slots_closed(result); }))
     {
-        if (auto* tool = dynamic_cast<SlotResizerTool*>(ui->ewEdit->Tool()))
+        if (auto* tool = dynamic_cast<SlotResizerTool*>(ui.ewEdit->Tool()))
             tool->SetParameters({});
         m_window.GiveBackToolDialog(opening);
         delete dialog;
@@ -395,14 +394,14 @@ void EditCommands::on_actionResize_Slots_triggered()
 void EditCommands::actionResize_Slots_closed(int result)
 {
     // The preview reads the dialog's record: it lets go first.
-    if (auto* tool = dynamic_cast<SlotResizerTool*>(ui->ewEdit->Tool()))
+    if (auto* tool = dynamic_cast<SlotResizerTool*>(ui.ewEdit->Tool()))
         tool->SetParameters({});
     auto* dialog = qobject_cast<SlotResizerDialog*>(m_window.ModelessDialog());
     if (dialog && result != 0)
         dialog->Apply();
     m_window.StartAutoSaveTimer();
     m_window.SetTool(m_window.SavedTool());
-    ui->ewEdit->SetDialogPanLock(false);
+    ui.ewEdit->SetDialogPanLock(false);
 }
 
 // --- modal shape and image dialogs ---
@@ -588,13 +587,13 @@ template <typename Dialog> void EditCommands::RunWorkDialog()
 
 void EditCommands::on_actionAlignment_Tools_triggered()
 {
-    if (ui->actionAlignment_Tools->isEnabled())
+    if (ui.actionAlignment_Tools->isEnabled())
         RunWorkDialog<AlignToolsHelper>();
 }
 
 void EditCommands::on_actionBoolean_Tools_triggered()
 {
-    if (ui->actionBoolean_Tools->isEnabled())
+    if (ui.actionBoolean_Tools->isEnabled())
         RunWorkDialog<BooleanHelper>();
 }
 

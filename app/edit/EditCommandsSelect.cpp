@@ -7,7 +7,6 @@
 
 #include "app/canvas/EditWindow.h"
 #include "app/edit/EditCommandsWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -90,7 +89,7 @@ void EditCommands::on_actionSelect_All_triggered()
     const QList<Shape*> top = TopLevelShapes();
     if (top.isEmpty())
         return;
-    ui->ewEdit->CancelTool();
+    ui.ewEdit->CancelTool();
     m_window.SetTool(1);
     QList<Shape*> visible;
     for (Shape* shape : top)
@@ -106,7 +105,7 @@ void EditCommands::on_actionInvert_Selection_triggered()
     const QList<Shape*> top = TopLevelShapes();
     if (top.isEmpty())
         return;
-    ui->ewEdit->CancelTool();
+    ui.ewEdit->CancelTool();
     m_window.SetTool(1);
     QList<Shape*> others;
     for (Shape* shape : top)

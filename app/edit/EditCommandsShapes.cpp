@@ -8,7 +8,6 @@
 #include "app/canvas/EditWindow.h"
 #include "app/canvas/tools/UITool.h"
 #include "app/edit/EditCommandsWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -85,7 +84,7 @@ struct BusyScope
 
 void EditCommands::on_actionUndo_triggered()
 {
-    UITool* tool = ui->ewEdit->Tool();
+    UITool* tool = ui.ewEdit->Tool();
     if (tool && (tool->IsBusy() || !tool->AllowsUndo()))
         return;
     UndoStack* stack = GetUndoStack();
@@ -95,7 +94,7 @@ void EditCommands::on_actionUndo_triggered()
 
 void EditCommands::on_actionRedo_triggered()
 {
-    UITool* tool = ui->ewEdit->Tool();
+    UITool* tool = ui.ewEdit->Tool();
     if (tool && (tool->IsBusy() || !tool->AllowsRedo()))
         return;
     UndoStack* stack = GetUndoStack();
@@ -114,7 +113,7 @@ void EditCommands::DeleteSelected(bool cut)
 {
     if (m_window.Selection().IsEmpty())
         return;
-    UITool* tool = ui->ewEdit->Tool();
+    UITool* tool = ui.ewEdit->Tool();
     if (tool && (tool->IsBusy() || !tool->AllowsCommands()))
         return;
     QList<Shape*> shapes;

@@ -5,7 +5,6 @@
 #include "app/canvas/EditWindow.h"
 #include "app/canvas/tools/UITool.h"
 #include "app/edit/EditCommandsWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
@@ -17,7 +16,7 @@ void EditCommands::UpdateTextOptionsSelection()
     QTextOptions* textOptions = m_window.TextOptions();
     if (!textOptions)
         return;
-    UITool* tool = ui->ewEdit->Tool();
+    UITool* tool = ui.ewEdit->Tool();
     // The text tool hands the tool bar its own text.
     if (!tool || m_window.CurrentTool() == 11)
     {

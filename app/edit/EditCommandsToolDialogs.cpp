@@ -6,7 +6,6 @@
 #include "app/canvas/EditWindow.h"
 #include "app/canvas/tools/edit/MeasureTool.h"
 #include "app/edit/EditCommandsWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
@@ -25,9 +24,9 @@
 void EditCommands::ShowMeasureDialog()
 {
     auto* dialog = new MeasureToolDialog(Parent());
-    if (auto* tool = dynamic_cast<MeasureTool*>(ui->ewEdit->Tool()))
+    if (auto* tool = dynamic_cast<MeasureTool*>(ui.ewEdit->Tool()))
         tool->SetDialog(LinkMeasureDialog(dialog));
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
+    if (!m_window.ShowModelessTool(dialog, {ui.centralWidget},
                                    [this](int result) { action_measureToolClosed(result); }))
         delete dialog;
 }
@@ -57,11 +56,11 @@ void EditCommands::ShowEditTextDialog()
     dialog->SetShape(static_cast<TextShape*>(first));
     m_window.SetSavedTool(previousTool);
     m_window.SetTool(15);
-    ui->ewEdit->SetDialogPanLock(true);
-    if (!m_window.ShowModelessTool(dialog, {ui->centralWidget},
+    ui.ewEdit->SetDialogPanLock(true);
+    if (!m_window.ShowModelessTool(dialog, {ui.centralWidget},
                                    [this](int result) { Edit_Text_closed_callback(result); }))
     {
-        ui->ewEdit->SetDialogPanLock(false);
+        ui.ewEdit->SetDialogPanLock(false);
         m_window.SetTool(previousTool);
         m_window.SetSavedTool(previousSaved);
         delete dialog;
@@ -71,7 +70,7 @@ void EditCommands::ShowEditTextDialog()
 void EditCommands::Edit_Text_closed_callback(int result)
 {
     m_window.SetTool(m_window.SavedTool());
-    ui->ewEdit->SetDialogPanLock(false);
+    ui.ewEdit->SetDialogPanLock(false);
     auto* dialog = qobject_cast<EditTextDialog*>(m_window.ModelessDialog());
     if (dialog && dialog->Shape() && dialog->Backup())
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the edit commands ask of the window beyond its form: the selection,
+// What the edit commands ask of the window beyond its widgets: the selection,
 // the status bar's anchor and message line, the machine, the job flags and
 // bounds, and the few operations that stay in the window.
 

@@ -5,7 +5,6 @@
 #include "app/jobroad/JobRoad.h"
 
 #include "app/jobroad/JobRoadWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -20,10 +19,10 @@
 #include <cmath>
 #include <utility>
 
-JobRoad::JobRoad(Ui_MainWindow& form, JobRoadWindow& window, QObject* parent)
-    : QObject(parent), ui(&form), m_window(window)
+JobRoad::JobRoad(const JobRoadWidgets& widgets, JobRoadWindow& window, QObject* parent)
+    : QObject(parent), ui(widgets), m_window(window)
 {
-    connect(form.owJobOrigin, &OriginWidget::originChanged, this, &JobRoad::JobOriginChanged);
+    connect(ui.owJobOrigin, &OriginWidget::originChanged, this, &JobRoad::JobOriginChanged);
     SetJobRoadHooks(this);
     SetRotaryHooks(this);
     SetPrintAndCutHooks(this);
@@ -98,12 +97,12 @@ bool JobRoad::AdvanceVariableText()
 
 float JobRoad::SupportHeight()
 {
-    return float(ui->sbSupportHeight->value()) / GetAppGlobals().units.lengthFactor;
+    return float(ui.sbSupportHeight->value()) / GetAppGlobals().units.lengthFactor;
 }
 
 void JobRoad::SetSupportHeight(float mm)
 {
-    ui->sbSupportHeight->setValue(double(mm * GetAppGlobals().units.lengthFactor));
+    ui.sbSupportHeight->setValue(double(mm * GetAppGlobals().units.lengthFactor));
 }
 
 void JobRoad::UpdateHeightBoxes()
@@ -119,8 +118,8 @@ void JobRoad::UpdateHeightBoxes()
             box->setValue(shown);
     };
     AppPrefs* prefs = GetAppPrefs();
-    show(ui->sbSupportHeight, prefs ? prefs->GetSupportHeight() : 0.0f);
+    show(ui.sbSupportHeight, prefs ? prefs->GetSupportHeight() : 0.0f);
     const Project* project = GetCurrentProject();
-    show(ui->sbMaterialHeight, project ? project->materialHeight : 0.0f);
+    show(ui.sbMaterialHeight, project ? project->materialHeight : 0.0f);
     updating = wasUpdating;
 }

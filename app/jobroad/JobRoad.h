@@ -8,6 +8,8 @@
 // answers the libraries' job-road, rotary and print-and-cut hooks while it
 // lives. GUI thread.
 
+#include "app/jobroad/JobRoadWidgets.h"
+
 #include "CoreGui/foundation/JobAction.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/Point2.h"
@@ -35,7 +37,6 @@ struct XForm;
 struct DeviceRecord;
 struct JobOptions;
 struct Rect2;
-struct Ui_MainWindow;
 
 // The road's texts keep the window's translation context, so the language
 // files that translate the window's messages still translate them.
@@ -52,7 +53,7 @@ class JobRoad : public QObject, public JobRoadHooks, public RotaryHooks, public 
     Q_OBJECT
 
 public:
-    JobRoad(Ui_MainWindow& form, JobRoadWindow& window, QObject* parent);
+    JobRoad(const JobRoadWidgets& widgets, JobRoadWindow& window, QObject* parent);
     ~JobRoad() override;
 
     // What stands before a Start, in the Start button's order: the first
@@ -255,7 +256,7 @@ private:
     void CloseMachineToolDialog();
     QWidget* Parent();
 
-    Ui_MainWindow* ui;
+    const JobRoadWidgets ui;
     JobRoadWindow& m_window;
 };
 #pragma pop_macro("QT_TR_FUNCTIONS")

@@ -7,7 +7,6 @@
 #include "app/jobroad/JobRoadWindow.h"
 
 #include "app/jobroad/JobRoadShapes.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -426,9 +425,9 @@ void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAct
             const float factor =
                 GetAppGlobals().units.lengthFactor > 0.0f ? GetAppGlobals().units.lengthFactor : 1.0f;
             if (driver->SupportsSupportHeight())
-                zStart += float(ui->sbSupportHeight->value()) / factor;
+                zStart += float(ui.sbSupportHeight->value()) / factor;
             if (driver->SupportsMaterialHeight())
-                zStart += float(ui->sbMaterialHeight->value()) / factor;
+                zStart += float(ui.sbMaterialHeight->value()) / factor;
         }
         float calibration = 0.0f;
         if (IsCorvaneNet(driver->GetPartnerMachine()))

@@ -6,7 +6,6 @@
 #include "app/jobroad/JobRoadWindow.h"
 
 #include "app/jobroad/JobRoadShapes.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
@@ -79,7 +78,7 @@ void JobRoad::on_pbFrame_clicked()
     const Project* project = GetCurrentProject();
     if (!foundOrigin && (!project || !project->FirstShape()))
         return;
-    const bool selectedOnly = ui->cbCutSelected->isChecked();
+    const bool selectedOnly = ui.cbCutSelected->isChecked();
     if (selectedOnly && outside)
         ShowWarningMessage(
             tr("Nothing Selected within bounds"),
@@ -131,7 +130,7 @@ bool JobRoad::BeginFrame(Protocol* driver, bool criticalWhenMissing)
 
 void JobRoad::on_actionFrame_Laser_triggered()
 {
-    if (ui->pbFrame->isVisible() && ui->pbFrame->isEnabled())
+    if (ui.pbFrame->isVisible() && ui.pbFrame->isEnabled())
         on_pbFrame_clicked();
 }
 
@@ -224,7 +223,7 @@ void JobRoad::on_pbOFrame_clicked()
         if (GetStartFromMode() != 2 && prefs)
             origin = prefs->GetJobOriginPoint(bounds);
         FillJobOptions(options, origin, 0.0f, bounds);
-        if (ui->cbCutSelected->isChecked())
+        if (ui.cbCutSelected->isChecked())
         {
             if (m_window.Selection().Shapes().isEmpty())
             {
@@ -309,7 +308,7 @@ void JobRoad::on_pbOFrame_clicked()
 
 void JobRoad::on_actionRubber_Band_Frame_Laser_triggered()
 {
-    if (ui->pbOFrame->isVisible() && ui->pbOFrame->isEnabled())
+    if (ui.pbOFrame->isVisible() && ui.pbOFrame->isEnabled())
         on_pbOFrame_clicked();
 }
 
@@ -385,7 +384,7 @@ void JobRoad::ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result)
     QList<Shape*> shapes;
     QHash<Shape*, Shape*> copyMap;
     QList<Shape*> copies;
-    if (!ui->cbCutSelected->isChecked())
+    if (!ui.cbCutSelected->isChecked())
     {
         for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
             CollectGalvoFrameShapes(shape, area, shapes, copyMap, copies, outside);
@@ -399,14 +398,14 @@ void JobRoad::ShowGalvoFrameDialog(bool a, bool b, bool c, bool d, bool& result)
     {
         qDeleteAll(copies);
         SetOutputEvaluation(false);
-        if (ui->cbCutSelected->isChecked() && m_window.Selection().Shapes().isEmpty())
+        if (ui.cbCutSelected->isChecked() && m_window.Selection().Shapes().isEmpty())
         {
             const bool ok = ShowWarningAction(
                 tr("Nothing Selected"),
                 tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."),
                 tr("Turn off Cut Selected"), true, Parent());
             if (!ok)
-                ui->cbCutSelected->setChecked(false);
+                ui.cbCutSelected->setChecked(false);
         }
         else if (outside)
         {

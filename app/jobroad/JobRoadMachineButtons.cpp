@@ -6,8 +6,6 @@
 #include "app/jobroad/JobRoad.h"
 #include "app/jobroad/JobRoadWindow.h"
 
-#include "app/window/MainWindowForm.h"
-
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
 
@@ -42,7 +40,7 @@ void JobRoad::on_pbGotoUserOrigin_clicked()
 void JobRoad::on_actionGo_to_User_Origin_triggered()
 {
     // The button's own state: a panel tabbed away still offers the move.
-    if (!ui->pbGotoUserOrigin->isHidden() && ui->pbGotoUserOrigin->isEnabled())
+    if (!ui.pbGotoUserOrigin->isHidden() && ui.pbGotoUserOrigin->isEnabled())
         on_pbGotoUserOrigin_clicked();
 }
 
@@ -65,7 +63,7 @@ void JobRoad::on_cbCylCorEnabled_stateChanged(int)
     Protocol* driver = GetCurrentProtocol();
     if (!driver)
         return;
-    const bool on = ui->cbCylCorEnabled->isChecked();
+    const bool on = ui.cbCylCorEnabled->isChecked();
     driver->SetCylinderCorrectionOn(on);
     if (on)
     {

@@ -6,7 +6,6 @@
 #include "app/jobroad/JobRoadWindow.h"
 
 #include "app/jobroad/JobRoadShapes.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
@@ -105,7 +104,7 @@ void JobRoad::OutputJob(JobAction action, CutBuilder* builder)
 bool JobRoad::CollectOutputShapes(QList<Shape*>& out)
 {
     Project* project = GetCurrentProject();
-    const bool selectedOnly = ui->cbCutSelected->isChecked();
+    const bool selectedOnly = ui.cbCutSelected->isChecked();
     if (project && !selectedOnly)
     {
         for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
@@ -142,7 +141,7 @@ bool JobRoad::CollectOutputShapes(QList<Shape*>& out)
                               tr("You have 'Cut Selected Graphics' enabled, but have not selected anything."),
                               tr("Turn off Cut Selected"), true, Parent());
         if (!ok)
-            ui->cbCutSelected->setChecked(false);
+            ui.cbCutSelected->setChecked(false);
         return false;
     }
     ShowWarningMessage(tr("No Layers set to Output"), tr("You have no layers in your project set to output."),
@@ -238,8 +237,8 @@ bool JobRoad::ComputeJobBounds(Rect2& bounds, bool wholeDesign, bool skipOutside
         started = true;
         found = true;
     };
-    const bool selectedOnly = ui->cbCutSelected->isChecked();
-    const bool selectionOrigin = ui->cbSelectionOrigin->isChecked();
+    const bool selectedOnly = ui.cbCutSelected->isChecked();
+    const bool selectionOrigin = ui.cbSelectionOrigin->isChecked();
     auto selectionBounds = [&]
     {
         QList<ArrayShape*> arrays;
@@ -309,8 +308,8 @@ void JobRoad::BuildJobWithStartFrom(QList<Shape*> shapes, const Rect2& bounds, J
 
 bool JobRoad::SetCutSelectedGraphics(bool on)
 {
-    const bool previous = ui->cbCutSelected->isChecked();
-    ui->cbCutSelected->setChecked(on);
+    const bool previous = ui.cbCutSelected->isChecked();
+    ui.cbCutSelected->setChecked(on);
     return previous;
 }
 

@@ -7,7 +7,6 @@
 
 #include "app/canvas/EditWindow.h"
 #include "app/jobroad/JobRoadWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
@@ -117,8 +116,8 @@ void JobRoad::SetPrintAndCutTarget(int index)
     Log(QStringLiteral("%1 Actual: %2, %3").arg(which).arg(entry.actual.x).arg(entry.actual.y));
     Log(QStringLiteral("%1 Valid: %2").arg(which).arg(entry.valid ? 1 : 0));
 
-    ui->actionSet_First_Target_Position->setChecked(targets.first.valid);
-    ui->actionSet_Second_Target_Position->setChecked(targets.second.valid);
+    ui.actionSet_First_Target_Position->setChecked(targets.first.valid);
+    ui.actionSet_Second_Target_Position->setChecked(targets.second.valid);
 
     if (!entry.valid)
     {
@@ -156,13 +155,13 @@ void JobRoad::on_actionSet_First_Target_Position_triggered()
 {
     SetFirstPrintAndCutTarget();
     // The click toggled the mark; the target's validity decides it.
-    ui->actionSet_First_Target_Position->setChecked(GetPrintAndCutTargets().first.valid);
+    ui.actionSet_First_Target_Position->setChecked(GetPrintAndCutTargets().first.valid);
 }
 
 void JobRoad::on_actionSet_Second_Target_Position_triggered()
 {
     SetSecondPrintAndCutTarget();
-    ui->actionSet_Second_Target_Position->setChecked(GetPrintAndCutTargets().second.valid);
+    ui.actionSet_Second_Target_Position->setChecked(GetPrintAndCutTargets().second.valid);
 }
 
 // --- alignment ---
@@ -172,8 +171,8 @@ void JobRoad::AlignOutputToTargets()
     const PrintAndCutTargets& targets = GetPrintAndCutTargets();
     if (!targets.first.valid || !targets.second.valid)
         return;
-    ui->actionAlign_Output_to_Targets->setChecked(true);
-    ui->actionAlign_Output_to_Targets_no_scaling->setChecked(false);
+    ui.actionAlign_Output_to_Targets->setChecked(true);
+    ui.actionAlign_Output_to_Targets_no_scaling->setChecked(false);
     UpdatePrintAndCutTransform();
     UpdateModeIndicators();
 }
@@ -183,8 +182,8 @@ void JobRoad::AlignOutputToTargetsNoScale()
     const PrintAndCutTargets& targets = GetPrintAndCutTargets();
     if (!targets.first.valid || !targets.second.valid)
         return;
-    ui->actionAlign_Output_to_Targets_no_scaling->setChecked(true);
-    ui->actionAlign_Output_to_Targets->setChecked(false);
+    ui.actionAlign_Output_to_Targets_no_scaling->setChecked(true);
+    ui.actionAlign_Output_to_Targets->setChecked(false);
     UpdatePrintAndCutTransform();
     UpdateModeIndicators();
 }
@@ -203,8 +202,8 @@ void JobRoad::ResetPrintAndCut()
 {
     PrintAndCutTargets& targets = GetPrintAndCutTargets();
     targets.Clear();
-    ui->actionSet_First_Target_Position->setChecked(false);
-    ui->actionSet_Second_Target_Position->setChecked(false);
+    ui.actionSet_First_Target_Position->setChecked(false);
+    ui.actionSet_Second_Target_Position->setChecked(false);
     UpdatePrintAndCutTransform();
     UpdateModeIndicators();
     LaserEvent::Send(LaserEvent_Repaint);
@@ -231,9 +230,9 @@ void JobRoad::UpdatePrintAndCutTransform()
     printAndCutTransform = QTransform();
     targets.alignScaled = false;
     targets.alignUnscaled = false;
-    QAction* scaledAction = ui->actionAlign_Output_to_Targets;
-    QAction* unscaledAction = ui->actionAlign_Output_to_Targets_no_scaling;
-    LaserStatus* status = ui->lsLaserStatus;
+    QAction* scaledAction = ui.actionAlign_Output_to_Targets;
+    QAction* unscaledAction = ui.actionAlign_Output_to_Targets_no_scaling;
+    LaserStatus* status = ui.lsLaserStatus;
 
     if (!scaledAction->isChecked() && !unscaledAction->isChecked())
     {
@@ -258,8 +257,8 @@ void JobRoad::UpdatePrintAndCutTransform()
         // Too close to give a direction or a scale: no target pair at all.
         targets.first.valid = false;
         targets.second.valid = false;
-        ui->actionSet_First_Target_Position->setChecked(false);
-        ui->actionSet_Second_Target_Position->setChecked(false);
+        ui.actionSet_First_Target_Position->setChecked(false);
+        ui.actionSet_Second_Target_Position->setChecked(false);
         valid = false;
     }
     if (!valid)
@@ -315,14 +314,14 @@ void JobRoad::DeriveOutputTransform()
 
 void JobRoad::SetRotaryMirror(bool on)
 {
-    if (on && ui->actionAlign_Output_to_Targets->isChecked())
+    if (on && ui.actionAlign_Output_to_Targets->isChecked())
     {
-        ui->actionAlign_Output_to_Targets->setChecked(false);
+        ui.actionAlign_Output_to_Targets->setChecked(false);
         UpdatePrintAndCutTransform();
     }
     rotaryMirrorOn = on;
     DeriveOutputTransform();
-    ui->lsLaserStatus->SetRotaryMirror(on);
+    ui.lsLaserStatus->SetRotaryMirror(on);
 }
 
 // --- the wizard ---
@@ -330,7 +329,7 @@ void JobRoad::SetRotaryMirror(bool on)
 // A dialog beside the laser panel with the selection tool while it is open.
 void JobRoad::OpenMachineToolDialog(QDialog* dialog, void (JobRoad::*closed)(int))
 {
-    QList<QWidget*> keepEnabled{ui->centralWidget};
+    QList<QWidget*> keepEnabled{ui.centralWidget};
     if (MoveLaserDock* dock = m_window.MoveDock())
     {
         dock->show();
@@ -346,7 +345,7 @@ void JobRoad::CloseMachineToolDialog()
 {
     m_window.StartAutoSaveTimer();
     m_window.SetTool(m_window.SavedTool());
-    ui->ewEdit->SetDialogPanLock(false);
+    ui.ewEdit->SetDialogPanLock(false);
 }
 
 void JobRoad::on_actionPnCWizard_triggered()
@@ -358,8 +357,8 @@ void JobRoad::actionPnCWizard_closed(int)
 {
     CloseMachineToolDialog();
     UpdateModeIndicators();
-    if (ui->actionAlign_Output_to_Targets->isChecked() ||
-        ui->actionAlign_Output_to_Targets_no_scaling->isChecked())
+    if (ui.actionAlign_Output_to_Targets->isChecked() ||
+        ui.actionAlign_Output_to_Targets_no_scaling->isChecked())
         SetRotaryMode(1);
 }
 
@@ -394,9 +393,9 @@ void JobRoad::SetRotaryMode(int mode)
     {
     case 0:
         driver->SetCylinderCorrectionOn(false);
-        ui->actionAlign_Output_to_Targets->setChecked(false);
-        ui->actionAlign_Output_to_Targets_no_scaling->setChecked(false);
-        ui->lsLaserStatus->SetPrintAndCut(false, false);
+        ui.actionAlign_Output_to_Targets->setChecked(false);
+        ui.actionAlign_Output_to_Targets_no_scaling->setChecked(false);
+        ui.lsLaserStatus->SetPrintAndCut(false, false);
         // The output transform is the rotary mirror's now.
         printAndCutActive = false;
         DeriveOutputTransform();
@@ -408,9 +407,9 @@ void JobRoad::SetRotaryMode(int mode)
         break;
     case 2:
         driver->SetRotaryEnabled(false);
-        ui->actionAlign_Output_to_Targets->setChecked(false);
-        ui->actionAlign_Output_to_Targets_no_scaling->setChecked(false);
-        ui->lsLaserStatus->SetPrintAndCut(false, false);
+        ui.actionAlign_Output_to_Targets->setChecked(false);
+        ui.actionAlign_Output_to_Targets_no_scaling->setChecked(false);
+        ui.lsLaserStatus->SetPrintAndCut(false, false);
         UpdatePrintAndCutTransform();
         LaserEvent::Send(LaserEvent_Repaint);
         break;
@@ -422,7 +421,7 @@ void JobRoad::SetRotaryMode(int mode)
 void JobRoad::UpdateModeIndicators()
 {
     QLabel* modeLabel = m_window.ModeLabel();
-    if (!ui || !modeLabel)
+    if (!modeLabel)
         return;
     bool rotary = false;
     bool cylinder = false;
@@ -439,21 +438,21 @@ void JobRoad::UpdateModeIndicators()
             if (driver->SupportsCylinderCorrection())
                 driver->GetCylinderCorrectionOn(cylinder);
         }
-        printAndCut = ui->actionAlign_Output_to_Targets->isChecked() ||
-                      ui->actionAlign_Output_to_Targets_no_scaling->isChecked();
+        printAndCut = ui.actionAlign_Output_to_Targets->isChecked() ||
+                      ui.actionAlign_Output_to_Targets_no_scaling->isChecked();
     }
     {
         bool& updating = m_window.UpdatingControls();
         const bool wasUpdating = updating;
         updating = true;
-        ui->cbCylCorEnabled->setChecked(cylinder);
+        ui.cbCylCorEnabled->setChecked(cylinder);
         updating = wasUpdating;
     }
     auto icon = [](const char* base, bool on)
     { return QIcon(QString::fromLatin1(base) + (on ? QStringLiteral("-on.png") : QStringLiteral(".png"))); };
-    ui->actionRotary_Setup->setIcon(icon(":/res/icons/rotate-rotary", rotary));
-    ui->actionCylinderProject->setIcon(icon(":/res/icons/cylinder-project", cylinder));
-    ui->actionPrint_and_Cut->setIcon(icon(":/res/icons/print_and_cut", printAndCut));
+    ui.actionRotary_Setup->setIcon(icon(":/res/icons/rotate-rotary", rotary));
+    ui.actionCylinderProject->setIcon(icon(":/res/icons/cylinder-project", cylinder));
+    ui.actionPrint_and_Cut->setIcon(icon(":/res/icons/print_and_cut", printAndCut));
 
     QStringList modes;
     if (rotary)
@@ -467,5 +466,5 @@ void JobRoad::UpdateModeIndicators()
     modeLabel->setText(text);
     modeLabel->setStyleSheet(GetCoreServices().styles.Lookup(
         text.isEmpty() ? QStringLiteral("LabelStatusNormal") : QStringLiteral("LabelStatusSuccess")));
-    ui->statusBar->repaint();
+    ui.statusBar->repaint();
 }

@@ -4,8 +4,6 @@
 #include "app/jobroad/JobRoad.h"
 #include "app/jobroad/JobRoadWindow.h"
 
-#include "app/window/MainWindowForm.h"
-
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/Protocol.h"
@@ -92,10 +90,10 @@ void JobRoad::RefreshRotaryState(bool applyMirror)
     bool mirror = false;
     if (const DeviceRecord* device = GetCurrentDevice())
         device->GetSettingBool(QLatin1StringView("mirrorRotaryOutput"), mirror);
-    if (ui && ui->cbRotaryEnabled)
+    if (ui.cbRotaryEnabled)
     {
-        const QSignalBlocker quiet(ui->cbRotaryEnabled);
-        ui->cbRotaryEnabled->setChecked(enabled);
+        const QSignalBlocker quiet(ui.cbRotaryEnabled);
+        ui.cbRotaryEnabled->setChecked(enabled);
     }
     if (applyMirror)
         SetRotaryMirror(enabled && mirror);

@@ -6,7 +6,6 @@
 #include "app/jobroad/JobRoadWindow.h"
 
 #include "app/canvas/EditWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -129,7 +128,7 @@ JobRoad::StartBlock JobRoad::FindLaunchBlock(bool withChecklist)
     {
         if (!driver->IsDevicePresent())
             return StartBlock::DeviceMissing;
-        if (SerialDevice(device) && !driver->UsesPortAutoSelect() && PortBoxSaysChoose(ui->cbSerialPort))
+        if (SerialDevice(device) && !driver->UsesPortAutoSelect() && PortBoxSaysChoose(ui.cbSerialPort))
             return StartBlock::NoPortChosen;
     }
     return StartBlock::None;
@@ -143,7 +142,7 @@ void JobRoad::on_pbStart_clicked()
         qDebug() << "Ignoring start button - monitor is off";
         return;
     case StartBlock::NoDriver:
-        if (SerialDevice(GetCurrentDevice()) && PortBoxSaysChoose(ui->cbSerialPort))
+        if (SerialDevice(GetCurrentDevice()) && PortBoxSaysChoose(ui.cbSerialPort))
             ShowWarningMessage(tr("No communication port chosen"), PortText(), false, false, Parent());
         return;
     case StartBlock::Busy:
@@ -193,7 +192,7 @@ void JobRoad::StartJob()
 
 void JobRoad::on_actionStartLaser_triggered()
 {
-    if (ui->pbStart->isVisible())
+    if (ui.pbStart->isVisible())
         on_pbStart_clicked();
 }
 
@@ -226,7 +225,7 @@ void JobRoad::on_pbSendFile_clicked()
 
 void JobRoad::on_actionSend_to_Laser_triggered()
 {
-    if (ui->pbSendFile->isVisible() && ui->pbSendFile->isEnabled())
+    if (ui.pbSendFile->isVisible() && ui.pbSendFile->isEnabled())
         on_pbSendFile_clicked();
 }
 
@@ -266,7 +265,7 @@ void JobRoad::on_pbPause_clicked()
         QThread::msleep(100);
         if (!driver->IsPaused())
         {
-            ui->pbPause->setText(tr("Pause"));
+            ui.pbPause->setText(tr("Pause"));
             m_window.PauseShowsPause() = true;
         }
         return;
@@ -275,7 +274,7 @@ void JobRoad::on_pbPause_clicked()
     QThread::msleep(100);
     if (driver->IsPaused())
     {
-        ui->pbPause->setText(tr("Resume"));
+        ui.pbPause->setText(tr("Resume"));
         m_window.PauseShowsPause() = false;
     }
 }
@@ -296,7 +295,7 @@ void JobRoad::on_pbStop_clicked()
         return;
     if (!m_window.PauseShowsPause())
     {
-        ui->pbPause->setText(tr("Pause"));
+        ui.pbPause->setText(tr("Pause"));
         m_window.PauseShowsPause() = true;
     }
     GetAppGlobals().toolModel.GetSettings().SetFireEnabled(false, Parent());
@@ -388,13 +387,13 @@ void JobRoad::SendRawCommand(const QByteArray& data, bool a, bool upload, bool b
 
 void JobRoad::CommitFocusedEditor()
 {
-    if (!ui || !ui->ewEdit)
+    if (!ui.ewEdit)
         return;
-    ui->ewEdit->CancelTool();
+    ui.ewEdit->CancelTool();
     QWidget* focused = QApplication::focusWidget();
-    if (focused != ui->ewEdit)
+    if (focused != ui.ewEdit)
     {
-        ui->ewEdit->setFocus(Qt::OtherFocusReason);
+        ui.ewEdit->setFocus(Qt::OtherFocusReason);
         if (focused)
             focused->setFocus(Qt::OtherFocusReason);
     }

@@ -5,7 +5,6 @@
 #include "app/jobroad/JobRoad.h"
 
 #include "app/jobroad/JobRoadWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/LaserEvent.h"
@@ -26,7 +25,7 @@
 int JobRoad::GetStartFromMode()
 {
     bool ok = false;
-    const int mode = ui->cbCutOrigin->currentData().toInt(&ok);
+    const int mode = ui.cbCutOrigin->currentData().toInt(&ok);
     return ok ? mode : 2;
 }
 
@@ -39,7 +38,7 @@ void JobRoad::RefreshStartFromBox()
     {
         bool& updating = m_window.UpdatingControls();
         const bool wasUpdating = std::exchange(updating, true);
-        QComboBox* box = ui->cbCutOrigin;
+        QComboBox* box = ui.cbCutOrigin;
         {
             const QSignalBlocker block(box);
             box->setEnabled(true);
@@ -77,8 +76,8 @@ void JobRoad::RefreshStartFromBox()
                 }
             }
         }
-        ui->owJobOrigin->setEnabled(origin.CutOrigin != 2);
-        ui->owJobOrigin->SetOrigin(ALIGN_H(origin.AlignH), ALIGN_V(origin.AlignV));
+        ui.owJobOrigin->setEnabled(origin.CutOrigin != 2);
+        ui.owJobOrigin->SetOrigin(ALIGN_H(origin.AlignH), ALIGN_V(origin.AlignV));
         // Sees updatingControls and only recolours.
         on_cbCutOrigin_currentIndexChanged(box->currentIndex());
         updating = wasUpdating;
@@ -104,10 +103,10 @@ void JobRoad::SetStartFromMode(int mode, bool ask)
                                "before continuing"));
         return;
     }
-    const int index = ui->cbCutOrigin->findData(mode);
+    const int index = ui.cbCutOrigin->findData(mode);
     if (index >= 0)
-        ui->cbCutOrigin->setCurrentIndex(index);
-    ui->owJobOrigin->setEnabled(mode != 2);
+        ui.cbCutOrigin->setCurrentIndex(index);
+    ui.owJobOrigin->setEnabled(mode != 2);
 }
 
 void JobRoad::on_cbCutOrigin_currentIndexChanged(int index)
@@ -120,7 +119,7 @@ void JobRoad::on_cbCutOrigin_currentIndexChanged(int index)
         if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveJobOriginPrefsToProject)
             project->modified = true;
         LaserEvent::Send(LaserEvent_Repaint);
-        ui->owJobOrigin->setEnabled(project->uiPrefs.CutOrigin != 2);
+        ui.owJobOrigin->setEnabled(project->uiPrefs.CutOrigin != 2);
     }
     // Reddish for every mode but Absolute Coords, which reads greenish.
     QColor colour = Parent()->palette().color(QPalette::Text);
@@ -128,13 +127,13 @@ void JobRoad::on_cbCutOrigin_currentIndexChanged(int index)
         colour.setGreen(std::min(255, colour.green() + 64));
     else
         colour.setRed(std::min(255, colour.red() + 64));
-    QPalette boxPalette = ui->cbCutOrigin->palette();
+    QPalette boxPalette = ui.cbCutOrigin->palette();
     boxPalette.setColor(QPalette::Text, colour);
-    ui->cbCutOrigin->setPalette(boxPalette);
+    ui.cbCutOrigin->setPalette(boxPalette);
     if (mode == 2)
-        ui->cbSelectionOrigin->setEnabled(false);
-    else if (ui->cbCutSelected->isChecked())
-        ui->cbSelectionOrigin->setEnabled(true);
+        ui.cbSelectionOrigin->setEnabled(false);
+    else if (ui.cbCutSelected->isChecked())
+        ui.cbSelectionOrigin->setEnabled(true);
 }
 
 void JobRoad::JobOriginChanged(ALIGN_H horizontal, ALIGN_V vertical)

@@ -4,7 +4,6 @@
 #include "app/jobroad/JobRoad.h"
 
 #include "app/jobroad/JobRoadWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/LaserEvent.h"
@@ -21,11 +20,11 @@ void JobRoad::on_cbCutSelected_clicked(bool checked)
         return;
     project->uiPrefs.SetCutSelected(checked);
     if (checked && GetStartFromMode() != 2)
-        ui->cbSelectionOrigin->setEnabled(true);
+        ui.cbSelectionOrigin->setEnabled(true);
     else
     {
-        ui->cbSelectionOrigin->setEnabled(false);
-        ui->cbSelectionOrigin->setChecked(false);
+        ui.cbSelectionOrigin->setEnabled(false);
+        ui.cbSelectionOrigin->setChecked(false);
         project->uiPrefs.SetUseSelectionOrigin(false);
     }
     if (const AppPrefs* prefs = GetAppPrefs(); prefs && prefs->SaveSelectionPrefsToProject)
@@ -72,7 +71,7 @@ void JobRoad::on_cbRotaryEnabled_stateChanged(int arg1)
         }
     }
     // Changing the box runs this slot again, nested, for the new state.
-    ui->cbRotaryEnabled->setChecked(wanted);
+    ui.cbRotaryEnabled->setChecked(wanted);
     SetRotaryMirror(wanted && mirrorSetting);
     UpdateModeIndicators();
 }

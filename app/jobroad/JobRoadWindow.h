@@ -1,6 +1,6 @@
 #pragma once
 
-// What the job road asks of the window beyond its form: the state the rest
+// What the job road asks of the window beyond its widgets: the state the rest
 // of the window shares with it and the few operations that stay there.
 
 #include <QList>

@@ -3,19 +3,18 @@
 
 #include "app/layers/LayerList.h"
 #include "app/layers/LayerListWindow.h"
-#include "app/window/MainWindowForm.h"
 
 #include "widgets/LayerSwatches.h"
 
 #include <QTabBar>
 
-LayerList::LayerList(Ui_MainWindow& form, LayerListWindow& owner, QObject* parent)
-    : QObject(parent), ui(&form), window(owner)
+LayerList::LayerList(const LayerWidgets& widgets, LayerListWindow& owner, QObject* parent)
+    : QObject(parent), ui(widgets), window(owner)
 {
     layerTypeIcons[0] = QIcon(QStringLiteral(":/res/icons/type_cut.png"));
     layerTypeIcons[1] = QIcon(QStringLiteral(":/res/icons/type_fill.png"));
     layerTypeIcons[2] = QIcon(QStringLiteral(":/res/icons/type_offset_fill.png"));
-    connect(ui->tabCuts, &QTabBar::tabMoved, this, &LayerList::QuickCutTabMoved);
+    connect(ui.tabCuts, &QTabBar::tabMoved, this, &LayerList::QuickCutTabMoved);
     SetLayerHooks(this);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/layers/LayerWidgets.h"
+
 #include "CoreGui/foundation/LayerHooks.h"
 
 #include <QIcon>
@@ -21,7 +23,6 @@ class QPoint;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct CutSubLayer;
-struct Ui_MainWindow;
 
 // The cut-layer list, its palette and the quick settings panel under it:
 // the rows and their cells, the edits made through them (each an undo
@@ -33,7 +34,7 @@ class LayerList : public QObject, public LayerHooks
     Q_OBJECT
 
 public:
-    LayerList(Ui_MainWindow& form, LayerListWindow& window, QObject* parent = nullptr);
+    LayerList(const LayerWidgets& widgets, LayerListWindow& window, QObject* parent = nullptr);
     ~LayerList() override;
 
     // --- LayerHooks ---
@@ -88,7 +89,7 @@ public:
     // would redraw the panel mid-edit.
     bool IntervalCommitting() const { return intervalCommitting; }
 
-    Ui_MainWindow* ui = nullptr;
+    const LayerWidgets ui;
     LayerListWindow& window;
     QList<QAction*> paletteActions;
     MenuRunner layerMenuRunner;

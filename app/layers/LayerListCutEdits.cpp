@@ -8,7 +8,6 @@
 #include "app/layers/CutSettingsListEdit.h"
 #include "app/layers/LayerList.h"
 #include "app/layers/LayerListWindow.h"
-#include "app/window/MainWindowForm.h"
 #include "widgets/QDragTreeWidget.h"
 
 #include "CoreGui/document/GroupShape.h"
@@ -179,7 +178,7 @@ void LayerList::on_tvCutSettings_itemClicked(QTreeWidgetItem*, int)
 
 void LayerList::on_tvCutSettings_doubleClicked(const QModelIndex& index)
 {
-    EditCutSettingsFromList(RowLayers(ui->tvCutSettings), index.row(), window.WindowWidget());
+    EditCutSettingsFromList(RowLayers(ui.tvCutSettings), index.row(), window.WindowWidget());
 }
 
 void LayerList::SelectLayerOfSelection()
@@ -207,7 +206,7 @@ void LayerList::SelectLayerOfSelection()
             return;
         found = shape->layer;
     }
-    QTreeWidget* list = ui->tvCutSettings;
+    QTreeWidget* list = ui.tvCutSettings;
     if (!found || list->topLevelItemCount() == 0)
         return;
     QTreeWidgetItem* target = nullptr;
@@ -258,19 +257,19 @@ void LayerList::DecLayerPriority()
 void LayerList::IncLayerPriority()
 {
     CutSetting* layer = GetSelectedCutSetting();
-    if (layer && layer->priority + 1 < ui->tvCutSettings->topLevelItemCount())
+    if (layer && layer->priority + 1 < ui.tvCutSettings->topLevelItemCount())
         GetUndoStack()->Push(new UndoChangeCutPriority(layer, layer->priority + 1));
 }
 
 void LayerList::on_tvCutSettings_itemMoved(int, int to)
 {
-    QTreeWidgetItem* row = ui->tvCutSettings->topLevelItem(to);
+    QTreeWidgetItem* row = ui.tvCutSettings->topLevelItem(to);
     CutSetting* layer = CutSettingOfRow(row);
     if (!layer)
         return;
     // The drop took the row out and back in, which lost its selection: the
     // dragged layer stays the selected one through the rebuild.
-    ui->tvCutSettings->setCurrentItem(row);
+    ui.tvCutSettings->setCurrentItem(row);
     GetUndoStack()->Push(new UndoChangeCutPriority(layer, to));
 }
 
@@ -319,25 +318,25 @@ QAction* LayerList::RunLayerMenu(QMenu* menu)
 
 QMenu* LayerList::BuildCutSettingsHeaderMenu()
 {
-    if (ui->tvCutSettings->topLevelItemCount() == 0)
+    if (ui.tvCutSettings->topLevelItemCount() == 0)
         return nullptr;
     auto* menu = new QMenu(window.WindowWidget());
-    menu->addAction(ui->actionEnable_all_cut_layers);
-    menu->addAction(ui->actionDisable_all_cut_layers);
-    menu->addAction(ui->actionInvert_enabled_cut_layers);
+    menu->addAction(ui.actionEnable_all_cut_layers);
+    menu->addAction(ui.actionDisable_all_cut_layers);
+    menu->addAction(ui.actionInvert_enabled_cut_layers);
     menu->addSeparator();
-    menu->addAction(ui->actionShow_all_cut_layers);
-    menu->addAction(ui->actionHide_all_cut_layers);
-    menu->addAction(ui->actionInvert_visible_cut_layers);
+    menu->addAction(ui.actionShow_all_cut_layers);
+    menu->addAction(ui.actionHide_all_cut_layers);
+    menu->addAction(ui.actionInvert_visible_cut_layers);
     menu->addSeparator();
     if (window.NonGalvoDriver())
     {
-        menu->addAction(ui->actionEnable_all_air);
-        menu->addAction(ui->actionDisable_all_air);
-        menu->addAction(ui->actionInvert_all_air);
+        menu->addAction(ui.actionEnable_all_air);
+        menu->addAction(ui.actionDisable_all_air);
+        menu->addAction(ui.actionInvert_all_air);
         menu->addSeparator();
     }
-    menu->addAction(ui->actionSort_Cuts_Last);
+    menu->addAction(ui.actionSort_Cuts_Last);
     return menu;
 }
 
@@ -355,7 +354,7 @@ QMenu* LayerList::BuildCutSettingRowMenu(QTreeWidgetItem* row)
     CutSetting* layer = CutSettingOfRow(row);
     if (!layer)
         return nullptr;
-    const int r = ui->tvCutSettings->indexOfTopLevelItem(row);
+    const int r = ui.tvCutSettings->indexOfTopLevelItem(row);
     auto* menu = new QMenu(window.WindowWidget());
     if (!IsTool(layer))
     {
@@ -373,14 +372,14 @@ QMenu* LayerList::BuildCutSettingRowMenu(QTreeWidgetItem* row)
     QAction* hideOthers = menu->addAction(Tr("Hide all layers but this one"));
     connect(hideOthers, &QAction::triggered, this, [this, r] { SetAllLayersHidden(true, r); });
     menu->addSeparator();
-    menu->addAction(ui->actionSelect_layer_vectors);
-    menu->addAction(ui->actionFlash_layer_shapes);
+    menu->addAction(ui.actionSelect_layer_vectors);
+    menu->addAction(ui.actionFlash_layer_shapes);
     return menu;
 }
 
 void LayerList::on_tvCutSettings_customContextMenuRequested(const QPoint& pos)
 {
-    QTreeWidgetItem* row = ui->tvCutSettings->itemAt(pos);
+    QTreeWidgetItem* row = ui.tvCutSettings->itemAt(pos);
     if (!row || !CutSettingOfRow(row))
         return;
     if (ShiftHeld())
@@ -397,7 +396,7 @@ void LayerList::on_tvCutSettings_customContextMenuRequested(const QPoint& pos)
 
 void LayerList::SetAllLayersOutput(bool output, int exceptRow)
 {
-    const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
+    const QList<CutSetting*> rows = RowLayers(ui.tvCutSettings);
     InGroup(output ? QStringLiteral("Enable all cut layers") : QStringLiteral("Disable all cut layers"),
             [&](UndoStack* stack)
             {
@@ -415,7 +414,7 @@ void LayerList::SetAllLayersOutput(bool output, int exceptRow)
 
 void LayerList::SetAllLayersHidden(bool hidden, int exceptRow)
 {
-    const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
+    const QList<CutSetting*> rows = RowLayers(ui.tvCutSettings);
     InGroup(hidden ? QStringLiteral("Hide all cut layers") : QStringLiteral("Show all cut layers"),
             [&](UndoStack* stack)
             {
@@ -453,7 +452,7 @@ void LayerList::on_actionHide_all_cut_layers_triggered()
 
 void LayerList::on_actionInvert_enabled_cut_layers_triggered()
 {
-    const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
+    const QList<CutSetting*> rows = RowLayers(ui.tvCutSettings);
     InGroup(QStringLiteral("Invert enabled cut layers"),
             [&](UndoStack* stack)
             {
@@ -465,7 +464,7 @@ void LayerList::on_actionInvert_enabled_cut_layers_triggered()
 
 void LayerList::on_actionInvert_visible_cut_layers_triggered()
 {
-    const QList<CutSetting*> rows = RowLayers(ui->tvCutSettings);
+    const QList<CutSetting*> rows = RowLayers(ui.tvCutSettings);
     InGroup(QStringLiteral("Invert visible cut layers"),
             [&](UndoStack* stack)
             {
@@ -498,17 +497,17 @@ void SetAllAir(QTreeWidget* list, int mode, const QString& name)
 
 void LayerList::on_actionEnable_all_air_triggered()
 {
-    SetAllAir(ui->tvCutSettings, 0, QStringLiteral("Enable all air assist"));
+    SetAllAir(ui.tvCutSettings, 0, QStringLiteral("Enable all air assist"));
 }
 
 void LayerList::on_actionDisable_all_air_triggered()
 {
-    SetAllAir(ui->tvCutSettings, 1, QStringLiteral("Disable all air assist"));
+    SetAllAir(ui.tvCutSettings, 1, QStringLiteral("Disable all air assist"));
 }
 
 void LayerList::on_actionInvert_all_air_triggered()
 {
-    SetAllAir(ui->tvCutSettings, 2, QStringLiteral("Invert all air assist"));
+    SetAllAir(ui.tvCutSettings, 2, QStringLiteral("Invert all air assist"));
 }
 
 // --- delete, copy, paste, flash ---
@@ -548,8 +547,8 @@ void LayerList::on_pbPasteCut_clicked()
 
 void LayerList::on_actionFlash_layer_shapes_triggered()
 {
-    ui->ewEdit->SetFlashLayer(GetSelectedCutSetting(), 10);
-    ui->ewEdit->update();
+    ui.ewEdit->SetFlashLayer(GetSelectedCutSetting(), 10);
+    ui.ewEdit->update();
 }
 
 // --- the palette ---

@@ -5,7 +5,6 @@
 #include "app/layers/CutSettingTreeItem.h"
 #include "app/layers/LayerList.h"
 #include "app/layers/LayerListWindow.h"
-#include "app/window/MainWindowForm.h"
 #include "widgets/QDragTreeWidget.h"
 
 #include "CoreGui/document/GroupShape.h"
@@ -215,7 +214,7 @@ void LayerList::InitCutSettingsList()
     rebuildingCutList = false;
     quickPanelUpdating = false;
 
-    QTreeWidget* list = ui->tvCutSettings;
+    QTreeWidget* list = ui.tvCutSettings;
     list->setStyleSheet(QStringLiteral(
         "QCheckBox{ min-height: 1.5em; }\nQCheckBox::indicator { width: 22px; height: 20px; }\n"));
     list->setColumnCount(7);
@@ -225,7 +224,7 @@ void LayerList::InitCutSettingsList()
         list->setColumnWidth(column, widths[column]);
     list->setIconSize(QSize(30, 20));
     // Library titles come from files: shown as text, never as markup.
-    ui->lblLinkPath->setTextFormat(Qt::PlainText);
+    ui.lblLinkPath->setTextFormat(Qt::PlainText);
 
     // palette.json went into the layer tables when they were built.
     CreateDefaultLayers();
@@ -244,7 +243,7 @@ void LayerList::InitCutSettingsList()
 void LayerList::CreateDefaultLayers()
 {
     paletteActions.clear();
-    for (QAction* action : ui->tbCutPalette->actions())
+    for (QAction* action : ui.tbCutPalette->actions())
     {
         if (action->isSeparator())
             continue;
@@ -287,7 +286,7 @@ void LayerList::UpdatePaletteToolTip(int layerIndex)
         return;
     CutSetting* layer = GetCutSetting(layerIndex, false);
     auto* button =
-        qobject_cast<QToolButton*>(ui->tbCutPalette->widgetForAction(paletteActions.at(layerIndex)));
+        qobject_cast<QToolButton*>(ui.tbCutPalette->widgetForAction(paletteActions.at(layerIndex)));
     if (!button || !layer)
         return;
     // Names come from files: shown as text, never as markup.
@@ -296,26 +295,26 @@ void LayerList::UpdatePaletteToolTip(int layerIndex)
 
 void LayerList::AdaptLayerListToDevice()
 {
-    ui->tvCutSettings->setColumnHidden(6, !window.NonGalvoDriver());
+    ui.tvCutSettings->setColumnHidden(6, !window.NonGalvoDriver());
     if (!window.NonGalvoDriver())
-        ui->sbInterval->setRange(0.001f, 100.0f, 0.01f, 4, QNumEntry::Millimetres);
+        ui.sbInterval->setRange(0.001f, 100.0f, 0.01f, 4, QNumEntry::Millimetres);
     else
-        ui->sbInterval->setRange(0.01f, 100.0f, 0.01f, 3, QNumEntry::Millimetres);
+        ui.sbInterval->setRange(0.01f, 100.0f, 0.01f, 3, QNumEntry::Millimetres);
 }
 
 // --- the rows ---
 
 CutSetting* LayerList::GetSelectedCutSetting()
 {
-    if (!ui || !ui->tvCutSettings)
+    if (!ui.tvCutSettings)
         return nullptr;
-    const QList<QTreeWidgetItem*> rows = ui->tvCutSettings->selectedItems();
+    const QList<QTreeWidgetItem*> rows = ui.tvCutSettings->selectedItems();
     return rows.isEmpty() ? nullptr : CutSettingOfRow(rows.first());
 }
 
 void LayerList::SelectFirstLayerRow()
 {
-    QTreeWidget* list = ui->tvCutSettings;
+    QTreeWidget* list = ui.tvCutSettings;
     if (list->topLevelItemCount() > 0)
         list->setCurrentItem(list->topLevelItem(0));
 }
@@ -411,7 +410,7 @@ void LayerList::SetSpeedPowerText(QTreeWidget*, CutSetting* setting, QTreeWidget
 
 void LayerList::RefreshCutSettingsList()
 {
-    if (!ui || !LayerTablesReady())
+    if (!LayerTablesReady())
         return;
     VerifyLayerUsage();
 
@@ -435,7 +434,7 @@ void LayerList::RefreshCutSettingsList()
         used.at(i)->priority = i;
 
     CutSetting* remembered = GetSelectedCutSetting();
-    QTreeWidget* list = ui->tvCutSettings;
+    QTreeWidget* list = ui.tvCutSettings;
     rebuildingCutList = true;
     list->clear();
     list->setIconSize(QSize(30, 20));
@@ -504,7 +503,7 @@ void LayerList::RefreshCutSettingRow(CutSetting* L)
 {
     if (quickTabMoving || rebuildingCutList || !L)
         return;
-    QTreeWidget* list = ui->tvCutSettings;
+    QTreeWidget* list = ui.tvCutSettings;
     if (L->priority < 0)
     {
         qDebug() << "Found negative indexed cut item!";

@@ -6,7 +6,6 @@
 
 #include "app/layers/LayerList.h"
 #include "app/layers/LayerListWindow.h"
-#include "app/window/MainWindowForm.h"
 #include "widgets/QDragTreeWidget.h"
 
 #include "CoreGui/document/Project.h"
@@ -73,31 +72,29 @@ int LayerList::QuickSubLayerIndex(CutSetting* layer) const
 
 void LayerList::RedrawQuickCutSettings()
 {
-    if (!ui)
-        return;
     CutSetting* L = GetSelectedCutSetting();
     Protocol* driver = GetCurrentProtocol();
     if (!L)
     {
-        ui->tabCuts->hide();
-        ui->stackCutInfo->setCurrentIndex(0);
-        ui->gbCutInfoBox->setEnabled(false);
+        ui.tabCuts->hide();
+        ui.stackCutInfo->setCurrentIndex(0);
+        ui.gbCutInfoBox->setEnabled(false);
         const bool minPower = !driver || driver->SupportsMinPower();
-        ui->lblMinPower->setVisible(minPower);
-        ui->sbMinPower->setVisible(minPower);
+        ui.lblMinPower->setVisible(minPower);
+        ui.sbMinPower->setVisible(minPower);
         return;
     }
     if (L->ResolveLink())
     {
-        ui->tabCuts->hide();
+        ui.tabCuts->hide();
         if (CutLibraryEntry* entry = CutLibrary::Current().FindEntry(L->LinkPath))
         {
-            ui->lblLinkPath->setText(QCoreApplication::translate("MainWindow", "Linked to: ") +
-                                     entry->DisplayTitle());
-            ui->stackCutInfo->setCurrentIndex(1);
+            ui.lblLinkPath->setText(QCoreApplication::translate("MainWindow", "Linked to: ") +
+                                    entry->DisplayTitle());
+            ui.stackCutInfo->setCurrentIndex(1);
             return;
         }
-        ui->stackCutInfo->setCurrentIndex(0);
+        ui.stackCutInfo->setCurrentIndex(0);
     }
     else
     {
@@ -105,17 +102,17 @@ void LayerList::RedrawQuickCutSettings()
         if (E->SubLayerCount() >= 2)
             ReloadQuickCutTabs(E);
         else
-            ui->tabCuts->hide();
-        ui->stackCutInfo->setCurrentIndex(0);
+            ui.tabCuts->hide();
+        ui.stackCutInfo->setCurrentIndex(0);
     }
 
-    ui->gbCutInfoBox->setEnabled(true);
+    ui.gbCutInfoBox->setEnabled(true);
     const QColor colour = L->layer ? L->layer->color : QColor(Qt::black);
-    ui->lblCutColor->setStyleSheet(QString::asprintf("QLabel { background-color : #%02x%02x%02x; }",
-                                                     colour.red(), colour.green(), colour.blue()));
+    ui.lblCutColor->setStyleSheet(QString::asprintf("QLabel { background-color : #%02x%02x%02x; }",
+                                                    colour.red(), colour.green(), colour.blue()));
     if (FirstType(L) == CutType_Tool)
     {
-        ui->gbCutInfoBox->setEnabled(false);
+        ui.gbCutInfoBox->setEnabled(false);
         return;
     }
 
@@ -136,34 +133,34 @@ void LayerList::RedrawQuickCutSettings()
             maxEnabled = false;
             minEnabled = false;
         }
-        ui->sbMaxPower->setEnabled(maxEnabled);
+        ui.sbMaxPower->setEnabled(maxEnabled);
     }
-    if (ui->lblMinPower->isVisibleTo(ui->gbCutInfoBox) != minVisible)
-        ui->lblMinPower->setVisible(minVisible);
-    if (ui->sbMinPower->isVisibleTo(ui->gbCutInfoBox) != minVisible)
-        ui->sbMinPower->setVisible(minVisible);
-    if (ui->lblMinPower->isEnabled() != minEnabled)
-        ui->lblMinPower->setEnabled(minEnabled);
-    if (ui->sbMinPower->isEnabled() != minEnabled)
-        ui->sbMinPower->setEnabled(minEnabled);
+    if (ui.lblMinPower->isVisibleTo(ui.gbCutInfoBox) != minVisible)
+        ui.lblMinPower->setVisible(minVisible);
+    if (ui.sbMinPower->isVisibleTo(ui.gbCutInfoBox) != minVisible)
+        ui.sbMinPower->setVisible(minVisible);
+    if (ui.lblMinPower->isEnabled() != minEnabled)
+        ui.lblMinPower->setEnabled(minEnabled);
+    if (ui.sbMinPower->isEnabled() != minEnabled)
+        ui.sbMinPower->setEnabled(minEnabled);
 
     float minPower = S.minPower;
     float maxPower = S.maxPower;
     if (driver && driver->GetLaserCount() > 1 && (driver->GetLaserMask() & 3) == 3 &&
-        ui->rbLaser2->isChecked())
+        ui.rbLaser2->isChecked())
     {
         minPower = S.minPower2;
         maxPower = S.maxPower2;
     }
-    ui->cbLaserEnabled->setChecked(ui->rbLaser1->isChecked() ? S.enableLaser1 : S.enableLaser2);
-    if (Differs(ui->sbMinPower->value(), minPower))
-        ui->sbMinPower->setValue(minPower);
-    if (Differs(ui->sbMaxPower->value(), maxPower))
-        ui->sbMaxPower->setValue(maxPower);
+    ui.cbLaserEnabled->setChecked(ui.rbLaser1->isChecked() ? S.enableLaser1 : S.enableLaser2);
+    if (Differs(ui.sbMinPower->value(), minPower))
+        ui.sbMinPower->setValue(minPower);
+    if (Differs(ui.sbMaxPower->value(), maxPower))
+        ui.sbMaxPower->setValue(maxPower);
 
     const Units& units = GetAppGlobals().units;
-    ui->sbSpeed->setEnabled(!(driver && driver->SupportsDefaultSpeed() && S.defaultSpeed));
-    float limit = float(ui->sbSpeed->maximum()) / units.speedFactor;
+    ui.sbSpeed->setEnabled(!(driver && driver->SupportsDefaultSpeed() && S.defaultSpeed));
+    float limit = float(ui.sbSpeed->maximum()) / units.speedFactor;
     if (driver && driver->IsGalvo())
     {
         float maxSpeed = 0.0f;
@@ -172,28 +169,28 @@ void LayerList::RedrawQuickCutSettings()
             limit = maxSpeed;
     }
     const double shownSpeed = double(std::min(S.speed, limit) * units.speedFactor);
-    if (Differs(ui->sbSpeed->value(), shownSpeed))
-        ui->sbSpeed->setValue(shownSpeed);
-    if (ui->sbNumberOfPasses->value() != S.numPasses)
-        ui->sbNumberOfPasses->setValue(S.numPasses);
+    if (Differs(ui.sbSpeed->value(), shownSpeed))
+        ui.sbSpeed->setValue(shownSpeed);
+    if (ui.sbNumberOfPasses->value() != S.numPasses)
+        ui.sbNumberOfPasses->setValue(S.numPasses);
 
     const bool line = S.type == CutType_Line;
-    ui->sbInterval->setEnabled(!line);
-    ui->lblInterval->setEnabled(!line);
+    ui.sbInterval->setEnabled(!line);
+    ui.lblInterval->setEnabled(!line);
     if (!line)
     {
         if (units.system == 4 || units.system == 5)
-            ui->sbInterval->setValue(S.interval);
+            ui.sbInterval->setValue(S.interval);
         else
-            ui->sbInterval->setValueInUnits(S.interval, QNumEntry::Millimetres);
+            ui.sbInterval->setValueInUnits(S.interval, QNumEntry::Millimetres);
     }
     if (driver && driver->IsGalvo())
     {
         const double kHz =
-            std::clamp(double(S.frequency) / 1000.0, ui->sbFrequency->minimum(), ui->sbFrequency->maximum());
-        ui->sbFrequency->setValue(kHz);
-        if (driver->SupportsQPulseWidth() && Differs(ui->sbQPulseWidth->value(), S.QPulseWidth))
-            ui->sbQPulseWidth->setValue(S.QPulseWidth);
+            std::clamp(double(S.frequency) / 1000.0, ui.sbFrequency->minimum(), ui.sbFrequency->maximum());
+        ui.sbFrequency->setValue(kHz);
+        if (driver->SupportsQPulseWidth() && Differs(ui.sbQPulseWidth->value(), S.QPulseWidth))
+            ui.sbQPulseWidth->setValue(S.QPulseWidth);
     }
     quickPanelUpdating = false;
 }
@@ -202,7 +199,7 @@ void LayerList::ReloadQuickCutTabs(CutSetting* S)
 {
     if (quickTabMoving || quickTabReloadBlock || !S)
         return;
-    QTabBar* bar = ui->tabCuts;
+    QTabBar* bar = ui.tabCuts;
     const QSignalBlocker blocker(bar);
     const int count = S->SubLayerCount();
     quickSubLayer = std::clamp(quickSubLayer, 0, std::max(0, count - 1));
@@ -234,7 +231,7 @@ void LayerList::ReloadQuickCutTabs(CutSetting* S)
 
 void LayerList::on_tabCuts_currentChanged(int index)
 {
-    if (!quickTabMoving && ui->sbInterval->hasFocus())
+    if (!quickTabMoving && ui.sbInterval->hasFocus())
         on_sbInterval_editingFinished();
     quickSubLayer = index;
     if (quickTabMoving)
@@ -258,8 +255,8 @@ void LayerList::QuickCutTabMoved(int from, int to)
     if (from != to)
         copy.SubLayers().move(from, to);
     const QList<CutSubLayer>& subs = copy.SubLayersConst();
-    for (int i = 0; i < ui->tabCuts->count() && i < subs.size(); ++i)
-        ui->tabCuts->setTabText(i, TabText(i, subs.at(i)));
+    for (int i = 0; i < ui.tabCuts->count() && i < subs.size(); ++i)
+        ui.tabCuts->setTabText(i, TabText(i, subs.at(i)));
     GetUndoStack()->Push(new UndoReplaceCutSetting(L, copy, false));
 }
 
@@ -277,7 +274,7 @@ void LayerList::on_sbSpeed_valueChanged(double value)
 
 void LayerList::on_sbSpeed_editingFinished()
 {
-    on_sbSpeed_valueChanged(ui->sbSpeed->value());
+    on_sbSpeed_valueChanged(ui.sbSpeed->value());
 }
 
 void LayerList::on_sbMaxPower_valueChanged(double value)
@@ -285,7 +282,7 @@ void LayerList::on_sbMaxPower_valueChanged(double value)
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
         return;
-    const bool second = ui->rbLaser2->isChecked();
+    const bool second = ui.rbLaser2->isChecked();
     const CutSubLayer* S = QuickSubLayer(L);
     if (float(value) != (second ? S->maxPower2 : S->maxPower))
         GetUndoStack()->Push(
@@ -297,7 +294,7 @@ void LayerList::on_sbMinPower_valueChanged(double value)
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
         return;
-    const bool second = ui->rbLaser2->isChecked();
+    const bool second = ui.rbLaser2->isChecked();
     const CutSubLayer* S = QuickSubLayer(L);
     if (float(value) != (second ? S->minPower2 : S->minPower))
         GetUndoStack()->Push(
@@ -306,26 +303,26 @@ void LayerList::on_sbMinPower_valueChanged(double value)
 
 void LayerList::on_sbMaxPower_editingFinished()
 {
-    const double value = ui->sbMaxPower->value();
+    const double value = ui.sbMaxPower->value();
     on_sbMaxPower_valueChanged(value);
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
         return;
     const CutSubLayer* S = QuickSubLayer(L);
-    const float minimum = ui->rbLaser2->isChecked() ? S->minPower2 : S->minPower;
+    const float minimum = ui.rbLaser2->isChecked() ? S->minPower2 : S->minPower;
     if (minimum > float(value))
         on_sbMinPower_valueChanged(value);
 }
 
 void LayerList::on_sbMinPower_editingFinished()
 {
-    const double value = ui->sbMinPower->value();
+    const double value = ui.sbMinPower->value();
     on_sbMinPower_valueChanged(value);
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
         return;
     const CutSubLayer* S = QuickSubLayer(L);
-    const float maximum = ui->rbLaser2->isChecked() ? S->maxPower2 : S->maxPower;
+    const float maximum = ui.rbLaser2->isChecked() ? S->maxPower2 : S->maxPower;
     if (float(value) > maximum)
         on_sbMaxPower_valueChanged(value);
 }
@@ -335,14 +332,14 @@ void LayerList::on_sbNumberOfPasses_valueChanged(int)
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
         return;
-    const qint32 passes = ui->sbNumberOfPasses->value();
+    const qint32 passes = ui.sbNumberOfPasses->value();
     if (passes != QuickSubLayer(L)->numPasses)
         GetUndoStack()->Push(new UndoChangeCutSetting(L, 31, passes, QuickSubLayerIndex(L)));
 }
 
 void LayerList::on_sbNumberOfPasses_editingFinished()
 {
-    on_sbNumberOfPasses_valueChanged(ui->sbNumberOfPasses->value());
+    on_sbNumberOfPasses_valueChanged(ui.sbNumberOfPasses->value());
 }
 
 void LayerList::on_sbInterval_editingFinished()
@@ -350,7 +347,7 @@ void LayerList::on_sbInterval_editingFinished()
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
         return;
-    const float value = ui->sbInterval->valueInUnits(QNumEntry::Millimetres);
+    const float value = ui.sbInterval->valueInUnits(QNumEntry::Millimetres);
     if (value == QuickSubLayer(L)->interval || !(value > 0.0f))
         return;
     intervalCommitting = true;
@@ -375,14 +372,14 @@ void LayerList::on_sbFrequency_valueChanged(double)
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
         return;
-    const float hz = float(ui->sbFrequency->value() * 1000.0);
+    const float hz = float(ui.sbFrequency->value() * 1000.0);
     if (qint32(std::lround(hz)) != QuickSubLayer(L)->frequency)
         GetUndoStack()->Push(new UndoChangeCutSetting(L, 52, hz, QuickSubLayerIndex(L)));
 }
 
 void LayerList::on_sbFrequency_editingFinished()
 {
-    on_sbFrequency_valueChanged(ui->sbFrequency->value());
+    on_sbFrequency_valueChanged(ui.sbFrequency->value());
 }
 
 void LayerList::on_sbQPulseWidth_valueChanged(double)
@@ -390,14 +387,14 @@ void LayerList::on_sbQPulseWidth_valueChanged(double)
     CutSetting* L = GetSelectedCutSetting();
     if (QuickPanelBlocked() || !L)
         return;
-    const float width = float(ui->sbQPulseWidth->value());
+    const float width = float(ui.sbQPulseWidth->value());
     if (width != QuickSubLayer(L)->QPulseWidth)
         GetUndoStack()->Push(new UndoChangeCutSetting(L, 53, width, QuickSubLayerIndex(L)));
 }
 
 void LayerList::on_sbQPulseWidth_editingFinished()
 {
-    on_sbQPulseWidth_valueChanged(ui->sbQPulseWidth->value());
+    on_sbQPulseWidth_valueChanged(ui.sbQPulseWidth->value());
 }
 
 void LayerList::on_sbMaterialHeight_valueChanged(double)
@@ -405,14 +402,14 @@ void LayerList::on_sbMaterialHeight_valueChanged(double)
     Project* project = GetCurrentProject();
     if (window.UpdatingControls() || !project)
         return;
-    const float height = float(ui->sbMaterialHeight->value()) / GetAppGlobals().units.lengthFactor;
+    const float height = float(ui.sbMaterialHeight->value()) / GetAppGlobals().units.lengthFactor;
     if (height != project->materialHeight)
         GetUndoStack()->Push(new UndoEditMaterialHeight(height, project->materialHeight));
 }
 
 void LayerList::on_sbMaterialHeight_editingFinished()
 {
-    on_sbMaterialHeight_valueChanged(ui->sbMaterialHeight->value());
+    on_sbMaterialHeight_valueChanged(ui.sbMaterialHeight->value());
 }
 
 void LayerList::on_sbSupportHeight_valueChanged(double)
@@ -420,12 +417,12 @@ void LayerList::on_sbSupportHeight_valueChanged(double)
     AppPrefs* prefs = GetAppPrefs();
     if (window.UpdatingControls() || !prefs)
         return;
-    prefs->SetSupportHeight(float(ui->sbSupportHeight->value()) / GetAppGlobals().units.lengthFactor);
+    prefs->SetSupportHeight(float(ui.sbSupportHeight->value()) / GetAppGlobals().units.lengthFactor);
 }
 
 void LayerList::on_sbSupportHeight_editingFinished()
 {
-    on_sbSupportHeight_valueChanged(ui->sbSupportHeight->value());
+    on_sbSupportHeight_valueChanged(ui.sbSupportHeight->value());
 }
 
 void LayerList::ShowQuickLaser(bool second)
@@ -435,13 +432,13 @@ void LayerList::ShowQuickLaser(bool second)
         return;
     quickPanelUpdating = true;
     const CutSubLayer* S = QuickSubLayer(L);
-    ui->cbLaserEnabled->setChecked(second ? S->enableLaser2 : S->enableLaser1);
+    ui.cbLaserEnabled->setChecked(second ? S->enableLaser2 : S->enableLaser1);
     const float minimum = second ? S->minPower2 : S->minPower;
     const float maximum = second ? S->maxPower2 : S->maxPower;
-    if (Differs(ui->sbMinPower->value(), minimum))
-        ui->sbMinPower->setValue(minimum);
-    if (Differs(ui->sbMaxPower->value(), maximum))
-        ui->sbMaxPower->setValue(maximum);
+    if (Differs(ui.sbMinPower->value(), minimum))
+        ui.sbMinPower->setValue(minimum);
+    if (Differs(ui.sbMaxPower->value(), maximum))
+        ui.sbMaxPower->setValue(maximum);
     quickPanelUpdating = false;
 }
 
@@ -466,8 +463,8 @@ void LayerList::on_cbLaserEnabled_stateChanged(int state)
     const int sub = QuickSubLayerIndex(L);
     UndoStack* stack = GetUndoStack();
     stack->BeginGroup();
-    const bool first = ui->rbLaser1->isChecked();
-    const bool second = !first && ui->rbLaser2->isChecked();
+    const bool first = ui.rbLaser1->isChecked();
+    const bool second = !first && ui.rbLaser2->isChecked();
     if (first)
         stack->Push(new UndoChangeCutSetting(L, 29, state != 0, sub));
     else if (second)

@@ -4,7 +4,7 @@ class CutLibraryWidget;
 class QWidget;
 class ShapeList;
 
-// What the cut-layer list asks of the window beyond its form. GUI thread.
+// What the cut-layer list asks of the window beyond its widgets. GUI thread.
 class LayerListWindow
 {
 public:

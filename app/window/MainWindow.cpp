@@ -32,6 +32,7 @@
 #include "app/window/LayerListWindowAdapter.h"
 #include "app/window/LocalCommandPortWindowAdapter.h"
 #include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowFormRoles.h"
 #include "app/window/PrefsCommandsWindowAdapter.h"
 
 #include "CoreGui/document/Project.h"
@@ -187,21 +188,24 @@ MainWindow::MainWindow(QWidget* parent, quint16 commandPort) : QMainWindow(paren
     ui = new Ui_MainWindow();
     ui->setupUi(this);
     m_layerListWindow = std::make_unique<LayerListWindowAdapter>(*this);
-    m_layerList = std::make_unique<LayerList>(*ui, *m_layerListWindow, this);
+    m_layerList = std::make_unique<LayerList>(LayerWidgetsOf(*ui), *m_layerListWindow, this);
     ConnectControllerSlots(m_layerList.get(), this);
     m_deviceControllerWindow = std::make_unique<DeviceControllerWindowAdapter>(*this);
-    m_deviceController = std::make_unique<DeviceController>(*ui, *m_deviceControllerWindow, this);
+    m_deviceController =
+        std::make_unique<DeviceController>(DeviceWidgetsOf(*ui), *m_deviceControllerWindow, this);
     ConnectControllerSlots(m_deviceController.get(), this);
     m_deviceSwitchWindow = std::make_unique<DeviceSwitchWindowAdapter>(*this);
-    m_deviceSwitch = std::make_unique<DeviceSwitch>(*ui, *m_deviceSwitchWindow, *m_deviceController);
+    m_deviceSwitch =
+        std::make_unique<DeviceSwitch>(DeviceWidgetsOf(*ui), *m_deviceSwitchWindow, *m_deviceController);
     m_documentControllerWindow = std::make_unique<DocumentControllerWindowAdapter>(*this);
-    m_documentController = std::make_unique<DocumentController>(*ui, *m_documentControllerWindow, this);
+    m_documentController =
+        std::make_unique<DocumentController>(DocumentWidgetsOf(*ui), *m_documentControllerWindow, this);
     ConnectControllerSlots(m_documentController.get(), this);
     m_jobRoadWindow = std::make_unique<JobRoadWindowAdapter>(*this);
-    m_jobRoad = std::make_unique<JobRoad>(*ui, *m_jobRoadWindow, this);
+    m_jobRoad = std::make_unique<JobRoad>(JobRoadWidgetsOf(*ui), *m_jobRoadWindow, this);
     ConnectControllerSlots(m_jobRoad.get(), this);
     m_editCommandsWindow = std::make_unique<EditCommandsWindowAdapter>(*this);
-    m_editCommands = std::make_unique<EditCommands>(*ui, *m_editCommandsWindow, this);
+    m_editCommands = std::make_unique<EditCommands>(EditWidgetsOf(*ui), *m_editCommandsWindow, this);
     ConnectControllerSlots(m_editCommands.get(), this);
     m_helpCommandsWindow = std::make_unique<HelpCommandsWindowAdapter>(*this);
     m_helpCommands = std::make_unique<HelpCommands>(*m_helpCommandsWindow, this);

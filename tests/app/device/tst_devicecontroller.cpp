@@ -8,6 +8,7 @@
 #include "app/window/ControllerSlots.h"
 #include "app/window/DockRegistry.h"
 #include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowFormRoles.h"
 
 #include "CoreGui/foundation/DeviceHooks.h"
 #include "CoreGui/laser/Protocol.h"
@@ -67,7 +68,7 @@ struct Rig
     {
         form.setupUi(&mainWindow);
         window = std::make_unique<FakeDeviceControllerWindow>(&mainWindow);
-        controller = std::make_unique<DeviceController>(form, *window, nullptr);
+        controller = std::make_unique<DeviceController>(DeviceWidgetsOf(form), *window, nullptr);
         ConnectControllerSlots(controller.get(), &mainWindow);
         device.displayName = QStringLiteral("Bench");
         device.width = 400.0f;

@@ -11,6 +11,7 @@
 #include "app/document/DocumentController.h"
 #include "app/window/ControllerSlots.h"
 #include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowFormRoles.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
@@ -69,7 +70,7 @@ struct Rig
         form.setupUi(&mainWindow);
         window = std::make_unique<FakeDocumentControllerWindow>(&mainWindow);
         SetSelectionHolder(&window->selection);
-        controller = std::make_unique<DocumentController>(form, *window, nullptr);
+        controller = std::make_unique<DocumentController>(DocumentWidgetsOf(form), *window, nullptr);
         connections = ConnectControllerSlots(controller.get(), &mainWindow);
         controller->BuildRecentMenu();
         project = new Project();

@@ -15,6 +15,7 @@
 #include "app/edit/EditCommands.h"
 #include "app/window/ControllerSlots.h"
 #include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowFormRoles.h"
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
@@ -60,7 +61,7 @@ struct Rig
         SetAppPrefs(&prefs);
         form.setupUi(&mainWindow);
         window = std::make_unique<FakeEditCommandsWindow>(&mainWindow, doc.selection);
-        commands = std::make_unique<EditCommands>(form, *window, nullptr);
+        commands = std::make_unique<EditCommands>(EditWidgetsOf(form), *window, nullptr);
         connected = ConnectControllerSlots(commands.get(), &mainWindow);
     }
     ~Rig()

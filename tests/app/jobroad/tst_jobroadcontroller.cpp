@@ -9,6 +9,7 @@
 #include "app/jobroad/JobRoad.h"
 #include "app/window/ControllerSlots.h"
 #include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowFormRoles.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
@@ -94,7 +95,7 @@ struct RoadRig
         SetCurrentProject(&project);
         form.setupUi(&mainWindow);
         window = std::make_unique<FakeJobRoadWindow>(&mainWindow);
-        road = std::make_unique<JobRoad>(form, *window, nullptr);
+        road = std::make_unique<JobRoad>(JobRoadWidgetsOf(form), *window, nullptr);
         connected = ConnectControllerSlots(road.get(), &mainWindow);
         SetCurrentProtocol(&driver);
     }

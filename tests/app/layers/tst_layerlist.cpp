@@ -7,6 +7,7 @@
 #include "app/layers/LayerList.h"
 #include "app/window/ControllerSlots.h"
 #include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowFormRoles.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LayerHooks.h"
@@ -68,7 +69,7 @@ struct LayerListRig
             }
         form.setupUi(&mainWindow);
         window.selection = &doc.selection.List();
-        list = std::make_unique<LayerList>(form, window, nullptr);
+        list = std::make_unique<LayerList>(LayerWidgetsOf(form), window, nullptr);
         connections = ConnectControllerSlots(list.get(), &mainWindow);
         list->InitCutSettingsList();
     }

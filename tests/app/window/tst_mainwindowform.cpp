@@ -1,19 +1,35 @@
 // The main window's form: every action, menu and tool bar in creation order,
 // their initial states, shortcuts that are easy to get wrong, the tool bar
-// areas and contents, and the panels' first state.
+// areas and contents, the panels' first state, and each controller's share
+// of the form.
 
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindowForm.h"
+#include "app/window/MainWindowFormRoles.h"
 
+#include "CoreGui/laserstatus/LaserStatus.h"
 #include "dialogs/devicesetup/QDeviceComboBox.h"
+#include "dialogs/jobrun/OriginWidget.h"
+#include "widgets/QDragTreeWidget.h"
+#include "widgets/QDynamicComboBox.h"
+#include "widgets/QNumEntry.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QToolBar>
 #include <QtTest>
 
@@ -449,6 +465,54 @@ QStringList Entries(const QList<QAction*>& actions)
     return names;
 }
 
+// A role's objects by the names its list gives them.
+using RoleObjects = QList<QPair<QString, QObject*>>;
+using RoleOf = RoleObjects (*)(const Ui_MainWindow&);
+
+#define KW_ROLE_ENTRY(type, name) objects.append({QStringLiteral(#name), static_cast<QObject*>(role.name)});
+
+RoleObjects LayerObjects(const Ui_MainWindow& form)
+{
+    const LayerWidgets role = LayerWidgetsOf(form);
+    RoleObjects objects;
+    KW_LAYER_WIDGETS(KW_ROLE_ENTRY)
+    return objects;
+}
+
+RoleObjects JobRoadObjects(const Ui_MainWindow& form)
+{
+    const JobRoadWidgets role = JobRoadWidgetsOf(form);
+    RoleObjects objects;
+    KW_JOBROAD_WIDGETS(KW_ROLE_ENTRY)
+    return objects;
+}
+
+RoleObjects EditObjects(const Ui_MainWindow& form)
+{
+    const EditWidgets role = EditWidgetsOf(form);
+    RoleObjects objects;
+    KW_EDIT_WIDGETS(KW_ROLE_ENTRY)
+    return objects;
+}
+
+RoleObjects DocumentObjects(const Ui_MainWindow& form)
+{
+    const DocumentWidgets role = DocumentWidgetsOf(form);
+    RoleObjects objects;
+    KW_DOCUMENT_WIDGETS(KW_ROLE_ENTRY)
+    return objects;
+}
+
+RoleObjects DeviceObjects(const Ui_MainWindow& form)
+{
+    const DeviceWidgets role = DeviceWidgetsOf(form);
+    RoleObjects objects;
+    KW_DEVICE_WIDGETS(KW_ROLE_ENTRY)
+    return objects;
+}
+
+#undef KW_ROLE_ENTRY
+
 struct BuiltForm
 {
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
@@ -462,6 +526,8 @@ struct BuiltForm
     QAction* Action(const QString& name) const { return window->findChild<QAction*>(name); }
 };
 } // namespace
+
+Q_DECLARE_METATYPE(RoleOf)
 
 class TestMainWindowForm : public QObject
 {
@@ -713,6 +779,35 @@ private slots:
         QCOMPARE(form.window->centralWidget(), form.ui.centralWidget);
         QCOMPARE(form.ui.ewEdit->focusPolicy(), Qt::ClickFocus);
         QCOMPARE(form.ui.ewEdit->contextMenuPolicy(), Qt::CustomContextMenu);
+    }
+
+    // Each role's pointer is the window's object of the name its list gives
+    // it, so a controller drives the same widget the window shows.
+    void roleObjects_data()
+    {
+        QTest::addColumn<RoleOf>("roleOf");
+        QTest::newRow("layers") << RoleOf(&LayerObjects);
+        QTest::newRow("jobroad") << RoleOf(&JobRoadObjects);
+        QTest::newRow("edit") << RoleOf(&EditObjects);
+        QTest::newRow("document") << RoleOf(&DocumentObjects);
+        QTest::newRow("device") << RoleOf(&DeviceObjects);
+    }
+
+    void roleObjects()
+    {
+        QFETCH(RoleOf, roleOf);
+        BuiltForm form;
+        const RoleObjects objects = roleOf(form.ui);
+        QVERIFY(!objects.isEmpty());
+        QSet<QObject*> distinct;
+        for (const auto& [name, object] : objects)
+        {
+            QVERIFY2(object, qPrintable(name));
+            QCOMPARE(object->objectName(), name);
+            QCOMPARE(form.window->findChild<QObject*>(name), object);
+            distinct.insert(object);
+        }
+        QCOMPARE(distinct.size(), objects.size());
     }
 
     void windowName_data()

@@ -1,1 +1,2 @@
 #include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"

@@ -1,0 +1,1 @@
+#include "app/layers/LayerWidgets.h"

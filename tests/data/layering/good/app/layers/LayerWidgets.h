@@ -1,0 +1,8 @@
+#pragma once
+
+class QTabBar;
+
+struct LayerWidgets
+{
+    QTabBar* tabCuts = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "app/window/MainWindowForm.h"
+
+#include "app/layers/LayerWidgets.h"
