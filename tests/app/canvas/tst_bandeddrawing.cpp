@@ -19,6 +19,7 @@
 #include "CoreGui/document/RectShape.h"
 #include "app/canvas/PaintRecording.h"
 #include "support/CanvasFixtures.h"
+#include "support/QtImageReads.h"
 
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -61,6 +62,7 @@ BitmapShape* Picture(const Point2& centre, CutSetting* layer, double turn)
 
 int DifferentPixels(const QImage& a, const QImage& b, QPoint* first = nullptr)
 {
+    const QtImageReads reads;
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
     {
@@ -117,6 +119,7 @@ int LargestChannelStep(QRgb a, QRgb b)
 
 int PixelsUnlike(const QImage& frame, QRgb background)
 {
+    const QtImageReads reads;
     int n = 0;
     for (int y = 0; y < frame.height(); ++y)
     {

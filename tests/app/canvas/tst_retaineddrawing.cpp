@@ -13,6 +13,7 @@
 #include "CoreGui/document/RectShape.h"
 #include "support/CanvasFixtures.h"
 #include "support/FlatteningReference.h"
+#include "support/QtImageReads.h"
 
 #include <QPainterPath>
 #include <QRandomGenerator>
@@ -65,6 +66,7 @@ float ZoomFor(EditWindow* canvas, double pixelsPerMm)
 // Pixels of one colour (aliased drawing puts it exactly).
 QImage Mask(const QImage& frame, QRgb colour)
 {
+    const QtImageReads reads;
     QImage mask(frame.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < frame.height(); ++y)
     {

@@ -409,6 +409,20 @@ struct Program
     {
         return Keys(main, {QStringLiteral("ctrl+i")}) && ChooseFile(QStringLiteral("Import a file"), typed);
     }
+    // A cancelled read winds down a little after its dialog has gone, and
+    // Import is refused until then ("A file is still being read"): the
+    // command is given again until its file dialog shows.
+    bool ImportOnceTheReadEnded(const QStringList& typed)
+    {
+        const bool shown = PollUntil(
+            [&]
+            {
+                return Keys(main, {QStringLiteral("ctrl+i")}) &&
+                       WaitTitled(Pid(), QStringLiteral("Import a file"), 3000).has_value();
+            },
+            kTimeoutMs);
+        return shown && ChooseFile(QStringLiteral("Import a file"), typed);
+    }
     // Alt+F opens the File menu while `besides` shows: a pop-up of many
     // entries just below the menu bar, light with dark text; Escape closes
     // it again.
@@ -908,7 +922,7 @@ private slots:
         QVERIFY2(Box(after, before, canvas, Reddish).isEmpty(), "shapes of the cancelled read were drawn");
         QCOMPARE(WindowName(program.main.id), title);
         // The window takes input again and imports what it is given.
-        QVERIFY(program.Import({small}));
+        QVERIFY2(program.ImportOnceTheReadEnded({small}), qPrintable(program.failure));
         QVERIFY2(PollUntil(
                      [&] {
                          return !Box(program.Settled(QStringLiteral("cancel-4.png")), before, canvas, Reddish)
