@@ -16,17 +16,6 @@
 
 #include <optional>
 
-// One xdotool call; false when it did not run or exited non-zero.
-inline bool Xdo(const QStringList& arguments, QByteArray* output = nullptr)
-{
-    QByteArray out;
-    int code = -1;
-    const bool ran = RunTool(QStringLiteral("xdotool"), arguments, out, 20000, &code);
-    if (output)
-        *output = out;
-    return ran && code == 0;
-}
-
 // A left click at a screen point.
 inline bool ClickAt(int x, int y)
 {

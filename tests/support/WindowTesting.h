@@ -6,6 +6,7 @@
 // Every wait polls with a bound; nothing sleeps a fixed time.
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSize>
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
@@ -114,6 +116,19 @@ inline bool RunTool(const QString& program, const QStringList& arguments, QByteA
     return ended && code == 0;
 }
 
+// xdotool with `arguments`, what it printed into `output` when asked; false
+// unless it ended with 0, and then what it said goes to the test's log.
+inline bool Xdo(const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QByteArray out;
+    const bool ok = RunTool(QStringLiteral("xdotool"), arguments, out);
+    if (output)
+        *output = out;
+    if (!ok)
+        qWarning().noquote() << "xdotool" << arguments.join(QLatin1Char(' ')) << "failed:" << out.trimmed();
+    return ok;
+}
+
 // One mapped top-level window of a process.
 struct ShownWindow
 {
@@ -197,6 +212,24 @@ inline std::optional<QString> WindowTitle(const QString& id)
     if (!RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}, out, 10000))
         return std::nullopt;
     return QString::fromUtf8(out).trimmed();
+}
+
+// The program's main window among the visible windows of `pid`: titled with
+// the program's name and wider than any dialog, or exactly `size` when one
+// is given. None while it is not mapped yet.
+inline std::optional<ShownWindow> MainWindowOf(qint64 pid, QSize size = QSize())
+{
+    for (const ShownWindow& w : VisibleWindows(pid))
+    {
+        const bool sized =
+            size.isValid() ? (w.width == size.width() && w.height == size.height()) : w.width > 1000;
+        if (!sized)
+            continue;
+        const std::optional<QString> name = WindowTitle(w.id);
+        if (name && name->contains(QLatin1String("Kerfwerks")))
+            return w;
+    }
+    return std::nullopt;
 }
 
 inline const ShownWindow* FindWindow(const QList<ShownWindow>& windows, int width, int height)

@@ -46,17 +46,10 @@ struct HarnessLines
     int Count(const QString& line) const { return int(lines.count(line)); }
 };
 
-bool Xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 20000, &code) && code == 0;
-}
-
 bool ClickAt(const QList<int>& at)
 {
-    return Xdotool({QStringLiteral("mousemove"), QString::number(at.value(0)), QString::number(at.value(1)),
-                    QStringLiteral("click"), QStringLiteral("1")});
+    return Xdo({QStringLiteral("mousemove"), QString::number(at.value(0)), QString::number(at.value(1)),
+                QStringLiteral("click"), QStringLiteral("1")});
 }
 
 QString ShotPath(const char* name)
@@ -129,13 +122,13 @@ private slots:
         // Typed keys go to the focused window, which only the test sets.
         QVERIFY(FocusWindow(window->id));
         QVERIFY(ClickAt(out.places.value(QStringLiteral("width"))));
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
-        QVERIFY(Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
-                         QStringLiteral("600")}));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
+                     QStringLiteral("600")}));
         QVERIFY(ClickAt(out.places.value(QStringLiteral("height"))));
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
-        QVERIFY(Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
-                         QStringLiteral("400")}));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
+                     QStringLiteral("400")}));
         // 4, 40 and 400 each rebuild the table with ten rows.
         QVERIFY2(out.ReadUntil([&] { return out.Count(QStringLiteral("table 10")) >= 3; }, 20000),
                  qPrintable(out.lines.join(QLatin1Char('|'))));

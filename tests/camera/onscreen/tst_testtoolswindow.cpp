@@ -52,17 +52,10 @@ struct HarnessLines
     int Count(const QString& line) const { return int(lines.count(line)); }
 };
 
-bool Xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 20000, &code) && code == 0;
-}
-
 bool ClickAt(const QList<int>& at)
 {
-    return Xdotool({QStringLiteral("mousemove"), QString::number(at.value(0)), QString::number(at.value(1)),
-                    QStringLiteral("click"), QStringLiteral("1")});
+    return Xdo({QStringLiteral("mousemove"), QString::number(at.value(0)), QString::number(at.value(1)),
+                QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // The text typed into the box at `at` of the harness's only window, over
@@ -129,7 +122,8 @@ private slots:
         Start(program, home, QStringLiteral("lensclean"));
         QVERIFY(program.waitForStarted(30000));
         HarnessLines out{program, {}, {}};
-        QVERIFY(out.ReadUntil([&] { return out.places.contains(QStringLiteral("continue")); }, kStartTimeoutMs));
+        QVERIFY(
+            out.ReadUntil([&] { return out.places.contains(QStringLiteral("continue")); }, kStartTimeoutMs));
         const QList<int> w = out.places.value(QStringLiteral("window"));
         QCOMPARE(w.value(2), 970);
         QCOMPARE(w.value(3), 560);
@@ -190,7 +184,8 @@ private slots:
         Start(program, home, QStringLiteral("focus"));
         QVERIFY(program.waitForStarted(30000));
         HarnessLines out{program, {}, {}};
-        QVERIFY(out.ReadUntil([&] { return out.places.contains(QStringLiteral("preview")); }, kStartTimeoutMs));
+        QVERIFY(
+            out.ReadUntil([&] { return out.places.contains(QStringLiteral("preview")); }, kStartTimeoutMs));
         QVERIFY(ClickAt(out.places.value(QStringLiteral("preview"))));
         // The stored defaults: 20 steps, 21 lines and 21 labels.
         QVERIFY(out.ReadUntil([&] { return out.Count(QStringLiteral("road job 4 42")) == 1; }, 20000));

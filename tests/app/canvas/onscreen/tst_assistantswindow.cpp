@@ -237,25 +237,18 @@ std::optional<Report> ReadReport(QProcess& child, QByteArray& pending,
     return std::nullopt;
 }
 
-bool Xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 10000, &code) && code == 0;
-}
-
 bool MoveTo(const QPoint& p)
 {
-    return Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    return Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
 }
 
 // Rests on `p` for `ms` and moves on to `then`, in one xdotool run so that
 // starting a second program adds nothing to the rest.
 bool RestThenLeave(const QPoint& p, int ms, const QPoint& then)
 {
-    return Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                    QStringLiteral("sleep"), QString::number(ms / 1000.0, 'f', 3),
-                    QStringLiteral("mousemove"), QString::number(then.x()), QString::number(then.y())});
+    return Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
+                QStringLiteral("sleep"), QString::number(ms / 1000.0, 'f', 3), QStringLiteral("mousemove"),
+                QString::number(then.x()), QString::number(then.y())});
 }
 
 // Outline pixels in a strip 5 pixels wide round screen column x between

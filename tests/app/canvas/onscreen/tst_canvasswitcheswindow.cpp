@@ -18,24 +18,6 @@ namespace
 {
 constexpr int kMapTimeoutMs = 20000;
 
-bool Xdo(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 10000, &code) && code == 0;
-}
-
-std::optional<ShownWindow> MainWindowOf(qint64 pid)
-{
-    for (const ShownWindow& w : VisibleWindows(pid))
-    {
-        const std::optional<QString> name = WindowTitle(w.id);
-        if (name && name->contains(QLatin1String("Kerfwerks")) && w.width == 1722 && w.height == 883)
-            return w;
-    }
-    return std::nullopt;
-}
-
 // Dark text pixels in the patch.
 int DarkPixels(const QImage& shot, int x, int y, int w, int h)
 {
@@ -83,7 +65,7 @@ private slots:
         QVERIFY2(PollUntil(
                      [&]
                      {
-                         window = MainWindowOf(program.processId());
+                         window = MainWindowOf(program.processId(), QSize(1722, 883));
                          return window.has_value() || program.state() != QProcess::Running;
                      },
                      kMapTimeoutMs),

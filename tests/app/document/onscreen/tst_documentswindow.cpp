@@ -42,25 +42,19 @@ bool Key(const ShownWindow& window, const QString& key)
            RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), key}, out);
 }
 
-bool Xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    return RunTool(QStringLiteral("xdotool"), arguments, out);
-}
-
 // A drag with the left button, in steps, in screen coordinates.
 bool Drag(const QPoint& from, const QPoint& to)
 {
-    if (!Xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())}) ||
-        !Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
+    if (!Xdo({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())}) ||
+        !Xdo({QStringLiteral("mousedown"), QStringLiteral("1")}))
         return false;
     for (int i = 1; i <= 6; ++i)
     {
         const QPoint p = from + (to - from) * i / 6;
-        if (!Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}))
+        if (!Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}))
             return false;
     }
-    return Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    return Xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 QByteArray ReadAll(const QString& path)
@@ -458,8 +452,8 @@ private slots:
         QVERIFY(Key(*from, QStringLiteral("ctrl+c")));
         // Nothing where the paste will go yet.
         QCOMPARE(DrawnOnRow(shot, to->x + 620, to->x + 780, to->y + 225), 0);
-        QVERIFY(Xdotool(
-            {QStringLiteral("mousemove"), QString::number(to->x + 700), QString::number(to->y + 300)}));
+        QVERIFY(
+            Xdo({QStringLiteral("mousemove"), QString::number(to->x + 700), QString::number(to->y + 300)}));
         // The first program takes the copy in its own time: Paste again
         // until something arrives.
         bool pasted = false;

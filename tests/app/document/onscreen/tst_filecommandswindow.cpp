@@ -40,31 +40,20 @@ QString WindowName(const QString& id)
     return QString::fromUtf8(out).trimmed();
 }
 
-bool Xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    if (RunTool(QStringLiteral("xdotool"), arguments, out))
-        return true;
-    qWarning().noquote() << "xdotool" << arguments.join(QLatin1Char(' ')) << "failed:" << out.trimmed();
-    return false;
-}
-
 bool Focus(const ShownWindow& w)
 {
-    return Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), w.id});
+    return Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), w.id});
 }
 
 bool Keys(const ShownWindow& w, const QStringList& keys)
 {
     return Focus(w) &&
-           Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} +
-                   keys);
+           Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
 }
 
 bool Type(const ShownWindow& w, const QString& text)
 {
-    return Focus(w) &&
-           Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
+    return Focus(w) && Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
 }
 
 void KeepShot(const QImage& shot, const QString& name)
@@ -319,7 +308,8 @@ struct Program
             return false;
         process.setProcessEnvironment(home.Environment());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(KW_PROGRAM_PATH), QStringList{QStringLiteral("--prefsdir"), settings} + files);
+        process.start(QStringLiteral(KW_PROGRAM_PATH),
+                      QStringList{QStringLiteral("--prefsdir"), settings} + files);
         if (!process.waitForStarted(30000))
             return false;
         std::optional<ShownWindow> found;
@@ -409,19 +399,19 @@ struct Program
     {
         return Keys(main, {QStringLiteral("ctrl+i")}) && ChooseFile(QStringLiteral("Import a file"), typed);
     }
-    // A cancelled read winds down a little after its dialog has gone, and
-    // Import is refused until then ("A file is still being read"): the
-    // command is given again until its file dialog shows.
+    // Gives `keys` to the main window until the window `title` shows. A
+    // cancelled read winds down a little after its dialog has gone, and a
+    // file command is refused until then ("A file is still being read"); on
+    // a loaded machine a read's progress may hold the keys for a moment.
+    bool CommandShows(const QStringList& keys, const QString& title)
+    {
+        return PollUntil([&] { return Keys(main, keys) && WaitTitled(Pid(), title, 3000).has_value(); },
+                         kTimeoutMs);
+    }
     bool ImportOnceTheReadEnded(const QStringList& typed)
     {
-        const bool shown = PollUntil(
-            [&]
-            {
-                return Keys(main, {QStringLiteral("ctrl+i")}) &&
-                       WaitTitled(Pid(), QStringLiteral("Import a file"), 3000).has_value();
-            },
-            kTimeoutMs);
-        return shown && ChooseFile(QStringLiteral("Import a file"), typed);
+        return CommandShows({QStringLiteral("ctrl+i")}, QStringLiteral("Import a file")) &&
+               ChooseFile(QStringLiteral("Import a file"), typed);
     }
     // Alt+F opens the File menu while `besides` shows: a pop-up of many
     // entries just below the menu bar, light with dark text; Escape closes
@@ -438,8 +428,8 @@ struct Program
                 [&]
                 {
                     for (const ShownWindow& w : VisibleWindows(Pid()))
-                        if (w.id != main.id && w.id != besides.id && w.height > 150 && qAbs(w.x - main.x) < 80 &&
-                            w.y >= main.y && w.y < main.y + 80)
+                        if (w.id != main.id && w.id != besides.id && w.height > 150 &&
+                            qAbs(w.x - main.x) < 80 && w.y >= main.y && w.y < main.y + 80)
                             menu = w;
                     return menu.has_value();
                 },
@@ -481,7 +471,7 @@ struct Program
                           .arg(dark);
             return false;
         }
-        if (!Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}))
+        if (!Xdo({QStringLiteral("key"), QStringLiteral("Escape")}))
         {
             failure = QStringLiteral("Escape could not be typed");
             return false;
@@ -529,9 +519,9 @@ private slots:
         QVERIFY(startBed.width() > 300);
         const QPoint viewCentre = startBed.center();
         const QPoint aim(startBed.left() + 20, startBed.top() + 20);
-        QVERIFY(Xdotool({QStringLiteral("mousemove"), QString::number(aim.x()), QString::number(aim.y())}));
+        QVERIFY(Xdo({QStringLiteral("mousemove"), QString::number(aim.x()), QString::number(aim.y())}));
         for (int i = 0; i < 3; ++i)
-            QVERIFY(Xdotool({QStringLiteral("click"), QStringLiteral("5")}));
+            QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("5")}));
         QRect bed;
         PollUntil(
             [&]
@@ -602,7 +592,7 @@ private slots:
         QVERIFY(WriteFile(svg, kTwoRects));
         // A project of the two rectangles, saved by the program itself.
         QVERIFY(program.Import({svg}));
-        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+shift+s")}));
+        QVERIFY(program.CommandShows({QStringLiteral("ctrl+shift+s")}, QStringLiteral("Save Project")));
         QVERIFY2(program.ChooseFile(QStringLiteral("Save Project"), {project}), qPrintable(program.failure));
         QVERIFY(PollUntil([&] { return QFileInfo(project).size() > 0; }, kTimeoutMs));
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+n")}));
@@ -622,7 +612,8 @@ private slots:
         for (const Answer& answer : {Answer{"Escape", false, false}, Answer{"alt+i", true, false}})
         {
             QVERIFY(Keys(program.main, {QStringLiteral("ctrl+i")}));
-            QVERIFY2(program.ChooseFile(QStringLiteral("Import a file"), {project}), qPrintable(program.failure));
+            QVERIFY2(program.ChooseFile(QStringLiteral("Import a file"), {project}),
+                     qPrintable(program.failure));
             std::optional<ShownWindow> box =
                 WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
             QVERIFY2(box, "no question about the project file");
@@ -711,7 +702,8 @@ private slots:
         for (const QString& out : {outSvg, outDxf})
         {
             QVERIFY(Keys(program.main, {QStringLiteral("alt+x")}));
-            QVERIFY2(program.ChooseFile(QStringLiteral("Export selected vectors to file"), {out}), qPrintable(program.failure));
+            QVERIFY2(program.ChooseFile(QStringLiteral("Export selected vectors to file"), {out}),
+                     qPrintable(program.failure));
             QVERIFY2(PollUntil([&] { return QFileInfo(out).size() > 0; }, kTimeoutMs), qPrintable(out));
         }
         // The same outlines as the file that came in.
@@ -912,7 +904,8 @@ private slots:
                      kTimeoutMs),
                  "the progress dialog did not change while the file was read");
         // The window takes input meanwhile: its File menu opens and closes.
-        QVERIFY2(program.FileMenuOpens(*progress, QStringLiteral("cancel-menu.png")), qPrintable(program.failure));
+        QVERIFY2(program.FileMenuOpens(*progress, QStringLiteral("cancel-menu.png")),
+                 qPrintable(program.failure));
         QVERIFY2(Titled(program.Pid(), QStringLiteral("Reading File")), "the read ended before its Cancel");
         QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
@@ -943,8 +936,9 @@ private slots:
         Program program;
         QVERIFY2(program.Start(), "the program did not come up");
         // Small red boxes all over the bed, on the red layer.
-        QByteArray big = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerfwerksProject AppVersion=\"2.0.03\" "
-                         "FormatVersion=\"0\" MirrorX=\"False\" MirrorY=\"False\">\n";
+        QByteArray big =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerfwerksProject AppVersion=\"2.0.03\" "
+            "FormatVersion=\"0\" MirrorX=\"False\" MirrorY=\"False\">\n";
         for (int i = 0; i < 100000; ++i)
             big += "<Shape Type=\"Rect\" LayerIndex=\"2\" W=\"1.5\" H=\"1\" Cr=\"0\"><XForm>1 0 0 1 " +
                    QByteArray::number(5 + i % 290) + ' ' + QByteArray::number(5 + (i / 290) % 190) +
@@ -960,10 +954,13 @@ private slots:
         std::optional<ShownWindow> progress = WaitTitled(program.Pid(), QStringLiteral("Reading File"));
         QVERIFY2(progress, "no progress dialog for the project's read");
         program.Shot(QStringLiteral("open-1.png"));
-        QVERIFY2(program.FileMenuOpens(*progress, QStringLiteral("open-menu.png")), qPrintable(program.failure));
-        QVERIFY2(Titled(program.Pid(), QStringLiteral("Reading File")), "the read ended before the menu closed");
+        QVERIFY2(program.FileMenuOpens(*progress, QStringLiteral("open-menu.png")),
+                 qPrintable(program.failure));
+        QVERIFY2(Titled(program.Pid(), QStringLiteral("Reading File")),
+                 "the read ended before the menu closed");
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
-        QVERIFY2(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("many-boxes")); },
+        QVERIFY2(PollUntil([&]
+                           { return WindowName(program.main.id).startsWith(QLatin1String("many-boxes")); },
                            kTimeoutMs),
                  qPrintable(WindowName(program.main.id)));
         QRect drawn;
@@ -983,12 +980,12 @@ private slots:
         QVERIFY2(progress, "no progress dialog for the second read");
         QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
-        QVERIFY2(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); },
+        QVERIFY2(PollUntil([&]
+                           { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); },
                            kTimeoutMs),
                  qPrintable(WindowName(program.main.id)));
         QVERIFY2(PollUntil(
-                     [&]
-                     {
+                     [&] {
                          return Box(program.Settled(QStringLiteral("open-3.png")), before, canvas, Reddish)
                              .isEmpty();
                      },
@@ -1034,8 +1031,9 @@ private slots:
             // the picture alone, 60 x 30.
             const QPoint empty = bed.topLeft() + QPoint(30, 30);
             QVERIFY(Focus(program.main));
-            QVERIFY(Xdotool({QStringLiteral("mousemove"), QString::number(empty.x()), QString::number(empty.y())}));
-            QVERIFY(Xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+            QVERIFY(
+                Xdo({QStringLiteral("mousemove"), QString::number(empty.x()), QString::number(empty.y())}));
+            QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("1")}));
             QVERIFY(PollUntil(
                 [&]
                 {
@@ -1047,27 +1045,32 @@ private slots:
             const QRect inner = shown.adjusted(2, 2, -2, -2);
             for (int y = inner.top(); y <= inner.bottom(); ++y)
                 for (int x = inner.left(); x <= inner.right(); ++x)
-                    QVERIFY2(Dark(saved.pixel(x, y)), qPrintable(QStringLiteral("light at %1,%2").arg(x).arg(y)));
+                    QVERIFY2(Dark(saved.pixel(x, y)),
+                             qPrintable(QStringLiteral("light at %1,%2").arg(x).arg(y)));
 
             QVERIFY(Keys(program.main, {QStringLiteral("ctrl+shift+s")}));
-            QVERIFY2(program.ChooseFile(QStringLiteral("Save Project"), {project}), qPrintable(program.failure));
+            QVERIFY2(program.ChooseFile(QStringLiteral("Save Project"), {project}),
+                     qPrintable(program.failure));
             QVERIFY(PollUntil([&] { return QFileInfo(project).size() > 0; }, kTimeoutMs));
             QVERIFY(Keys(program.main, {QStringLiteral("ctrl+n")}));
-            QVERIFY(PollUntil(
-                [&] { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); }, kTimeoutMs));
+            QVERIFY(PollUntil([&]
+                              { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); },
+                              kTimeoutMs));
             QVERIFY2(PollUntil(
-                         [&]
-                         {
-                             return Box(program.Settled(QStringLiteral("picture-3.png")), before, canvas, Dark)
+                         [&] {
+                             return Box(program.Settled(QStringLiteral("picture-3.png")), before, canvas,
+                                        Dark)
                                  .isEmpty();
                          },
                          kTimeoutMs),
                      "New left the picture on the canvas");
 
             QVERIFY(Keys(program.main, {QStringLiteral("ctrl+o")}));
-            QVERIFY2(program.ChooseFile(QStringLiteral("Open Project"), {project}), qPrintable(program.failure));
-            QVERIFY(PollUntil(
-                [&] { return WindowName(program.main.id).startsWith(QLatin1String("picture")); }, kTimeoutMs));
+            QVERIFY2(program.ChooseFile(QStringLiteral("Open Project"), {project}),
+                     qPrintable(program.failure));
+            QVERIFY(PollUntil([&]
+                              { return WindowName(program.main.id).startsWith(QLatin1String("picture")); },
+                              kTimeoutMs));
             QImage opened;
             QRect again;
             PollUntil(
@@ -1078,18 +1081,20 @@ private slots:
                     return again == shown;
                 },
                 kTimeoutMs);
-            QVERIFY2(again == shown, qPrintable(QStringLiteral("drawn at %1,%2 %3 x %4 after Open, at %5,%6 %7 x %8 before")
-                                                    .arg(again.x())
-                                                    .arg(again.y())
-                                                    .arg(again.width())
-                                                    .arg(again.height())
-                                                    .arg(shown.x())
-                                                    .arg(shown.y())
-                                                    .arg(shown.width())
-                                                    .arg(shown.height())));
+            QVERIFY2(again == shown,
+                     qPrintable(QStringLiteral("drawn at %1,%2 %3 x %4 after Open, at %5,%6 %7 x %8 before")
+                                    .arg(again.x())
+                                    .arg(again.y())
+                                    .arg(again.width())
+                                    .arg(again.height())
+                                    .arg(shown.x())
+                                    .arg(shown.y())
+                                    .arg(shown.width())
+                                    .arg(shown.height())));
             QVERIFY(opened.copy(shown) == saved.copy(shown));
             // The project outlives this program's home.
-            const QString kept = QDir::temp().filePath(QStringLiteral("kw-picture-%1.kwrk2").arg(program.Pid()));
+            const QString kept =
+                QDir::temp().filePath(QStringLiteral("kw-picture-%1.kwrk2").arg(program.Pid()));
             QFile::remove(kept);
             QVERIFY(QFile::copy(project, kept));
             project = kept;
@@ -1130,9 +1135,11 @@ private slots:
         const QString svg = program.Path(QStringLiteral("two-rects.svg"));
         QVERIFY(WriteFile(svg, kTwoRects));
         QVERIFY(program.Import({svg}));
-        QVERIFY(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("<untitled> *")); },
+        QVERIFY(PollUntil([&]
+                          { return WindowName(program.main.id).startsWith(QLatin1String("<untitled> *")); },
                           kTimeoutMs));
-        QVERIFY(Keys(program.main, {QStringLiteral("alt+h"), QStringLiteral("Down"), QStringLiteral("Return")}));
+        QVERIFY(
+            Keys(program.main, {QStringLiteral("alt+h"), QStringLiteral("Down"), QStringLiteral("Return")}));
         std::optional<ShownWindow> agreement =
             WaitTitled(program.Pid(), QStringLiteral("End User License Agreement"));
         QVERIFY2(agreement, "the agreement viewer did not open");

@@ -101,17 +101,6 @@ bool WriteFixture(const QString& path)
     return clean && ok;
 }
 
-std::optional<ShownWindow> MainWindowOf(qint64 pid)
-{
-    for (const ShownWindow& w : VisibleWindows(pid))
-    {
-        const std::optional<QString> name = WindowTitle(w.id);
-        if (name && name->contains(QLatin1String("Kerfwerks")) && w.width > 1000)
-            return w;
-    }
-    return std::nullopt;
-}
-
 // One command to the harness and the reply line that starts with `prefix`.
 QString Ask(QProcess& program, const QByteArray& command, const QString& prefix)
 {
@@ -130,12 +119,6 @@ QString Ask(QProcess& program, const QByteArray& command, const QString& prefix)
         }
     }
     return QString();
-}
-
-bool Xdo(const QStringList& arguments)
-{
-    QByteArray out;
-    return RunTool(QStringLiteral("xdotool"), arguments, out);
 }
 
 // The X and Y targets of the motion lines, carried over modally.

@@ -77,13 +77,6 @@ QStringList WindowsNamed(const QString& name)
     return SearchWindows({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name});
 }
 
-bool Xdo(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 10000, &code) && code == 0;
-}
-
 bool Click(const QPoint& at)
 {
     return Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
@@ -209,14 +202,17 @@ private slots:
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("F3")}));
         QStringList settingsWindows;
         QVERIFY2(PollUntil(
-                     [&]
-                     { return !(settingsWindows = WindowsNamed(QStringLiteral("^Device settings for "))).isEmpty(); },
+                     [&] {
+                         return !(settingsWindows = WindowsNamed(QStringLiteral("^Device settings for ")))
+                                     .isEmpty();
+                     },
                      15000),
                  "F3 opened no device settings");
         // Without a window manager the new dialog need not have the focus yet.
         QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), settingsWindows.first()}));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
-        QVERIFY(PollUntil([] { return WindowsNamed(QStringLiteral("^Device settings for ")).isEmpty(); }, 10000));
+        QVERIFY(
+            PollUntil([] { return WindowsNamed(QStringLiteral("^Device settings for ")).isEmpty(); }, 10000));
 
         // Alt+F: the File menu drops down below its title.
         QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), main->id}));
@@ -250,7 +246,8 @@ private slots:
             QStringList triggered;
             for (const QString& line : harness.lines)
             {
-                if (line.startsWith(QLatin1String("triggered ")) && line != QLatin1String("triggered actionZoom_In"))
+                if (line.startsWith(QLatin1String("triggered ")) &&
+                    line != QLatin1String("triggered actionZoom_In"))
                     triggered.append(line.mid(10));
             }
             qInfo("xdotool key %s under Xvfb ran: %s", key,

@@ -16,13 +16,6 @@
 
 namespace
 {
-bool Xdo(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 10000, &code) && code == 0;
-}
-
 // Base64 of the MD5 digest of `bytes`, by the shell's tools.
 QString ShellHash(const QByteArray& bytes)
 {
@@ -38,7 +31,7 @@ QString ShellHash(const QByteArray& bytes)
 }
 
 // The program's largest visible window (wider than the splash).
-std::optional<ShownWindow> MainWindowOf(qint64 pid)
+std::optional<ShownWindow> LargestWindowOf(qint64 pid)
 {
     std::optional<ShownWindow> main;
     for (const ShownWindow& w : VisibleWindows(pid))
@@ -87,10 +80,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("4000x1200x24"), QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("4000x1200x24"), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QVERIFY(server.waitForStarted(10000));
         QByteArray number;
         QVERIFY(PollUntil(
@@ -156,7 +149,8 @@ private slots:
         const QString settings = home.dir.filePath(QStringLiteral("settings"));
         QVERIFY(WriteReadySettings(settings));
         const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
-        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString tag =
+            QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
 
         {
             Program first;
@@ -165,7 +159,7 @@ private slots:
             QVERIFY2(PollUntil(
                          [&]
                          {
-                             window = MainWindowOf(first.process.processId());
+                             window = LargestWindowOf(first.process.processId());
                              return window.has_value() || first.process.state() != QProcess::Running;
                          },
                          30000),
@@ -185,7 +179,7 @@ private slots:
             QVERIFY(PollUntil(
                 [&]
                 {
-                    const std::optional<ShownWindow> now = MainWindowOf(first.process.processId());
+                    const std::optional<ShownWindow> now = LargestWindowOf(first.process.processId());
                     return now && QRect(now->x, now->y, now->width, now->height) == placed;
                 },
                 10000));
@@ -201,13 +195,13 @@ private slots:
         // What was stored, read by python3, and the monitor's hash.
         QByteArray out;
         QString error;
-        QVERIFY2(RunPython(QStringLiteral(
-                               "import json, sys\n"
-                               "p = json.load(open(sys.stdin.readline().strip()))\n"
-                               "print(int(p['WindowPosX']), int(p['WindowPosY']), int(p['WindowSizeX']),"
-                               " int(p['WindowSizeY']), float(p['WindowScale']), p['WindowScreenHash'],"
-                               " len(p['WindowState']) > 0)\n"),
-                           (settings + QStringLiteral("/prefs.ini")).toUtf8() + '\n', out, error),
+        QVERIFY2(RunPython(
+                     QStringLiteral("import json, sys\n"
+                                    "p = json.load(open(sys.stdin.readline().strip()))\n"
+                                    "print(int(p['WindowPosX']), int(p['WindowPosY']), int(p['WindowSizeX']),"
+                                    " int(p['WindowSizeY']), float(p['WindowScale']), p['WindowScreenHash'],"
+                                    " len(p['WindowState']) > 0)\n"),
+                     (settings + QStringLiteral("/prefs.ini")).toUtf8() + '\n', out, error),
                  qPrintable(error));
         QCOMPARE(QString::fromUtf8(out).trimmed(),
                  stored + QLatin1Char(' ') + ShellHash(monitor.toLatin1()) + QStringLiteral(" True"));
@@ -218,7 +212,7 @@ private slots:
         QVERIFY2(PollUntil(
                      [&]
                      {
-                         window = MainWindowOf(second.process.processId());
+                         window = LargestWindowOf(second.process.processId());
                          return (window &&
                                  QRect(window->x, window->y, window->width, window->height) == placed) ||
                                 second.process.state() != QProcess::Running;

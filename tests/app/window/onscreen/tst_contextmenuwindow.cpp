@@ -195,13 +195,6 @@ struct ChildLines
     }
 };
 
-bool Xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 10000, &code) && code == 0;
-}
-
 // The selection handles' grey (50, 50, 50) at alpha 128 over the canvas
 // (149); the dashes of selected outlines are darker.
 int HandlePixelsAround(const QImage& shot, const QPoint& centre, int radius)
@@ -215,7 +208,8 @@ int HandlePixelsAround(const QImage& shot, const QPoint& centre, int radius)
                 continue;
             const QColor c = shot.pixelColor(p);
             const int grey = c.red();
-            if (qAbs(c.red() - c.green()) <= 6 && qAbs(c.green() - c.blue()) <= 6 && grey >= 140 && grey <= 158)
+            if (qAbs(c.red() - c.green()) <= 6 && qAbs(c.green() - c.blue()) <= 6 && grey >= 140 &&
+                grey <= 158)
                 ++count;
         }
     return count;
@@ -267,9 +261,9 @@ private slots:
         const int windowsBefore = int(VisibleWindows(child.processId()).size());
 
         // Right click on the first square: a pop-up maps at the pointer.
-        QVERIFY(Xdotool(
-            {QStringLiteral("mousemove"), QString::number(onSquare.x()), QString::number(onSquare.y())}));
-        QVERIFY(Xdotool({QStringLiteral("click"), QStringLiteral("3")}));
+        QVERIFY(
+            Xdo({QStringLiteral("mousemove"), QString::number(onSquare.x()), QString::number(onSquare.y())}));
+        QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("3")}));
         const auto popup = out.Wait(QStringLiteral("popup"), cursor);
         QVERIFY2(popup, "no menu");
         const QPoint popupAt(popup->at(1).toInt(), popup->at(2).toInt());
@@ -296,8 +290,8 @@ private slots:
             QVERIFY(!Screenshot(keep + QStringLiteral("/context_menu.png")).isNull());
 
         // Choose Group.
-        QVERIFY(Xdotool({QStringLiteral("mousemove"), group->at(1), group->at(2)}));
-        QVERIFY(Xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(Xdo({QStringLiteral("mousemove"), group->at(1), group->at(2)}));
+        QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("1")}));
         QVERIFY(out.Wait(QStringLiteral("closed"), cursor));
         const auto grouped = out.Wait(QStringLiteral("steps"), stepsCursor);
         QVERIFY2(grouped, "no step");
@@ -327,11 +321,11 @@ private slots:
         QCOMPARE(HandlePixelsAround(shot, inner, 6), 0);
 
         // Escape on a second menu changes nothing.
-        QVERIFY(Xdotool(
-            {QStringLiteral("mousemove"), QString::number(onSquare.x()), QString::number(onSquare.y())}));
-        QVERIFY(Xdotool({QStringLiteral("click"), QStringLiteral("3")}));
+        QVERIFY(
+            Xdo({QStringLiteral("mousemove"), QString::number(onSquare.x()), QString::number(onSquare.y())}));
+        QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("3")}));
         QVERIFY(out.Wait(QStringLiteral("popup"), cursor));
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
         QVERIFY(out.Wait(QStringLiteral("closed"), cursor));
         // The child reports steps whenever they change: nothing new came.
         out.Drain(500);

@@ -46,12 +46,6 @@ std::optional<ShownWindow> WaitFor(QProcess& program, const QString& name, int t
     return window;
 }
 
-bool Xdo(const QStringList& arguments)
-{
-    QByteArray out;
-    return RunTool(QStringLiteral("xdotool"), arguments, out);
-}
-
 bool Keys(const ShownWindow& w, const QStringList& keys)
 {
     if (!Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), w.id}))

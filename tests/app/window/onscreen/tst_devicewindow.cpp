@@ -53,17 +53,6 @@ bool WriteFixture(const QString& folder)
     return file.write(QJsonDocument(prefs).toJson()) > 0;
 }
 
-std::optional<ShownWindow> MainWindowOf(qint64 pid)
-{
-    for (const ShownWindow& w : VisibleWindows(pid))
-    {
-        const std::optional<QString> name = WindowTitle(w.id);
-        if (name && name->contains(QLatin1String("Kerfwerks")) && w.width > 1000)
-            return w;
-    }
-    return std::nullopt;
-}
-
 // The visible controls of the Laser panel, as the window tells them.
 QMap<QString, QRect> Tree(QProcess& program)
 {
@@ -107,12 +96,6 @@ int InkPixels(const QImage& shot, const QRect& rect)
             ink += histogram[level];
     }
     return ink;
-}
-
-bool Xdo(const QStringList& arguments)
-{
-    QByteArray out;
-    return RunTool(QStringLiteral("xdotool"), arguments, out);
 }
 
 // Picks an entry of the device box as a user does: a click opens the

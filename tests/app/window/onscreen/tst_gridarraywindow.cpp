@@ -176,13 +176,6 @@ struct ChildLines
     }
 };
 
-bool Xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 10000, &code) && code == 0;
-}
-
 // Pixels of a vertical edge across the probe: columns a few pixels either
 // side of x whose colour stands out from the empty canvas colour.
 int EdgePixels(const QImage& shot, const QPoint& at, const QColor& empty)
@@ -252,11 +245,11 @@ private slots:
         // Keys go to the focused window: without a window manager nothing
         // gives the dialog the focus but the test.
         QVERIFY(FocusWindow(dialog->at(1)));
-        QVERIFY(Xdotool({QStringLiteral("mousemove"), total->at(1), total->at(2)}));
-        QVERIFY(Xdotool(
+        QVERIFY(Xdo({QStringLiteral("mousemove"), total->at(1), total->at(2)}));
+        QVERIFY(Xdo(
             {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")}));
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
-        QVERIFY(Xdotool(
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        QVERIFY(Xdo(
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("50")}));
         QVERIFY2(out.Wait(QStringLiteral("cols"), colsCursor, QStringLiteral("cols 3 2")),
                  qPrintable(out.lines.join(QLatin1Char('\n'))));

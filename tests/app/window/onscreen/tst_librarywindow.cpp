@@ -64,17 +64,6 @@ bool WriteLibrary(const QString& path)
     return lib.Save(path);
 }
 
-std::optional<ShownWindow> MainWindowOf(qint64 pid)
-{
-    for (const ShownWindow& w : VisibleWindows(pid))
-    {
-        const std::optional<QString> name = WindowTitle(w.id);
-        if (name && name->contains(QLatin1String("Kerfwerks")) && w.width > 1000)
-            return w;
-    }
-    return std::nullopt;
-}
-
 QString Ask(QProcess& program, const QByteArray& command, const QString& prefix)
 {
     program.write(command + '\n');
@@ -90,12 +79,6 @@ QString Ask(QProcess& program, const QByteArray& command, const QString& prefix)
                 return QString::fromUtf8(line);
     }
     return QString();
-}
-
-bool Xdo(const QStringList& arguments)
-{
-    QByteArray out;
-    return RunTool(QStringLiteral("xdotool"), arguments, out);
 }
 
 QRect Where(QProcess& program, const QString& name)
@@ -163,7 +146,8 @@ private slots:
         QVERIFY2(PollUntil(ready, kTimeoutMs), "the driver never became ready");
 
         // --- the console ---
-        QCOMPARE(Ask(program, "show ConsoleWidget", QStringLiteral("shown")), QStringLiteral("shown ConsoleWidget"));
+        QCOMPARE(Ask(program, "show ConsoleWidget", QStringLiteral("shown")),
+                 QStringLiteral("shown ConsoleWidget"));
         QRect entry;
         QVERIFY2(PollUntil(
                      [&]
@@ -178,7 +162,8 @@ private slots:
         QVERIFY(Xdo({QStringLiteral("mousemove"), QString::number(entry.center().x()),
                      QString::number(entry.center().y())}));
         QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("1")}));
-        QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("$$")}));
+        QVERIFY(Xdo(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("$$")}));
         QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Return")}));
         QVERIFY2(PollUntil(
                      [&]
@@ -198,11 +183,13 @@ private slots:
                      kTimeoutMs),
                  qPrintable(shown));
         // Echo first, then the controller's report as it sent it.
-        const QStringList lines = shown.mid(QStringLiteral("text teConsole ").size()).split(QStringLiteral(" | "));
+        const QStringList lines =
+            shown.mid(QStringLiteral("text teConsole ").size()).split(QStringLiteral(" | "));
         const qsizetype echo = lines.indexOf(QStringLiteral("$$"));
         QVERIFY2(echo >= 0, qPrintable(shown));
         QVERIFY(lines.indexOf(QStringLiteral("$0=10")) > echo);
-        QVERIFY(lines.indexOf(QStringLiteral("$131=300.000")) > lines.indexOf(QStringLiteral("$130=400.000")));
+        QVERIFY(lines.indexOf(QStringLiteral("$131=300.000")) >
+                lines.indexOf(QStringLiteral("$130=400.000")));
         QCOMPARE(Ask(program, "text leConsoleEntry", QStringLiteral("text leConsoleEntry")),
                  QStringLiteral("text leConsoleEntry "));
         const QImage consoleShot = Screenshot(home.dir.filePath(QStringLiteral("console.png")));
@@ -215,13 +202,15 @@ private slots:
         QVERIFY2(PollUntil(
                      [&]
                      {
-                         item = Ask(program, "item twCuts cut through", QStringLiteral("item")).split(QLatin1Char(' '));
+                         item = Ask(program, "item twCuts cut through", QStringLiteral("item"))
+                                    .split(QLatin1Char(' '));
                          return item.size() == 3;
                      },
                      kTimeoutMs),
                  "the library's entry is not in the tree");
         QVERIFY(Xdo({QStringLiteral("mousemove"), item[1], item[2]}));
-        QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}));
+        QVERIFY(Xdo(
+            {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}));
         QString state;
         QVERIFY2(PollUntil(
                      [&]

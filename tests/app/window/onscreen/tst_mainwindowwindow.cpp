@@ -65,16 +65,6 @@ QString Describe(const char* name, const Patch& p)
         .arg(p.mean, 0, 'f', 1);
 }
 
-std::optional<ShownWindow> MainWindowOf(qint64 pid)
-{
-    for (const ShownWindow& w : VisibleWindows(pid))
-    {
-        const std::optional<QString> name = WindowTitle(w.id);
-        if (name && name->contains(QLatin1String("Kerfwerks")) && w.width == 1722 && w.height == 883)
-            return w;
-    }
-    return std::nullopt;
-}
 } // namespace
 
 class TestMainWindowWindow : public QObject
@@ -111,7 +101,7 @@ private slots:
         QVERIFY2(PollUntil(
                      [&]
                      {
-                         window = MainWindowOf(program.processId());
+                         window = MainWindowOf(program.processId(), QSize(1722, 883));
                          return window.has_value() || program.state() != QProcess::Running;
                      },
                      kMapTimeoutMs + 5000),

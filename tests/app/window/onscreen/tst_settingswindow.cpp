@@ -67,12 +67,12 @@ struct Harness
     bool WaitFor(const QString& word, int timeoutMs)
     {
         return PollUntil(
-            [&]
-            {
-                Read();
-                return lines.contains(word) || process.state() != QProcess::Running;
-            },
-            timeoutMs) &&
+                   [&]
+                   {
+                       Read();
+                       return lines.contains(word) || process.state() != QProcess::Running;
+                   },
+                   timeoutMs) &&
                lines.contains(word);
     }
     // The last rectangle reported under `word`.
@@ -83,7 +83,8 @@ struct Harness
         {
             const QStringList parts = lines.at(i).split(QLatin1Char(' '));
             if (parts.size() == 5 && parts.first() == word)
-                return QRect(parts.at(1).toInt(), parts.at(2).toInt(), parts.at(3).toInt(), parts.at(4).toInt());
+                return QRect(parts.at(1).toInt(), parts.at(2).toInt(), parts.at(3).toInt(),
+                             parts.at(4).toInt());
         }
         return std::nullopt;
     }
@@ -100,13 +101,6 @@ struct Harness
         }
     }
 };
-
-bool Xdo(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 10000, &code) && code == 0;
-}
 
 // The drawn icon inside a tool button: the bounding box of the pixels that
 // differ clearly from the button's own corner colour.

@@ -40,12 +40,6 @@ std::optional<ShownWindow> WaitFor(QProcess& program, const QString& name, int t
     return window;
 }
 
-bool Xdo(const QStringList& arguments)
-{
-    QByteArray out;
-    return RunTool(QStringLiteral("xdotool"), arguments, out);
-}
-
 bool Keys(const ShownWindow& w, const QStringList& keys)
 {
     if (!Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), w.id}))
@@ -146,7 +140,8 @@ private slots:
         // The list first, then Tab to "Find My Laser".
         QVERIFY(ClickAt(*devices, 200, 120));
         QVERIFY(Keys(*devices, {"Tab", "space"}));
-        const std::optional<ShownWindow> wizard = WaitFor(program, QStringLiteral("Device Discovery Wizard"), 20000);
+        const std::optional<ShownWindow> wizard =
+            WaitFor(program, QStringLiteral("Device Discovery Wizard"), 20000);
         QVERIFY2(wizard, "no discovery wizard");
         QCOMPARE(QSize(wizard->width, wizard->height), QSize(792, 396));
         QThread::msleep(300);
@@ -189,7 +184,8 @@ private slots:
 
         // "Add Device" is the default button of the result page.
         QVERIFY(Keys(*shown, {"Return"}));
-        const std::optional<ShownWindow> newDevice = WaitFor(program, QStringLiteral("New Device Wizard"), 20000);
+        const std::optional<ShownWindow> newDevice =
+            WaitFor(program, QStringLiteral("New Device Wizard"), 20000);
         QVERIFY2(newDevice, "no new device wizard");
         QThread::msleep(400);
         QVERIFY(Keep(Screenshot(home.dir.filePath("name.png")), "discovery_name_page.png"));

@@ -59,12 +59,6 @@ EdgeCount CountOnEdge(const QImage& shot, QPointF a, QPointF b, const QColor& co
     return n;
 }
 
-bool Xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 20000, &code) && code == 0;
-}
 } // namespace
 
 class TestShapeToolWindow : public QObject
@@ -121,14 +115,14 @@ private slots:
         const QPointF from = places.Screen(100, 100);
         const QPointF to = places.Screen(160, 130);
         auto arg = [](double value) { return QString::number(int(std::lround(value))); };
-        QVERIFY(Xdotool({"mousemove", arg(from.x()), arg(from.y())}));
-        QVERIFY(Xdotool({"mousedown", "1"}));
+        QVERIFY(Xdo({"mousemove", arg(from.x()), arg(from.y())}));
+        QVERIFY(Xdo({"mousedown", "1"}));
         for (int i = 1; i <= 6; ++i)
         {
             const QPointF p = from + (to - from) * (i / 6.0);
-            QVERIFY(Xdotool({"mousemove", arg(p.x()), arg(p.y())}));
+            QVERIFY(Xdo({"mousemove", arg(p.x()), arg(p.y())}));
         }
-        QVERIFY(Xdotool({"mouseup", "1"}));
+        QVERIFY(Xdo({"mouseup", "1"}));
 
         auto shotPath = [](const char* name)
         { return QDir::current().filePath(QStringLiteral("shape_tool_%1.png").arg(QLatin1String(name))); };

@@ -174,12 +174,6 @@ int LayerPixelsAround(const QImage& shot, QPoint centre)
     return count;
 }
 
-bool Xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 10000, &code) && code == 0;
-}
 } // namespace
 
 class TestDeformWindow : public QObject
@@ -254,15 +248,15 @@ private slots:
 
         // Drag the lower-right corner point 40 pixels right and down.
         const QPoint to = oldCorner + QPoint(40, 40);
-        QVERIFY(Xdotool(
+        QVERIFY(Xdo(
             {QStringLiteral("mousemove"), QString::number(oldCorner.x()), QString::number(oldCorner.y())}));
-        QVERIFY(Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QVERIFY(Xdo({QStringLiteral("mousedown"), QStringLiteral("1")}));
         for (int step = 1; step <= 4; ++step)
         {
             const QPoint at = oldCorner + QPoint(10 * step, 10 * step);
-            QVERIFY(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+            QVERIFY(Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
         }
-        QVERIFY(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY(Xdo({QStringLiteral("mouseup"), QStringLiteral("1")}));
         const std::optional<Report> after = ReadReport(child, pending, 1);
         QVERIFY2(after, "no point step after the drag");
         QCOMPARE(after->steps, 1);

@@ -112,12 +112,6 @@ QString Rgb(const QColor& c)
     return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
-bool Xdotool(const QStringList& arguments)
-{
-    QByteArray out;
-    int code = -1;
-    return RunTool(QStringLiteral("xdotool"), arguments, out, 20000, &code) && code == 0;
-}
 } // namespace
 
 class TestLineNodeWindow : public QObject
@@ -185,10 +179,9 @@ private slots:
         auto click = [&](const Point2& world)
         {
             const QPoint p = screen(world);
-            return Xdotool(
-                       {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y() + 5)}) &&
-                   Xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}) &&
-                   Xdotool({QStringLiteral("click"), QStringLiteral("1")});
+            return Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y() + 5)}) &&
+                   Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}) &&
+                   Xdo({QStringLiteral("click"), QStringLiteral("1")});
         };
 
         // Three points, then Escape ends the line (the segment that followed
@@ -197,12 +190,12 @@ private slots:
         const Point2 second(40, 40);
         const Point2 third(40, 60);
         // No window manager runs: the window is given the focus directly.
-        QVERIFY(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));
+        QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));
         QVERIFY(click(first));
         QVERIFY(click(second));
         QVERIFY(click(third));
         QVERIFY(WaitForState(QStringLiteral("state tool 2 shapes 1 vertices 4 selected 0")));
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
         QVERIFY2(WaitForState(QStringLiteral("state tool 2 shapes 1 vertices 3 selected 0")),
                  qPrintable(m_output));
 
@@ -237,7 +230,7 @@ private slots:
         QVERIFY(blueColumn);
 
         // The node tool, then a click on the line selects it.
-        QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("F6")}));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("F6")}));
         QVERIFY(WaitForState(QStringLiteral("state tool 16 shapes 1 vertices 3 selected 0")));
         QVERIFY(click(Point2(30, 40)));
         QVERIFY2(WaitForState(QStringLiteral("state tool 16 shapes 1 vertices 3 selected 1")),
