@@ -21,8 +21,24 @@ function(kw_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     kw_apply_warnings(${name})
     if(ARG_PCH)
-        target_precompile_headers(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/kw_pch.h")
+        kw_library_pch()
+        target_precompile_headers(${name} REUSE_FROM kw_lib_pch)
     endif()
+endfunction()
+
+# One precompiled header for every library that asks for one: each would
+# otherwise carry its own copy of some 300 MB in the build folder. Only the
+# libraries' own export macros and the Qt modules they link differ, and the
+# headers in it use neither.
+function(kw_library_pch)
+    if(TARGET kw_lib_pch)
+        return()
+    endif()
+    add_library(kw_lib_pch STATIC "${PROJECT_SOURCE_DIR}/cmake/kw_pch.cpp")
+    target_link_libraries(kw_lib_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
+    set_target_properties(kw_lib_pch PROPERTIES POSITION_INDEPENDENT_CODE ${KW_SHARED_LIBS})
+    kw_apply_warnings(kw_lib_pch)
+    target_precompile_headers(kw_lib_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/kw_pch.h")
 endfunction()
 
 set(KW_TEST_ENVIRONMENT
