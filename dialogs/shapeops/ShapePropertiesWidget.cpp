@@ -112,14 +112,14 @@ void ShapePropertiesWidget::SelectionChanged()
     sameType = false;
     if (shapes.size() == 1)
     {
-        multi = shapes.first()->GetType() == ShapeType_Group;
+        multi = shapes.constFirst()->GetType() == ShapeType_Group;
     }
     else if (shapes.size() >= 2)
     {
         multi = true;
         sameType = true;
         for (Shape* shape : std::as_const(shapes))
-            if (shape->GetType() != shapes.first()->GetType())
+            if (shape->GetType() != shapes.constFirst()->GetType())
                 sameType = false;
     }
     Rebuild();
@@ -147,7 +147,9 @@ QList<Shape*> ShapePropertiesWidget::LiveShapes() const
             if (doc->IsLinkedAtTopLevel(top))
                 live.append(shape);
         }
-        return live;
+        // All alive: the selection's own list is kept, so that the next
+        // question comes this way again instead of gathering the document.
+        return live.size() == shapes.size() ? shapes : live;
     }
     QSet<const Shape*> held;
     // Grown once: a big document's set would otherwise be rebuilt many times.
@@ -172,7 +174,7 @@ void ShapePropertiesWidget::Rebuild()
     if (shapes.isEmpty())
         return;
     updating = true;
-    Shape* first = shapes.first();
+    Shape* first = shapes.constFirst();
     const qint32 rows = (!multi || sameType) ? first->PropertyCount() : Shape::FirstClassProperty;
     const float f = Factor();
     QList<std::pair<qint32, PropertyInfo>> shown;
@@ -261,7 +263,7 @@ void ShapePropertiesWidget::Refresh()
     if (shapes.isEmpty())
         return;
     updating = true;
-    Shape* first = shapes.first();
+    Shape* first = shapes.constFirst();
     const float f = Factor();
     for (Editor& editor : editors)
     {
@@ -377,7 +379,7 @@ void ShapePropertiesWidget::Apply(qint32 index, PropertyKind kind, qint32 intVal
         return;
     if (!multi)
     {
-        stack->Push(new UndoChangeShapeProperties(shapes.first(), index, value, true));
+        stack->Push(new UndoChangeShapeProperties(shapes.constFirst(), index, value, true));
         return;
     }
     stack->BeginGroup();
