@@ -41,11 +41,7 @@ class HarnessSession
 public:
     ~HarnessSession()
     {
-        if (process.state() != QProcess::NotRunning)
-        {
-            process.kill();
-            process.waitForFinished(10000);
-        }
+        KillIfRunning(process);
     }
 
     bool Start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)

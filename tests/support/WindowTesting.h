@@ -116,6 +116,28 @@ inline bool RunTool(const QString& program, const QStringList& arguments, QByteA
     return ended && code == 0;
 }
 
+#ifdef KW_PROGRAM_PATH
+// Starts the program under test with `env` (a test home's) and `arguments`,
+// its output going to the test's log; false when it did not start.
+inline bool StartProgram(QProcess& process, const QProcessEnvironment& env, const QStringList& arguments)
+{
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
+    return process.waitForStarted(30000);
+}
+#endif
+
+// Ends a program that a failed step left running.
+inline void KillIfRunning(QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning)
+    {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+}
+
 // xdotool with `arguments`, what it printed into `output` when asked; false
 // unless it ended with 0, and then what it said goes to the test's log.
 inline bool Xdo(const QStringList& arguments, QByteArray* output = nullptr)

@@ -47,19 +47,8 @@ private slots:
         QVERIFY(WriteReadySettings(prefsDir));
 
         QProcess program;
-        program.setProcessEnvironment(home.Environment());
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), prefsDir});
-        QVERIFY(program.waitForStarted(30000));
-        auto guard = qScopeGuard(
-            [&]
-            {
-                if (program.state() != QProcess::NotRunning)
-                {
-                    program.kill();
-                    program.waitForFinished(10000);
-                }
-            });
+        QVERIFY(StartProgram(program, home.Environment(), {QStringLiteral("--prefsdir"), prefsDir}));
+        auto guard = qScopeGuard([&] { KillIfRunning(program); });
 
         std::optional<ShownWindow> window;
         QVERIFY2(PollUntil(

@@ -147,20 +147,10 @@ QString XmlRoot(const QString& path)
 struct Program
 {
     QProcess process;
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning)
-        {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
+    ~Program() { KillIfRunning(process); }
     bool Start(const TestHome& home, const QStringList& arguments)
     {
-        process.setProcessEnvironment(home.Environment());
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
-        return process.waitForStarted(30000);
+        return StartProgram(process, home.Environment(), arguments);
     }
 };
 } // namespace
@@ -200,7 +190,9 @@ private slots:
                      },
                      kTimeoutMs),
                  qPrintable(QStringLiteral("title: ") + title));
-        QVERIFY2(window, "the program ended");
+        QVERIFY2(window, qPrintable(QStringLiteral("the program ended, exit status %1, code %2")
+                                        .arg(int(program.process.exitStatus()))
+                                        .arg(program.process.exitCode())));
         // The file's base name leads the title; the device follows.
         QVERIFY2(title.startsWith(QLatin1String("bench-plan")), qPrintable(title));
         QVERIFY2(title.contains(QLatin1String("Bench GRBL")), qPrintable(title));

@@ -289,14 +289,7 @@ struct Program
     QProcess process;
     ShownWindow main;
 
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning)
-        {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
+    ~Program() { KillIfRunning(process); }
     QString Path(const QString& name) const { return home.dir.filePath(name); }
     // `files` are named on the command line after the settings folder.
     bool Start(const QStringList& files = {})
@@ -306,11 +299,8 @@ struct Program
         settings = home.dir.filePath(QStringLiteral("settings"));
         if (!WriteReadySettings(settings))
             return false;
-        process.setProcessEnvironment(home.Environment());
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(KW_PROGRAM_PATH),
-                      QStringList{QStringLiteral("--prefsdir"), settings} + files);
-        if (!process.waitForStarted(30000))
+        if (!StartProgram(process, home.Environment(),
+                          QStringList{QStringLiteral("--prefsdir"), settings} + files))
             return false;
         std::optional<ShownWindow> found;
         if (!PollUntil(

@@ -47,19 +47,9 @@ struct Program
     QProcess process;
     bool Start(const TestHome& home, const QString& settings)
     {
-        process.setProcessEnvironment(home.Environment());
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), settings});
-        return process.waitForStarted(30000);
+        return StartProgram(process, home.Environment(), {QStringLiteral("--prefsdir"), settings});
     }
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning)
-        {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
+    ~Program() { KillIfRunning(process); }
 };
 
 // The monitors of the test's own X server, side by side on one screen.

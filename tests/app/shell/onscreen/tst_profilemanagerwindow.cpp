@@ -77,19 +77,8 @@ private slots:
         QVERIFY(WriteReadySettings(home.Settings()));
 
         QProcess program;
-        program.setProcessEnvironment(home.Environment());
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), {});
-        QVERIFY(program.waitForStarted(30000));
-        auto guard = qScopeGuard(
-            [&]
-            {
-                if (program.state() != QProcess::NotRunning)
-                {
-                    program.kill();
-                    program.waitForFinished(10000);
-                }
-            });
+        QVERIFY(StartProgram(program, home.Environment(), {}));
+        auto guard = qScopeGuard([&] { KillIfRunning(program); });
 
         ShownWindow chooser;
         QVERIFY2(PollUntil(

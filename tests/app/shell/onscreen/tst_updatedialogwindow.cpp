@@ -180,15 +180,7 @@ private slots:
         shower.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--show-update"), m_certs.path(), files.HostPort(), releases.HostPort()});
         QVERIFY(shower.waitForStarted(30000));
-        auto guard = qScopeGuard(
-            [&]
-            {
-                if (shower.state() != QProcess::NotRunning)
-                {
-                    shower.kill();
-                    shower.waitForFinished(10000);
-                }
-            });
+        auto guard = qScopeGuard([&] { KillIfRunning(shower); });
         QByteArray out;
         QVERIFY2(PollUntil(
                      [&]

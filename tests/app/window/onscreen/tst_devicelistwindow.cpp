@@ -159,14 +159,6 @@ int DarkPixelsAcrossTheCanvas(const QImage& shot, const ShownWindow& main)
     return dark;
 }
 
-void KillIfRunning(QProcess& program)
-{
-    if (program.state() != QProcess::NotRunning)
-    {
-        program.kill();
-        program.waitForFinished(10000);
-    }
-}
 } // namespace
 
 class TestDeviceListWindow : public QObject
@@ -244,19 +236,8 @@ private slots:
         QVERIFY(WriteFirstStartPrefs(prefsDir));
 
         QProcess program;
-        program.setProcessEnvironment(home.Environment());
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), prefsDir});
-        QVERIFY(program.waitForStarted(30000));
-        auto guard = qScopeGuard(
-            [&]
-            {
-                if (program.state() != QProcess::NotRunning)
-                {
-                    program.kill();
-                    program.waitForFinished(10000);
-                }
-            });
+        QVERIFY(StartProgram(program, home.Environment(), {QStringLiteral("--prefsdir"), prefsDir}));
+        auto guard = qScopeGuard([&] { KillIfRunning(program); });
 
         SetUpFirstDevice(program, home);
         if (QTest::currentTestFailed())
@@ -337,10 +318,7 @@ private slots:
         const QStringList arguments{QStringLiteral("--prefsdir"), prefsDir};
 
         QProcess first;
-        first.setProcessEnvironment(env);
-        first.setProcessChannelMode(QProcess::ForwardedChannels);
-        first.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
-        QVERIFY(first.waitForStarted(30000));
+        QVERIFY(StartProgram(first, env, arguments));
         auto firstGuard = qScopeGuard([&] { KillIfRunning(first); });
         SetUpFirstDevice(first, home);
         if (QTest::currentTestFailed())
@@ -382,10 +360,7 @@ private slots:
         QCOMPARE(first.exitStatus(), QProcess::CrashExit);
 
         QProcess second;
-        second.setProcessEnvironment(env);
-        second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
-        QVERIFY(second.waitForStarted(30000));
+        QVERIFY(StartProgram(second, env, arguments));
         auto secondGuard = qScopeGuard([&] { KillIfRunning(second); });
         // The restore offer comes, not the device list or the first-device
         // prompt again.

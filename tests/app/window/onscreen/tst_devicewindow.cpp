@@ -143,15 +143,7 @@ private slots:
         program.start(QStringLiteral(KW_PROGRAM_PATH),
                       {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir});
         QVERIFY(program.waitForStarted(30000));
-        auto guard = qScopeGuard(
-            [&]
-            {
-                if (program.state() != QProcess::NotRunning)
-                {
-                    program.kill();
-                    program.waitForFinished(10000);
-                }
-            });
+        auto guard = qScopeGuard([&] { KillIfRunning(program); });
 
         std::optional<ShownWindow> window;
         QVERIFY2(PollUntil(

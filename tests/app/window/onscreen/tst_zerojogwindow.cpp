@@ -120,15 +120,7 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(kChildSwitch), home.Settings()});
         QVERIFY(child.waitForStarted(30000));
-        auto guard = qScopeGuard(
-            [&]
-            {
-                if (child.state() != QProcess::NotRunning)
-                {
-                    child.kill();
-                    child.waitForFinished(10000);
-                }
-            });
+        auto guard = qScopeGuard([&] { KillIfRunning(child); });
         const qint64 pid = child.processId();
 
         const QString title = QStringLiteral("Move distance is zero");

@@ -179,11 +179,7 @@ public:
     }
     ~Child()
     {
-        if (process.state() != QProcess::NotRunning)
-        {
-            process.kill();
-            process.waitForFinished(10000);
-        }
+        KillIfRunning(process);
     }
     void Drain()
     {

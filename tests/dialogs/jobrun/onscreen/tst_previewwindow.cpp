@@ -82,15 +82,7 @@ private slots:
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildSwitch)});
         QVERIFY(child.waitForStarted(30000));
-        auto guard = qScopeGuard(
-            [&]
-            {
-                if (child.state() != QProcess::NotRunning)
-                {
-                    child.kill();
-                    child.waitForFinished(10000);
-                }
-            });
+        auto guard = qScopeGuard([&] { KillIfRunning(child); });
         QStringList lines;
         auto waitFor = [&](const QString& prefix) -> QString
         {

@@ -107,11 +107,7 @@ struct Harness
     }
     ~Harness()
     {
-        if (program.state() != QProcess::NotRunning)
-        {
-            program.kill();
-            program.waitForFinished(10000);
-        }
+        KillIfRunning(program);
     }
     TestHome home;
     QProcess program;

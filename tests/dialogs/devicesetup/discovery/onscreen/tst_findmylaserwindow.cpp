@@ -124,15 +124,7 @@ private slots:
         program.setReadChannel(QProcess::StandardOutput);
         program.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--port"), pair.PortDevice()});
         QVERIFY(program.waitForStarted(30000));
-        auto guard = qScopeGuard(
-            [&]
-            {
-                if (program.state() != QProcess::NotRunning)
-                {
-                    program.kill();
-                    program.waitForFinished(10000);
-                }
-            });
+        auto guard = qScopeGuard([&] { KillIfRunning(program); });
 
         const std::optional<ShownWindow> devices = WaitFor(program, QStringLiteral("Devices"));
         QVERIFY2(devices, "no device list");

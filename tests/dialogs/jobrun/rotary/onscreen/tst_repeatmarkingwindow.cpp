@@ -292,14 +292,7 @@ public:
         process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildSwitch), scenario});
         started = process.waitForStarted(30000);
     }
-    ~Child()
-    {
-        if (process.state() != QProcess::NotRunning)
-        {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
+    ~Child() { KillIfRunning(process); }
     QString WaitFor(const QString& prefix)
     {
         QString found;

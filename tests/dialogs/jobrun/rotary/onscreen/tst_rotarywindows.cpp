@@ -219,14 +219,7 @@ public:
         started = process.waitForStarted(30000);
         name = scenario;
     }
-    ~Child()
-    {
-        if (process.state() != QProcess::NotRunning)
-        {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
+    ~Child() { KillIfRunning(process); }
 
     QString WaitFor(const QString& prefix)
     {
