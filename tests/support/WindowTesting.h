@@ -138,6 +138,19 @@ inline void KillIfRunning(QProcess& process)
     }
 }
 
+// Ends a child through its input, as its window's user would: true when it
+// then ended by itself with 0 within `timeoutMs`; killed when it did not end.
+inline bool EndedThroughInput(QProcess& process, int timeoutMs = 20000)
+{
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs))
+    {
+        KillIfRunning(process);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 // xdotool with `arguments`, what it printed into `output` when asked; false
 // unless it ended with 0, and then what it said goes to the test's log.
 inline bool Xdo(const QStringList& arguments, QByteArray* output = nullptr)

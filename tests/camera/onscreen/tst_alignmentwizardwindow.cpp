@@ -206,14 +206,7 @@ private slots:
             QVERIFY2(hits > 0, qPrintable(QStringLiteral("no outline between marks %1 and %2").arg(n).arg(n % 4 + 1)));
         }
 
-        program.closeWriteChannel();
-        if (!program.waitForFinished(20000))
-        {
-            program.kill();
-            QFAIL("the window did not close when its input did");
-        }
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(EndedThroughInput(program), "the window did not end by itself, with 0, when its input closed");
     }
 };
 

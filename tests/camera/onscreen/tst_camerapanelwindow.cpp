@@ -183,14 +183,8 @@ private slots:
                                 .arg(probe("red").name(), probe("blue").name())));
         QVERIFY(Near(probe("design"), 0, 120, 0, 2));
 
-        program.closeWriteChannel();
-        if (!program.waitForFinished(20000))
-        {
-            program.kill();
-            QFAIL("the window did not close when its input did");
-        }
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(EndedThroughInput(program),
+                 "the window did not end by itself, with 0, when its input closed");
     }
 };
 

@@ -179,14 +179,8 @@ private slots:
         }
         QVERIFY(waitFor(QStringLiteral("done"), 15000));
 
-        program.closeWriteChannel();
-        if (!program.waitForFinished(20000))
-        {
-            program.kill();
-            QFAIL("the window did not close when its input did");
-        }
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(EndedThroughInput(program),
+                 "the window did not end by itself, with 0, when its input closed");
     }
 };
 

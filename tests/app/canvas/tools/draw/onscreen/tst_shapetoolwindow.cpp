@@ -171,14 +171,8 @@ private slots:
         const QPointF edge = (corners[0] + corners[3]) / 2.0;
         QVERIFY(Same(shot.pixelColor(edge.toPoint()), QColor(248, 248, 248)));
 
-        program.closeWriteChannel();
-        if (!program.waitForFinished(20000))
-        {
-            program.kill();
-            QFAIL("the window did not close when its input did");
-        }
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(EndedThroughInput(program),
+                 "the window did not end by itself, with 0, when its input closed");
     }
 };
 
