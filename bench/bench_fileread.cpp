@@ -5,10 +5,10 @@
 // events, then the shapes put in as one undo step, ungrouped and selected.
 // The main row is the whole import, from the first byte to the finished
 // undo step. A timer ticking every 5 ms on the window thread measures its
-// longest stall while the file is read (bench_fileread_stall) and the hold
-// from its last tick to the finished step (bench_fileread_insert): the
-// insertion, which no event can interrupt. Then Undo of the import
-// (bench_fileread_undo). rsvg-convert reads the same file and draws it at
+// longest stall from the first byte to the finished step, the read and the
+// insertion's parts alike (bench_fileread_stall), and the hold from its last
+// tick to the finished step (bench_fileread_insert): the insertion's last
+// part. Then Undo of the import (bench_fileread_undo). rsvg-convert reads the same file and draws it at
 // 20 x 20 pixels in the same run, for reference.
 
 #include "BenchSupport.h"
@@ -100,14 +100,15 @@ int main(int argc, char** argv)
              if (!imported || TopLevelCount() != n || GetUndoStack()->GetUndoNames().size() != 1)
                  std::abort();
              const double hold = (end - lastTick) / 1e6;
+             const double stall = std::max(longest / 1e6, hold);
              std::fprintf(stderr, "  %.1f ms of CPU, all threads\n", cpu);
              std::fprintf(stderr,
-                          "  longest event-loop stall of the read %.1f ms; insertion held the window %.1f ms "
-                          "(timer every 5 ms)\n",
-                          longest / 1e6, hold);
-             std::printf("bench_fileread_stall\tlongest event-loop stall of the read\t%ld\t%.2f\t%ld\n", n,
-                         longest / 1e6, BenchPeakKiB());
-             std::printf("bench_fileread_insert\tinsertion, one window-thread hold\t%ld\t%.2f\t%ld\n", n, hold,
+                          "  longest event-loop stall, first byte to undo step %.1f ms; the insertion's last part "
+                          "held the window %.1f ms (timer every 5 ms)\n",
+                          stall, hold);
+             std::printf("bench_fileread_stall\tlongest stall, first byte to undo step\t%ld\t%.2f\t%ld\n", n,
+                         stall, BenchPeakKiB());
+             std::printf("bench_fileread_insert\tinsertion's last part, one hold\t%ld\t%.2f\t%ld\n", n, hold,
                          BenchPeakKiB());
          }});
     if (rc != 0 || !window)

@@ -19,7 +19,8 @@ JOBS="${KW_JOBS:-$(nproc)}"
 RUNS="${KW_THREAD_RUNS:-3}"
 
 # Tests whose code runs on threads of its own: file reads and saves on
-# workers, the fan-outs of reading, writing and sharing geometry, the banded
+# workers, the fan-outs of reading, writing and sharing geometry and of
+# walking a big selection, the banded
 # canvas, driver and transport threads, the camera's task threads, events
 # and logs posted from other threads. Add a test here when it exercises a
 # thread.
@@ -27,7 +28,7 @@ TESTS="
 tst_threadfanout tst_laserevent tst_numbertext tst_toolmodel tst_debuglog tst_highrestimer
 tst_dialogfeedback tst_bitmapimage
 tst_projectfile tst_vertextextcuts tst_vertextextbatch tst_importedgeometry tst_savequeue tst_geometrypool
-tst_snapshotsave
+tst_snapshotsave tst_shapelist tst_selectionplacement tst_shapepropertiespanel
 tst_variabletextsettings tst_optionrecords
 tst_protocol tst_gcodedrivers tst_gcodeconnect tst_gcodestream tst_gcodejog tst_gcodeframe
 tst_gcodecustom tst_gcodeendtoend tst_gcodeestimate tst_controllersettings

@@ -345,9 +345,32 @@ void AfterFileRead(std::function<void()> then)
 
 void CancelFileRead(std::function<void()> then)
 {
-    if (g_running)
+    if (g_running && g_running->progress)
         g_running->progress->stop = true;
     AfterFileRead(std::move(then));
+}
+
+struct ReadInsertionHold::State
+{
+    RunningRead running;
+};
+
+ReadInsertionHold::ReadInsertionHold() : m_state(std::make_unique<State>())
+{
+    g_running = &m_state->running;
+}
+
+ReadInsertionHold::~ReadInsertionHold()
+{
+    g_running = nullptr;
+    for (std::function<void()>& then : m_state->running.afterwards)
+        QTimer::singleShot(0, qApp, std::move(then));
+}
+
+void ReadInsertionHold::GiveEventsTurn()
+{
+    // Input waits in the queue for the finished document.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MoveShapeCentreTo(Shape* shape, const Point2& point)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class PathShape;
 struct ReadProgress;
@@ -55,6 +56,27 @@ bool FileReadRunning();
 void AfterFileRead(std::function<void()> then);
 // Stops the running read, then AfterFileRead(then).
 void CancelFileRead(std::function<void()> then = {});
+// The end of a read that puts its shapes into the document in parts, with
+// the window's events between them but not the user's input: meanwhile the
+// read counts as running, so that what the read refuses waits or is
+// refused, and what AfterFileRead was given runs once it is gone. A stop
+// asked for meanwhile comes too late and is not told. Window thread, no
+// read running.
+class ReadInsertionHold
+{
+public:
+    ReadInsertionHold();
+    ~ReadInsertionHold();
+    ReadInsertionHold(const ReadInsertionHold&) = delete;
+    ReadInsertionHold& operator=(const ReadInsertionHold&) = delete;
+
+    // The window's events that wait, but not the user's input.
+    static void GiveEventsTurn();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 // The read machinery for other readers: `work` runs on a worker (with a
 // copy of the preferences) while this thread goes on with its events, with
 // the progress dialog, Cancel and the refusals of LoadFileAsShape. `work`

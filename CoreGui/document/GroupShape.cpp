@@ -62,12 +62,20 @@ QList<Shape*> GroupShape::TakeChildrenInPlace()
     if (parent || !transform.IsIdentity())
         return taken;
     taken.reserve(ChildCount());
-    while (Shape* child = FirstChild())
+    // The whole list goes at once: unlinking each child from its neighbours
+    // would touch every shape twice.
+    for (MinNode* node = children.head; node;)
     {
-        children.Remove(child);
+        auto* child = static_cast<Shape*>(node);
+        node = node->next;
+        child->prev = nullptr;
+        child->next = nullptr;
         child->parent = nullptr;
         taken.append(child);
     }
+    children.head = nullptr;
+    children.tail = nullptr;
+    children.count = 0;
     NoteLayoutChange();
     InvalidateGeometry();
     return taken;

@@ -5,6 +5,9 @@
 #include "CoreGui/document/OutputPath.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
+
+#include <vector>
 
 // --- ShapeList ---
 
@@ -89,14 +92,27 @@ void ShapeList::Assign(const QList<Shape*>& other)
 {
     const QList<Shape*> incoming = other; // `other` may be this list's own
     Clear();
-    for (Shape* shape : incoming)
-    {
-        if (!shape)
-            continue;
-        shapes.append(shape);
-        if (kind == NonOwning)
-            shape->SetFlag(Shape::Selected);
-    }
+    // Without nulls the list is shared, not copied shape by shape.
+    if (!incoming.contains(nullptr))
+        shapes = incoming;
+    else
+        for (Shape* shape : incoming)
+            if (shape)
+                shapes.append(shape);
+    if (kind != NonOwning)
+        return;
+    // A big selection is marked by several threads, each shape by one.
+    constexpr qsizetype kSpread = 65536;
+    const qsizetype n = shapes.size();
+    const size_t parts = n >= kSpread ? ThreadFanOut::MostThreads() : 1;
+    ThreadFanOut::RunStrided(parts,
+                             [this, n](size_t first, size_t step)
+                             {
+                                 const qsizetype from = n * qsizetype(first) / qsizetype(step);
+                                 const qsizetype to = n * qsizetype(first + 1) / qsizetype(step);
+                                 for (qsizetype i = from; i < to; ++i)
+                                     shapes.at(i)->SetFlag(Shape::Selected);
+                             });
 }
 
 void ShapeList::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput) const
@@ -107,24 +123,67 @@ void ShapeList::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, 
 
 // --- bounds ---
 
+namespace
+{
+void UniteBounds(Rect2& box, bool& started, const Rect2& bounds)
+{
+    if (started)
+        box.Unite(bounds);
+    else
+        box = bounds;
+    started = true;
+}
+} // namespace
+
 Rect2 GetShapeListBounds(const QList<Shape*>& shapes)
 {
     Rect2 box(0, 0, 0, 0);
     bool started = false;
-    for (Shape* shape : shapes)
+    // A big selection (select all, an import) is read by several threads:
+    // the walk waits on memory, not on sums. Only boxes already known are
+    // read there; working one out may reach caches shared between shapes,
+    // so those are left for this thread.
+    constexpr qsizetype kSpread = 65536;
+    const size_t parts = shapes.size() >= kSpread ? ThreadFanOut::MostThreads() : 1;
+    if (parts > 1)
     {
-        if (!shape)
-            continue;
-        if (started)
+        struct Part
         {
-            box.Unite(shape->GetBounds());
-        }
-        else
+            Rect2 box;
+            bool started = false;
+            std::vector<Shape*> stale;
+        };
+        std::vector<Part> results(parts);
+        const qsizetype n = shapes.size();
+        ThreadFanOut::RunStrided(parts,
+                                 [&](size_t first, size_t step)
+                                 {
+                                     Part& part = results[first];
+                                     const qsizetype from = n * qsizetype(first) / qsizetype(step);
+                                     const qsizetype to = n * qsizetype(first + 1) / qsizetype(step);
+                                     for (qsizetype i = from; i < to; ++i)
+                                     {
+                                         const Shape* shape = shapes.at(i);
+                                         if (!shape)
+                                             continue;
+                                         if (shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+                                             part.stale.push_back(const_cast<Shape*>(shape));
+                                         else
+                                             UniteBounds(part.box, part.started, shape->bounds);
+                                     }
+                                 });
+        for (Part& part : results)
         {
-            box = shape->GetBounds();
-            started = true;
+            if (part.started)
+                UniteBounds(box, started, part.box);
+            for (Shape* shape : part.stale)
+                UniteBounds(box, started, shape->GetBounds());
         }
+        return box;
     }
+    for (Shape* shape : shapes)
+        if (shape)
+            UniteBounds(box, started, shape->GetBounds());
     return box;
 }
 

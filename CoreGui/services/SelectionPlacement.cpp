@@ -7,6 +7,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/Rect2.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -16,6 +17,8 @@
 #include <QDebug>
 #include <QSet>
 
+#include <vector>
+
 namespace
 {
 constexpr float kNearlyStraight = 0.25f; // mm
@@ -23,12 +26,6 @@ constexpr float kNearlyStraight = 0.25f; // mm
 bool IsType(const Shape* shape, ShapeType type)
 {
     return shape->GetType() == type;
-}
-
-// Locked shapes and texts that follow another shape stay where they are.
-bool IsMovable(const Shape* shape)
-{
-    return !shape->IsLocked() && !(IsType(shape, ShapeType_Text) && shape->TestFlag(Shape::UsesLink));
 }
 
 bool IsStraightLine(Shape* shape)
@@ -69,11 +66,6 @@ bool IsNearlyStraightCurve(Shape* shape)
             return false;
     }
     return true;
-}
-
-bool IsOpenPath(Shape* shape)
-{
-    return IsType(shape, ShapeType_Path) && !shape->IsClosed();
 }
 
 bool CanCarryText(Shape* shape)
@@ -121,6 +113,62 @@ void MoveLaser(const Point2& target)
         qDebug("Cannot move the laser: no machine control");
 }
 
+// What the selection's locks, kinds and outlines come to; tallies of parts
+// merge in any order.
+struct SelectionTally
+{
+    qint32 movableCount = 0;
+    qint32 openPaths = 0;
+    bool anyLocked = false;
+    bool anyUnlocked = false;
+    bool anyBitmap = false;
+    bool anyNonBitmap = false;
+    bool allBitmaps = true;
+    bool anyGroup = false;
+    bool unlockedGroup = false;
+    bool unlockedPrimitive = false;
+    bool allFillable = true;
+
+    void Add(Shape* shape, ShapeType type)
+    {
+        const bool locked = shape->IsLocked();
+        const bool bitmap = type == ShapeType_Bitmap;
+        const bool group = type == ShapeType_Group;
+        // Movable: unlocked, and no text that follows another shape.
+        if (!locked && !(type == ShapeType_Text && shape->TestFlag(Shape::UsesLink)))
+            ++movableCount;
+        anyLocked |= locked;
+        anyUnlocked |= !locked;
+        anyBitmap |= bitmap;
+        anyNonBitmap |= !bitmap;
+        allBitmaps &= bitmap;
+        anyGroup |= group;
+        if (!locked)
+        {
+            unlockedGroup |= group;
+            unlockedPrimitive |= type != ShapeType_Path && !group && !bitmap;
+            if (type == ShapeType_Path && !shape->IsClosed())
+                ++openPaths;
+        }
+        allFillable &= shape->IsFillable();
+    }
+
+    void Merge(const SelectionTally& o)
+    {
+        movableCount += o.movableCount;
+        openPaths += o.openPaths;
+        anyLocked |= o.anyLocked;
+        anyUnlocked |= o.anyUnlocked;
+        anyBitmap |= o.anyBitmap;
+        anyNonBitmap |= o.anyNonBitmap;
+        allBitmaps &= o.allBitmaps;
+        anyGroup |= o.anyGroup;
+        unlockedGroup |= o.unlockedGroup;
+        unlockedPrimitive |= o.unlockedPrimitive;
+        allFillable &= o.allFillable;
+    }
+};
+
 bool CtrlHeld()
 {
     return QueryKeyboardModifiers().testFlag(Qt::ControlModifier);
@@ -154,54 +202,93 @@ void ComputeSelectionState(const QList<Shape*>& selection, SelectionState& state
         state.nearlyStraightCurve = IsNearlyStraightCurve(last);
     }
 
-    // Arrays, walked in selection order: a free shape clears the flag, a
-    // shape of an array already met sets it again while only one array was
-    // met, a second array clears it. So the shape selected last decides
-    // whether a few free shapes picked before the array's members count.
-    QSet<const ArrayShape*> arrays;
-    for (const Shape* shape : selection)
+    // Arrays, in selection order: a free shape clears the flag, a shape of
+    // an array already met sets it again while only one array was met, a
+    // second array clears it. So the shape selected last decides whether a
+    // few free shapes picked before the array's members count.
+    auto walkArrays = [&]
     {
-        if (!shape->ownerArray)
-            state.oneArray = false;
-        else if (arrays.contains(shape->ownerArray))
-            state.oneArray = arrays.size() == 1;
-        else
+        QSet<const ArrayShape*> arrays;
+        for (const Shape* shape : selection)
         {
-            if (!arrays.isEmpty())
+            if (!shape->ownerArray)
                 state.oneArray = false;
-            arrays.insert(shape->ownerArray);
+            else if (arrays.contains(shape->ownerArray))
+                state.oneArray = arrays.size() == 1;
+            else
+            {
+                if (!arrays.isEmpty())
+                    state.oneArray = false;
+                arrays.insert(shape->ownerArray);
+            }
         }
-    }
-    state.arrayCount = qint32(arrays.size());
+        state.arrayCount = qint32(arrays.size());
+    };
 
-    // Locks, kinds and outlines.
-    qint32 openPaths = 0;
-    bool anyGroup = false;
-    for (Shape* shape : selection)
+    // Locks, kinds and outlines, in any order.
+    SelectionTally tally;
+    constexpr qsizetype kSpread = 65536;
+    const size_t parts = n >= kSpread ? ThreadFanOut::MostThreads() : 1;
+    if (parts > 1)
     {
-        const bool locked = shape->IsLocked();
-        const bool bitmap = IsType(shape, ShapeType_Bitmap);
-        const bool group = IsType(shape, ShapeType_Group);
-        if (IsMovable(shape))
+        // A big selection (select all, an import) is tallied by several
+        // threads: the walk waits on memory. Paths answer from their own
+        // lists; other kinds may reach caches shared between shapes and
+        // are tallied here.
+        struct Part
         {
-            ++state.movableCount;
-            state.allImmovable = false;
-        }
-        state.anyLocked |= locked;
-        state.anyUnlocked |= !locked;
-        state.anyBitmap |= bitmap;
-        state.anyNonBitmap |= !bitmap;
-        state.allBitmaps &= bitmap;
-        anyGroup |= group;
-        if (!locked)
+            SelectionTally tally;
+            std::vector<Shape*> others;
+            bool anyArray = false;
+        };
+        std::vector<Part> results(parts);
+        ThreadFanOut::RunStrided(parts,
+                                 [&](size_t first, size_t step)
+                                 {
+                                     Part& part = results[first];
+                                     const qsizetype from = n * qsizetype(first) / qsizetype(step);
+                                     const qsizetype to = n * qsizetype(first + 1) / qsizetype(step);
+                                     for (qsizetype i = from; i < to; ++i)
+                                     {
+                                         Shape* shape = selection.at(i);
+                                         part.anyArray |= shape->ownerArray != nullptr;
+                                         if (shape->GetType() == ShapeType_Path)
+                                             part.tally.Add(shape, ShapeType_Path);
+                                         else
+                                             part.others.push_back(shape);
+                                     }
+                                 });
+        bool anyArray = false;
+        for (const Part& part : results)
         {
-            state.unlockedGroup |= group;
-            state.unlockedPrimitive |= !IsType(shape, ShapeType_Path) && !group && !bitmap;
-            if (IsOpenPath(shape))
-                ++openPaths;
+            tally.Merge(part.tally);
+            for (Shape* shape : part.others)
+                tally.Add(shape, shape->GetType());
+            anyArray |= part.anyArray;
         }
-        state.allFillable &= shape->IsFillable();
+        if (anyArray)
+            walkArrays();
+        else
+            state.oneArray = false;
     }
+    else
+    {
+        walkArrays();
+        for (Shape* shape : selection)
+            tally.Add(shape, shape->GetType());
+    }
+    const qint32 openPaths = tally.openPaths;
+    const bool anyGroup = tally.anyGroup;
+    state.movableCount = tally.movableCount;
+    state.allImmovable = tally.movableCount == 0;
+    state.anyLocked = tally.anyLocked;
+    state.anyUnlocked = tally.anyUnlocked;
+    state.anyBitmap = tally.anyBitmap;
+    state.anyNonBitmap = tally.anyNonBitmap;
+    state.allBitmaps = tally.allBitmaps;
+    state.unlockedGroup = tally.unlockedGroup;
+    state.unlockedPrimitive = tally.unlockedPrimitive;
+    state.allFillable = tally.allFillable;
     state.noGroupOrBitmap = n > 0 && !anyGroup && !state.anyBitmap;
     state.allBitmapsNotEmpty = state.allBitmaps && n > 0;
     state.allBitmapsNotEmpty2 = state.allBitmapsNotEmpty;

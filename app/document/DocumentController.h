@@ -141,6 +141,10 @@ public:
     bool autoSaveWriting = false;
     // The auto-save lets events in while the memory for its copy is made.
     bool autoSavePreparing = false;
+    // A big import is going in, in parts with events between them; from
+    // how many shapes an import does.
+    bool insertingImport = false;
+    qint32 importInPartsFrom = 50000;
     // How many paths the last auto-save copied.
     qsizetype autoSavePaths = 0;
     bool autoSaveCancelled = false;

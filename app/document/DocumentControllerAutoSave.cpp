@@ -61,9 +61,9 @@ void DocumentController::DoAutoSave()
         window.RestartAutoSaveInterval();
         return;
     }
-    // A save still writing, or this one still making its bytes (events
-    // run meanwhile): this one comes at the next check.
-    if (autoSaveWriting || autoSavePreparing || (saveQueue && saveQueue->Busy()))
+    // A save still writing, this one still making its bytes or an import
+    // going in (events run meanwhile): this one comes at the next check.
+    if (autoSaveWriting || autoSavePreparing || insertingImport || (saveQueue && saveQueue->Busy()))
         return;
     window.StopAutoSaveTimer();
 

@@ -46,9 +46,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QThread>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace
@@ -549,9 +551,41 @@ void DocumentController::InsertImportedShape(Shape* shape, const QString& stepNa
     }
     const AppPrefs* prefs = GetAppPrefs();
     const bool isGroup = shape->GetType() == ShapeType_Group;
+    // A big import goes in in parts with the window's events between them,
+    // so that no part holds the window long; the user's input waits for the
+    // finished step. Meanwhile the read counts as running: what would run
+    // into it waits or is refused, auto-save included.
+    std::optional<ReadInsertionHold> hold;
+    if (asUndoStep && isGroup && static_cast<GroupShape*>(shape)->ChildCount() >= importInPartsFrom &&
+        !FileReadRunning())
+        hold.emplace();
+    const QScopedValueRollback<bool> inserting(insertingImport, insertingImport || hold.has_value());
+    // False when the document went meanwhile (nothing of the import is in
+    // it yet); `changed` tells whether anything else changed the design.
+    auto turn = [&hold, project](bool* changed = nullptr)
+    {
+        if (!hold)
+            return true;
+        const quint32 revision = Shape::LayoutRevision();
+        ReadInsertionHold::GiveEventsTurn();
+        if (changed)
+            *changed = Shape::LayoutRevision() != revision;
+        return GetCurrentProject() == project;
+    };
+    // What the read's end left waiting goes first.
+    if (!turn())
+    {
+        delete shape;
+        return;
+    }
     // Only the new shapes: the others are in the pools already. Before the
     // ungroup, while the group still holds what its read prepared.
     project->ShareNewGeometry(shape);
+    if (!turn())
+    {
+        delete shape;
+        return;
+    }
     const bool ungroup = isGroup && (!asUndoStep || !(prefs && prefs->GroupImportedShapes));
     // A read on a worker left its children where an ungroup puts them:
     // they come in as they are, with what they worked out of their geometry.
@@ -562,6 +596,12 @@ void DocumentController::InsertImportedShape(Shape* shape, const QString& stepNa
     {
         delete shape;
         shape = nullptr;
+    }
+    if (!turn())
+    {
+        qDeleteAll(children);
+        delete shape;
+        return;
     }
     if (asUndoStep)
     {
@@ -579,12 +619,22 @@ void DocumentController::InsertImportedShape(Shape* shape, const QString& stepNa
         else
         {
             stack->Push(new UndoImportShape(children, stepName, nullptr));
-            if (select)
+            bool changed = false;
+            // The step holds the shapes now, whatever comes meanwhile; a
+            // document gone meanwhile took them with it.
+            const bool kept = turn(&changed);
+            if (select && kept)
             {
-                // As an ungroup selects: virtual arrays stay out.
+                // As an ungroup selects: virtual arrays stay out, and so do
+                // shapes an event took out of the document meanwhile.
                 QList<Shape*> selected = children;
-                selected.removeIf([](const Shape* s) { return s->GetType() == ShapeType_VirtualArray; });
+                selected.removeIf(
+                    [&](const Shape* s) {
+                        return s->GetType() == ShapeType_VirtualArray ||
+                               (changed && !project->IsLinkedAtTopLevel(s));
+                    });
                 stack->Push(new UndoChangeSelection(selected));
+                turn();
             }
         }
         // One Undo takes the whole import back, under the import's name.

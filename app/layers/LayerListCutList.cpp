@@ -11,6 +11,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -166,6 +167,9 @@ bool HighLowAir()
     Protocol* driver = GetCurrentProtocol();
     return driver && driver->SupportsHighLowAir();
 }
+
+// Up to this many shapes alive, every refresh checks the layers' counts.
+constexpr qint32 kVerifiedShapes = 200000;
 
 // The shape counts from the document into each layer's scratch hash.
 QHash<CutSetting*, int> CountLayerShapes()
@@ -412,7 +416,10 @@ void LayerList::RefreshCutSettingsList()
 {
     if (!LayerTablesReady())
         return;
-    VerifyLayerUsage();
+    // The check only reports; on a big design it would walk every shape at
+    // each refresh, so it runs there only with the debug log on.
+    if (Shape::LiveShapeCount() <= kVerifiedShapes || DebugLogEnabled.load(std::memory_order_relaxed))
+        VerifyLayerUsage();
 
     QList<CutSetting*> used = LayersInUse();
     qint32 highest = -1;

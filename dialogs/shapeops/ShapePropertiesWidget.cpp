@@ -98,10 +98,28 @@ QWidget* ShapePropertiesWidget::EditorFor(qint32 index) const
 
 bool ShapePropertiesWidget::event(QEvent* e)
 {
-    if (e->type() == QEvent::Type(LaserEvent_SelectionChanged))
+    const bool selectionEvent = e->type() == QEvent::Type(LaserEvent_SelectionChanged) ||
+                                e->type() == QEvent::Type(LaserEvent_SelectionEdited);
+    if (selectionEvent && !isVisible())
+    {
+        // A panel nobody sees does not walk a big selection at every change:
+        // it lets its shapes go and reads the selection when it shows.
+        if (!stale)
+        {
+            stale = true;
+            shapes.clear();
+            Rebuild();
+        }
+    }
+    else if (e->type() == QEvent::Type(LaserEvent_SelectionChanged))
         SelectionChanged();
     else if (e->type() == QEvent::Type(LaserEvent_SelectionEdited))
         Refresh();
+    else if (e->type() == QEvent::Show && stale)
+    {
+        stale = false;
+        SelectionChanged();
+    }
     return QDockWidget::event(e);
 }
 

@@ -57,4 +57,6 @@ private:
     QGridLayout* gridLayout = nullptr;
     QList<Editor> editors;
     bool updating = false;
+    // Hidden while the selection changed: the editors are built on show.
+    bool stale = false;
 };

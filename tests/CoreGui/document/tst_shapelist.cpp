@@ -8,7 +8,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -117,6 +119,39 @@ private slots:
         selection.Add(b.get());
         selection.Add(a.get());
         QCOMPARE(GetShapeListBounds(selection), Rect2(0, 0, 7, 6));
+    }
+
+    // Tens of thousands of shapes (select all, an import), some of whose
+    // boxes are not worked out yet: the same union, and every one marked.
+    void bigListBoundsAndMarks()
+    {
+        constexpr int n = 70000;
+        std::vector<std::unique_ptr<PathShape>> owned;
+        QList<Shape*> shapes;
+        for (int i = 0; i < n; ++i)
+        {
+            owned.emplace_back(MakeSquare(float(i % 300), float(i / 300), 1));
+            shapes.append(owned.back().get());
+            // Every seventh box stays to be worked out.
+            if (i % 7 != 0)
+                owned.back()->GetBounds();
+        }
+        // Squares of 1 on a grid of 300 columns: x 0 .. 300, y 0 .. 234; one
+        // moved to (-5, 1041) once its box was known.
+        owned[12346]->GetBounds();
+        owned[12346]->Translate(Point2(-51.0f, 1000.0f));
+        shapes.insert(500, nullptr);
+        QCOMPARE(GetShapeListBounds(shapes), Rect2(-5, 0, 305, 1042));
+
+        {
+            ShapeList selection;
+            selection.Assign(shapes);
+            QCOMPARE(selection.Count(), n);
+            QVERIFY(!selection.Shapes().contains(nullptr));
+            QVERIFY(std::all_of(owned.begin(), owned.end(), [](const auto& s) { return s->IsSelected(); }));
+            QCOMPARE(GetShapeListBounds(selection), Rect2(-5, 0, 305, 1042));
+        }
+        QVERIFY(std::none_of(owned.begin(), owned.end(), [](const auto& s) { return s->IsSelected(); }));
     }
 
     void accumulateBoundsFiltersLikeTheShapes()

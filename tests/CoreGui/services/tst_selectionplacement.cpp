@@ -11,6 +11,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include "support/DocumentFixture.h"
+#include "support/PathFixtures.h"
 #include "support/RecordingProtocol.h"
 
 #include <QtTest>
@@ -54,6 +55,9 @@ void Lock(Shape* shape)
 {
     shape->SetFlag(Shape::Locked);
 }
+
+// More shapes than a selection is walked by one thread.
+constexpr int kBig = 70000;
 } // namespace
 
 class TestSelectionPlacement : public QObject
@@ -389,6 +393,76 @@ private slots:
         QVERIFY(state.several && !state.two && state.moreThanTwo);
         UpdateSelectionState(shapes);
         QVERIFY(GetSelectionState().moreThanTwo);
+    }
+
+    // A selection of tens of thousands of shapes (select all, an import)
+    // comes to what the same rules give a small one.
+    void bigSelection_data()
+    {
+        QTest::addColumn<int>("linesEvery");
+        QTest::addColumn<bool>("lockFirst");
+        QTest::addColumn<bool>("rectLast");
+        QTest::addColumn<bool>("arrayLast");
+        QTest::addColumn<int>("movable");
+        QTest::addColumn<bool>("openPath");
+        QTest::addColumn<bool>("twoOpenPaths");
+        QTest::addColumn<bool>("allFillable");
+        QTest::addColumn<bool>("anyLocked");
+        QTest::addColumn<bool>("unlockedPrimitive");
+        QTest::addColumn<bool>("oneArray");
+        QTest::addColumn<int>("arrays");
+        const int n = kBig;
+        QTest::newRow("closed paths")
+            << 0 << false << false << false << n << false << false << true << false << false << false << 0;
+        // 70 lines, the first locked: 69 open paths count.
+        QTest::newRow("open paths, the first locked") << 1000 << true << false << false << n - 1 << true
+                                                      << true << false << true << false << false << 0;
+        QTest::newRow("a rectangle last")
+            << 0 << false << true << false << n + 1 << false << false << true << false << true << false << 0;
+        // Free shapes first, then two members of one array.
+        QTest::newRow("an array's members last")
+            << 0 << false << false << true << n + 2 << false << false << true << false << false << true << 1;
+    }
+
+    void bigSelection()
+    {
+        QFETCH(int, linesEvery);
+        QFETCH(bool, lockFirst);
+        QFETCH(bool, rectLast);
+        QFETCH(bool, arrayLast);
+        ArrayShape array;
+        QList<Shape*> selection;
+        selection.reserve(kBig + 2);
+        for (int i = 0; i < kBig; ++i)
+        {
+            const bool line = linesEvery > 0 && i % linesEvery == 0;
+            selection.append(doc->Add(line ? Line() : MakeSquare(float(i % 300), float(i / 300), 1)));
+        }
+        if (lockFirst)
+            Lock(selection.first());
+        if (rectLast)
+            selection.append(doc->Add(Rect(0, 0, 1, 1)));
+        if (arrayLast)
+            for (int i = 0; i < 2; ++i)
+            {
+                selection.append(doc->Add(MakeSquare(0, 0, 1)));
+                selection.last()->ownerArray = &array;
+            }
+        SelectionState state;
+        ComputeSelectionState(selection, state);
+        QTEST(int(state.movableCount), "movable");
+        QTEST(state.openPath, "openPath");
+        QTEST(state.twoOpenPaths, "twoOpenPaths");
+        QTEST(state.allFillable, "allFillable");
+        QTEST(state.anyLocked, "anyLocked");
+        QTEST(state.unlockedPrimitive, "unlockedPrimitive");
+        QTEST(state.oneArray, "oneArray");
+        QTEST(int(state.arrayCount), "arrays");
+        QVERIFY(state.anyUnlocked && state.anyNonBitmap && !state.anyBitmap && !state.allBitmaps);
+        QVERIFY(state.noGroupOrBitmap && !state.unlockedGroup && !state.allImmovable);
+        QVERIFY(state.several && state.moreThanTwo);
+        for (Shape* shape : std::as_const(selection))
+            shape->ownerArray = nullptr;
     }
 
     void straightLine()

@@ -1318,6 +1318,88 @@ private slots:
         QCOMPARE(int(TopLevel().size()), 20000 + 3);
     }
 
+    // A big import goes in in parts with the window's events between them.
+    // Meanwhile the read still counts as running: a second import is
+    // refused, an auto-save waits, and what waits for the read's end runs
+    // after the finished step. The step is the one undo step of the import,
+    // every shape in and selected.
+    void bigImportGoesInInParts()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("two-rects.svg"));
+        const QString large = dir.filePath(QStringLiteral("paths.svg"));
+        QVERIFY(WriteAll(small, kTwoRects));
+        QVERIFY(WriteAll(large, ManyPathsSvg(300)));
+        AppPrefs* prefs = GetAppPrefs();
+        prefs->GroupImportedShapes = false;
+        prefs->SelectImportedShapes = true;
+        w.AddRect(10, 10, 20, 10);
+        const QStringList undoBefore = GetUndoStack()->GetUndoNames();
+        DocumentController& documents = w->documentController();
+        documents.importInPartsFrom = 2;
+        QVERIFY(documents.autoSavePath.isEmpty());
+
+        int turns = 0;
+        bool readRunning = true;
+        bool refused = false;
+        bool autoSaveWaited = false;
+        bool inButNotSelected = false;
+        bool afterwardsRan = false;
+        int shapesAfterwards = -1;
+        QStringList namesAfterwards;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout,
+                         [&]
+                         {
+                             if (!documents.insertingImport)
+                                 return;
+                             ++turns;
+                             readRunning &= FileReadRunning();
+                             inButNotSelected |= TopLevel().size() == 301 && w->selection.Count() != 300;
+                             if (turns != 1)
+                                 return;
+                             const int before = int(TopLevel().size());
+                             refused = !documents.ImportFile(small, Point2(100.0f, 100.0f), true, false) &&
+                                       int(TopLevel().size()) == before &&
+                                       Queued(w.Window(), QStringLiteral("A file is still being read"));
+                             AfterFileRead(
+                                 [&]
+                                 {
+                                     afterwardsRan = true;
+                                     shapesAfterwards = int(TopLevel().size());
+                                     namesAfterwards = GetUndoStack()->GetUndoNames();
+                                 });
+                             GetCurrentProject()->modified = true;
+                             documents.DoAutoSave();
+                             autoSaveWaited = documents.autoSavePath.isEmpty() && !documents.autoSaveWriting;
+                         });
+        tick.start();
+        QVERIFY(documents.ImportFile(large, Point2(100.0f, 100.0f), true, false));
+        tick.stop();
+        // Events ran before, between and after the parts.
+        QVERIFY2(turns >= 4, qPrintable(QString::number(turns)));
+        QVERIFY(readRunning);
+        QVERIFY(refused);
+        QVERIFY(autoSaveWaited);
+        QVERIFY(inButNotSelected);
+        QVERIFY(!FileReadRunning());
+        QVERIFY(!documents.insertingImport);
+        QCOMPARE(int(TopLevel().size()), 301);
+        QCOMPARE(w->selection.Count(), 300);
+        QCOMPARE(GetUndoStack()->GetUndoNames(), QStringList{QStringLiteral("Import paths")} + undoBefore);
+        QVERIFY(!afterwardsRan);
+        QTRY_VERIFY(afterwardsRan);
+        QCOMPARE(shapesAfterwards, 301);
+        QCOMPARE(namesAfterwards, QStringList{QStringLiteral("Import paths")} + undoBefore);
+        w->ui->actionUndo->trigger();
+        QCOMPARE(int(TopLevel().size()), 1);
+        QVERIFY(w->selection.IsEmpty());
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+    }
+
     // The window takes input while a read runs: its menu opens on a click,
     // and an edit made meanwhile stays, the read's shapes coming in after it
     // as one step of their own.

@@ -39,16 +39,28 @@ EllipseShape* MakeEllipse(EditRig& rig)
     return rig.Add(ellipse);
 }
 
+// Shown, as the user sees it: a hidden panel waits until it shows.
 ShapePropertiesWidget* Panel(EditRig& rig)
 {
-    return rig.window->shapePropertiesDock;
+    ShapePropertiesWidget* panel = rig.window->shapePropertiesDock;
+    if (!panel->isVisible())
+    {
+        rig.window->show();
+        panel->show();
+    }
+    return panel;
+}
+
+void SendSelectionChanged(QWidget* to)
+{
+    LaserEvent changed(LaserEvent_SelectionChanged);
+    QCoreApplication::sendEvent(to, &changed);
 }
 
 void Selected(EditRig& rig, const QList<Shape*>& shapes)
 {
     rig.Select(shapes);
-    LaserEvent changed(LaserEvent_SelectionChanged);
-    QCoreApplication::sendEvent(Panel(rig), &changed);
+    SendSelectionChanged(Panel(rig));
 }
 
 QStringList Labels(ShapePropertiesWidget* panel)
@@ -85,6 +97,37 @@ private slots:
                                                   QStringLiteral("Power Scale"), QStringLiteral("Locked")}));
         Selected(rig, {});
         QVERIFY(Panel(rig)->Editors().isEmpty());
+    }
+
+    // Hidden, the panel holds no shapes and builds nothing; shown, it reads
+    // the selection of that moment.
+    void hiddenPanelReadsTheSelectionWhenShown()
+    {
+        EditRig rig;
+        RectShape* rect = MakeRect(rig, 10, 10);
+        EllipseShape* ellipse = MakeEllipse(rig);
+        ShapePropertiesWidget* panel = rig.window->shapePropertiesDock;
+        QVERIFY(!panel->isVisible());
+        rig.Select({rect, ellipse});
+        SendSelectionChanged(panel);
+        QVERIFY(panel->Editors().isEmpty());
+        QVERIFY(panel->shapes.isEmpty());
+        rig.window->show();
+        panel->show();
+        QCOMPARE(Labels(panel), (QStringList{QStringLiteral("Cut Order Priority"),
+                                             QStringLiteral("Power Scale"), QStringLiteral("Locked")}));
+
+        // Edits and changes while hidden leave nothing behind to refresh.
+        panel->hide();
+        rig.Select({rect});
+        SendSelectionChanged(panel);
+        LaserEvent edited(LaserEvent_SelectionEdited);
+        QCoreApplication::sendEvent(panel, &edited);
+        QVERIFY(panel->Editors().isEmpty());
+        panel->show();
+        QCOMPARE(panel->shapes, QList<Shape*>{rect});
+        QCOMPARE(panel->Editors().size(), rect->PropertyCount());
+        rig.Select({});
     }
 
     void multiAndOneEntry()
