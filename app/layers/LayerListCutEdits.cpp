@@ -15,6 +15,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -102,6 +104,61 @@ template <class F> void InGroup(const QString& name, F make)
     make(stack);
     stack->EndGroup();
 }
+
+// The search for the one layer of the selection, in selection order: a
+// mixed group, a layer other than the one found first, or a shape without
+// a layer after the first layer ends it without a result; groups without a
+// layer and shapes without one before the first layer are passed over.
+// Shapes come in selection order, groups of a part may come after them,
+// and parts merge in any order: it comes to the same.
+struct CommonLayerSearch
+{
+    bool ended = false;
+    CutSetting* first = nullptr;
+    qsizetype firstAt = std::numeric_limits<qsizetype>::max();
+    qsizetype lastBareShapeAt = -1;
+
+    void Add(qsizetype at, CutSetting* layer, bool group, bool mixed = false)
+    {
+        if (mixed)
+            ended = true;
+        else if (layer)
+            Take(at, layer);
+        else if (!group)
+        {
+            lastBareShapeAt = std::max(lastBareShapeAt, at);
+            // Shapes come in order: a layer taken already lies before.
+            ended |= first != nullptr;
+        }
+    }
+    void Merge(const CommonLayerSearch& o)
+    {
+        ended |= o.ended;
+        if (o.first)
+            Take(o.firstAt, o.first);
+        lastBareShapeAt = std::max(lastBareShapeAt, o.lastBareShapeAt);
+    }
+    CutSetting* Found() const
+    {
+        if (ended || (first && lastBareShapeAt > firstAt))
+            return nullptr;
+        return first;
+    }
+
+private:
+    void Take(qsizetype at, CutSetting* layer)
+    {
+        if (!first)
+        {
+            first = layer;
+            firstAt = at;
+        }
+        else if (layer != first)
+            ended = true;
+        else
+            firstAt = std::min(firstAt, at);
+    }
+};
 
 // The layer a group's members share; null when none has one. `mixed` when
 // two members differ.
@@ -183,29 +240,58 @@ void LayerList::on_tvCutSettings_doubleClicked(const QModelIndex& index)
 
 void LayerList::SelectLayerOfSelection()
 {
-    CutSetting* found = nullptr;
-    for (Shape* shape : window.Selection().Shapes())
+    const QList<Shape*>& shapes = window.Selection().Shapes();
+    const qsizetype n = shapes.size();
+    CommonLayerSearch search;
+    auto add = [&search](qsizetype at, Shape* shape)
     {
-        if (shape->GetType() == ShapeType_Group)
+        if (shape->GetType() != ShapeType_Group)
         {
-            bool mixed = false;
-            CutSetting* layer = CommonLayerOfGroup(static_cast<GroupShape*>(shape), mixed);
-            if (mixed || (found && layer && layer != found))
-                return;
-            if (layer)
-                found = layer;
-            continue;
-        }
-        if (!shape->layer)
-        {
-            if (found)
-                return;
-            continue;
-        }
-        if (found && shape->layer != found)
+            search.Add(at, shape->layer, false);
             return;
-        found = shape->layer;
+        }
+        bool mixed = false;
+        CutSetting* layer = CommonLayerOfGroup(static_cast<GroupShape*>(shape), mixed);
+        search.Add(at, layer, true, mixed);
+    };
+    // A big selection (select all, an import) is searched by several
+    // threads: the walk waits on memory. Groups are asked here.
+    constexpr qsizetype kSpread = 65536;
+    const size_t parts = n >= kSpread ? ThreadFanOut::MostThreads() : 1;
+    if (parts > 1)
+    {
+        struct Part
+        {
+            CommonLayerSearch search;
+            std::vector<qsizetype> groups;
+        };
+        std::vector<Part> results(parts);
+        ThreadFanOut::RunStrided(parts,
+                                 [&](size_t first, size_t step)
+                                 {
+                                     Part& part = results[first];
+                                     const qsizetype from = n * qsizetype(first) / qsizetype(step);
+                                     const qsizetype to = n * qsizetype(first + 1) / qsizetype(step);
+                                     for (qsizetype i = from; i < to && !part.search.ended; ++i)
+                                     {
+                                         Shape* shape = shapes.at(i);
+                                         if (shape->GetType() == ShapeType_Group)
+                                             part.groups.push_back(i);
+                                         else
+                                             part.search.Add(i, shape->layer, false);
+                                     }
+                                 });
+        for (const Part& part : results)
+        {
+            search.Merge(part.search);
+            for (qsizetype at : part.groups)
+                add(at, shapes.at(at));
+        }
     }
+    else
+        for (qsizetype i = 0; i < n && !search.ended; ++i)
+            add(i, shapes.at(i));
+    CutSetting* found = search.Found();
     QTreeWidget* list = ui.tvCutSettings;
     if (!found || list->topLevelItemCount() == 0)
         return;

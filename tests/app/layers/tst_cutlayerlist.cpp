@@ -777,6 +777,67 @@ private slots:
         QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(1));
     }
 
+    // A selection of tens of thousands of shapes follows the same rules:
+    // one layer is selected; another layer, a mixed group or a shape without
+    // a layer after the first layer leaves the list as it was; a shape
+    // without a layer before the first layer is passed over.
+    void followsABigSelection_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("one layer") << "" << 2;
+        QTest::newRow("another layer last") << "other last" << 1;
+        QTest::newRow("another layer in the middle") << "other middle" << 1;
+        QTest::newRow("no layer first") << "bare first" << 2;
+        QTest::newRow("no layer last") << "bare last" << 1;
+        QTest::newRow("no layer in the middle") << "bare middle" << 1;
+        QTest::newRow("a group of the layer first") << "group first" << 2;
+        QTest::newRow("a mixed group in the middle") << "mixed middle" << 1;
+        QTest::newRow("a group of another layer last") << "other group last" << 1;
+        QTest::newRow("a group of the layer first, no layer in the middle") << "group first, bare" << 1;
+    }
+
+    void followsABigSelection()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, selected);
+        ListRig rig;
+        constexpr int n = 70000;
+        QList<Shape*> shapes;
+        shapes.reserve(n + 1);
+        for (int i = 0; i < n; ++i)
+            shapes.append(rig.On(2, float(i % 300)));
+        rig.On(1);
+        rig.Rebuild();
+        rig.SelectRow(0);
+        QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(1));
+        const qsizetype at = change.contains(QLatin1String("first"))  ? 0
+                             : change.endsWith(QLatin1String("last")) ? n - 1
+                                                                      : n / 2 + 17;
+        // The layers keep their counts.
+        auto move = [](Shape* shape, CutSetting* layer)
+        {
+            shape->UpdateLayerRefs(-1);
+            shape->layer = layer;
+            shape->UpdateLayerRefs(+1);
+        };
+        if (change.startsWith(QLatin1String("other group")))
+            shapes[at] = rig.Group({rig.On(1, 50.0f)});
+        else if (change.startsWith(QLatin1String("other")))
+            move(shapes[at], rig.Layer(1));
+        else if (change.startsWith(QLatin1String("bare")))
+            move(shapes[at], nullptr);
+        else if (change.startsWith(QLatin1String("group")))
+            shapes[at] = rig.Group({rig.On(2, 60.0f)});
+        else if (change.startsWith(QLatin1String("mixed")))
+            shapes[at] = rig.Group({rig.On(1, 70.0f), rig.On(2, 80.0f)});
+        if (change.endsWith(QLatin1String(", bare")))
+            move(shapes[n / 2], nullptr);
+        rig.Select(shapes);
+        QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(selected));
+        rig.Select({});
+    }
+
     // --- palette assignment ---
 
     void paletteNothingSelected()
