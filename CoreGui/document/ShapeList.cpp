@@ -102,17 +102,13 @@ void ShapeList::Assign(const QList<Shape*>& other)
     if (kind != NonOwning)
         return;
     // A big selection is marked by several threads, each shape by one.
-    constexpr qsizetype kSpread = 65536;
-    const qsizetype n = shapes.size();
-    const size_t parts = n >= kSpread ? ThreadFanOut::MostThreads() : 1;
-    ThreadFanOut::RunStrided(parts,
-                             [this, n](size_t first, size_t step)
-                             {
-                                 const qsizetype from = n * qsizetype(first) / qsizetype(step);
-                                 const qsizetype to = n * qsizetype(first + 1) / qsizetype(step);
-                                 for (qsizetype i = from; i < to; ++i)
-                                     shapes.at(i)->SetFlag(Shape::Selected);
-                             });
+    const size_t n = size_t(shapes.size());
+    ThreadFanOut::RunBlocks(ThreadFanOut::PartsFor(n), n,
+                            [this](size_t, size_t begin, size_t end)
+                            {
+                                for (size_t i = begin; i < end; ++i)
+                                    shapes.at(qsizetype(i))->SetFlag(Shape::Selected);
+                            });
 }
 
 void ShapeList::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput) const
@@ -143,8 +139,7 @@ Rect2 GetShapeListBounds(const QList<Shape*>& shapes)
     // the walk waits on memory, not on sums. Only boxes already known are
     // read there; working one out may reach caches shared between shapes,
     // so those are left for this thread.
-    constexpr qsizetype kSpread = 65536;
-    const size_t parts = shapes.size() >= kSpread ? ThreadFanOut::MostThreads() : 1;
+    const size_t parts = ThreadFanOut::PartsFor(size_t(shapes.size()));
     if (parts > 1)
     {
         struct Part
@@ -154,24 +149,21 @@ Rect2 GetShapeListBounds(const QList<Shape*>& shapes)
             std::vector<Shape*> stale;
         };
         std::vector<Part> results(parts);
-        const qsizetype n = shapes.size();
-        ThreadFanOut::RunStrided(parts,
-                                 [&](size_t first, size_t step)
-                                 {
-                                     Part& part = results[first];
-                                     const qsizetype from = n * qsizetype(first) / qsizetype(step);
-                                     const qsizetype to = n * qsizetype(first + 1) / qsizetype(step);
-                                     for (qsizetype i = from; i < to; ++i)
-                                     {
-                                         const Shape* shape = shapes.at(i);
-                                         if (!shape)
-                                             continue;
-                                         if (shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
-                                             part.stale.push_back(const_cast<Shape*>(shape));
-                                         else
-                                             UniteBounds(part.box, part.started, shape->bounds);
-                                     }
-                                 });
+        ThreadFanOut::RunBlocks(parts, size_t(shapes.size()),
+                                [&](size_t index, size_t begin, size_t end)
+                                {
+                                    Part& part = results[index];
+                                    for (size_t i = begin; i < end; ++i)
+                                    {
+                                        const Shape* shape = shapes.at(qsizetype(i));
+                                        if (!shape)
+                                            continue;
+                                        if (shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+                                            part.stale.push_back(const_cast<Shape*>(shape));
+                                        else
+                                            UniteBounds(part.box, part.started, shape->bounds);
+                                    }
+                                });
         for (Part& part : results)
         {
             if (part.started)

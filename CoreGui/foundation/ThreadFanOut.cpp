@@ -57,3 +57,15 @@ void ThreadFanOut::RunStrided(size_t threads, const std::function<void(size_t, s
     for (std::thread& worker : workers)
         worker.join();
 }
+
+size_t ThreadFanOut::PartsFor(size_t count, size_t spreadFrom)
+{
+    return count >= spreadFrom ? MostThreads() : 1;
+}
+
+void ThreadFanOut::RunBlocks(size_t parts, size_t count,
+                             const std::function<void(size_t, size_t, size_t)>& work)
+{
+    RunStrided(parts, [&work, count](size_t part, size_t step)
+               { work(part, count * part / step, count * (part + 1) / step); });
+}

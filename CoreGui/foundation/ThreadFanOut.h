@@ -60,6 +60,18 @@ void RunStrided(size_t threads, const std::function<void(size_t, size_t)>& work)
 // The up to 8 threads a fan-out takes at most: the cores, at least one.
 size_t MostThreads();
 
+// From this many items a walk that waits on memory (the shapes of a big
+// selection) is worth spreading.
+constexpr size_t kSpreadWalk = 65536;
+
+// The parts a walk over `count` items takes: one below `spreadFrom`, else
+// as many as a fan-out takes.
+size_t PartsFor(size_t count, size_t spreadFrom = kSpreadWalk);
+
+// Runs work(part, begin, end) for `parts` consecutive blocks of 0 .. count,
+// as RunStrided runs its parts.
+void RunBlocks(size_t parts, size_t count, const std::function<void(size_t, size_t, size_t)>& work);
+
 // Lets the next `after` starts through and makes the `count` after them
 // fail as refused ones (tests); a count of 0 ends it.
 void RefuseStarts(int after, int count);

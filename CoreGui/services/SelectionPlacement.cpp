@@ -227,8 +227,7 @@ void ComputeSelectionState(const QList<Shape*>& selection, SelectionState& state
 
     // Locks, kinds and outlines, in any order.
     SelectionTally tally;
-    constexpr qsizetype kSpread = 65536;
-    const size_t parts = n >= kSpread ? ThreadFanOut::MostThreads() : 1;
+    const size_t parts = ThreadFanOut::PartsFor(size_t(n));
     if (parts > 1)
     {
         // A big selection (select all, an import) is tallied by several
@@ -242,22 +241,20 @@ void ComputeSelectionState(const QList<Shape*>& selection, SelectionState& state
             bool anyArray = false;
         };
         std::vector<Part> results(parts);
-        ThreadFanOut::RunStrided(parts,
-                                 [&](size_t first, size_t step)
-                                 {
-                                     Part& part = results[first];
-                                     const qsizetype from = n * qsizetype(first) / qsizetype(step);
-                                     const qsizetype to = n * qsizetype(first + 1) / qsizetype(step);
-                                     for (qsizetype i = from; i < to; ++i)
-                                     {
-                                         Shape* shape = selection.at(i);
-                                         part.anyArray |= shape->ownerArray != nullptr;
-                                         if (shape->GetType() == ShapeType_Path)
-                                             part.tally.Add(shape, ShapeType_Path);
-                                         else
-                                             part.others.push_back(shape);
-                                     }
-                                 });
+        ThreadFanOut::RunBlocks(parts, size_t(n),
+                                [&](size_t index, size_t begin, size_t end)
+                                {
+                                    Part& part = results[index];
+                                    for (size_t i = begin; i < end; ++i)
+                                    {
+                                        Shape* shape = selection.at(qsizetype(i));
+                                        part.anyArray |= shape->ownerArray != nullptr;
+                                        if (shape->GetType() == ShapeType_Path)
+                                            part.tally.Add(shape, ShapeType_Path);
+                                        else
+                                            part.others.push_back(shape);
+                                    }
+                                });
         bool anyArray = false;
         for (const Part& part : results)
         {

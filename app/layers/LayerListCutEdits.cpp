@@ -256,8 +256,7 @@ void LayerList::SelectLayerOfSelection()
     };
     // A big selection (select all, an import) is searched by several
     // threads: the walk waits on memory. Groups are asked here.
-    constexpr qsizetype kSpread = 65536;
-    const size_t parts = n >= kSpread ? ThreadFanOut::MostThreads() : 1;
+    const size_t parts = ThreadFanOut::PartsFor(size_t(n));
     if (parts > 1)
     {
         struct Part
@@ -266,21 +265,19 @@ void LayerList::SelectLayerOfSelection()
             std::vector<qsizetype> groups;
         };
         std::vector<Part> results(parts);
-        ThreadFanOut::RunStrided(parts,
-                                 [&](size_t first, size_t step)
-                                 {
-                                     Part& part = results[first];
-                                     const qsizetype from = n * qsizetype(first) / qsizetype(step);
-                                     const qsizetype to = n * qsizetype(first + 1) / qsizetype(step);
-                                     for (qsizetype i = from; i < to && !part.search.ended; ++i)
-                                     {
-                                         Shape* shape = shapes.at(i);
-                                         if (shape->GetType() == ShapeType_Group)
-                                             part.groups.push_back(i);
-                                         else
-                                             part.search.Add(i, shape->layer, false);
-                                     }
-                                 });
+        ThreadFanOut::RunBlocks(parts, size_t(n),
+                                [&](size_t index, size_t begin, size_t end)
+                                {
+                                    Part& part = results[index];
+                                    for (size_t i = begin; i < end && !part.search.ended; ++i)
+                                    {
+                                        Shape* shape = shapes.at(qsizetype(i));
+                                        if (shape->GetType() == ShapeType_Group)
+                                            part.groups.push_back(qsizetype(i));
+                                        else
+                                            part.search.Add(qsizetype(i), shape->layer, false);
+                                    }
+                                });
         for (const Part& part : results)
         {
             search.Merge(part.search);

@@ -49,6 +49,43 @@ private slots:
         }
     }
 
+    // Blocks: consecutive, each item in one, every block once, the parts
+    // numbered as asked; one part below the spreading size.
+    void blocksCoverTheItemsOnce_data() { AddRefusalRows(); }
+    void blocksCoverTheItemsOnce()
+    {
+        QFETCH(Refusal, refusal);
+        QCOMPARE(ThreadFanOut::PartsFor(ThreadFanOut::kSpreadWalk - 1), size_t(1));
+        QCOMPARE(ThreadFanOut::PartsFor(ThreadFanOut::kSpreadWalk), ThreadFanOut::MostThreads());
+        QCOMPARE(ThreadFanOut::PartsFor(10, 10), ThreadFanOut::MostThreads());
+        for (size_t items : {size_t(0), size_t(5), size_t(1001)})
+            for (size_t parts : {size_t(1), ThreadFanOut::MostThreads()})
+            {
+                std::unique_ptr<std::atomic<int>[]> seen(new std::atomic<int>[items + 1]);
+                for (size_t i = 0; i <= items; ++i)
+                    seen[i] = 0;
+                std::vector<std::atomic<int>> ran(parts);
+                {
+                    RefusedStarts refused(refusal);
+                    QVERIFY(refused.Holds());
+                    ThreadFanOut::RunBlocks(parts, items,
+                                            [&](size_t part, size_t begin, size_t end)
+                                            {
+                                                ++ran[part];
+                                                if (begin > end || end > items)
+                                                    return;
+                                                for (size_t i = begin; i < end; ++i)
+                                                    ++seen[i];
+                                            });
+                }
+                for (size_t i = 0; i < items; ++i)
+                    QCOMPARE(seen[i].load(), 1);
+                QCOMPARE(seen[items].load(), 0);
+                for (size_t part = 0; part < parts; ++part)
+                    QCOMPARE(ran[part].load(), 1);
+            }
+    }
+
     void refusedStartRunsNothing_data() { AddRefusalRows(); }
     void refusedStartRunsNothing()
     {
