@@ -249,6 +249,7 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
 {
     const qsizetype n = last - first;
     paths.reserve(n);
+    candidateOf.reserve(n);
     for (qsizetype i = first; i < last; ++i)
     {
         Shape* item = p.items.at(i);
@@ -279,11 +280,7 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
     indexed = p.indexedScoreSearch && !scoreless && (o & (ReduceTravel | ByDirection)) != 0;
     BuildBoxes();
     if (indexed)
-    {
         BuildIndex();
-        // The index holds the boxes from now on.
-        std::vector<float>().swap(boxes);
-    }
 
     if (p.graph)
     {
@@ -615,8 +612,21 @@ bool OrderPlan::ScoreSearch::FirstEligibleStep(Choice& choice) const
 void OrderPlan::ScoreSearch::BuildBoxes()
 {
     const qint32 n = qint32(paths.size());
-    boxes.assign(size_t(n) * 4, 0.0f);
-    staticLow.assign(size_t(n), 0.0f);
+    // The index takes the boxes as its members; the plain walk reads them
+    // by candidate.
+    auto isMember = [&](qint32 c) { return paths.at(c) && paths.at(c)->PrimCount() > 0; };
+    if (indexed)
+    {
+        qint32 count = 0;
+        for (qint32 c = 0; c < n; ++c)
+            count += isMember(c) ? 1 : 0;
+        members.reserve(size_t(count));
+    }
+    else
+    {
+        boxes.assign(size_t(n) * 4, 0.0f);
+        staticLow.assign(size_t(n), 0.0f);
+    }
     if (p.options & HideBacklash)
         backlashLow.assign(size_t(n) * 9, 0.0f);
     leafOf.assign(size_t(n), -1);
@@ -630,9 +640,9 @@ void OrderPlan::ScoreSearch::BuildBoxes()
         p.gridSize > 0.0f ? 0.5f * p.gridSize * (std::fabs(md.x) + std::fabs(md.y)) : 0.0f;
     for (qint32 c = 0; c < n; ++c)
     {
-        const PathShape* s = paths.at(c);
-        if (!s || s->PrimCount() == 0)
+        if (!isMember(c))
             continue;
+        const PathShape* s = paths.at(c);
         float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
         float x1 = -x0, y1 = -x0;
         for (qsizetype i = 0; i < s->VertexCount(); ++i)
@@ -643,11 +653,6 @@ void OrderPlan::ScoreSearch::BuildBoxes()
             x1 = std::max(x1, vx.x);
             y1 = std::max(y1, vx.y);
         }
-        float* b = &boxes[size_t(c) * 4];
-        b[0] = x0;
-        b[1] = y0;
-        b[2] = x1;
-        b[3] = y1;
         float low = 0.0f;
         if (o & ByDirection)
         {
@@ -669,7 +674,17 @@ void OrderPlan::ScoreSearch::BuildBoxes()
             if (!(a.Dot(b2) < 0.9f))
                 low -= (o & ReduceDirChanges) ? 500.0f : 250.0f;
         }
-        staticLow[size_t(c)] = low;
+        if (indexed)
+            members.push_back({x0, y0, x1, y1, low, c});
+        else
+        {
+            float* b = &boxes[size_t(c) * 4];
+            b[0] = x0;
+            b[1] = y0;
+            b[2] = x1;
+            b[3] = y1;
+            staticLow[size_t(c)] = low;
+        }
 
         if (o & HideBacklash)
         {
@@ -712,13 +727,7 @@ void OrderPlan::ScoreSearch::BuildIndex()
 {
     const qint32 n = qint32(paths.size());
     memberOf.assign(size_t(n), -1);
-    for (qint32 c = 0; c < n; ++c)
-    {
-        if (!paths.at(c) || paths.at(c)->PrimCount() == 0)
-            continue;
-        const float* b = &boxes[size_t(c) * 4];
-        members.push_back({b[0], b[1], b[2], b[3], staticLow[size_t(c)], c});
-    }
+    // BuildBoxes gave the members, in candidate order.
     if (members.empty())
         return;
     const bool backlash = (p.options & HideBacklash) != 0;
