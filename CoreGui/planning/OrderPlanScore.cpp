@@ -195,7 +195,22 @@ private:
     qsizetype first;
     qsizetype last;
     QList<PathShape*> paths; // per candidate; null for shapes that are not paths
+    // Candidate of a shape of this run, -1 for others. The planner numbers
+    // its entries in sequence, so a table by sequence number stands in for
+    // the hashed lookup when no two candidates share a number.
+    qint32 CandidateOf(const Shape* shape) const
+    {
+        if (!bySequence)
+            return candidateOf.value(shape, -1);
+        const qint32 s = shape->sequenceIndex;
+        if (s < 0 || size_t(s) >= candidateBySequence.size())
+            return -1;
+        const qint32 c = candidateBySequence[size_t(s)];
+        return c >= 0 && p.items.at(first + c) == shape ? c : -1;
+    }
     QHash<const Shape*, qint32> candidateOf;
+    std::vector<qint32> candidateBySequence;
+    bool bySequence = false;
     std::vector<char> inS;    // per candidate
     std::vector<char> placed; // per candidate
     // Candidates in S, in list order, for the steps that walk them in order.
@@ -249,16 +264,46 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
 {
     const qsizetype n = last - first;
     paths.reserve(n);
-    candidateOf.reserve(n);
+    qint64 highestSequence = -1;
+    bool sequenced = true;
     for (qsizetype i = first; i < last; ++i)
     {
         Shape* item = p.items.at(i);
-        candidateOf.insert(item, qint32(i - first));
         paths.append(item->GetType() == ShapeType_Path ? static_cast<PathShape*>(item) : nullptr);
+        sequenced = sequenced && item->sequenceIndex >= 0;
+        highestSequence = std::max(highestSequence, qint64(item->sequenceIndex));
+    }
+    // A shape listed twice stands for its last candidate, in either lookup.
+    bool listedOnce = true;
+    bySequence = sequenced && highestSequence < 2 * qint64(n) + 64;
+    if (bySequence)
+    {
+        candidateBySequence.assign(size_t(highestSequence + 1), -1);
+        for (qsizetype c = 0; c < n && bySequence; ++c)
+        {
+            const Shape* item = p.items.at(first + c);
+            qint32& slot = candidateBySequence[size_t(item->sequenceIndex)];
+            if (slot >= 0 && p.items.at(first + slot) != item)
+                bySequence = false; // two shapes, one number
+            else
+            {
+                listedOnce = listedOnce && slot < 0;
+                slot = qint32(c);
+            }
+        }
+        if (!bySequence)
+            std::vector<qint32>().swap(candidateBySequence);
+    }
+    if (!bySequence)
+    {
+        candidateOf.reserve(n);
+        for (qsizetype i = first; i < last; ++i)
+            candidateOf.insert(p.items.at(i), qint32(i - first));
+        listedOnce = candidateOf.size() == n;
     }
     inS.assign(size_t(n), 0);
     placed.assign(size_t(n), 0);
-    if (p.tree && candidateOf.size() == n)
+    if (p.tree && listedOnce)
     {
         nodeOf.resize(size_t(n));
         qint32 highest = -1;
@@ -307,7 +352,7 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         {
             if (node->kind != DependencyNode::Kind_Shape)
                 continue;
-            const qint32 c = candidateOf.value(static_cast<const Shape*>(node->key), -1);
+            const qint32 c = CandidateOf(static_cast<const Shape*>(node->key));
             if (c >= 0)
                 Activate(c, true);
         }
@@ -336,7 +381,7 @@ void OrderPlan::ScoreSearch::CountActive()
 
 bool OrderPlan::ScoreSearch::InS(const Shape* shape) const
 {
-    const qint32 c = candidateOf.value(shape, -1);
+    const qint32 c = CandidateOf(shape);
     return c >= 0 ? inS[size_t(c)] != 0 : otherS.contains(shape);
 }
 
@@ -1006,7 +1051,7 @@ void OrderPlan::ScoreSearch::Run()
                     continue;
                 }
                 const Shape* key = static_cast<const Shape*>(r->key);
-                const qint32 c = candidateOf.value(key, -1);
+                const qint32 c = CandidateOf(key);
                 if (c >= 0)
                 {
                     if (!placed[size_t(c)])
