@@ -15,9 +15,11 @@
 #include "support/PlanFixtures.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -75,6 +77,29 @@ void MakeDesign(long n)
     SetCurrentProject(project.get());
     builder = std::make_unique<CutBuilder>();
     builder->options = CutBuilder::Optimize | CutBuilder::InnerToOuter;
+    std::fprintf(stderr, "document: %.0f MB resident\n", BenchRssKiB() / 1024.0);
+}
+
+// What the plan holds: its paths' vertices and primitives, and how many
+// primitive lists they share.
+void PrintOutput()
+{
+    qint64 vertices = 0;
+    qint64 primitives = 0;
+    QSet<const void*> primLists;
+    for (const Shape* entry : std::as_const(builder->output))
+    {
+        if (entry->GetType() != ShapeType_Path)
+            continue;
+        const auto* path = static_cast<const PathShape*>(entry);
+        vertices += path->VertexCount();
+        primitives += path->PrimCount();
+        primLists.insert(path->prims.list.constData());
+    }
+    std::fprintf(stderr,
+                 "output: %lld paths, %lld vertices, %lld primitives in %lld lists; %.0f MB resident\n",
+                 qint64(builder->output.size()), vertices, primitives, qint64(primLists.size()),
+                 BenchRssKiB() / 1024.0);
 }
 } // namespace
 
@@ -93,6 +118,8 @@ int main(int argc, char** argv)
                            std::abort();
                    }};
     const int result = BenchMain(argc, argv, spec);
+    if (builder)
+        PrintOutput();
     // Before the statics of the document code go.
     builder.reset();
     SetCurrentProject(nullptr);

@@ -227,7 +227,7 @@ void PathShape::SubdivideLines(float maxLength)
     QList<PathPrim> newPrims;
     newPrims.reserve(prims.Count());
     bool split = false;
-    for (const PathPrim& p : prims.list)
+    for (const PathPrim& p : std::as_const(prims.list))
     {
         const PathVertex& s = verts.At(p.start);
         const Point2 a = s.Pos();

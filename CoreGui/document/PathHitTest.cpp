@@ -42,13 +42,13 @@ bool PathShape::IntersectsRect(const Rect2& rect, bool force)
     const XForm w = GetWorldTransform();
 
     // Loose vertices count as well: a rectangle around one selects the path.
-    for (const PathVertex& v : verts.list)
+    for (const PathVertex& v : std::as_const(verts.list))
         if (rect.Contains(w.Map(v.Pos())))
             return true;
 
     const float tolerance = OutputTolerance();
     CurvePointList flat;
-    for (const PathPrim& p : prims.list)
+    for (const PathPrim& p : std::as_const(prims.list))
     {
         const MappedPrim m = MapPrim(*this, p, w);
         if (!m.cubic)
@@ -74,7 +74,7 @@ bool PathShape::HitTest(const Point2& pt, float tolerance, HitDetails* details, 
         return false;
 
     const XForm w = GetWorldTransform();
-    for (const PathPrim& p : prims.list)
+    for (const PathPrim& p : std::as_const(prims.list))
     {
         const MappedPrim m = MapPrim(*this, p, w);
         const bool hit = m.cubic ? BezierNearPoint(pt, m.pts, tolerance, 0)

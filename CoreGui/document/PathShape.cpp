@@ -419,7 +419,7 @@ float PathShape::ComputeArea(const XForm* xf)
     double sum = 0.0;
     auto term = [](const Point2& a, const Point2& b) { return double(a.x) * b.y - double(b.x) * a.y; };
     CurvePointList flat;
-    for (const PathPrim& p : prims.list)
+    for (const PathPrim& p : std::as_const(prims.list))
     {
         const PathVertex& va = verts.At(p.start);
         const PathVertex& vb = verts.At(p.end);

@@ -135,8 +135,9 @@ void EnclosingBoxIndex::Build(std::vector<Rect2> boxesIn, const std::vector<char
     {
         qint64 cx0, cx1, cy0, cy1;
     };
-    std::vector<qint32> levelOf(size_t(n), -1);
-    std::vector<Span> spanOf(static_cast<size_t>(n));
+    // Levels stay within 0 .. 62, so one byte per box; its cells are worked
+    // out again where needed rather than kept for every box.
+    std::vector<qint8> levelOf(size_t(n), -1);
     struct Extent
     {
         qint64 boxes = 0, registrations = 0;
@@ -161,8 +162,7 @@ void EnclosingBoxIndex::Build(std::vector<Rect2> boxesIn, const std::vector<char
             if ((span.cx1 - span.cx0 <= 1 && span.cy1 - span.cy0 <= 1) || level == kMaxLevel)
                 break;
         }
-        levelOf[size_t(i)] = level;
-        spanOf[size_t(i)] = span;
+        levelOf[size_t(i)] = qint8(level);
         Extent& e = extents[size_t(level)];
         ++e.boxes;
         e.registrations += (span.cx1 - span.cx0 + 1) * (span.cy1 - span.cy0 + 1);
@@ -216,7 +216,10 @@ void EnclosingBoxIndex::Build(std::vector<Rect2> boxesIn, const std::vector<char
     auto forEachCell = [&](qint32 i, auto&& f)
     {
         const Level& level = m_levels[size_t(levelIndex[size_t(levelOf[size_t(i)])])];
-        const Span& span = spanOf[size_t(i)];
+        double x0, y0, x1, y1;
+        corners(i, x0, y0, x1, y1);
+        const Span span{CellOf(x0, m_originX, level.size), CellOf(x1, m_originX, level.size),
+                        CellOf(y0, m_originY, level.size), CellOf(y1, m_originY, level.size)};
         for (qint64 cy = span.cy0; cy <= span.cy1; ++cy)
             for (qint64 cx = span.cx0; cx <= span.cx1; ++cx)
             {
@@ -231,17 +234,22 @@ void EnclosingBoxIndex::Build(std::vector<Rect2> boxesIn, const std::vector<char
                 f(m_denseCells + slot);
             }
     };
+    std::vector<char>().swap(placed);
     m_cellStart.assign(size_t(m_denseCells) + m_keys.size() + 1, 0);
     for (qint32 i = 0; i < n; ++i)
-        if (placed[size_t(i)])
+        if (levelOf[size_t(i)] >= 0)
             forEachCell(i, [&](qint64 cell) { ++m_cellStart[size_t(cell) + 1]; });
     for (size_t c = 1; c < m_cellStart.size(); ++c)
         m_cellStart[c] += m_cellStart[c - 1];
     m_members.assign(size_t(registrations), 0);
-    std::vector<qint32> fill(m_cellStart.begin(), m_cellStart.end() - 1);
+    // Each cell's start serves as its fill position; filled, it holds the
+    // next cell's start, and the starts move back up by one.
     for (qint32 i = 0; i < n; ++i)
-        if (placed[size_t(i)])
-            forEachCell(i, [&](qint64 cell) { m_members[size_t(fill[size_t(cell)]++)] = i; });
+        if (levelOf[size_t(i)] >= 0)
+            forEachCell(i, [&](qint64 cell) { m_members[size_t(m_cellStart[size_t(cell)]++)] = i; });
+    for (size_t c = m_cellStart.size() - 1; c > 0; --c)
+        m_cellStart[c] = m_cellStart[c - 1];
+    m_cellStart[0] = 0;
 }
 
 qsizetype EnclosingBoxIndex::OpenCursors(const Point2& p, qint32 from, Cursor* cursors) const

@@ -59,7 +59,7 @@ void HullCollector::AddPoints(Shape* shape)
             AddVertexPositions(*this, path->verts);
             break;
         }
-        for (const PathVertex& v : path->verts.list)
+        for (const PathVertex& v : std::as_const(path->verts.list))
             points.append(world.Map(v.Pos()));
         break;
     }

@@ -84,7 +84,19 @@ void PathTree::Clear()
 {
     nodes.clear();
     m_blocks.clear();
+    m_builtSize = 0;
     nodeOfShape.clear();
+}
+
+void PathTree::ClearForRebuild()
+{
+    // The last block is the last build's when it has one.
+    if (m_builtSize > 0 && !m_blocks.empty())
+    {
+        m_spare = std::move(m_blocks.back());
+        m_spareSize = m_builtSize;
+    }
+    Clear();
 }
 
 void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFillContainers,
@@ -97,7 +109,21 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     // equals, as one integer sort of the area's bits above the position.
     nodes.reserve(list.size());
     nodeOfShape.reserve(list.size());
-    m_blocks.push_back(std::make_unique<PathTreeNode[]>(size_t(list.size())));
+    const size_t count = size_t(list.size());
+    if (m_spare && m_spareSize >= count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            m_spare[i] = PathTreeNode();
+        m_blocks.push_back(std::move(m_spare));
+        m_builtSize = m_spareSize;
+    }
+    else
+    {
+        m_blocks.push_back(std::make_unique<PathTreeNode[]>(count));
+        m_builtSize = count;
+    }
+    m_spare.reset();
+    m_spareSize = 0;
     PathTreeNode* block = m_blocks.back().get();
     std::vector<quint64> order;
     order.reserve(size_t(list.size()));
@@ -131,21 +157,13 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         work[size_t(r)] = &block[index];
         rankOf[size_t(index)] = r;
     }
-    // The first later node that is strictly larger: nodes before it cannot
-    // contain the node at r.
-    std::vector<qint32> larger(static_cast<size_t>(n));
-    for (qint32 r = n - 1; r >= 0; --r)
-    {
-        const quint32 bits = quint32(order[size_t(r)] >> 32);
-        larger[size_t(r)] =
-            (r + 1 < n && quint32(order[size_t(r) + 1] >> 32) == bits) ? larger[size_t(r) + 1] : r + 1;
-    }
+    // The tables below take its place.
+    std::vector<quint64>().swap(order);
 
     // What the search reads of each node, by rank, gathered in list order so
     // that the search meets its candidates in a compact table.
     struct Entry
     {
-        Shape* shape;
         PathShape* path;
         const CutSetting* layer;
         float size; // absolute area
@@ -172,8 +190,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         const qint32 r = rankOf[size_t(i)];
         const CutSetting* layer = entry->layer;
         boxes[size_t(r)] = entry->GetBounds();
-        entries[size_t(r)] = {entry,
-                              node->path,
+        entries[size_t(r)] = {node->path,
                               layer,
                               std::fabs(node->area),
                               LayerIndexOf(layer),
@@ -189,12 +206,14 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     }
     if (logOverflow)
         qDebug("%d floaters", int(ShapeGrid::CountOverflow(containers)));
+    std::vector<qint32>().swap(rankOf);
     EnclosingBoxIndex index;
     index.Build(std::move(boxes), entered);
 
     QElapsedTimer progressTimer;
     progressTimer.start();
     bool firstUpdate = true;
+    qint32 nextLarger = 0;
     for (qint32 i = 0; i < n; ++i)
     {
         if (progress)
@@ -219,8 +238,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         auto tryContainer = [&](qint32 rank)
         {
             const Entry& c = entries[size_t(rank)];
-            // Not the node itself, nor its own outline.
-            if (c.shape == e.shape || c.shape == e.path)
+            // Not the node itself, nor its own outline (which is as large).
+            if (c.path == e.path)
                 return false;
             // The containment tests begin with this.
             if (!index.Box(rank).Contains(nodeBounds))
@@ -250,7 +269,16 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                 best = rank;
             return contains;
         };
-        index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), larger[size_t(i)], tryContainer);
+        // The first later node that is strictly larger: nodes before it
+        // cannot contain this one. Sizes ascend, so it only moves on.
+        if (nextLarger <= i)
+        {
+            const quint32 bits = std::bit_cast<quint32>(e.size);
+            nextLarger = i + 1;
+            while (nextLarger < n && std::bit_cast<quint32>(entries[size_t(nextLarger)].size) == bits)
+                ++nextLarger;
+        }
+        index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), nextLarger, tryContainer);
 
         if (best >= 0)
         {

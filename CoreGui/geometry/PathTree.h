@@ -47,6 +47,9 @@ public:
     void Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFillContainers, bool allowSameSetting,
                ProgressSink* progress = nullptr, int progressMin = 0, int progressMax = 0);
     void Clear();
+    // Clear for a second build of about the same size: the nodes' storage
+    // stays for it instead of being freed and made again.
+    void ClearForRebuild();
     // Takes the node out, handing its children to its parent (a root's
     // children become roots); false when it is not ours. The node is freed
     // with the tree.
@@ -85,4 +88,8 @@ private:
     // is made and freed in a few allocations; a node taken out of the tree
     // keeps its place in the block until Clear.
     std::vector<std::unique_ptr<PathTreeNode[]>> m_blocks;
+    // The block of the build before ClearForRebuild, for the next build.
+    std::unique_ptr<PathTreeNode[]> m_spare;
+    size_t m_spareSize = 0;
+    size_t m_builtSize = 0; // nodes in the block of the last build
 };

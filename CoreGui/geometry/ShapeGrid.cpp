@@ -172,7 +172,7 @@ void ShapeGrid::Insert(Shape* shape, qint32 insertMode)
         if (!path)
             return;
         const XForm world = shape->GetWorldTransform();
-        for (const PathVertex& v : path->verts.list)
+        for (const PathVertex& v : std::as_const(path->verts.list))
             AddToCell(world.Map(v.Pos()), shape);
         break;
     }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -146,6 +147,7 @@ void CutBuilder::Clear()
     layerCopies.clear();
     ClearLayerGroups();
     graph.Clear();
+    m_chains.Clear();
 }
 
 Rect2& CutBuilder::GetOutputBounds(Rect2& out)
@@ -210,12 +212,16 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
     auto cancel = [&]()
     {
         cancelled = true;
+        m_chains.Clear();
         RescueGroupEntries();
         sink.Close();
         m_settings = nullptr;
     };
 
-    // 2. Flatten.
+    // 2. Flatten. Most shapes give one entry: room for that many up front
+    // saves growing the list and the source table step by step.
+    output.reserve(output.size() + shapes.size());
+    sourceOf.reserve(shapes.size());
     for (Shape* shape : std::as_const(shapes))
     {
         if (!shape)
@@ -294,10 +300,10 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
         }
         plan.position = start;
         plan.Run();
-        output = plan.items;
+        output = std::move(plan.items);
     }
-    firstOrder = output;
-    output.clear();
+    // The list moves, so that no second one of its length is made.
+    firstOrder = std::exchange(output, QList<Shape*>());
 
     // 7. Runs of equal sort keys.
     qsizetype runs = 1;
@@ -354,6 +360,13 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
         return;
     }
 
+    // The finishing stages made lists of their own; the table is not needed
+    // once every entry holds its list.
+    for (Shape* entry : std::as_const(output))
+        if (entry && entry->GetType() == ShapeType_Path)
+            m_chains.Share(*static_cast<PathShape*>(entry));
+    m_chains.Clear();
+
     // 15. - 16.
     CompactPriorities();
     sink.SetValue(int(runs * 5000));
@@ -371,6 +384,7 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
 
     // 1. The run's entries move into the output list.
     output.clear();
+    output.reserve(i1 - i0);
     for (qsizetype i = i0; i < i1; ++i)
     {
         output.append(firstOrder.at(i));
@@ -400,13 +414,57 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
     MergeFillContours(*state.tree, state.fillGroups);
     for (GroupShape* group : std::as_const(state.fillGroups))
         group->OrderChildrenByDistance(-1.0f, -1.0f);
+    // Only the fill merge reads the split maps and the first tree (the
+    // second is built afresh, in the first one's storage): their memory goes
+    // to the second tree.
+    for (LayerGroup* group : std::as_const(layerGroupOrder))
+    {
+        group->splitFrom = {};
+        group->splitInto = {};
+    }
+    state.tree->ClearForRebuild();
 
-    // 9. - 10. Dependencies by sub-layer: every entry of a layer copy waits
-    // for the copy of the sub-layer before it, which waits for its entries.
-    // A copy that no later one waits for gets no edges from its entries: it
-    // would only be passed once they are cut, and hold up nothing.
+    // 9. - 10. The run's entries, by layer copy.
     output.clear();
+    for (const LayerGroup* group : std::as_const(layerGroupOrder))
+        output.append(group->entries);
+
+    // 11. Back into flattening order.
+    StableSortByKey(output, [](const Shape* entry) { return entry->sequenceIndex; });
+    for (qsizetype i = 0; i < output.size(); ++i)
+        output.at(i)->sequenceIndex = qint32(i);
+
+    // 12. The tree of the shapes cut last, for outer shapes to wait for the
+    // shapes inside them.
+    if (state.anyNeedsTree)
+    {
+        sink.SetLabel(Label("Computing Inner/Outer shapes..."));
+        sink.SetValue(base + 500);
+        QList<Shape*> last;
+        for (Shape* entry : std::as_const(output))
+        {
+            const bool isGroup = entry->GetType() == ShapeType_Group;
+            const QList<Shape*> children = isGroup ? ChildrenOf(entry) : QList<Shape*>();
+            const CutSetting* decides =
+                isGroup ? (children.isEmpty() ? nullptr : children.first()->layer) : entry->layer;
+            const LayerGroup* group = layerGroups.value(const_cast<CutSetting*>(decides), nullptr);
+            if (!group || !group->isLastSubLayer)
+                continue;
+            if (isGroup)
+                last.append(children);
+            else
+                last.append(entry);
+        }
+        state.tree->Build(last, TestOption(ByLayer), true, false, &sink, base + 500, base + 999);
+    }
+
+    // The dependencies, once the tree's build has freed its working memory.
+    // By sub-layer: every entry of a layer copy waits for the copy of the
+    // sub-layer before it, which waits for its entries. A copy that no later
+    // one waits for gets no edges from its entries: it would only be passed
+    // once they are cut, and hold up nothing.
     graph.Clear();
+    graph.Reserve(output.size() + layerGroupOrder.size());
     QList<CutSetting*> previousOf;
     QSet<const CutSetting*> waitedFor;
     for (const LayerGroup* group : std::as_const(layerGroupOrder))
@@ -439,7 +497,6 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         };
         for (Shape* entry : std::as_const(group->entries))
         {
-            output.append(entry);
             if (entry->GetType() == ShapeType_Group)
             {
                 for (Shape* child : static_cast<const GroupShape*>(entry)->Children())
@@ -449,34 +506,9 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
                 addShape(entry);
         }
     }
-
-    // 11. Back into flattening order.
-    StableSortByKey(output, [](const Shape* entry) { return entry->sequenceIndex; });
-    for (qsizetype i = 0; i < output.size(); ++i)
-        output.at(i)->sequenceIndex = qint32(i);
-
-    // 12. Outer shapes wait for the shapes inside them.
+    // Outer shapes wait for the shapes inside them.
     if (state.anyNeedsTree)
     {
-        sink.SetLabel(Label("Computing Inner/Outer shapes..."));
-        sink.SetValue(base + 500);
-        QList<Shape*> last;
-        for (Shape* entry : std::as_const(output))
-        {
-            const bool isGroup = entry->GetType() == ShapeType_Group;
-            const QList<Shape*> children = isGroup ? ChildrenOf(entry) : QList<Shape*>();
-            const CutSetting* decides =
-                isGroup ? (children.isEmpty() ? nullptr : children.first()->layer) : entry->layer;
-            const LayerGroup* group = layerGroups.value(const_cast<CutSetting*>(decides), nullptr);
-            if (!group || !group->isLastSubLayer)
-                continue;
-            if (isGroup)
-                last.append(children);
-            else
-                last.append(entry);
-        }
-        state.tree->Clear();
-        state.tree->Build(last, TestOption(ByLayer), true, false, &sink, base + 500, base + 999);
         for (const PathTreeNode* node : std::as_const(state.tree->nodes))
         {
             if (node->parent && node->shape && node->parent->shape)
@@ -495,12 +527,14 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
     if (cancelled || sink.WasCancelled())
         return false;
 
-    // 15. The run's entries, layer by layer.
+    // 15. The run's entries, layer by layer. The groups are done with: the
+    // entries are in the owning list now.
     output.clear();
     for (const LayerGroup* group : std::as_const(layerGroupOrder))
         for (Shape* entry : group->entries)
             if (entry)
                 output.append(entry);
+    ClearLayerGroups();
 
     // 16. Second ordering: the score pass.
     sink.SetLabel(Label("Optimizing cut plan..."));
@@ -532,6 +566,11 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         plan.progressSpan = 1000;
         plan.Run();
         output.clear();
+        // Entries the pass turned or reversed share the list of their new form.
+        for (Shape* entry : std::as_const(plan.items))
+            if (entry->GetType() == ShapeType_Path)
+                m_chains.Share(*static_cast<PathShape*>(entry));
+        m_chains.DropUnused();
         planned.append(plan.items);
         position = plan.position;
         lastDirection = plan.lastDirection;
@@ -539,8 +578,8 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
     if (sink.WasCancelled())
         return false;
 
-    // 17.
-    ClearLayerGroups();
+    // 17. The graph is the run's own: its storage goes with the run.
+    graph.Clear();
     state.fillGroups.clear();
     state.tree.reset();
     return true;

@@ -5,6 +5,7 @@
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/planning/CutDependencyGraph.h"
+#include "CoreGui/planning/SharedChains.h"
 
 #include <QHash>
 #include <QList>
@@ -204,6 +205,8 @@ private:
     Protocol* m_driver = nullptr;
     int m_runs = 1; // runs of the build under way
     const UIPrefsRecord* m_settings = nullptr;
+    // The primitive lists the entries share while the plan is made.
+    SharedChains m_chains;
     SilentProgress m_quiet;
     SilentProgress m_quietSlices;
     DefaultAnswers m_defaultAnswers;

@@ -1,5 +1,6 @@
 #include "CoreGui/planning/CutDependencyGraph.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -9,10 +10,13 @@ std::atomic<qint64> g_liveNodes{0};
 
 qsizetype DependencySet::Find(DependencyNode* node) const
 {
-    if (m_positions)
-        return m_positions->value(node, -1);
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i] == node)
+    if (!m_many)
+        return m_one && m_one == node ? 0 : -1;
+    if (m_many->positions)
+        return m_many->positions->value(node, -1);
+    const std::vector<DependencyNode*>& items = m_many->items;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == node)
             return qsizetype(i);
     return -1;
 }
@@ -21,15 +25,27 @@ bool DependencySet::insert(DependencyNode* node)
 {
     if (Find(node) >= 0)
         return false;
-    m_items.push_back(node);
-    if (m_positions)
-        m_positions->insert(node, qsizetype(m_items.size()) - 1);
-    else if (m_items.size() > kListed)
+    if (!m_many)
     {
-        m_positions = std::make_unique<QHash<DependencyNode*, qsizetype>>();
-        m_positions->reserve(qsizetype(m_items.size()) * 2);
-        for (size_t i = 0; i < m_items.size(); ++i)
-            m_positions->insert(m_items[i], qsizetype(i));
+        if (!m_one)
+        {
+            m_one = node;
+            return true;
+        }
+        m_many = new Many;
+        m_many->items.push_back(m_one);
+        m_one = nullptr;
+    }
+    std::vector<DependencyNode*>& items = m_many->items;
+    items.push_back(node);
+    if (m_many->positions)
+        m_many->positions->insert(node, qsizetype(items.size()) - 1);
+    else if (items.size() > kListed)
+    {
+        m_many->positions = std::make_unique<QHash<DependencyNode*, qsizetype>>();
+        m_many->positions->reserve(qsizetype(items.size()) * 2);
+        for (size_t i = 0; i < items.size(); ++i)
+            m_many->positions->insert(items[i], qsizetype(i));
     }
     return true;
 }
@@ -39,23 +55,32 @@ bool DependencySet::remove(DependencyNode* node)
     const qsizetype at = Find(node);
     if (at < 0)
         return false;
-    // The last member takes the place of the one that leaves.
-    DependencyNode* moved = m_items.back();
-    m_items[size_t(at)] = moved;
-    m_items.pop_back();
-    if (m_positions)
+    if (!m_many)
     {
-        m_positions->remove(node);
-        if (moved != node)
-            (*m_positions)[moved] = at;
+        m_one = nullptr;
+        return true;
     }
+    // The last member takes the place of the one that leaves.
+    std::vector<DependencyNode*>& items = m_many->items;
+    DependencyNode* moved = items.back();
+    items[size_t(at)] = moved;
+    items.pop_back();
+    if (m_many->positions)
+    {
+        m_many->positions->remove(node);
+        if (moved != node)
+            (*m_many->positions)[moved] = at;
+    }
+    if (items.empty())
+        clear();
     return true;
 }
 
 void DependencySet::clear()
 {
-    m_items.clear();
-    m_positions.reset();
+    delete m_many;
+    m_many = nullptr;
+    m_one = nullptr;
 }
 
 CutDependencyGraph::~CutDependencyGraph()
@@ -68,9 +93,36 @@ qint64 CutDependencyGraph::LiveNodeCount()
     return g_liveNodes.load();
 }
 
+DependencyNode* CutDependencyGraph::Make()
+{
+    ++g_liveNodes;
+    if (m_free)
+    {
+        // A freed node's key links it to the next one.
+        DependencyNode* node = m_free;
+        m_free = static_cast<DependencyNode*>(const_cast<void*>(node->key));
+        node->key = nullptr;
+        return node;
+    }
+    if (m_blocks.empty() || m_blockUsed == m_blockSize)
+    {
+        // Blocks grow with the graph, up to a size that wastes little.
+        constexpr size_t kFirstBlock = 64;
+        constexpr size_t kLargestBlock = 16384;
+        m_blockSize = m_blocks.empty() ? kFirstBlock : std::min(m_blockSize * 2, kLargestBlock);
+        m_blocks.push_back(std::make_unique<DependencyNode[]>(m_blockSize));
+        m_blockUsed = 0;
+    }
+    return &m_blocks.back()[m_blockUsed++];
+}
+
 void CutDependencyGraph::Free(DependencyNode* node)
 {
-    delete node;
+    node->kind = DependencyNode::Kind_Shape;
+    node->predecessors.clear();
+    node->successors.clear();
+    node->key = m_free;
+    m_free = node;
     --g_liveNodes;
 }
 
@@ -79,8 +131,7 @@ DependencyNode* CutDependencyGraph::AddNode(const void* key, qint32 kind)
     // A key stands for one node: a second node under it would be lost.
     if (DependencyNode* existing = m_nodes.value(key))
         return existing;
-    auto* node = new DependencyNode;
-    ++g_liveNodes;
+    DependencyNode* node = Make();
     node->key = key;
     node->kind = kind;
     m_nodes.insert(key, node);
@@ -98,6 +149,7 @@ void CutDependencyGraph::AddEdge(const void* a, qint32 kindA, const void* b, qin
 void CutDependencyGraph::ResetReady()
 {
     m_ready.clear();
+    m_ready.reserve(m_nodes.size());
     for (DependencyNode* node : std::as_const(m_nodes))
     {
         if (node->predecessors.isEmpty())
@@ -193,8 +245,12 @@ void CutDependencyGraph::Erase(const void* key)
 
 void CutDependencyGraph::Clear()
 {
-    for (DependencyNode* node : std::as_const(m_nodes))
-        Free(node);
+    g_liveNodes -= m_nodes.size();
     m_nodes.clear();
     m_ready.clear();
+    // The blocks free the nodes' sets with them.
+    m_free = nullptr;
+    m_blocks.clear();
+    m_blockUsed = 0;
+    m_blockSize = 0;
 }

@@ -10,14 +10,16 @@
 
 struct DependencyNode;
 
-// The nodes on one side of a node's edges, each once. Most nodes have one
-// or two, so they are kept in a plain list; a long list (a layer copy waits
-// for every shape of its layer) gets a table of positions, so that any
-// member leaves it in constant time. The order is not defined.
+// The nodes on one side of a node's edges, each once. Most nodes have none
+// or one, which is kept in the set itself; more go to a list on the heap,
+// and a long list (a layer copy waits for every shape of its layer) gets a
+// table of positions, so that any member leaves it in constant time. The
+// order is not defined.
 class DependencySet
 {
 public:
     DependencySet() = default;
+    ~DependencySet() { clear(); }
     DependencySet(const DependencySet&) = delete;
     DependencySet& operator=(const DependencySet&) = delete;
 
@@ -26,18 +28,25 @@ public:
     // False when the node is no member.
     bool remove(DependencyNode* node);
     bool contains(DependencyNode* node) const { return Find(node) >= 0; }
-    qsizetype size() const { return qsizetype(m_items.size()); }
-    bool isEmpty() const { return m_items.empty(); }
+    qsizetype size() const { return m_many ? qsizetype(m_many->items.size()) : (m_one ? 1 : 0); }
+    bool isEmpty() const { return size() == 0; }
     void clear();
-    std::vector<DependencyNode*>::const_iterator begin() const { return m_items.begin(); }
-    std::vector<DependencyNode*>::const_iterator end() const { return m_items.end(); }
+    DependencyNode* const* begin() const { return m_many ? m_many->items.data() : &m_one; }
+    DependencyNode* const* end() const { return begin() + size(); }
 
 private:
     static constexpr size_t kListed = 16; // members found by looking through the list
+    struct Many
+    {
+        std::vector<DependencyNode*> items;
+        std::unique_ptr<QHash<DependencyNode*, qsizetype>> positions;
+    };
     qsizetype Find(DependencyNode* node) const;
 
-    std::vector<DependencyNode*> m_items;
-    std::unique_ptr<QHash<DependencyNode*, qsizetype>> m_positions;
+    // One of the two: a single member here, or the list of two or more
+    // (kept once made, while it has members).
+    DependencyNode* m_one = nullptr;
+    Many* m_many = nullptr;
 };
 
 // One entry of the wait-for graph: an output shape to be cut, or a
@@ -73,6 +82,8 @@ public:
     // Adding an edge twice changes nothing.
     void AddEdge(const void* a, qint32 kindA, const void* b, qint32 kindB);
     DependencyNode* FindNode(const void* key) const { return m_nodes.value(key); }
+    // Room for that many nodes, ahead of adding them.
+    void Reserve(qsizetype nodes) { m_nodes.reserve(nodes); }
     // Ready := every node without predecessors.
     void ResetReady();
     // Takes the node of `key` out: its successors stop waiting for it, and
@@ -96,8 +107,15 @@ public:
     static qint64 LiveNodeCount();
 
 private:
-    static void Free(DependencyNode* node);
+    // Nodes are made in blocks and reused once freed, so that a graph of
+    // a million shapes is not a million allocations.
+    DependencyNode* Make();
+    void Free(DependencyNode* node);
 
     QSet<DependencyNode*> m_ready;
     QHash<const void*, DependencyNode*> m_nodes;
+    std::vector<std::unique_ptr<DependencyNode[]>> m_blocks;
+    size_t m_blockSize = 0;           // nodes in the last block
+    size_t m_blockUsed = 0;           // of which handed out
+    DependencyNode* m_free = nullptr; // the freed nodes, linked through their keys
 };

@@ -157,6 +157,8 @@ void CutBuilder::AddFlattened(Shape* entry, Shape* source)
         return;
     }
 
+    if (type == ShapeType_Path)
+        m_chains.Share(*static_cast<PathShape*>(entry));
     const qint32 p = design->priority;
     sourceOf.insert(entry, source);
     entry->sequenceIndex = qint32(output.size());
@@ -194,6 +196,12 @@ void CutBuilder::AddFlattened(Shape* entry, Shape* source)
 
 void CutBuilder::SplitSubLayers(PathTree& tree)
 {
+    // A group takes at most the entries of its layer copy's priority: room
+    // for that many in its maps saves growing them entry by entry.
+    QHash<qint32, qsizetype> entriesOfPriority;
+    for (const Shape* entry : std::as_const(output))
+        if (entry && entry->layer)
+            ++entriesOfPriority[entry->layer->priority];
     for (qsizetype index = 0; index < output.size(); ++index)
     {
         Shape* entry = output.at(index);
@@ -262,6 +270,9 @@ void CutBuilder::SplitSubLayers(PathTree& tree)
                 group = new LayerGroup;
                 group->layer = made->layer;
                 group->isLastSubLayer = s == lastIndex;
+                const qsizetype room = entriesOfPriority.value(p);
+                group->splitFrom.reserve(room);
+                group->splitInto.reserve(room);
                 layerGroups.insert(made->layer, group);
                 layerGroupOrder.append(group);
             }

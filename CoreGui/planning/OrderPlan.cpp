@@ -159,14 +159,29 @@ void OrderPlan::OrderByGroup(qsizetype first, qsizetype last)
 
 void OrderPlan::AssignKeys(qsizetype first, qsizetype last, const QList<qint64>& values)
 {
-    QList<qint64> distinct = values;
+    // A run holds few distinct values (layers, cut orders), mostly in
+    // stretches: they are gathered without sorting the whole run.
+    QSet<qint64> seen;
+    QList<qint64> distinct;
+    for (qsizetype i = 0; i < values.size(); ++i)
+    {
+        const qint64 v = values.at(i);
+        if ((i == 0 || v != values.at(i - 1)) && !seen.contains(v))
+        {
+            seen.insert(v);
+            distinct.append(v);
+        }
+    }
     std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    qint32 key = 0;
     for (qsizetype i = first; i < last; ++i)
     {
         const qint64 v = values.at(i - first);
-        const auto at = std::lower_bound(distinct.cbegin(), distinct.cend(), v);
-        items.at(i)->sortKey = qint32(first + (at - distinct.cbegin()));
+        // The rank of the value before is kept while the value repeats.
+        if (i == first || v != values.at(i - first - 1))
+            key =
+                qint32(first + (std::lower_bound(distinct.cbegin(), distinct.cend(), v) - distinct.cbegin()));
+        items.at(i)->sortKey = key;
     }
 }
 

@@ -195,7 +195,22 @@ private:
     qsizetype first;
     qsizetype last;
     QList<PathShape*> paths; // per candidate; null for shapes that are not paths
+    // Candidate of a shape of this run, -1 for others. The planner numbers
+    // its entries in sequence, so a table by sequence number stands in for
+    // the hashed lookup when no two candidates share a number.
+    qint32 CandidateOf(const Shape* shape) const
+    {
+        if (!bySequence)
+            return candidateOf.value(shape, -1);
+        const qint32 s = shape->sequenceIndex;
+        if (s < 0 || size_t(s) >= candidateBySequence.size())
+            return -1;
+        const qint32 c = candidateBySequence[size_t(s)];
+        return c >= 0 && p.items.at(first + c) == shape ? c : -1;
+    }
     QHash<const Shape*, qint32> candidateOf;
+    std::vector<qint32> candidateBySequence;
+    bool bySequence = false;
     std::vector<char> inS;    // per candidate
     std::vector<char> placed; // per candidate
     // Candidates in S, in list order, for the steps that walk them in order.
@@ -249,15 +264,46 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
 {
     const qsizetype n = last - first;
     paths.reserve(n);
+    qint64 highestSequence = -1;
+    bool sequenced = true;
     for (qsizetype i = first; i < last; ++i)
     {
         Shape* item = p.items.at(i);
-        candidateOf.insert(item, qint32(i - first));
         paths.append(item->GetType() == ShapeType_Path ? static_cast<PathShape*>(item) : nullptr);
+        sequenced = sequenced && item->sequenceIndex >= 0;
+        highestSequence = std::max(highestSequence, qint64(item->sequenceIndex));
+    }
+    // A shape listed twice stands for its last candidate, in either lookup.
+    bool listedOnce = true;
+    bySequence = sequenced && highestSequence < 2 * qint64(n) + 64;
+    if (bySequence)
+    {
+        candidateBySequence.assign(size_t(highestSequence + 1), -1);
+        for (qsizetype c = 0; c < n && bySequence; ++c)
+        {
+            const Shape* item = p.items.at(first + c);
+            qint32& slot = candidateBySequence[size_t(item->sequenceIndex)];
+            if (slot >= 0 && p.items.at(first + slot) != item)
+                bySequence = false; // two shapes, one number
+            else
+            {
+                listedOnce = listedOnce && slot < 0;
+                slot = qint32(c);
+            }
+        }
+        if (!bySequence)
+            std::vector<qint32>().swap(candidateBySequence);
+    }
+    if (!bySequence)
+    {
+        candidateOf.reserve(n);
+        for (qsizetype i = first; i < last; ++i)
+            candidateOf.insert(p.items.at(i), qint32(i - first));
+        listedOnce = candidateOf.size() == n;
     }
     inS.assign(size_t(n), 0);
     placed.assign(size_t(n), 0);
-    if (p.tree && candidateOf.size() == n)
+    if (p.tree && listedOnce)
     {
         nodeOf.resize(size_t(n));
         qint32 highest = -1;
@@ -279,11 +325,7 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
     indexed = p.indexedScoreSearch && !scoreless && (o & (ReduceTravel | ByDirection)) != 0;
     BuildBoxes();
     if (indexed)
-    {
         BuildIndex();
-        // The index holds the boxes from now on.
-        std::vector<float>().swap(boxes);
-    }
 
     if (p.graph)
     {
@@ -310,7 +352,7 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         {
             if (node->kind != DependencyNode::Kind_Shape)
                 continue;
-            const qint32 c = candidateOf.value(static_cast<const Shape*>(node->key), -1);
+            const qint32 c = CandidateOf(static_cast<const Shape*>(node->key));
             if (c >= 0)
                 Activate(c, true);
         }
@@ -339,7 +381,7 @@ void OrderPlan::ScoreSearch::CountActive()
 
 bool OrderPlan::ScoreSearch::InS(const Shape* shape) const
 {
-    const qint32 c = candidateOf.value(shape, -1);
+    const qint32 c = CandidateOf(shape);
     return c >= 0 ? inS[size_t(c)] != 0 : otherS.contains(shape);
 }
 
@@ -615,8 +657,21 @@ bool OrderPlan::ScoreSearch::FirstEligibleStep(Choice& choice) const
 void OrderPlan::ScoreSearch::BuildBoxes()
 {
     const qint32 n = qint32(paths.size());
-    boxes.assign(size_t(n) * 4, 0.0f);
-    staticLow.assign(size_t(n), 0.0f);
+    // The index takes the boxes as its members; the plain walk reads them
+    // by candidate.
+    auto isMember = [&](qint32 c) { return paths.at(c) && paths.at(c)->PrimCount() > 0; };
+    if (indexed)
+    {
+        qint32 count = 0;
+        for (qint32 c = 0; c < n; ++c)
+            count += isMember(c) ? 1 : 0;
+        members.reserve(size_t(count));
+    }
+    else
+    {
+        boxes.assign(size_t(n) * 4, 0.0f);
+        staticLow.assign(size_t(n), 0.0f);
+    }
     if (p.options & HideBacklash)
         backlashLow.assign(size_t(n) * 9, 0.0f);
     leafOf.assign(size_t(n), -1);
@@ -630,9 +685,9 @@ void OrderPlan::ScoreSearch::BuildBoxes()
         p.gridSize > 0.0f ? 0.5f * p.gridSize * (std::fabs(md.x) + std::fabs(md.y)) : 0.0f;
     for (qint32 c = 0; c < n; ++c)
     {
-        const PathShape* s = paths.at(c);
-        if (!s || s->PrimCount() == 0)
+        if (!isMember(c))
             continue;
+        const PathShape* s = paths.at(c);
         float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
         float x1 = -x0, y1 = -x0;
         for (qsizetype i = 0; i < s->VertexCount(); ++i)
@@ -643,11 +698,6 @@ void OrderPlan::ScoreSearch::BuildBoxes()
             x1 = std::max(x1, vx.x);
             y1 = std::max(y1, vx.y);
         }
-        float* b = &boxes[size_t(c) * 4];
-        b[0] = x0;
-        b[1] = y0;
-        b[2] = x1;
-        b[3] = y1;
         float low = 0.0f;
         if (o & ByDirection)
         {
@@ -669,7 +719,17 @@ void OrderPlan::ScoreSearch::BuildBoxes()
             if (!(a.Dot(b2) < 0.9f))
                 low -= (o & ReduceDirChanges) ? 500.0f : 250.0f;
         }
-        staticLow[size_t(c)] = low;
+        if (indexed)
+            members.push_back({x0, y0, x1, y1, low, c});
+        else
+        {
+            float* b = &boxes[size_t(c) * 4];
+            b[0] = x0;
+            b[1] = y0;
+            b[2] = x1;
+            b[3] = y1;
+            staticLow[size_t(c)] = low;
+        }
 
         if (o & HideBacklash)
         {
@@ -712,13 +772,7 @@ void OrderPlan::ScoreSearch::BuildIndex()
 {
     const qint32 n = qint32(paths.size());
     memberOf.assign(size_t(n), -1);
-    for (qint32 c = 0; c < n; ++c)
-    {
-        if (!paths.at(c) || paths.at(c)->PrimCount() == 0)
-            continue;
-        const float* b = &boxes[size_t(c) * 4];
-        members.push_back({b[0], b[1], b[2], b[3], staticLow[size_t(c)], c});
-    }
+    // BuildBoxes gave the members, in candidate order.
     if (members.empty())
         return;
     const bool backlash = (p.options & HideBacklash) != 0;
@@ -997,7 +1051,7 @@ void OrderPlan::ScoreSearch::Run()
                     continue;
                 }
                 const Shape* key = static_cast<const Shape*>(r->key);
-                const qint32 c = candidateOf.value(key, -1);
+                const qint32 c = CandidateOf(key);
                 if (c >= 0)
                 {
                     if (!placed[size_t(c)])

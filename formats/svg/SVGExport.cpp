@@ -335,7 +335,7 @@ void SVGTranslator::WritePath(QXmlStreamWriter& xml, Shape* shape)
             d += ',';
             d += FormatSvgNumber(y);
         };
-        for (const PathPrim& prim : outline->prims.list)
+        for (const PathPrim& prim : std::as_const(outline->prims.list))
         {
             if (prim.start < 0 || prim.end < 0 || prim.start >= outline->VertexCount() ||
                 prim.end >= outline->VertexCount())

@@ -771,6 +771,51 @@ private slots:
         QCOMPARE(s.tree.nodes.size(), 2);
         QCOMPARE(s.Node(s.list.at(0))->parent, s.Node(s.list.at(1)));
     }
+
+    // A build into the storage a previous build left gives the tree a fresh
+    // tree gives: nothing of the old nodes (parents, children, depths, flags)
+    // carries over, also for a shorter list whose nesting is the other way.
+    void rebuildInKeptStorage()
+    {
+        CutSetting layer;
+        Scene s;
+        auto [a, b, c, d] = AddTwoLevels(s, layer);
+        s.tree.ClearForRebuild();
+        QVERIFY(s.tree.nodes.isEmpty());
+        QVERIFY(s.tree.nodeOfShape.isEmpty());
+
+        // a and b are left out: the new outline around everything holds c
+        // and d side by side.
+        PathShape* big = s.Add(MakeSquare(-50, -50, 300, &layer));
+        const QList<Shape*> second{c, big, d};
+        s.tree.Build(second, false, false, true);
+
+        PathTree fresh;
+        fresh.Build(second, false, false, true);
+        QCOMPARE(s.tree.nodes.size(), fresh.nodes.size());
+        for (qsizetype i = 0; i < fresh.nodes.size(); ++i)
+        {
+            const PathTreeNode* kept = s.tree.nodes.at(i);
+            const PathTreeNode* made = fresh.nodes.at(i);
+            QCOMPARE(kept->shape, made->shape);
+            QCOMPARE(kept->index, made->index);
+            QCOMPARE(kept->depth, made->depth);
+            QCOMPARE(kept->area, made->area);
+            QCOMPARE(kept->parent ? kept->parent->index : -1, made->parent ? made->parent->index : -1);
+            QCOMPARE(kept->children.size(), made->children.size());
+            for (qsizetype k = 0; k < made->children.size(); ++k)
+                QCOMPARE(kept->children.at(k)->index, made->children.at(k)->index);
+        }
+        // Worked out by hand: big holds c and d, which are apart.
+        QCOMPARE(s.ParentOf(c), big);
+        QCOMPARE(s.ParentOf(d), big);
+        QCOMPARE(s.ParentOf(big), nullptr);
+        QCOMPARE(s.Node(d)->depth, 1);
+        QVERIFY(s.Node(d)->children.isEmpty());
+        QVERIFY(HasFlag(d, PathShape::OddDepth));
+        QVERIFY(!s.tree.nodeOfShape.contains(a));
+        QVERIFY(!s.tree.nodeOfShape.contains(b));
+    }
 };
 
 QTEST_MAIN(TestPathTree)

@@ -39,6 +39,7 @@ private slots:
     void removeUnlinksFromPredecessors();
     void removeOfUnknownKeyDoesNothing();
     void clearFreesEveryNode();
+    void freedNodesComeBackEmpty();
     void rekeyMovesTheNode();
     void mergeIntoTakesEveryEdge();
     void eraseReleasesNothing();
@@ -140,6 +141,36 @@ void TestCutDependencyGraph::clearFreesEveryNode()
         graph.AddNode(&d, 0); // freed by the destructor
     }
     QCOMPARE(CutDependencyGraph::LiveNodeCount(), before);
+}
+
+// Nodes taken out are made again for later keys: such a node has the new
+// key and kind and no edge of the node it was.
+void TestCutDependencyGraph::freedNodesComeBackEmpty()
+{
+    CutDependencyGraph graph;
+    graph.AddEdge(&a, 0, &b, 0);
+    graph.AddEdge(&a, 0, &c, 0);
+    graph.AddEdge(&d, 0, &a, 0);
+    QList<DependencyNode*> released;
+    graph.Erase(&a);
+    graph.Remove(&b, released);
+    QVERIFY(released.isEmpty());
+    DependencyNode* again = graph.AddNode(&layerCopy, DependencyNode::Kind_PassThrough);
+    DependencyNode* other = graph.AddNode(&b, DependencyNode::Kind_Shape);
+    for (DependencyNode* node : {again, other})
+    {
+        QVERIFY(node->predecessors.isEmpty());
+        QVERIFY(node->successors.isEmpty());
+    }
+    QCOMPARE(again->key, static_cast<const void*>(&layerCopy));
+    QCOMPARE(again->kind, qint32(DependencyNode::Kind_PassThrough));
+    QCOMPARE(other->key, static_cast<const void*>(&b));
+    QCOMPARE(graph.NodeCount(), 4);
+    // c and d lost their edges with a; the new nodes have none.
+    graph.AddEdge(&b, 0, &layerCopy, 1);
+    graph.ResetReady();
+    QCOMPARE(KeysOf(graph.Ready()), Sorted({&c, &d, &layerCopy}));
+    QCOMPARE(KeysOf(graph.FindNode(&layerCopy)->successors), QList<const void*>{&b});
 }
 
 void TestCutDependencyGraph::rekeyMovesTheNode()

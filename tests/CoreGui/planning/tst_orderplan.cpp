@@ -202,6 +202,8 @@ private slots:
 
     void indexedSearchMatchesPlain_data();
     void indexedSearchMatchesPlain();
+    void sequenceNumbersDoNotChangeTheOrder_data();
+    void sequenceNumbersDoNotChangeTheOrder();
 };
 
 void TestOrderPlan::noPassesKeepTheOrder()
@@ -568,6 +570,55 @@ void TestOrderPlan::indexedSearchMatchesPlain()
     QCOMPARE(fast.size(), reference.size());
     for (qsizetype i = 0; i < fast.size(); ++i)
         QCOMPARE(fast[i], reference[i]);
+}
+
+// The pass looks its candidates up through their sequence numbers when they
+// are distinct and through a table of the shapes otherwise: the cutting order
+// is the same either way.
+void TestOrderPlan::sequenceNumbersDoNotChangeTheOrder_data()
+{
+    QTest::addColumn<QString>("numbering");
+    QTest::addColumn<quint32>("options");
+    for (const char* numbering : {"in list order", "backwards", "spread out", "two share one", "too large"})
+        for (quint32 options : {0x9u, 0x1FDu})
+            QTest::addRow("%s, options 0x%x", numbering, options) << QString(numbering) << options;
+}
+
+void TestOrderPlan::sequenceNumbersDoNotChangeTheOrder()
+{
+    QFETCH(QString, numbering);
+    QFETCH(quint32, options);
+    auto run = [&](bool numbered)
+    {
+        Scene scene;
+        FillRandom(scene, 3, 160);
+        const int n = int(scene.paths.size());
+        for (int i = 0; numbered && i < n; ++i)
+        {
+            qint32& s = scene.paths[i]->sequenceIndex;
+            if (numbering == "in list order")
+                s = i;
+            else if (numbering == "backwards")
+                s = n - 1 - i;
+            else if (numbering == "spread out")
+                s = 2 * i + 1;
+            else if (numbering == "two share one")
+                s = i == n - 1 ? 0 : i;
+            else
+                s = 1000000 + i;
+        }
+        const std::unique_ptr<OrderPlan> plan = scene.Plan(options, Point2(30, 20));
+        plan->Run();
+        QStringList cut;
+        for (Shape* s : std::as_const(plan->items))
+        {
+            auto* p = static_cast<PathShape*>(s);
+            cut.append(QString::number(scene.IndexOf(p)) + ": " + WalkText(p));
+        }
+        return cut;
+    };
+    // Unnumbered, every shape has number 0: the table of shapes.
+    QCOMPARE(run(true), run(false));
 }
 
 QTEST_GUILESS_MAIN(TestOrderPlan)
