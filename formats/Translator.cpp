@@ -87,9 +87,22 @@ void ColorGroupTable::List(Shape* shape, qint32 group)
 {
     if (!shape || group < 0 || group >= groups.size())
         return;
-    Unlist(shape);
+    // One look-up for a shape listed nowhere yet, as every new one is.
+    const qsizetype before = places.size();
+    Place* place = &places[shape];
+    if (places.size() == before)
+    {
+        const Place was = *place;
+        QList<Shape*>& from = groups[was.group].shapes;
+        Shape* last = from.takeLast();
+        if (last != shape)
+        {
+            from[was.position] = last;
+            places[last].position = was.position;
+        }
+    }
     QList<Shape*>& shapes = groups[group].shapes;
-    places.insert(shape, Place{group, shapes.size()});
+    *place = Place{group, shapes.size()};
     shapes.append(shape);
     shapeIndex.insert(shape, group);
 }

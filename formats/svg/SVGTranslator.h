@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
 class BitmapShape;
 class GroupShape;
@@ -307,7 +308,8 @@ private:
     XForm documentTransform;
     const SvgDocument* document = nullptr;        // during Import
     std::unique_ptr<PathDataAhead> pathDataAhead; // during Import
-    mutable QHash<const SvgNode*, ComputedStyle> styles;
+    // The styles worked out so far, each at its node's styleSlot.
+    mutable std::vector<ComputedStyle> styles;
     // The current viewport's size in its user units (what 100 % is).
     float viewportWidth = 100.0f;
     float viewportHeight = 100.0f;
