@@ -183,6 +183,22 @@ struct SvgDocument::Builder
     }
 };
 
+SvgDocument::~SvgDocument()
+{
+    // The nodes of a big file, strings and all, go piece by piece on as
+    // many threads as read them.
+    std::vector<std::thread> threads;
+    for (std::unique_ptr<std::deque<SvgNode>>& piece : pieceNodes)
+    {
+        std::deque<SvgNode>* held = piece.release();
+        if (!ThreadFanOut::TryStart(threads, [held] { delete held; }))
+            delete held;
+    }
+    nodes.clear();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 void SvgDocument::Clear()
 {
     nodes.clear();
