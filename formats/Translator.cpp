@@ -73,7 +73,7 @@ qint32 ColorGroupTable::GroupOf(const Shape* shape) const
 
 qint32 ColorGroupTable::ListedIn(const Shape* shape) const
 {
-    const auto found = places.constFind(const_cast<Shape*>(shape));
+    const auto found = places.constFind(PlaceKey{shape});
     return found == places.cend() ? -1 : found->group;
 }
 
@@ -89,7 +89,7 @@ void ColorGroupTable::List(Shape* shape, qint32 group)
         return;
     // One look-up for a shape listed nowhere yet, as every new one is.
     const qsizetype before = places.size();
-    Place* place = &places[shape];
+    Place* place = &places[PlaceKey{shape}];
     if (places.size() == before)
     {
         const Place was = *place;
@@ -98,7 +98,7 @@ void ColorGroupTable::List(Shape* shape, qint32 group)
         if (last != shape)
         {
             from[was.position] = last;
-            places[last].position = was.position;
+            places[PlaceKey{last}].position = was.position;
         }
     }
     QList<Shape*>& shapes = groups[group].shapes;
@@ -109,7 +109,7 @@ void ColorGroupTable::List(Shape* shape, qint32 group)
 
 bool ColorGroupTable::Unlist(Shape* shape)
 {
-    const auto found = places.find(shape);
+    const auto found = places.find(PlaceKey{shape});
     if (found == places.end())
         return false;
     QList<Shape*>& shapes = groups[found->group].shapes;
@@ -119,7 +119,7 @@ bool ColorGroupTable::Unlist(Shape* shape)
     if (last != shape)
     {
         shapes[at] = last;
-        places[last].position = at;
+        places[PlaceKey{last}].position = at;
     }
     return true;
 }
