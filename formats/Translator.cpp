@@ -1,6 +1,7 @@
 #include "formats/Translator.h"
 
 #include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -25,6 +26,22 @@ bool FiniteTransform(const XForm& xf)
     return Finite(xf.m11) && Finite(xf.m12) && Finite(xf.m21) && Finite(xf.m22) && Finite(xf.dx) && Finite(xf.dy);
 }
 
+// Every point a path's bounds are made of is a vertex or handle under the
+// world transform, or a midpoint of such points: when all of those are well
+// inside a float's range, so are the bounds, and no curve is flattened.
+bool PointsWellHeld(const PathShape* path)
+{
+    constexpr float reach = 1e37f;
+    const XForm w = path->GetWorldTransform();
+    auto held = [](const Point2& p) { return std::fabs(p.x) <= reach && std::fabs(p.y) <= reach; };
+    for (const PathVertex& v : path->verts.list)
+    {
+        if (!held(w.Map(v.Pos())) || !held(w.Map(v.OutHandle())) || !held(w.Map(v.InHandle())))
+            return false;
+    }
+    return true;
+}
+
 // A group is judged by its children; a text by its placement and height,
 // so that no glyph needs laying out here.
 bool Held(Shape* shape)
@@ -42,6 +59,8 @@ bool Held(Shape* shape)
         const float h = static_cast<TextShape*>(shape)->H;
         return FiniteTransform(world) && Finite(h) && Finite(reach) && Finite(h * reach);
     }
+    if (type == ShapeType_Path && PointsWellHeld(static_cast<const PathShape*>(shape)))
+        return true;
     const Rect2& box = shape->GetBounds();
     return Finite(box.x) && Finite(box.y) && Finite(box.x + box.width) && Finite(box.y + box.height);
 }
@@ -54,7 +73,7 @@ qint32 ColorGroupTable::GroupOf(const Shape* shape) const
 
 qint32 ColorGroupTable::ListedIn(const Shape* shape) const
 {
-    const auto found = places.constFind(const_cast<Shape*>(shape));
+    const auto found = places.constFind(PlaceKey{shape});
     return found == places.cend() ? -1 : found->group;
 }
 
@@ -68,16 +87,29 @@ void ColorGroupTable::List(Shape* shape, qint32 group)
 {
     if (!shape || group < 0 || group >= groups.size())
         return;
-    Unlist(shape);
+    // One look-up for a shape listed nowhere yet, as every new one is.
+    const qsizetype before = places.size();
+    Place* place = &places[PlaceKey{shape}];
+    if (places.size() == before)
+    {
+        const Place was = *place;
+        QList<Shape*>& from = groups[was.group].shapes;
+        Shape* last = from.takeLast();
+        if (last != shape)
+        {
+            from[was.position] = last;
+            places[PlaceKey{last}].position = was.position;
+        }
+    }
     QList<Shape*>& shapes = groups[group].shapes;
-    places.insert(shape, Place{group, shapes.size()});
+    *place = Place{group, shapes.size()};
     shapes.append(shape);
     shapeIndex.insert(shape, group);
 }
 
 bool ColorGroupTable::Unlist(Shape* shape)
 {
-    const auto found = places.find(shape);
+    const auto found = places.find(PlaceKey{shape});
     if (found == places.end())
         return false;
     QList<Shape*>& shapes = groups[found->group].shapes;
@@ -87,7 +119,7 @@ bool ColorGroupTable::Unlist(Shape* shape)
     if (last != shape)
     {
         shapes[at] = last;
-        places[last].position = at;
+        places[PlaceKey{last}].position = at;
     }
     return true;
 }

@@ -52,7 +52,16 @@ private:
         qint32 group;
         qsizetype position;
     };
-    QHash<Shape*, Place> places;
+    // A shape by where it lies in memory. A reader makes its shapes one
+    // after another: filing them then touches the table in order, where a
+    // mixed hash would reach a far place of a big table for each.
+    struct PlaceKey
+    {
+        const Shape* shape;
+        bool operator==(const PlaceKey& other) const { return shape == other.shape; }
+        friend size_t qHash(PlaceKey key, size_t seed) { return size_t(quintptr(key.shape) >> 4) ^ seed; }
+    };
+    QHash<PlaceKey, Place> places;
 };
 
 // A read on a worker as the window sees it: the share of the file read so

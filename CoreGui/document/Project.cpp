@@ -794,19 +794,40 @@ void Project::PrepareGeometry(Shape* shape)
     };
     ThreadFanOut::RunStrided(paths.size() / 1024 + 1, hash);
     auto prepared = std::make_shared<PreparedGeometry>();
-    prepared->paths.reserve(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i)
+    prepared->paths.resize(paths.size());
+    // The two pools fill side by side, each one in path order; a path's
+    // vertex and primitive lists are apart, and so are their entries' fields.
+    auto putVerts = [&paths, &digests, &prepared]
     {
-        const void* verts = paths[i]->verts.list.constData();
-        const void* prims = paths[i]->prims.list.constData();
-        prepared->vertexPool->PutVerts(paths[i]->verts, -1, digests[i].first);
-        prepared->primPool->PutPrims(paths[i]->prims, -1, digests[i].second);
-        PreparedGeometry::Path& entry = prepared->paths.emplace_back();
-        entry.verts = paths[i]->verts.list.constData();
-        entry.prims = paths[i]->prims.list.constData();
-        entry.vertsTaken = entry.verts != verts;
-        entry.primsTaken = entry.prims != prims;
-    }
+        prepared->vertexPool->Reserve(qsizetype(paths.size()), 0);
+        for (size_t i = 0; i < paths.size(); ++i)
+        {
+            const void* verts = paths[i]->verts.list.constData();
+            prepared->vertexPool->PutVerts(paths[i]->verts, -1, digests[i].first);
+            PreparedGeometry::Path& entry = prepared->paths[i];
+            entry.verts = paths[i]->verts.list.constData();
+            entry.vertsTaken = entry.verts != verts;
+        }
+    };
+    auto putPrims = [&paths, &digests, &prepared]
+    {
+        for (size_t i = 0; i < paths.size(); ++i)
+        {
+            const void* prims = paths[i]->prims.list.constData();
+            prepared->primPool->PutPrims(paths[i]->prims, -1, digests[i].second);
+            PreparedGeometry::Path& entry = prepared->paths[i];
+            entry.prims = paths[i]->prims.list.constData();
+            entry.primsTaken = entry.prims != prims;
+        }
+    };
+    ThreadFanOut::RunStrided(paths.size() >= 4096 ? 2 : 1,
+                             [&putVerts, &putPrims](size_t first, size_t step)
+                             {
+                                 if (first == 0)
+                                     putVerts();
+                                 if (first == 1 || step == 1)
+                                     putPrims();
+                             });
     group->preparedGeometry = std::move(prepared);
 }
 

@@ -66,9 +66,8 @@ void PathDataAhead::Start(int threads)
 {
     if (threads < 1 || elements.size() < 2 || !workers.empty())
         return;
-    index.reserve(qsizetype(elements.size()));
     for (size_t i = 0; i < elements.size(); ++i)
-        index.insert(elements[i], i);
+        elements[i]->aheadIndex = qint32(i);
     parsed.resize(elements.size());
     state = std::make_unique<std::atomic<int>[]>(elements.size());
     // Elements no thread reached the walk splits itself (Take answers
@@ -108,15 +107,15 @@ void PathDataAhead::Work()
         int waiting = 0;
         if (!state[i].compare_exchange_strong(waiting, 1, std::memory_order_acq_rel))
             continue;
-        Parsed result;
-        Split(elements[i], result);
+        auto result = std::make_unique<Parsed>();
+        Split(elements[i], *result);
         if (drawable[i])
-            Draw(result, drawXf[i]);
+            Draw(*result, drawXf[i]);
         parsed[i] = std::move(result);
         int splitting = 1;
         // The reader passed by meanwhile and split it itself.
         if (!state[i].compare_exchange_strong(splitting, 2, std::memory_order_acq_rel))
-            parsed[i] = Parsed();
+            parsed[i].reset();
     }
 }
 
@@ -128,10 +127,10 @@ bool PathDataAhead::Take(const SvgNode* element, Parsed& out)
     size_t i = hint;
     if (i >= elements.size() || elements[i] != element)
     {
-        const auto it = index.constFind(element);
-        if (it == index.cend())
+        if (element->aheadIndex < 0 || size_t(element->aheadIndex) >= elements.size() ||
+            elements[size_t(element->aheadIndex)] != element)
             return false;
-        i = it.value();
+        i = size_t(element->aheadIndex);
     }
     hint = i + 1;
     const size_t before = reached.load(std::memory_order_relaxed);
@@ -154,7 +153,7 @@ bool PathDataAhead::Take(const SvgNode* element, Parsed& out)
     if (seen != 2)
         return false;
     state[i].store(3, std::memory_order_relaxed);
-    out = std::move(parsed[i]);
-    parsed[i] = Parsed();
+    const std::unique_ptr<Parsed> taken = std::move(parsed[i]);
+    out = std::move(*taken);
     return true;
 }

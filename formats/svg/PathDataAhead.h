@@ -4,7 +4,6 @@
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/projectfile/GeometryPool.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -88,8 +87,8 @@ private:
     // ancestors leave it open.
     std::vector<XForm> drawXf;
     std::vector<char> drawable;
-    QHash<const SvgNode*, size_t> index;
-    std::vector<Parsed> parsed;
+    // Made by the worker that split the element, taken by the reader.
+    std::vector<std::unique_ptr<Parsed>> parsed;
     // 0 waiting, 1 being split, 2 split, 3 handed to the reader.
     std::unique_ptr<std::atomic<int>[]> state;
     size_t hint = 0; // where the reader's next element likely is

@@ -4,6 +4,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/NumberText.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/svg/PathDataAhead.h"
@@ -142,11 +143,12 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     if (progress)
         doc.keepReading = [this](double share) { return KeepReading(share * 0.5); };
     const QByteArray data = bytes && size > 0 ? QByteArray::fromRawData(bytes, size) : QByteArray();
-    // The reader's tokens are most of a big file's read; the path data is
-    // most of the walk through many paths. Both take the spare threads.
+    // The reader's tokens are most of a big file's read, on every thread a
+    // fan-out takes; the path data is most of the walk through many paths,
+    // where a few threads keep ahead of it.
     const unsigned cores = std::thread::hardware_concurrency();
     const int spare = pathDataThreads >= 0 ? pathDataThreads : int(std::min(4u, cores > 1 ? cores - 1 : 0u));
-    doc.pieceThreads = spare;
+    doc.pieceThreads = pathDataThreads >= 0 ? pathDataThreads : int(ThreadFanOut::MostThreads()) - 1;
     doc.minPieceBytes = minPieceBytes;
     if (!doc.Parse(data, error, line, column))
     {

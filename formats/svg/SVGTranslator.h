@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
 class BitmapShape;
 class GroupShape;
@@ -143,10 +144,11 @@ public:
 
     // Parse errors go to the debug log instead of a message box.
     bool quiet = false;
-    // Threads splitting path data ahead of the walk: -1 as many as the
-    // machine spares, for documents of many paths; 0 none.
+    // Threads splitting path data ahead of the walk and parsing a big
+    // text's pieces: -1 what the machine spares (a few of them for the path
+    // data, of documents of many paths); 0 none.
     qint32 pathDataThreads = -1;
-    // Texts from this size on are parsed in pieces on as many threads.
+    // Texts from this size on are parsed in pieces.
     qsizetype minPieceBytes = 4 << 20;
     float pointSize; // millimetres per point
     float pixelSize; // millimetres per user unit (pixel)
@@ -307,7 +309,8 @@ private:
     XForm documentTransform;
     const SvgDocument* document = nullptr;        // during Import
     std::unique_ptr<PathDataAhead> pathDataAhead; // during Import
-    mutable QHash<const SvgNode*, ComputedStyle> styles;
+    // The styles worked out so far, each at its node's styleSlot.
+    mutable std::vector<ComputedStyle> styles;
     // The current viewport's size in its user units (what 100 % is).
     float viewportWidth = 100.0f;
     float viewportHeight = 100.0f;

@@ -2,7 +2,10 @@
 
 #include "CoreGui/foundation/ThreadFanOut.h"
 
+#include <QBuffer>
+#include <QByteArrayView>
 #include <QHash>
+#include <QIODevice>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -183,6 +186,22 @@ struct SvgDocument::Builder
     }
 };
 
+SvgDocument::~SvgDocument()
+{
+    // The nodes of a big file, strings and all, go piece by piece on as
+    // many threads as read them.
+    std::vector<std::thread> threads;
+    for (std::unique_ptr<std::deque<SvgNode>>& piece : pieceNodes)
+    {
+        std::deque<SvgNode>* held = piece.release();
+        if (!ThreadFanOut::TryStart(threads, [held] { delete held; }))
+            delete held;
+    }
+    nodes.clear();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 void SvgDocument::Clear()
 {
     nodes.clear();
@@ -256,6 +275,42 @@ qsizetype ByteOfUnit(const QByteArray& bytes, qint64 units)
     }
     return seen == units ? n : -1;
 }
+
+// A piece of the text as the content of an element of its own, read
+// without a copy. Qt's reader takes a device a block at a time, where it
+// would turn a whole text into one string first.
+class WrappedPiece : public QIODevice
+{
+public:
+    explicit WrappedPiece(QByteArrayView body) : parts{QByteArrayView("<w>"), body, QByteArrayView("</w>")} {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 copied = 0;
+        while (copied < maxSize && part < 3)
+        {
+            const QByteArrayView rest = parts[part].sliced(at);
+            const qint64 take = std::min<qint64>(maxSize - copied, rest.size());
+            std::copy_n(rest.data(), take, data + copied);
+            copied += take;
+            at += take;
+            if (at == parts[part].size())
+            {
+                ++part;
+                at = 0;
+            }
+        }
+        return copied;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArrayView parts[3];
+    int part = 0;
+    qsizetype at = 0;
+};
 } // namespace
 
 bool SvgDocument::ParseInPieces(const QByteArray& bytes, bool& stopped)
@@ -273,7 +328,10 @@ bool SvgDocument::ParseInPieces(const QByteArray& bytes, bool& stopped)
     // finds it.
     qint64 junction = -1;
     {
-        QXmlStreamReader probe(bytes);
+        QBuffer probed;
+        probed.setData(bytes);
+        probed.open(QIODevice::ReadOnly);
+        QXmlStreamReader probe(&probed);
         probe.setNamespaceProcessing(false);
         auto local = [](QStringView qualified)
         {
@@ -359,10 +417,9 @@ bool SvgDocument::ParseInPieces(const QByteArray& bytes, bool& stopped)
         {
             // Read as the content of an element of its own: whole elements
             // or nothing.
-            const QByteArray text =
-                "<w>" + QByteArray::fromRawData(bytes.constData() + starts[k], starts[k + 1] - starts[k]) +
-                "</w>";
-            QXmlStreamReader xml(text);
+            WrappedPiece text(QByteArrayView(bytes.constData() + starts[k], starts[k + 1] - starts[k]));
+            text.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            QXmlStreamReader xml(&text);
             xml.setNamespaceProcessing(false);
             Builder builder{*piece.nodes, piece.names, piece.holder, nullptr, nullptr, {}};
             quint32 tokens = 0;

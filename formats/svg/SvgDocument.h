@@ -30,6 +30,12 @@ struct SvgNode
     SvgNode* parent = nullptr;
     std::vector<SvgNode*> children;
     qint32 indexInParent = 0;
+    // Where the reader's walk keeps the style it worked out for the node
+    // (-1: none yet); only the walk's thread touches it.
+    mutable qint32 styleSlot = -1;
+    // The path element's place among those read ahead of the walk (-1:
+    // none), set before those readers start.
+    mutable qint32 aheadIndex = -1;
 
     // The attribute's value; empty when the element does not carry it.
     QString Attr(QStringView attributeName) const;
@@ -47,6 +53,7 @@ class SvgDocument
 {
 public:
     SvgDocument() = default;
+    ~SvgDocument();
     SvgDocument(const SvgDocument&) = delete;
     SvgDocument& operator=(const SvgDocument&) = delete;
 

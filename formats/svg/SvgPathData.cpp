@@ -756,6 +756,13 @@ void PathDataAhead::Draw(Parsed& data, const XForm& xf)
     {
         Sink sink{data.outlines, data.lastAtEnd};
         TracePathData(data.tokens, data.numbers.constData(), xf, sink);
+        // The lists grew point by point: the shapes keep them as long as
+        // the document does, without the room they grew into.
+        for (Outline& outline : data.outlines)
+        {
+            outline.verts.list.squeeze();
+            outline.prims.list.squeeze();
+        }
     }
     data.drawn = true;
     data.drawnXf = xf;

@@ -465,16 +465,15 @@ SVGTranslator::ComputedStyle SVGTranslator::StyleOf(const SvgNode* element) cons
 {
     if (!element || !element->isElement)
         return ComputedStyle();
-    const auto cached = styles.constFind(element);
-    if (cached != styles.constEnd())
-        return *cached;
+    if (element->styleSlot >= 0)
+        return styles[size_t(element->styleSlot)];
     // The ancestors not computed yet, nearest first; then down from the
     // first one that is.
     QVarLengthArray<const SvgNode*, 16> chain;
     const SvgNode* e = element;
-    for (; e && e->isElement && !styles.contains(e); e = e->parent)
+    for (; e && e->isElement && e->styleSlot < 0; e = e->parent)
         chain.push_back(e);
-    ComputedStyle style = e && e->isElement ? styles.value(e) : ComputedStyle();
+    ComputedStyle style = e && e->isElement ? styles[size_t(e->styleSlot)] : ComputedStyle();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
         const SvgNode* node = *it;
@@ -534,7 +533,8 @@ SVGTranslator::ComputedStyle SVGTranslator::StyleOf(const SvgNode* element) cons
         };
         rule(declared[Prop_FillRule], style.evenOdd);
         rule(declared[Prop_ClipRule], style.clipEvenOdd);
-        styles.insert(node, style);
+        node->styleSlot = qint32(styles.size());
+        styles.push_back(style);
     }
     return style;
 }

@@ -30,20 +30,25 @@ void AddDocumentShapes(Project& doc)
 
 // What a read gives: a group of paths, some alike among themselves, two like
 // the document's (the square whole, the polyline's points as a closed
-// outline: its vertices alone), a nested group, a path without any vertex.
-GroupShape* ReadShapes()
+// outline: its vertices alone), a nested group, a path without any vertex;
+// all of it `copies` times over.
+GroupShape* ReadShapes(int copies = 1)
 {
     auto* root = new GroupShape;
-    for (int i = 0; i < 6; ++i)
-        root->AddChild(MakeSquare(float(20 + 10 * (i % 3)), 0, 10, GetCutSetting(2)), false);
-    root->AddChild(MakeSquare(0, 0, 10, GetCutSetting(2)), false);
-    root->AddChild(MakePolyline({Point2(0, 0), Point2(5, 5), Point2(9, 2)}, true, GetCutSetting(3)), false);
-    auto* nested = new GroupShape;
-    nested->AddChild(MakeCircle(Point2(50, 50), 5, GetCutSetting(3)), false);
-    nested->AddChild(MakeCircle(Point2(50, 50), 5, GetCutSetting(4)), false);
-    nested->AddChild(MakeSquare(20, 0, 10, GetCutSetting(4)), false);
-    root->AddChild(nested, false);
-    root->AddChild(new PathShape, false);
+    for (int copy = 0; copy < copies; ++copy)
+    {
+        for (int i = 0; i < 6; ++i)
+            root->AddChild(MakeSquare(float(20 + 10 * (i % 3)), 0, 10, GetCutSetting(2)), false);
+        root->AddChild(MakeSquare(0, 0, 10, GetCutSetting(2)), false);
+        root->AddChild(MakePolyline({Point2(0, 0), Point2(5, 5), Point2(9, 2)}, true, GetCutSetting(3)),
+                       false);
+        auto* nested = new GroupShape;
+        nested->AddChild(MakeCircle(Point2(50, 50), 5, GetCutSetting(3)), false);
+        nested->AddChild(MakeCircle(Point2(50, 50), 5, GetCutSetting(4)), false);
+        nested->AddChild(MakeSquare(20, 0, 10, GetCutSetting(4)), false);
+        root->AddChild(nested, false);
+        root->AddChild(new PathShape, false);
+    }
     return root;
 }
 
@@ -131,12 +136,18 @@ private slots:
         // list of each); the document adds the open polyline's primitives.
         QTest::addColumn<int>("vertexLists");
         QTest::addColumn<int>("primLists");
-        QTest::newRow("into an empty document") << false << true << false << true << 6 << 3;
-        QTest::newRow("into a document holding some of the lists") << true << true << false << true << 6 << 4;
+        // Copies of the read's shapes add no list: enough of them and the
+        // pools are filled on threads of their own.
+        QTest::addColumn<int>("copies");
+        QTest::newRow("into an empty document") << false << true << false << true << 6 << 3 << 1;
+        QTest::newRow("into a document holding some of the lists")
+            << true << true << false << true << 6 << 4 << 1;
         // The first square moved to x 100 after the read: one vertex list more.
-        QTest::newRow("a path changed after the read") << true << true << true << true << 7 << 4;
-        QTest::newRow("read without preparing") << true << false << false << true << 6 << 4;
-        QTest::newRow("sharing off") << true << true << false << false << 0 << 0;
+        QTest::newRow("a path changed after the read") << true << true << true << true << 7 << 4 << 1;
+        QTest::newRow("read without preparing") << true << false << false << true << 6 << 4 << 1;
+        QTest::newRow("sharing off") << true << true << false << false << 0 << 0 << 1;
+        QTest::newRow("thousands of paths") << true << true << false << true << 6 << 4 << 400;
+        QTest::newRow("thousands of paths, one changed") << true << true << true << true << 7 << 4 << 400;
     }
     void importSharesAsSharingEverything()
     {
@@ -146,6 +157,7 @@ private slots:
         QFETCH(bool, sharing);
         QFETCH(int, vertexLists);
         QFETCH(int, primLists);
+        QFETCH(int, copies);
 
         Project imported;
         Project reference;
@@ -160,7 +172,7 @@ private slots:
             }
         }
 
-        GroupShape* read = ReadShapes();
+        GroupShape* read = ReadShapes(copies);
         if (prepared)
         {
             // Where Import prepares it: on the reading thread.
@@ -168,8 +180,9 @@ private slots:
             worker.join();
             QVERIFY(read->preparedGeometry);
             QVERIFY(read->preparedGeometry->vertexPool->Count() > 0);
+            QVERIFY(read->preparedGeometry->primPool->Count() > 0);
         }
-        GroupShape* twin = ReadShapes();
+        GroupShape* twin = ReadShapes(copies);
         for (GroupShape* group : {read, twin})
             if (editedAfterRead)
             {

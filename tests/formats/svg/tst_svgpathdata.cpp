@@ -1,11 +1,13 @@
 #include "CoreGui/document/PathShape.h"
 #include "formats/svg/SVGTranslator.h"
+#include "formats/svg/SvgDocument.h"
 #include "support/SvgFixtures.h"
 #include "support/TestSupport.h"
 #include "support/ThreadRefusal.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -382,6 +384,70 @@ private slots:
         QCOMPARE(firstPath, first);
         if (paths >= 0)
             QCOMPARE(pathCount, paths);
+    }
+
+    // Read in pieces, a file gives the tree it gives read whole: the same
+    // elements, attributes and character data, however the pieces and the
+    // blocks they are read in fall across characters of several bytes,
+    // references and CDATA sections.
+    void piecesReadAsTheWhole_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("text of characters of two, three and four bytes")
+            << QByteArray("<path stroke=\"red\" d=\"M0 0 L1 2\"/><text x=\"1\" y=\"2\">Grüße, "
+                          "\xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x99\x82<tspan dx=\"1\">ñ</tspan> é</text>");
+        QTest::newRow("references and CDATA in text and style") << QByteArray(
+            "<path stroke=\"red\" d=\"M0 0 L1 2\"/><text>a &amp; b &#x1F642; &lt;c&gt;"
+            "<![CDATA[ <d> & e ]]></text><style>.k{fill:#f00}<![CDATA[.m{stroke:none}]]></style>");
+        QTest::newRow("attribute values of characters of several bytes")
+            << QByteArray("<g id=\"gr\xc3\xbcn\" class=\"\xe6\x9d\xb1\"><path stroke=\"red\" "
+                          "d=\"M0 0 L1 2\"/><rect id=\"\xf0\x9f\x99\x82\" width=\"1\" height=\"2\"/></g>");
+    }
+    void piecesReadAsTheWhole()
+    {
+        QFETCH(QByteArray, body);
+        // Long enough for many pieces, each read in many blocks.
+        QByteArray all;
+        for (int i = 0; i < 3000; ++i)
+            all += body;
+        const QByteArray svg = MmSvg(all);
+        auto describe = [](const SvgDocument& doc)
+        {
+            QStringList out;
+            std::vector<std::pair<const SvgNode*, int>> stack{{doc.Root(), 0}};
+            while (!stack.empty())
+            {
+                const auto [node, depth] = stack.back();
+                stack.pop_back();
+                QString line =
+                    QString(depth, u' ') + (node->isElement ? node->name : u'"' + node->text + u'"');
+                for (const SvgNode::Attribute& a : node->attributes)
+                    line += u' ' + a.name + u'=' + a.value;
+                out.append(line);
+                for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+                    stack.push_back({*it, depth + 1});
+            }
+            return out;
+        };
+        QStringList read[2];
+        for (const int threads : {0, 3})
+        {
+            SvgDocument doc;
+            doc.pieceThreads = threads;
+            doc.minPieceBytes = 0;
+            QString error;
+            qint64 line = 0;
+            qint64 column = 0;
+            QVERIFY2(doc.Parse(svg, error, line, column), qPrintable(error));
+            QVERIFY(doc.Root());
+            read[threads ? 1 : 0] = describe(doc);
+            QCOMPARE(doc.FindId(QString::fromUtf8("gr\xc3\xbcn")) != nullptr, body.contains("gr\xc3\xbcn"));
+        }
+        // Each body holds three elements.
+        const qsizetype elements = std::count_if(read[0].cbegin(), read[0].cend(),
+                                                 [](const QString& line) { return !line.contains(u'"'); });
+        QCOMPARE(elements, qsizetype(1 + 3 * 3000));
+        QCOMPARE(read[1], read[0]);
     }
 
     // Threads that cannot start leave the reading to this one: the pieces
