@@ -111,6 +111,18 @@ QString WalkText(const PathShape* path)
     return items.join(' ');
 }
 
+// What a plan cuts, in order: each path's place in the scene and its walk.
+QStringList CutOrder(const Scene& scene, const OrderPlan& plan)
+{
+    QStringList cut;
+    for (Shape* s : std::as_const(plan.items))
+    {
+        auto* p = static_cast<PathShape*>(s);
+        cut.append(QString::number(scene.IndexOf(p)) + ": " + WalkText(p));
+    }
+    return cut;
+}
+
 // A reproducible design for comparing the two score searches: rectangles,
 // many-sided polygons (some around others), open paths, raster outputs,
 // user start points, waits between shapes and through a layer copy.
@@ -557,13 +569,7 @@ void TestOrderPlan::indexedSearchMatchesPlain()
         plan->direction = Point2(-1, 0);
         plan->indexedScoreSearch = useIndex;
         plan->Run();
-        QStringList cut;
-        for (Shape* s : std::as_const(plan->items))
-        {
-            auto* p = static_cast<PathShape*>(s);
-            cut.append(QString::number(scene.IndexOf(p)) + ": " + WalkText(p));
-        }
-        return cut;
+        return CutOrder(scene, *plan);
     };
     const QStringList fast = run(indexed, true);
     const QStringList reference = run(plain, false);
@@ -609,13 +615,7 @@ void TestOrderPlan::sequenceNumbersDoNotChangeTheOrder()
         }
         const std::unique_ptr<OrderPlan> plan = scene.Plan(options, Point2(30, 20));
         plan->Run();
-        QStringList cut;
-        for (Shape* s : std::as_const(plan->items))
-        {
-            auto* p = static_cast<PathShape*>(s);
-            cut.append(QString::number(scene.IndexOf(p)) + ": " + WalkText(p));
-        }
-        return cut;
+        return CutOrder(scene, *plan);
     };
     // Unnumbered, every shape has number 0: the table of shapes.
     QCOMPARE(run(true), run(false));
