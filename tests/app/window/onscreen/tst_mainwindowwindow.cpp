@@ -97,13 +97,22 @@ private slots:
                  "no main window");
         QVERIFY2(window, "the program ended");
         QVERIFY2(clock.elapsed() <= kMapTimeoutMs, qPrintable(QString::number(clock.elapsed())));
+        // A window of the start-up that goes while xdotool walks the list
+        // fails that walk: the count is read again until it holds.
         int count = 0;
-        for (const ShownWindow& w : VisibleWindows(program.processId()))
-        {
-            const std::optional<QString> name = WindowTitle(w.id);
-            if (name && name->contains(QLatin1String("Kerfwerks")))
-                ++count;
-        }
+        PollUntil(
+            [&]
+            {
+                count = 0;
+                for (const ShownWindow& w : VisibleWindows(program.processId()))
+                {
+                    const std::optional<QString> name = WindowTitle(w.id);
+                    if (name && name->contains(QLatin1String("Kerfwerks")))
+                        ++count;
+                }
+                return count == 1;
+            },
+            3000);
         QCOMPARE(count, 1);
 
         // Probes, relative to the window: the canvas left of the bed between
