@@ -204,7 +204,7 @@ void TabPlacer::Run()
         bool inner = false;
         if (skipInner)
         {
-            const PathTreeNode* node = tree.nodeOfShape.value(item, nullptr);
+            const PathTreeNode* node = tree.NodeOf(item);
             inner = node && node->depth > 0;
         }
 

@@ -235,21 +235,64 @@ void EnclosingBoxIndex::Build(std::vector<Rect2> boxesIn, const std::vector<char
             }
     };
     std::vector<char>().swap(placed);
-    m_cellStart.assign(size_t(m_denseCells) + m_keys.size() + 1, 0);
-    for (qint32 i = 0; i < n; ++i)
-        if (levelOf[size_t(i)] >= 0)
-            forEachCell(i, [&](qint64 cell) { ++m_cellStart[size_t(cell) + 1]; });
-    for (size_t c = 1; c < m_cellStart.size(); ++c)
-        m_cellStart[c] += m_cellStart[c - 1];
+    const size_t cellCount = size_t(m_denseCells) + m_keys.size();
+    m_cellStart.assign(cellCount + 1, 0);
     m_members.assign(size_t(registrations), 0);
     // Each cell's start serves as its fill position; filled, it holds the
     // next cell's start, and the starts move back up by one.
+    auto countAndFill = [&](auto&& forEachRegistration)
+    {
+        forEachRegistration([&](qint64 cell, qint32) { ++m_cellStart[size_t(cell) + 1]; });
+        for (size_t c = 1; c < m_cellStart.size(); ++c)
+            m_cellStart[c] += m_cellStart[c - 1];
+        forEachRegistration([&](qint64 cell, qint32 i)
+                            { m_members[size_t(m_cellStart[size_t(cell)]++)] = i; });
+        for (size_t c = m_cellStart.size() - 1; c > 0; --c)
+            m_cellStart[c] = m_cellStart[c - 1];
+        m_cellStart[0] = 0;
+    };
+    // Counts per cell, then the members in ascending number, so that each
+    // cell lists them ascending. The boxes come in the caller's order, far
+    // from one another: with many cells, the registrations first go to
+    // buckets of neighbouring cells (a few thousand streams written in
+    // order), so that counting and filling then stay within a small part of
+    // the tables at a time.
+    constexpr size_t kBucketedFrom = size_t(1) << 18;
+    if (cellCount < kBucketedFrom)
+    {
+        countAndFill(
+            [&](auto&& f)
+            {
+                for (qint32 i = 0; i < n; ++i)
+                    if (levelOf[size_t(i)] >= 0)
+                        forEachCell(i, [&](qint64 cell) { f(cell, i); });
+            });
+        return;
+    }
+    int shift = 0;
+    while ((cellCount >> shift) > 2048)
+        ++shift;
+    std::vector<qint32> bucketStart((cellCount >> shift) + 2, 0);
     for (qint32 i = 0; i < n; ++i)
         if (levelOf[size_t(i)] >= 0)
-            forEachCell(i, [&](qint64 cell) { m_members[size_t(m_cellStart[size_t(cell)]++)] = i; });
-    for (size_t c = m_cellStart.size() - 1; c > 0; --c)
-        m_cellStart[c] = m_cellStart[c - 1];
-    m_cellStart[0] = 0;
+            forEachCell(i, [&](qint64 cell) { ++bucketStart[(size_t(cell) >> shift) + 1]; });
+    for (size_t b = 1; b < bucketStart.size(); ++b)
+        bucketStart[b] += bucketStart[b - 1];
+    // Cell and box of each registration, bucket by bucket, in ascending box.
+    std::vector<quint64> bucketed(static_cast<size_t>(registrations));
+    for (qint32 i = 0; i < n; ++i)
+        if (levelOf[size_t(i)] >= 0)
+            forEachCell(i,
+                        [&](qint64 cell) {
+                            bucketed[size_t(bucketStart[size_t(cell) >> shift]++)] =
+                                (quint64(cell) << 32) | quint64(quint32(i));
+                        });
+    countAndFill(
+        [&](auto&& f)
+        {
+            for (const quint64 r : bucketed)
+                f(qint64(r >> 32), qint32(quint32(r)));
+        });
 }
 
 qsizetype EnclosingBoxIndex::OpenCursors(const Point2& p, qint32 from, Cursor* cursors) const

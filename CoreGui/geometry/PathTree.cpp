@@ -1,6 +1,7 @@
 #include "CoreGui/geometry/PathTree.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/geometry/EnclosingBoxIndex.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -39,6 +41,60 @@ qint32 SubLayerIndexOf(const CutSetting* setting)
 quint32 SizeBits(float area)
 {
     return std::bit_cast<quint32>(std::fabs(area));
+}
+// Node ranks 0 .. n-1 ordered by tiles of the bed that hold a few dozen
+// corners each (ranks ascending within a tile); corners that are not
+// finite come last.
+std::vector<qint32> BedOrder(const EnclosingBoxIndex& index, qint32 n)
+{
+    std::vector<qint32> order(static_cast<size_t>(n));
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+    double x1 = -x0, y1 = -x0;
+    for (qint32 i = 0; i < n; ++i)
+    {
+        const Rect2& b = index.Box(i);
+        if (!std::isfinite(b.x) || !std::isfinite(b.y))
+            continue;
+        x0 = std::min(x0, double(b.x));
+        y0 = std::min(y0, double(b.y));
+        x1 = std::max(x1, double(b.x));
+        y1 = std::max(y1, double(b.y));
+    }
+    constexpr double kCornersPerTile = 32.0;
+    const double width = x1 - x0, height = y1 - y0;
+    const double tiles = std::max(1.0, double(n) / kCornersPerTile);
+    const double side =
+        width > 0.0 && height > 0.0 ? std::sqrt(width * height / tiles) : std::max(width, height) / tiles;
+    if (!(x0 <= x1) || !(side > 0.0) || !std::isfinite(side))
+    {
+        for (qint32 i = 0; i < n; ++i)
+            order[size_t(i)] = i;
+        return order;
+    }
+    const qint64 columns = std::min<qint64>(qint64(width / side) + 1, qint64(tiles) + 1);
+    const qint64 rows = std::min<qint64>(qint64(height / side) + 1, qint64(tiles) + 1);
+    const qint64 last = columns * rows; // the tile of corners that are not finite
+    std::vector<qint32> tileOf(static_cast<size_t>(n));
+    std::vector<qint32> start(static_cast<size_t>(last) + 2, 0);
+    for (qint32 i = 0; i < n; ++i)
+    {
+        const Rect2& b = index.Box(i);
+        qint64 t = last;
+        if (std::isfinite(b.x) && std::isfinite(b.y))
+        {
+            const qint64 cx = std::clamp<qint64>(qint64((double(b.x) - x0) / side), 0, columns - 1);
+            const qint64 cy = std::clamp<qint64>(qint64((double(b.y) - y0) / side), 0, rows - 1);
+            // Rows of tiles run back and forth, so that the next tile is a neighbour.
+            t = cy * columns + ((cy & 1) ? columns - 1 - cx : cx);
+        }
+        tileOf[size_t(i)] = qint32(t);
+        ++start[size_t(t) + 1];
+    }
+    for (size_t t = 1; t < start.size(); ++t)
+        start[t] += start[t - 1];
+    for (qint32 i = 0; i < n; ++i)
+        order[size_t(start[size_t(tileOf[size_t(i)])]++)] = i;
+    return order;
 }
 } // namespace
 
@@ -70,9 +126,8 @@ PathTree::PathTree(const PathTree& other)
             if (PathTreeNode* c = copyOf.value(child, nullptr))
                 children.append(c);
         copy->children = children;
-        if (copy->shape)
-            nodeOfShape.insert(copy->shape, copy);
     }
+    m_lookupStale = true;
 }
 
 PathTree::~PathTree()
@@ -85,7 +140,9 @@ void PathTree::Clear()
     nodes.clear();
     m_blocks.clear();
     m_builtSize = 0;
-    nodeOfShape.clear();
+    m_nodeOfShape.clear();
+    m_lookupStale = false;
+    m_detachedKeyed = false;
 }
 
 void PathTree::ClearForRebuild()
@@ -108,7 +165,6 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     // Nodes, and the work order: ascending absolute area, list order among
     // equals, as one integer sort of the area's bits above the position.
     nodes.reserve(list.size());
-    nodeOfShape.reserve(list.size());
     const size_t count = size_t(list.size());
     if (m_spare && m_spareSize >= count)
     {
@@ -129,6 +185,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     order.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i)
     {
+        ReadAhead(list, i);
         PathTreeNode* node = &block[i];
         node->index = qint32(i);
         nodes.append(node);
@@ -144,7 +201,6 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         node->isClosed = path->IsClosed();
         node->isPolygon = entry->GetType() != ShapeType_Bitmap && path->IsAllLines();
         node->area = path->ComputeArea();
-        nodeOfShape.insert(entry, node);
         order.push_back((quint64(SizeBits(node->area)) << 32) | quint64(i));
     }
     std::sort(order.begin(), order.end());
@@ -175,7 +231,13 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     std::vector<Entry> entries(static_cast<size_t>(n));
     // Every node's bounds by rank, and which are candidate containers; a
     // shape listed twice stands for its last node, whose bounds are its own.
-    const bool listedOnce = nodeOfShape.size() == qsizetype(n);
+    // A shape listed twice leaves the index of its last node in its path.
+    m_lookupStale = true;
+    bool listedOnce = true;
+    for (qsizetype i = 0; i < list.size() && listedOnce; ++i)
+        listedOnce = !block[i].path || block[i].path->auxIndex == qint32(i);
+    if (!listedOnce)
+        NodeOfShape();
     std::vector<Rect2> boxes(static_cast<size_t>(n));
     std::vector<char> entered(static_cast<size_t>(n), 0);
     // The count of shapes too large for a fixed grid, for the log.
@@ -199,7 +261,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                               node->isPolygon};
         if (node->path->VertexCount() < 3 || !(openContainers || entry->IsClosed()))
             continue;
-        const qint32 c = listedOnce ? r : rankOf[size_t(nodeOfShape.value(entry)->index)];
+        const qint32 c = listedOnce ? r : rankOf[size_t(m_nodeOfShape.value(entry)->index)];
         entered[size_t(c)] = 1;
         if (logOverflow)
             containers.append(entry);
@@ -210,11 +272,38 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     EnclosingBoxIndex index;
     index.Build(std::move(boxes), entered);
 
+    // The first later node that is strictly larger, per node: nodes before
+    // it cannot contain the node. Sizes ascend along the ranks.
+    std::vector<qint32> nextLargerOf(static_cast<size_t>(n));
+    for (qint32 i = n - 1; i >= 0; --i)
+    {
+        const bool sameSize = i + 1 < n && std::bit_cast<quint32>(entries[size_t(i) + 1].size) ==
+                                               std::bit_cast<quint32>(entries[size_t(i)].size);
+        nextLargerOf[size_t(i)] = sameSize ? nextLargerOf[size_t(i) + 1] : i + 1;
+    }
+
+    // Each node's parent depends on the node alone, so the nodes are looked
+    // at in bed order, where neighbours share their candidates in the cache,
+    // and linked in rank order afterwards, as if found one after another.
+    const std::vector<qint32> queryOrder = BedOrder(index, n);
+    std::vector<qint32> parentRank(static_cast<size_t>(n), -1);
+    auto link = [&]()
+    {
+        for (qint32 i = 0; i < n; ++i)
+        {
+            if (parentRank[size_t(i)] < 0)
+                continue;
+            PathTreeNode* node = work[size_t(i)];
+            PathTreeNode* parent = work[size_t(parentRank[size_t(i)])];
+            parent->children.append(node);
+            node->parent = parent;
+        }
+    };
+
     QElapsedTimer progressTimer;
     progressTimer.start();
     bool firstUpdate = true;
-    qint32 nextLarger = 0;
-    for (qint32 i = 0; i < n; ++i)
+    for (qint32 q = 0; q < n; ++q)
     {
         if (progress)
         {
@@ -222,12 +311,16 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             {
                 firstUpdate = false;
                 progressTimer.restart();
-                const double fraction = double(i) / double(n);
+                const double fraction = double(q) / double(n);
                 progress->SetValue(progressMin + int(fraction * double(progressMax - progressMin)));
             }
             if (progress->WasCancelled())
+            {
+                link();
                 return;
+            }
         }
+        const qint32 i = queryOrder[size_t(q)];
 
         // A container's bounds hold the node's bounds, so its corner too.
         // Candidates come smallest first: the first that contains the node
@@ -269,34 +362,34 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                 best = rank;
             return contains;
         };
-        // The first later node that is strictly larger: nodes before it
-        // cannot contain this one. Sizes ascend, so it only moves on.
-        if (nextLarger <= i)
-        {
-            const quint32 bits = std::bit_cast<quint32>(e.size);
-            nextLarger = i + 1;
-            while (nextLarger < n && std::bit_cast<quint32>(entries[size_t(nextLarger)].size) == bits)
-                ++nextLarger;
-        }
-        index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), nextLarger, tryContainer);
-
-        if (best >= 0)
-        {
-            PathTreeNode* node = work[size_t(i)];
-            PathTreeNode* parent = work[size_t(best)];
-            parent->children.append(node);
-            node->parent = parent;
-        }
+        index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), nextLargerOf[size_t(i)], tryContainer);
+        parentRank[size_t(i)] = best;
     }
+    link();
 
-    for (PathTreeNode* node : std::as_const(nodes))
+    // Roots in list order. Their children lie anywhere in the list, so what
+    // the walk below a root reads is fetched a few roots ahead, in steps:
+    // the child list, the children, their outlines.
+    std::vector<DepthStep> stack;
+    const qsizetype listed = nodes.size();
+    for (qsizetype k = 0; k < listed; ++k)
     {
+        if (k + 8 < listed)
+            __builtin_prefetch(nodes.at(k + 8)->children.constData());
+        if (k + 4 < listed)
+            for (const PathTreeNode* child : std::as_const(nodes.at(k + 4)->children))
+                __builtin_prefetch(child);
+        if (k + 2 < listed)
+            for (const PathTreeNode* child : std::as_const(nodes.at(k + 2)->children))
+                if (child->path)
+                    __builtin_prefetch(&child->path->outputFlags);
+        PathTreeNode* node = nodes.at(k);
         if (node->parent)
             continue;
         if (markInnerFlags && node->path)
             node->path->outputFlags =
                 quint8(node->path->outputFlags & ~(PathShape::OddDepth | PathShape::Hole));
-        AssignDepths(node);
+        AssignDepths(node, stack);
     }
 
     if (logTiming && DebugLogEnabled.load(std::memory_order_relaxed))
@@ -305,27 +398,27 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
 
 void PathTree::AssignDepths(PathTreeNode* node)
 {
+    std::vector<DepthStep> stack;
+    AssignDepths(node, stack);
+}
+
+void PathTree::AssignDepths(PathTreeNode* node, std::vector<DepthStep>& stack)
+{
     if (!node)
         return;
     // Depth first in the order of the children, without recursion for deep
     // nesting. Each pending child carries whether an odd number of its
     // ancestors are open.
-    struct Pending
-    {
-        PathTreeNode* node;
-        const PathTreeNode* parent;
-        bool oddOpen;
-    };
     bool oddOpen = false;
     for (const PathTreeNode* a = node; a; a = a->parent)
         if (!a->isClosed)
             oddOpen = !oddOpen;
-    std::vector<Pending> stack;
+    stack.clear();
     for (qsizetype k = node->children.size() - 1; k >= 0; --k)
         stack.push_back({node->children.at(k), node, oddOpen});
     while (!stack.empty())
     {
-        const Pending top = stack.back();
+        const DepthStep top = stack.back();
         stack.pop_back();
         PathTreeNode* child = top.node;
         child->depth = top.parent->depth + 1;
@@ -374,58 +467,111 @@ bool PathTree::RemoveNode(PathTreeNode* node)
         return false;
     Unlink(node);
     nodes.removeAt(at);
-    auto it = nodeOfShape.find(node->shape);
-    if (it != nodeOfShape.end() && it.value() == node)
-        nodeOfShape.erase(it);
+    if (!m_lookupStale)
+    {
+        auto it = m_nodeOfShape.find(node->shape);
+        if (it != m_nodeOfShape.end() && it.value() == node)
+            m_nodeOfShape.erase(it);
+    }
     // Its block frees it with the tree.
     node->children = QList<PathTreeNode*>();
     node->detached = true;
     return true;
 }
 
+const QHash<AddressKey<Shape>, PathTreeNode*>& PathTree::NodeOfShape()
+{
+    if (m_lookupStale)
+    {
+        // In list order, so that a shape listed twice keeps its last node.
+        m_nodeOfShape.clear();
+        m_nodeOfShape.reserve(nodes.size());
+        for (PathTreeNode* node : std::as_const(nodes))
+            if (node->shape && !node->detached)
+                m_nodeOfShape.insert(node->shape, node);
+        m_lookupStale = false;
+        m_detachedKeyed = false;
+    }
+    return m_nodeOfShape;
+}
+
 bool PathTree::RemoveShape(Shape* shape)
 {
-    PathTreeNode* node = nodeOfShape.value(shape);
+    PathTreeNode* node = NodeOf(shape);
     return node && RemoveNode(node);
 }
 
 bool PathTree::ReplaceShape(Shape* old, Shape* replacement)
 {
-    auto it = nodeOfShape.find(old);
-    if (it == nodeOfShape.end())
+    NodeOfShape();
+    auto it = m_nodeOfShape.find(old);
+    if (it == m_nodeOfShape.end())
         return false;
     PathTreeNode* node = it.value();
-    nodeOfShape.erase(it);
+    m_nodeOfShape.erase(it);
+    if (node->detached)
+        return false;
     // A replacement that had a node of its own gives it up.
-    if (PathTreeNode* other = nodeOfShape.value(replacement))
+    if (PathTreeNode* other = m_nodeOfShape.value(replacement))
         RemoveNode(other);
     node->shape = replacement;
     node->path = replacement ? replacement->GetPath() : nullptr;
     if (replacement)
-        nodeOfShape.insert(replacement, node);
+        m_nodeOfShape.insert(replacement, node);
     return true;
 }
 
 bool PathTree::DetachShape(Shape* shape)
 {
-    auto it = nodeOfShape.find(shape);
-    if (it == nodeOfShape.end())
+    NodeOfShape();
+    auto it = m_nodeOfShape.find(shape);
+    if (it == m_nodeOfShape.end())
         return false;
     PathTreeNode* node = it.value();
-    nodeOfShape.erase(it);
+    m_nodeOfShape.erase(it);
+    if (node->detached)
+        return false;
     Unlink(node);
     node->detached = true;
     return true;
 }
 
+bool PathTree::DetachNode(PathTreeNode* node)
+{
+    if (!node || node->detached)
+        return false;
+    Unlink(node);
+    node->detached = true;
+    if (!m_lookupStale)
+        m_detachedKeyed = true;
+    return true;
+}
+
 void PathTree::PurgeDetached()
 {
+    // With every node gone, the lookup is cleared in one go; otherwise the
+    // entries that still lead to detached nodes go one by one.
+    bool eraseEntries = false;
+    if (m_detachedKeyed)
+    {
+        eraseEntries =
+            std::any_of(nodes.cbegin(), nodes.cend(), [](const PathTreeNode* n) { return !n->detached; });
+        if (!eraseEntries)
+            m_nodeOfShape.clear();
+        m_detachedKeyed = false;
+    }
     qsizetype kept = 0;
     for (qsizetype i = 0; i < nodes.size(); ++i)
     {
         PathTreeNode* node = nodes.at(i);
         if (!node->detached)
             nodes[kept++] = node;
+        else if (eraseEntries && node->shape)
+        {
+            auto it = m_nodeOfShape.find(node->shape);
+            if (it != m_nodeOfShape.end() && it.value() == node)
+                m_nodeOfShape.erase(it);
+        }
     }
     nodes.resize(kept);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CoreGui/foundation/AddressKey.h"
+
 #include <QHash>
 #include <QList>
 #include <QtGlobal>
@@ -64,6 +66,11 @@ public:
     // `nodes` (unlinked) until PurgeDetached takes every such node out of
     // the list in one pass. Between the two, `nodes` holds detached nodes.
     bool DetachShape(Shape* shape);
+    // DetachShape for a node in hand: its shape's entry in the lookup stays
+    // (leading to the detached node) until PurgeDetached, so that taking out
+    // every node of a big tree looks none of them up. False when it is
+    // detached already.
+    bool DetachNode(PathTreeNode* node);
     void PurgeDetached();
     // Gives the children of `node` their depths and, with markInnerFlags,
     // their odd-depth and inner flags, recursively.
@@ -81,9 +88,22 @@ public:
     bool vertexOnlyTest = false; // line-only containment stops after the vertex test
 
     QList<PathTreeNode*> nodes; // owned, in list order
-    QHash<Shape*, PathTreeNode*> nodeOfShape;
+    // The node of each listed shape (the last one for a shape listed twice),
+    // made when first asked for: most builds are only walked.
+    const QHash<AddressKey<Shape>, PathTreeNode*>& NodeOfShape();
+    PathTreeNode* NodeOf(Shape* shape) { return NodeOfShape().value(shape, nullptr); }
 
 private:
+    // A node waiting for its depth, and whether an odd number of its
+    // ancestors are open.
+    struct DepthStep
+    {
+        PathTreeNode* node;
+        const PathTreeNode* parent;
+        bool oddOpen;
+    };
+    void AssignDepths(PathTreeNode* node, std::vector<DepthStep>& stack);
+
     // The nodes live in blocks, one per build or copy, so that a large tree
     // is made and freed in a few allocations; a node taken out of the tree
     // keeps its place in the block until Clear.
@@ -91,5 +111,8 @@ private:
     // The block of the build before ClearForRebuild, for the next build.
     std::unique_ptr<PathTreeNode[]> m_spare;
     size_t m_spareSize = 0;
-    size_t m_builtSize = 0; // nodes in the block of the last build
+    size_t m_builtSize = 0;       // nodes in the block of the last build
+    bool m_detachedKeyed = false; // the lookup may lead to detached nodes
+    QHash<AddressKey<Shape>, PathTreeNode*> m_nodeOfShape;
+    bool m_lookupStale = false; // m_nodeOfShape is to be made from the nodes
 };

@@ -415,7 +415,7 @@ void ShapeOffsetter::Prepare()
                     placed += list.size();
                     groupTrees.back()->Build(list, false, false, true, progressSink.get(), from,
                                              int(1000 * placed / flattened.size()));
-                    for (auto it = groupTrees.back()->nodeOfShape.cbegin(); it != groupTrees.back()->nodeOfShape.cend();
+                    for (auto it = groupTrees.back()->NodeOfShape().cbegin(); it != groupTrees.back()->NodeOfShape().cend();
                          ++it)
                         groupNodes.insert(it.key(), it.value());
                 }
@@ -547,7 +547,7 @@ void ShapeOffsetter::OffsetSeparately(ClipperLib::Paths& solution, double delta)
 const PathTreeNode* ShapeOffsetter::NodeOf(PathShape* copy) const
 {
     if (tree)
-        return tree->nodeOfShape.value(copy);
+        return tree->NodeOf(copy);
     return groupNodes.value(copy);
 }
 

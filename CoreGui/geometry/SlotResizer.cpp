@@ -90,7 +90,7 @@ void SlotResizer::FindSlots()
     for (Shape* shape : std::as_const(workingShapes))
     {
         PathShape* outline = shape ? shape->GetPath() : nullptr;
-        const PathTreeNode* node = outline ? tree.nodeOfShape.value(outline) : nullptr;
+        const PathTreeNode* node = outline ? tree.NodeOf(outline) : nullptr;
         if (!node || !node->isClosed || node->area == 0.0f || !std::isfinite(node->area))
             continue;
         const bool reversed = node->area < 0.0f;

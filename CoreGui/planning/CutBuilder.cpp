@@ -4,6 +4,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ProjectOptions.h"
+#include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/geometry/PathTree.h"
@@ -362,9 +363,12 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
 
     // The finishing stages made lists of their own; the table is not needed
     // once every entry holds its list.
-    for (Shape* entry : std::as_const(output))
-        if (entry && entry->GetType() == ShapeType_Path)
-            m_chains.Share(*static_cast<PathShape*>(entry));
+    VisitReadingAhead(output,
+                      [&](Shape* entry)
+                      {
+                          if (entry && entry->GetType() == ShapeType_Path)
+                              m_chains.Share(*static_cast<PathShape*>(entry));
+                      });
     m_chains.Clear();
 
     // 15. - 16.
@@ -489,7 +493,8 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
             graph.AddEdge(copy, DependencyNode::Kind_PassThrough, previous, DependencyNode::Kind_PassThrough);
         auto addShape = [&](Shape* shape)
         {
-            graph.AddNode(shape, DependencyNode::Kind_Shape);
+            // The score pass finds its candidate through the tag.
+            graph.AddNode(shape, DependencyNode::Kind_Shape)->tag = shape->sequenceIndex;
             if (previous)
                 graph.AddEdge(shape, DependencyNode::Kind_Shape, previous, DependencyNode::Kind_PassThrough);
             if (waited)
@@ -567,9 +572,12 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         plan.Run();
         output.clear();
         // Entries the pass turned or reversed share the list of their new form.
-        for (Shape* entry : std::as_const(plan.items))
-            if (entry->GetType() == ShapeType_Path)
-                m_chains.Share(*static_cast<PathShape*>(entry));
+        VisitReadingAhead(plan.items,
+                          [&](Shape* entry)
+                          {
+                              if (entry->GetType() == ShapeType_Path)
+                                  m_chains.Share(*static_cast<PathShape*>(entry));
+                          });
         m_chains.DropUnused();
         planned.append(plan.items);
         position = plan.position;

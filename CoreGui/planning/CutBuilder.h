@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/AddressKey.h"
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/UserFeedback.h"
@@ -32,8 +33,8 @@ struct LayerGroup
     QList<Shape*> entries; // not owned
     // The copy was made for the last sub-layer of its design layer.
     bool isLastSubLayer = false;
-    QHash<Shape*, Shape*> splitFrom; // entry -> the entry it was split from
-    QHash<Shape*, Shape*> splitInto; // that entry -> the entry made for this group
+    QHash<AddressKey<Shape>, Shape*> splitFrom; // entry -> the entry it was split from
+    QHash<AddressKey<Shape>, Shape*> splitInto; // that entry -> the entry made for this group
 };
 
 // The later layer repeats of a raster record: `first` stands in the layer
@@ -148,8 +149,8 @@ public:
     QList<CutSetting*> layersUsed;                       // owning
     QMap<qint32, QMap<qint32, CutSetting*>> layerCopies; // priority -> sub-layer -> copy
     QMap<CutSetting*, bool> layerHasTabs;
-    QSet<CutSetting*> sourceLayers;       // the design settings the job uses
-    QHash<const Shape*, Shape*> sourceOf; // output entry -> design shape
+    QSet<CutSetting*> sourceLayers;                  // the design settings the job uses
+    QHash<AddressKey<const Shape>, Shape*> sourceOf; // output entry -> design shape
     QStringList notes;
     QList<Shape*> temporaries; // owning; deleted at the end of Build
     Point2 position;

@@ -102,34 +102,73 @@ DependencyNode* CutDependencyGraph::Make()
         DependencyNode* node = m_free;
         m_free = static_cast<DependencyNode*>(const_cast<void*>(node->key));
         node->key = nullptr;
+        node->readyAt = DependencyNode::kWaiting;
         return node;
     }
-    if (m_blocks.empty() || m_blockUsed == m_blockSize)
+    if (m_blocks.empty() || m_blocks.back().used == m_blocks.back().size)
     {
         // Blocks grow with the graph, up to a size that wastes little.
         constexpr size_t kFirstBlock = 64;
         constexpr size_t kLargestBlock = 16384;
-        m_blockSize = m_blocks.empty() ? kFirstBlock : std::min(m_blockSize * 2, kLargestBlock);
-        m_blocks.push_back(std::make_unique<DependencyNode[]>(m_blockSize));
-        m_blockUsed = 0;
+        const size_t size =
+            m_blocks.empty() ? kFirstBlock : std::min(m_blocks.back().size * 2, kLargestBlock);
+        m_blocks.push_back({std::make_unique<DependencyNode[]>(size), size, 0});
     }
-    return &m_blocks.back()[m_blockUsed++];
+    Block& block = m_blocks.back();
+    return &block.nodes[block.used++];
 }
 
 void CutDependencyGraph::Free(DependencyNode* node)
 {
+    if (node->readyAt != DependencyNode::kRemoved)
+        --g_liveNodes;
     node->kind = DependencyNode::Kind_Shape;
+    node->tag = -1;
+    node->readyAt = DependencyNode::kFree;
     node->predecessors.clear();
     node->successors.clear();
     node->key = m_free;
     m_free = node;
-    --g_liveNodes;
+}
+
+DependencyNode* CutDependencyGraph::Live(const void* key)
+{
+    auto it = m_nodes.find(key);
+    if (it == m_nodes.end())
+        return nullptr;
+    DependencyNode* node = it.value();
+    if (node->readyAt != DependencyNode::kRemoved)
+        return node;
+    m_nodes.erase(it);
+    --m_removed;
+    Free(node);
+    return nullptr;
+}
+
+void CutDependencyGraph::MakeReady(DependencyNode* node)
+{
+    if (node->readyAt >= 0)
+        return;
+    node->readyAt = qint32(m_ready.size());
+    m_ready.push_back(node);
+}
+
+void CutDependencyGraph::Unready(DependencyNode* node)
+{
+    if (node->readyAt < 0)
+        return;
+    // The last ready node takes the place of the one that leaves.
+    DependencyNode* moved = m_ready.back();
+    moved->readyAt = node->readyAt;
+    m_ready[size_t(node->readyAt)] = moved;
+    m_ready.pop_back();
+    node->readyAt = DependencyNode::kWaiting;
 }
 
 DependencyNode* CutDependencyGraph::AddNode(const void* key, qint32 kind)
 {
     // A key stands for one node: a second node under it would be lost.
-    if (DependencyNode* existing = m_nodes.value(key))
+    if (DependencyNode* existing = Live(key))
         return existing;
     DependencyNode* node = Make();
     node->key = key;
@@ -148,13 +187,18 @@ void CutDependencyGraph::AddEdge(const void* a, qint32 kindA, const void* b, qin
 
 void CutDependencyGraph::ResetReady()
 {
+    for (DependencyNode* node : m_ready)
+        node->readyAt = DependencyNode::kWaiting;
     m_ready.clear();
-    m_ready.reserve(m_nodes.size());
-    for (DependencyNode* node : std::as_const(m_nodes))
-    {
-        if (node->predecessors.isEmpty())
-            m_ready.insert(node);
-    }
+    m_ready.reserve(size_t(NodeCount()));
+    // In the order the nodes were made, through their storage rather than
+    // the key table.
+    ForEachNode(
+        [&](DependencyNode* node)
+        {
+            if (node->predecessors.isEmpty())
+                MakeReady(node);
+        });
 }
 
 void CutDependencyGraph::Remove(const void* key, QList<DependencyNode*>& released)
@@ -164,48 +208,72 @@ void CutDependencyGraph::Remove(const void* key, QList<DependencyNode*>& release
         return;
     DependencyNode* node = it.value();
     m_nodes.erase(it);
-    for (DependencyNode* successor : std::as_const(node->successors))
+    if (node->readyAt == DependencyNode::kRemoved)
+    {
+        --m_removed;
+        Free(node);
+        return;
+    }
+    Release(node, released);
+    Free(node);
+}
+
+void CutDependencyGraph::RemoveNode(DependencyNode* node, QList<DependencyNode*>& released)
+{
+    if (!node || node->readyAt < DependencyNode::kWaiting)
+        return;
+    Release(node, released);
+    // Live or Clear frees it once its key's entry goes.
+    node->predecessors.clear();
+    node->successors.clear();
+    node->readyAt = DependencyNode::kRemoved;
+    ++m_removed;
+    --g_liveNodes;
+}
+
+void CutDependencyGraph::Release(DependencyNode* node, QList<DependencyNode*>& released)
+{
+    for (DependencyNode* successor : node->successors)
     {
         successor->predecessors.remove(node);
         if (successor->predecessors.isEmpty())
         {
-            m_ready.insert(successor);
+            MakeReady(successor);
             released.append(successor);
         }
     }
     // A node that something still waits on never counts as finished for it.
-    for (DependencyNode* predecessor : std::as_const(node->predecessors))
+    for (DependencyNode* predecessor : node->predecessors)
         predecessor->successors.remove(node);
-    m_ready.remove(node);
+    Unready(node);
     released.removeAll(node);
-    Free(node);
 }
 
 void CutDependencyGraph::Rekey(const void* from, const void* to)
 {
     if (from == to)
         return;
-    auto it = m_nodes.find(from);
-    if (it == m_nodes.end())
+    DependencyNode* node = Live(from);
+    if (!node)
         return;
-    if (m_nodes.contains(to))
+    if (Live(to))
     {
         MergeInto(from, to);
         return;
     }
-    DependencyNode* node = it.value();
-    m_nodes.erase(it);
+    m_nodes.remove(from);
     node->key = to;
+    node->tag = -1;
     m_nodes.insert(to, node);
 }
 
 void CutDependencyGraph::MergeInto(const void* from, const void* into)
 {
-    DependencyNode* source = m_nodes.value(from);
-    DependencyNode* target = m_nodes.value(into);
+    DependencyNode* source = Live(from);
+    DependencyNode* target = Live(into);
     if (!source || !target || source == target)
         return;
-    for (DependencyNode* predecessor : std::as_const(source->predecessors))
+    for (DependencyNode* predecessor : source->predecessors)
     {
         predecessor->successors.remove(source);
         if (predecessor == target)
@@ -213,7 +281,7 @@ void CutDependencyGraph::MergeInto(const void* from, const void* into)
         predecessor->successors.insert(target);
         target->predecessors.insert(predecessor);
     }
-    for (DependencyNode* successor : std::as_const(source->successors))
+    for (DependencyNode* successor : source->successors)
     {
         successor->predecessors.remove(source);
         if (successor == target)
@@ -224,33 +292,31 @@ void CutDependencyGraph::MergeInto(const void* from, const void* into)
     target->predecessors.remove(source);
     target->successors.remove(source);
     m_nodes.remove(from);
-    m_ready.remove(source);
+    Unready(source);
     Free(source);
 }
 
 void CutDependencyGraph::Erase(const void* key)
 {
-    auto it = m_nodes.find(key);
-    if (it == m_nodes.end())
+    DependencyNode* node = Live(key);
+    if (!node)
         return;
-    DependencyNode* node = it.value();
-    m_nodes.erase(it);
-    for (DependencyNode* predecessor : std::as_const(node->predecessors))
+    m_nodes.remove(key);
+    for (DependencyNode* predecessor : node->predecessors)
         predecessor->successors.remove(node);
-    for (DependencyNode* successor : std::as_const(node->successors))
+    for (DependencyNode* successor : node->successors)
         successor->predecessors.remove(node);
-    m_ready.remove(node);
+    Unready(node);
     Free(node);
 }
 
 void CutDependencyGraph::Clear()
 {
-    g_liveNodes -= m_nodes.size();
+    g_liveNodes -= NodeCount();
     m_nodes.clear();
+    m_removed = 0;
     m_ready.clear();
     // The blocks free the nodes' sets with them.
     m_free = nullptr;
     m_blocks.clear();
-    m_blockUsed = 0;
-    m_blockSize = 0;
 }

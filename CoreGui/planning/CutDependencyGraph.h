@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CoreGui/foundation/AddressKey.h"
+
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QtGlobal>
 
 #include <memory>
@@ -59,8 +60,19 @@ struct DependencyNode
         Kind_PassThrough = 1,
     };
 
+    // readyAt of a node that is not ready, of one taken out while its key
+    // still leads to it, and of one on the free list.
+    static constexpr qint32 kWaiting = -1;
+    static constexpr qint32 kRemoved = -2;
+    static constexpr qint32 kFree = -3;
+
     const void* key = nullptr; // a Shape for Kind_Shape, a CutSetting for Kind_PassThrough
     qint32 kind = Kind_Shape;
+    // The caller's number for the node (the planner's sequence number of its
+    // shape), so that it finds its own record without reading the key; -1
+    // for none. A rekeyed node loses it.
+    qint32 tag = -1;
+    qint32 readyAt = kWaiting;  // place in the ready list, or one of the marks above
     DependencySet predecessors; // nodes this one waits for
     DependencySet successors;   // nodes that wait for this one
 };
@@ -81,7 +93,11 @@ public:
     // `a` waits for `b`; either node is made with its kind when missing.
     // Adding an edge twice changes nothing.
     void AddEdge(const void* a, qint32 kindA, const void* b, qint32 kindB);
-    DependencyNode* FindNode(const void* key) const { return m_nodes.value(key); }
+    DependencyNode* FindNode(const void* key) const
+    {
+        DependencyNode* node = m_nodes.value(key);
+        return node && node->readyAt != DependencyNode::kRemoved ? node : nullptr;
+    }
     // Room for that many nodes, ahead of adding them.
     void Reserve(qsizetype nodes) { m_nodes.reserve(nodes); }
     // Ready := every node without predecessors.
@@ -90,6 +106,10 @@ public:
     // those left waiting for nothing become ready and are added to
     // `released`. A key without a node does nothing.
     void Remove(const void* key, QList<DependencyNode*>& released);
+    // Remove for a node of this graph in hand, without looking up its key:
+    // the key's entry goes once the key is met again or at Clear. A node
+    // taken out already does nothing.
+    void RemoveNode(DependencyNode* node, QList<DependencyNode*>& released);
     // The node of `from` is keyed by `to` from then on, edges unchanged; when
     // `to` has a node already the two become one (MergeInto). No node: nothing.
     void Rekey(const void* from, const void* to);
@@ -100,8 +120,19 @@ public:
     void Erase(const void* key);
     void Clear();
 
-    const QSet<DependencyNode*>& Ready() const { return m_ready; }
-    qsizetype NodeCount() const { return m_nodes.size(); }
+    // The ready nodes; in the order the nodes were made after ResetReady,
+    // in no defined order once nodes come and go.
+    const std::vector<DependencyNode*>& Ready() const { return m_ready; }
+    qsizetype NodeCount() const { return m_nodes.size() - m_removed; }
+    // Calls f(node) for every node of the graph, in the order they were made
+    // (reused nodes where their storage lies).
+    template <typename F> void ForEachNode(F&& f) const
+    {
+        for (const Block& block : m_blocks)
+            for (size_t i = 0; i < block.used; ++i)
+                if (DependencyNode* node = &block.nodes[i]; node->readyAt >= DependencyNode::kWaiting)
+                    f(node);
+    }
 
     // Nodes alive in the process (diagnostics).
     static qint64 LiveNodeCount();
@@ -111,11 +142,22 @@ private:
     // a million shapes is not a million allocations.
     DependencyNode* Make();
     void Free(DependencyNode* node);
+    // The live node of `key`, or null; an entry left by RemoveNode goes.
+    DependencyNode* Live(const void* key);
+    void MakeReady(DependencyNode* node);
+    // The successors stop waiting for the node; it leaves the ready list.
+    void Release(DependencyNode* node, QList<DependencyNode*>& released);
+    void Unready(DependencyNode* node);
 
-    QSet<DependencyNode*> m_ready;
-    QHash<const void*, DependencyNode*> m_nodes;
-    std::vector<std::unique_ptr<DependencyNode[]>> m_blocks;
-    size_t m_blockSize = 0;           // nodes in the last block
-    size_t m_blockUsed = 0;           // of which handed out
+    std::vector<DependencyNode*> m_ready;
+    QHash<AddressKey<const void>, DependencyNode*> m_nodes;
+    qsizetype m_removed = 0; // entries of m_nodes left by RemoveNode
+    struct Block
+    {
+        std::unique_ptr<DependencyNode[]> nodes;
+        size_t size = 0;
+        size_t used = 0; // of which handed out
+    };
+    std::vector<Block> m_blocks;
     DependencyNode* m_free = nullptr; // the freed nodes, linked through their keys
 };

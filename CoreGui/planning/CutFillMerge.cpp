@@ -78,7 +78,7 @@ void CutBuilder::MergeFillContours(PathTree& tree, QList<GroupShape*>& fillGroup
         // The tree node of a layer shape: the node of the entry it was split from.
         auto nodeOf = [&](Shape* s) -> PathTreeNode*
         {
-            PathTreeNode* node = copy.nodeOfShape.value(group->splitFrom.value(s, s), nullptr);
+            PathTreeNode* node = copy.NodeOf(group->splitFrom.value(s, s));
             return node && node->path ? node : nullptr;
         };
         // The layer shape made from a tree node's outline.

@@ -6,6 +6,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/ProjectOptions.h"
+#include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/geometry/CylinderMapping.h"
 #include "CoreGui/geometry/PositionMap.h"
 #include "CoreGui/geometry/ShapeOffsetter.h"
@@ -149,8 +150,11 @@ void CutBuilder::FinishKerfAndLeads()
 {
     ShapeOffsetter offsetter;
     offsetter.skipNesting = true;
-    for (Shape* entry : std::as_const(output))
+    const qsizetype count = output.size();
+    for (qsizetype i = 0; i < count; ++i)
     {
+        ReadAhead(output, i);
+        Shape* entry = output.at(i);
         PathShape* path = AsPath(entry);
         if (!path)
             continue;
@@ -307,9 +311,10 @@ bool CutBuilder::ApplyTabsAndDashes(Protocol* driver, bool galvo)
     if (const DeviceRecord* device = DeviceOf(driver))
         device->GetSettingFloat(QLatin1StringView("TabPulseWidth"), pulseWidth);
     ProgressSink& sink = Progress();
-    for (Shape* entry : std::as_const(output))
+    for (qsizetype i = 0; i < output.size(); ++i)
     {
-        PathShape* line = AsLineEntry(entry);
+        ReadAhead(output, i);
+        PathShape* line = AsLineEntry(output.at(i));
         if (!line)
             continue;
         if (CutOutputPathAtTabs(line, pulseWidth, tabsApply) && sink.WasCancelled())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/AddressKey.h"
 #include "CoreGui/foundation/Point2.h"
 
 #include <QHash>
@@ -77,7 +78,7 @@ public:
     int progressSpan = 0;
     // The design shape each item was made from; items without one form one
     // group (group pass).
-    const QHash<const Shape*, Shape*>* sources = nullptr;
+    const QHash<AddressKey<const Shape>, Shape*>* sources = nullptr;
     // Work-area width and height (mm); the constructor takes the current one.
     Point2 workArea;
     // The score pass finds its candidates through a spatial index; off, it

@@ -143,6 +143,8 @@ private:
         float x0, y0, x1, y1;
         float staticLow;
         qint32 candidate;
+        const PathShape* path;
+        const PathVertex* vertices; // fetched ahead of scoring
     };
 
     bool InS(const Shape* shape) const;
@@ -152,7 +154,7 @@ private:
     {
         if (!nodeOf.empty())
             return nodeOf[size_t(c)];
-        return p.tree ? p.tree->nodeOfShape.value(paths.at(c)) : nullptr;
+        return p.tree ? p.tree->NodeOf(paths.at(c)) : nullptr;
     }
     void Activate(qint32 c, bool on);
     // The counts of ready members of every index node, from the flags.
@@ -208,8 +210,23 @@ private:
         const qint32 c = candidateBySequence[size_t(s)];
         return c >= 0 && p.items.at(first + c) == shape ? c : -1;
     }
+    // CandidateOf for a node of the graph, through the number the planner
+    // tagged it with when that leads to its shape.
+    qint32 CandidateOfNode(const DependencyNode* node) const
+    {
+        if (bySequence && node->tag >= 0 && size_t(node->tag) < candidateBySequence.size())
+        {
+            const qint32 c = candidateBySequence[size_t(node->tag)];
+            if (c >= 0 && p.items.at(first + c) == node->key)
+                return c;
+        }
+        return CandidateOf(static_cast<const Shape*>(node->key));
+    }
     QHash<const Shape*, qint32> candidateOf;
     std::vector<qint32> candidateBySequence;
+    // Per candidate its node in the graph, null for none; empty when a shape
+    // is listed twice (Remove then looks the node up).
+    std::vector<DependencyNode*> graphNodeOf;
     bool bySequence = false;
     std::vector<char> inS;    // per candidate
     std::vector<char> placed; // per candidate
@@ -305,15 +322,35 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
     placed.assign(size_t(n), 0);
     if (p.tree && listedOnce)
     {
-        nodeOf.resize(size_t(n));
-        qint32 highest = -1;
-        for (qsizetype c = 0; c < n; ++c)
+        nodeOf.assign(size_t(n), nullptr);
+        // The tree's nodes in their own order, each to its candidate; a shape
+        // with two nodes sends the lookup through the tree's table, which
+        // holds one of them.
+        bool fromNodes = bySequence;
+        if (fromNodes)
         {
-            const PathTreeNode* node = p.tree->nodeOfShape.value(p.items.at(first + c));
-            nodeOf[size_t(c)] = node;
+            for (const PathTreeNode* node : std::as_const(p.tree->nodes))
+            {
+                if (node->detached || !node->shape)
+                    continue;
+                const qint32 c = CandidateOf(node->shape);
+                if (c < 0)
+                    continue;
+                if (nodeOf[size_t(c)])
+                {
+                    fromNodes = false;
+                    break;
+                }
+                nodeOf[size_t(c)] = node;
+            }
+        }
+        if (!fromNodes)
+            for (qsizetype c = 0; c < n; ++c)
+                nodeOf[size_t(c)] = p.tree->NodeOf(p.items.at(first + c));
+        qint32 highest = -1;
+        for (const PathTreeNode* node : nodeOf)
             if (node)
                 highest = std::max(highest, node->index);
-        }
         candidateOfNode.assign(size_t(highest + 1), -1);
         for (qsizetype c = 0; c < n; ++c)
             if (const PathTreeNode* node = nodeOf[size_t(c)]; node && node->index >= 0)
@@ -343,7 +380,21 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         {
             DependencyNode* r = released.takeLast();
             if (r->kind == DependencyNode::Kind_PassThrough)
-                p.graph->Remove(r->key, released);
+                p.graph->RemoveNode(r, released);
+        }
+        // The graph's nodes of the candidates, from the graph's storage in
+        // the order the planner made them rather than by key.
+        if (listedOnce)
+        {
+            graphNodeOf.assign(size_t(n), nullptr);
+            p.graph->ForEachNode(
+                [&](DependencyNode* node)
+                {
+                    if (node->kind != DependencyNode::Kind_Shape)
+                        return;
+                    if (const qint32 c = CandidateOfNode(node); c >= 0)
+                        graphNodeOf[size_t(c)] = node;
+                });
         }
         // Everything ready at the start goes in at once; the index counts
         // are then summed in one pass instead of one walk up per path.
@@ -352,7 +403,7 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         {
             if (node->kind != DependencyNode::Kind_Shape)
                 continue;
-            const qint32 c = CandidateOf(static_cast<const Shape*>(node->key));
+            const qint32 c = CandidateOfNode(node);
             if (c >= 0)
                 Activate(c, true);
         }
@@ -410,17 +461,20 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
             active.erase(c);
         return;
     }
-    if (!paths.at(c))
-        return;
-    if (paths.at(c)->PrimCount() == 0)
+    // The index's members are the paths with primitives (which only change
+    // once cut), so the shape itself need not be read here.
+    const qint32 member = memberOf[size_t(c)];
+    if (member < 0)
     {
+        if (!paths.at(c))
+            return;
         if (on)
             bare.append(c);
         else
             bare.removeOne(c);
         return;
     }
-    memberInS[size_t(memberOf[size_t(c)])] = on ? 1 : 0;
+    memberInS[size_t(member)] = on ? 1 : 0;
     if (countsDeferred)
         return;
     const qint32 step = on ? 1 : -1;
@@ -720,7 +774,7 @@ void OrderPlan::ScoreSearch::BuildBoxes()
                 low -= (o & ReduceDirChanges) ? 500.0f : 250.0f;
         }
         if (indexed)
-            members.push_back({x0, y0, x1, y1, low, c});
+            members.push_back({x0, y0, x1, y1, low, c, s, s->verts.list.constData()});
         else
         {
             float* b = &boxes[size_t(c) * 4];
@@ -949,6 +1003,15 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
                 const Member& m = members[size_t(i)];
                 const float* pen = nodeBacklash.empty() ? nullptr : &backlashLow[size_t(m.candidate) * 9];
                 push({LowerBound(m.x0, m.y0, m.x1, m.y1, m.staticLow, pen), m.candidate, true});
+                // Candidates near the head lie far apart in memory: what
+                // scoring one reads first is fetched while the search goes on.
+                __builtin_prefetch(&paths.at(m.candidate));
+                __builtin_prefetch(&inS[size_t(m.candidate)]);
+                __builtin_prefetch(&m.path->prims);
+                __builtin_prefetch(&m.path->outputFlags);
+                __builtin_prefetch(m.vertices);
+                if (!nodeOf.empty())
+                    __builtin_prefetch(&nodeOf[size_t(m.candidate)]);
             }
             continue;
         }
@@ -1014,6 +1077,18 @@ void OrderPlan::ScoreSearch::Run()
         }
 
         PathShape* s = paths.at(choice.candidate);
+        // What taking the shape out reads, fetched together rather than one
+        // after another.
+        const size_t taken = size_t(choice.candidate);
+        if (!graphNodeOf.empty() && graphNodeOf[taken])
+            __builtin_prefetch(graphNodeOf[taken]);
+        if (!nodeOf.empty() && nodeOf[taken])
+            __builtin_prefetch(nodeOf[taken]);
+        if (indexed)
+        {
+            __builtin_prefetch(&memberOf[taken]);
+            __builtin_prefetch(&leafOf[taken]);
+        }
         if (choice.entryPrim > 0)
             s->RotatePrims(choice.entryPrim);
         if (choice.reverse)
@@ -1027,7 +1102,12 @@ void OrderPlan::ScoreSearch::Run()
         // Its parent no longer waits for it (the nodes leave the list once
         // the pass ends).
         if ((o & InnerToOuter) && p.tree)
-            p.tree->DetachShape(s);
+        {
+            if (!nodeOf.empty())
+                p.tree->DetachNode(const_cast<PathTreeNode*>(node));
+            else
+                p.tree->DetachShape(s);
+        }
         if (s->PrimCount() > 0)
         {
             const PathPrim& lastPrim = s->Prim(s->PrimCount() - 1);
@@ -1041,17 +1121,20 @@ void OrderPlan::ScoreSearch::Run()
         if (p.graph)
         {
             QList<DependencyNode*> released;
-            p.graph->Remove(s, released);
+            if (!graphNodeOf.empty())
+                p.graph->RemoveNode(graphNodeOf[size_t(choice.candidate)], released);
+            else
+                p.graph->Remove(s, released);
             while (!released.isEmpty())
             {
                 DependencyNode* r = released.takeLast();
                 if (r->kind == DependencyNode::Kind_PassThrough)
                 {
-                    p.graph->Remove(r->key, released);
+                    p.graph->RemoveNode(r, released);
                     continue;
                 }
                 const Shape* key = static_cast<const Shape*>(r->key);
-                const qint32 c = CandidateOf(key);
+                const qint32 c = CandidateOfNode(r);
                 if (c >= 0)
                 {
                     if (!placed[size_t(c)])

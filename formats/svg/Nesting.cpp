@@ -377,7 +377,7 @@ void Nesting::Run(const QList<Shape*>& shapes)
         if (id <= 0 || it == placementOfId.constEnd())
             continue;
         const XForm placement = importTransform * it.value();
-        CollectTransforms(m_tree->nodeOfShape.value(outer), placement, moved, transforms);
+        CollectTransforms(m_tree->NodeOf(outer), placement, moved, transforms);
     }
     GetUndoStack()->Push(new UndoSetShapeTransforms(moved, transforms, QStringLiteral("Nest Shapes")));
 }

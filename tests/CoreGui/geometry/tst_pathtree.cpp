@@ -33,8 +33,8 @@ struct Scene
     {
         tree.Build(list, sameLayerOnly, skipFill, allowSame);
     }
-    PathTreeNode* Node(Shape* shape) const { return tree.nodeOfShape.value(shape); }
-    Shape* ParentOf(Shape* shape) const
+    PathTreeNode* Node(Shape* shape) { return tree.NodeOf(shape); }
+    Shape* ParentOf(Shape* shape)
     {
         const PathTreeNode* parent = Node(shape)->parent;
         return parent ? parent->shape : nullptr;
@@ -595,7 +595,7 @@ private slots:
             QCOMPARE(empty->parent, nullptr);
             QVERIFY(empty->children.isEmpty());
         }
-        QVERIFY(!s.tree.nodeOfShape.contains(group));
+        QVERIFY(!s.tree.NodeOfShape().contains(group));
         QCOMPARE(s.ParentOf(inner), outer);
         QCOMPARE(inner->auxIndex, 2);
     }
@@ -611,7 +611,7 @@ private slots:
         PathTreeNode* nodeB = s.Node(b);
         QVERIFY(s.tree.RemoveNode(nodeB));
         QCOMPARE(s.tree.nodes.size(), 3);
-        QVERIFY(!s.tree.nodeOfShape.contains(b));
+        QVERIFY(!s.tree.NodeOfShape().contains(b));
         QCOMPARE(s.ParentOf(d), a);
         QCOMPARE(s.Node(a)->children, (QList<PathTreeNode*>{s.Node(c), s.Node(d)}));
         QCOMPARE(s.Node(d)->depth, 2); // depths are left as they were
@@ -637,7 +637,7 @@ private slots:
         // The links change at once, as with RemoveShape ...
         QVERIFY(s.tree.DetachShape(b));
         QVERIFY(!s.tree.DetachShape(b));
-        QVERIFY(!s.tree.nodeOfShape.contains(b));
+        QVERIFY(!s.tree.NodeOfShape().contains(b));
         QCOMPARE(s.ParentOf(d), a);
         QCOMPARE(s.Node(a)->children, (QList<PathTreeNode*>{s.Node(c), s.Node(d)}));
         QVERIFY(nodeB->detached && nodeB->children.isEmpty() && !nodeB->parent);
@@ -654,6 +654,63 @@ private slots:
         QCOMPARE(s.tree.nodes.size(), 1);
     }
 
+    // A node detached in hand leaves the links at once and the shape lookup
+    // at the purge, whether some nodes stay or none.
+    void nodesDetachedInHandLeaveAtPurge()
+    {
+        CutSetting layer;
+        Scene s;
+        const auto [a, b, c, d] = AddTwoLevels(s, layer);
+        PathTreeNode* nodeB = s.Node(b);
+        PathTreeNode* nodeC = s.Node(c);
+        QVERIFY(s.tree.DetachNode(nodeB));
+        QVERIFY(!s.tree.DetachNode(nodeB));
+        QVERIFY(!s.tree.DetachNode(nullptr));
+        QCOMPARE(s.ParentOf(d), a);
+        QCOMPARE(s.Node(a)->children, (QList<PathTreeNode*>{nodeC, s.Node(d)}));
+        QVERIFY(nodeB->detached && nodeB->children.isEmpty() && !nodeB->parent);
+        // Through the shape it counts as detached too.
+        QVERIFY(!s.tree.RemoveShape(b));
+        QVERIFY(s.tree.DetachNode(nodeC));
+        std::unique_ptr<PathShape> record(MakeSquare(60, 60, 30, &layer));
+        QVERIFY(!s.tree.ReplaceShape(c, record.get()));
+        QVERIFY(!s.tree.NodeOfShape().contains(record.get()));
+        QCOMPARE(s.tree.nodes.size(), 4);
+
+        s.tree.PurgeDetached();
+        QCOMPARE(s.tree.nodes, (QList<PathTreeNode*>{s.Node(a), s.Node(d)}));
+        QCOMPARE(s.tree.NodeOfShape().size(), 2);
+        QVERIFY(!s.tree.NodeOfShape().contains(b) && !s.tree.NodeOfShape().contains(c));
+
+        QVERIFY(s.tree.DetachNode(s.Node(a)));
+        QVERIFY(s.tree.DetachNode(s.Node(d)));
+        s.tree.PurgeDetached();
+        QVERIFY(s.tree.nodes.isEmpty());
+        QVERIFY(s.tree.NodeOfShape().isEmpty());
+    }
+
+    // The shape lookup is made from the nodes when first asked for: changes
+    // before that count, and a shape listed twice finds its last node.
+    void lookupIsMadeWhenAskedFor()
+    {
+        CutSetting layer;
+        Scene s;
+        PathShape* a = s.Add(MakeSquare(0, 0, 100, &layer));
+        PathShape* b = s.Add(MakeSquare(10, 10, 10, &layer));
+        s.list.append(a);
+        s.Build();
+        PathTreeNode* lastA = s.tree.nodes.at(2);
+        QVERIFY(s.tree.RemoveNode(s.tree.nodes.at(1)));
+        QCOMPARE(s.tree.NodeOfShape().size(), 1);
+        QCOMPARE(s.tree.NodeOf(a), lastA);
+        QVERIFY(!s.tree.NodeOf(b));
+
+        PathTree copy(s.tree);
+        QCOMPARE(copy.NodeOfShape().size(), 1);
+        QVERIFY(copy.NodeOf(a) && copy.NodeOf(a) != lastA);
+        QCOMPARE(copy.NodeOf(a)->shape, static_cast<Shape*>(a));
+    }
+
     void replaceShapeKeepsThePlace()
     {
         CutSetting layer;
@@ -662,7 +719,7 @@ private slots:
         PathTreeNode* nodeB = s.Node(b);
         std::unique_ptr<PathShape> record(MakeSquare(12, 12, 30, &layer));
         QVERIFY(s.tree.ReplaceShape(b, record.get()));
-        QVERIFY(!s.tree.nodeOfShape.contains(b));
+        QVERIFY(!s.tree.NodeOfShape().contains(b));
         QCOMPARE(s.Node(record.get()), nodeB);
         QCOMPARE(nodeB->shape, record.get());
         QCOMPARE(nodeB->path, record.get());
@@ -766,7 +823,7 @@ private slots:
         s.Build();
         s.tree.Clear();
         QVERIFY(s.tree.nodes.isEmpty());
-        QVERIFY(s.tree.nodeOfShape.isEmpty());
+        QVERIFY(s.tree.NodeOfShape().isEmpty());
         s.Build(); // a cleared tree builds again
         QCOMPARE(s.tree.nodes.size(), 2);
         QCOMPARE(s.Node(s.list.at(0))->parent, s.Node(s.list.at(1)));
@@ -782,7 +839,7 @@ private slots:
         auto [a, b, c, d] = AddTwoLevels(s, layer);
         s.tree.ClearForRebuild();
         QVERIFY(s.tree.nodes.isEmpty());
-        QVERIFY(s.tree.nodeOfShape.isEmpty());
+        QVERIFY(s.tree.NodeOfShape().isEmpty());
 
         // a and b are left out: the new outline around everything holds c
         // and d side by side.
@@ -813,8 +870,8 @@ private slots:
         QCOMPARE(s.Node(d)->depth, 1);
         QVERIFY(s.Node(d)->children.isEmpty());
         QVERIFY(HasFlag(d, PathShape::OddDepth));
-        QVERIFY(!s.tree.nodeOfShape.contains(a));
-        QVERIFY(!s.tree.nodeOfShape.contains(b));
+        QVERIFY(!s.tree.NodeOfShape().contains(a));
+        QVERIFY(!s.tree.NodeOfShape().contains(b));
     }
 };
 

@@ -35,7 +35,9 @@ class TestCutDependencyGraph : public QObject
 private slots:
     void chainMakesOnlyTheLastReady();
     void edgesAreSets();
+    void removeReleasesWaitingNodes_data();
     void removeReleasesWaitingNodes();
+    void nodeTakenOutInHandLeavesItsKey();
     void removeUnlinksFromPredecessors();
     void removeOfUnknownKeyDoesNothing();
     void clearFreesEveryNode();
@@ -43,8 +45,30 @@ private slots:
     void rekeyMovesTheNode();
     void mergeIntoTakesEveryEdge();
     void eraseReleasesNothing();
+    void layerWaitsForManyShapes_data();
     void layerWaitsForManyShapes();
 };
+
+namespace
+{
+// Takes the node of `key` out through its key, or through the node in hand
+// as the score pass does.
+void Take(CutDependencyGraph& graph, const void* key, QList<DependencyNode*>& released)
+{
+    QFETCH(bool, inHand);
+    if (inHand)
+        graph.RemoveNode(graph.FindNode(key), released);
+    else
+        graph.Remove(key, released);
+}
+
+void AddTakeRows()
+{
+    QTest::addColumn<bool>("inHand");
+    QTest::newRow("by key") << false;
+    QTest::newRow("node in hand") << true;
+}
+} // namespace
 
 void TestCutDependencyGraph::chainMakesOnlyTheLastReady()
 {
@@ -83,18 +107,78 @@ void TestCutDependencyGraph::removeReleasesWaitingNodes()
     QCOMPARE(KeysOf(graph.Ready()), Sorted({&a, &b}));
 
     QList<DependencyNode*> released;
-    graph.Remove(&a, released);
+    Take(graph, &a, released);
     QCOMPARE(KeysOf(released), QList<const void*>{&c});
     QVERIFY(graph.FindNode(&a) == nullptr);
     QCOMPARE(KeysOf(graph.Ready()), Sorted({&b, &c}));
 
     released.clear();
-    graph.Remove(&b, released);
+    Take(graph, &b, released);
     QCOMPARE(KeysOf(released), QList<const void*>{&layerCopy});
     released.clear();
-    graph.Remove(&layerCopy, released);
+    Take(graph, &layerCopy, released);
     QCOMPARE(KeysOf(released), QList<const void*>{&d});
     QCOMPARE(KeysOf(graph.Ready()), Sorted({&c, &d}));
+    QCOMPARE(graph.NodeCount(), 2);
+}
+
+void TestCutDependencyGraph::removeReleasesWaitingNodes_data()
+{
+    AddTakeRows();
+}
+
+// A node taken out in hand is gone for every use of its key at once, though
+// its key's entry is only dropped when the key is met again.
+void TestCutDependencyGraph::nodeTakenOutInHandLeavesItsKey()
+{
+    const qint64 before = CutDependencyGraph::LiveNodeCount();
+    {
+        CutDependencyGraph graph;
+        graph.AddEdge(&a, 0, &b, 0);
+        graph.AddEdge(&c, 0, &b, 0);
+        graph.ResetReady();
+        DependencyNode* nodeB = graph.FindNode(&b);
+        QList<DependencyNode*> released;
+        graph.RemoveNode(nodeB, released);
+        QCOMPARE(KeysOf(released), Sorted({&a, &c}));
+        QCOMPARE(KeysOf(graph.Ready()), Sorted({&a, &c}));
+        QVERIFY(!graph.FindNode(&b));
+        QCOMPARE(graph.NodeCount(), 2);
+        QCOMPARE(CutDependencyGraph::LiveNodeCount(), before + 2);
+        QList<const void*> visited;
+        graph.ForEachNode([&](const DependencyNode* node) { visited.append(node->key); });
+        QCOMPARE(Sorted(visited), Sorted({&a, &c}));
+
+        // Taken out twice, or then by key: nothing more happens.
+        released.clear();
+        graph.RemoveNode(nodeB, released);
+        graph.Remove(&b, released);
+        graph.Erase(&b);
+        graph.MergeInto(&b, &a);
+        graph.Rekey(&b, &d);
+        QVERIFY(released.isEmpty());
+        QVERIFY(!graph.FindNode(&d));
+        QCOMPARE(graph.NodeCount(), 2);
+
+        // The key makes a fresh node, without the old one's edges.
+        DependencyNode* again = graph.AddNode(&b, DependencyNode::Kind_PassThrough);
+        QVERIFY(again->predecessors.isEmpty() && again->successors.isEmpty());
+        QCOMPARE(again->kind, qint32(DependencyNode::Kind_PassThrough));
+        QCOMPARE(graph.FindNode(&b), again);
+        QVERIFY(graph.FindNode(&a)->predecessors.isEmpty());
+        QCOMPARE(graph.NodeCount(), 3);
+        QCOMPARE(CutDependencyGraph::LiveNodeCount(), before + 3);
+
+        // A rekey onto a key whose node was taken out moves the node there.
+        graph.RemoveNode(graph.FindNode(&a), released);
+        graph.Rekey(&c, &a);
+        QCOMPARE(graph.FindNode(&a)->key, static_cast<const void*>(&a));
+        QVERIFY(!graph.FindNode(&c));
+        QCOMPARE(graph.NodeCount(), 2);
+        graph.ResetReady();
+        QCOMPARE(KeysOf(graph.Ready()), Sorted({&a, &b}));
+    }
+    QCOMPARE(CutDependencyGraph::LiveNodeCount(), before);
 }
 
 void TestCutDependencyGraph::removeUnlinksFromPredecessors()
@@ -120,7 +204,7 @@ void TestCutDependencyGraph::removeOfUnknownKeyDoesNothing()
     graph.Remove(&c, released);
     QVERIFY(released.isEmpty());
     QCOMPARE(graph.NodeCount(), 2);
-    QCOMPARE(graph.Ready().size(), 1);
+    QCOMPARE(graph.Ready().size(), size_t(1));
 }
 
 void TestCutDependencyGraph::clearFreesEveryNode()
@@ -137,7 +221,7 @@ void TestCutDependencyGraph::clearFreesEveryNode()
         graph.ResetReady();
         graph.Clear();
         QCOMPARE(graph.NodeCount(), 0);
-        QVERIFY(graph.Ready().isEmpty());
+        QVERIFY(graph.Ready().empty());
         graph.AddNode(&d, 0); // freed by the destructor
     }
     QCOMPARE(CutDependencyGraph::LiveNodeCount(), before);
@@ -233,6 +317,11 @@ void TestCutDependencyGraph::eraseReleasesNothing()
     QCOMPARE(graph.NodeCount(), 2);
 }
 
+void TestCutDependencyGraph::layerWaitsForManyShapes_data()
+{
+    AddTakeRows();
+}
+
 void TestCutDependencyGraph::layerWaitsForManyShapes()
 {
     // A layer copy waits for every shape of its layer, and the shapes are
@@ -252,7 +341,7 @@ void TestCutDependencyGraph::layerWaitsForManyShapes()
     while (!left.isEmpty())
     {
         QList<DependencyNode*> released;
-        graph.Remove(left.takeLast(), released);
+        Take(graph, left.takeLast(), released);
         if (left.isEmpty())
         {
             QCOMPARE(KeysOf(released), QList<const void*>{&layerCopy});
@@ -260,8 +349,12 @@ void TestCutDependencyGraph::layerWaitsForManyShapes()
         }
         QVERIFY(released.isEmpty());
         if (left.size() % 37 == 0 || left.size() < 20)
+        {
             QCOMPARE(KeysOf(graph.FindNode(&layerCopy)->predecessors), Sorted(left));
+            QCOMPARE(KeysOf(graph.Ready()), Sorted(left));
+        }
     }
+    QCOMPARE(KeysOf(graph.Ready()), QList<const void*>{&layerCopy});
     QCOMPARE(graph.FindNode(&layerCopy)->predecessors.size(), 0);
     QCOMPARE(KeysOf(graph.FindNode(&layerCopy)->successors), QList<const void*>{&d});
 }

@@ -179,10 +179,10 @@ void TestCutFlatten::openPathOnFillLayerIsDropped()
     QList<Shape*> entries = builder.output;
     PathTree tree;
     tree.Build(entries, false, true, false);
-    QVERIFY(tree.nodeOfShape.contains(entries[0]));
+    QVERIFY(tree.NodeOfShape().contains(entries[0]));
     builder.SplitSubLayers(tree);
     QVERIFY(builder.output[0] == nullptr);
-    QVERIFY(!tree.nodeOfShape.contains(entries[0]));
+    QVERIFY(!tree.NodeOfShape().contains(entries[0]));
     QCOMPARE(builder.output[1], entries[1]);
     QCOMPARE(builder.layerGroupOrder.size(), 1);
     QCOMPARE(builder.layerGroupOrder[0]->entries, QList<Shape*>{entries[1]});

@@ -239,17 +239,17 @@ void TestFillMerge::treeCopyIsDeep()
     fresh.Build({outer.get(), inner.get()}, false, true, false);
     PathTree copy(fresh);
     QCOMPARE(copy.nodes.size(), fresh.nodes.size());
-    PathTreeNode* copiedInner = copy.nodeOfShape.value(inner.get());
-    PathTreeNode* copiedOuter = copy.nodeOfShape.value(outer.get());
+    PathTreeNode* copiedInner = copy.NodeOfShape().value(inner.get());
+    PathTreeNode* copiedOuter = copy.NodeOfShape().value(outer.get());
     QVERIFY(copiedInner && copiedOuter);
-    QVERIFY(copiedInner != fresh.nodeOfShape.value(inner.get()));
+    QVERIFY(copiedInner != fresh.NodeOfShape().value(inner.get()));
     QCOMPARE(copiedInner->parent, copiedOuter);
     QCOMPARE(copiedOuter->children, QList<PathTreeNode*>{copiedInner});
     QCOMPARE(copiedInner->depth, 1);
     // Taking a node out of the copy leaves the original whole.
     QVERIFY(copy.RemoveShape(inner.get()));
-    QCOMPARE(fresh.nodeOfShape.value(outer.get())->children.size(), 1);
-    QCOMPARE(fresh.nodeOfShape.value(inner.get())->parent, fresh.nodeOfShape.value(outer.get()));
+    QCOMPARE(fresh.NodeOfShape().value(outer.get())->children.size(), 1);
+    QCOMPARE(fresh.NodeOfShape().value(inner.get())->parent, fresh.NodeOfShape().value(outer.get()));
 }
 
 QTEST_GUILESS_MAIN(TestFillMerge)

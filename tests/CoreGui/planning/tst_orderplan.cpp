@@ -281,7 +281,7 @@ void TestOrderPlan::byGroupFollowsTravel()
     far.AddChild(MakeSquare(315, 300, 10, layer.get()), true);
     near.AddChild(MakeSquare(10, 10, 10, layer.get()), true);
     std::vector<std::unique_ptr<PathShape>> outputs;
-    QHash<const Shape*, Shape*> sources;
+    QHash<AddressKey<const Shape>, Shape*> sources;
     QList<Shape*> items;
     auto output = [&](Shape* source, float x)
     {
@@ -366,7 +366,7 @@ void TestOrderPlan::innerShapeBeforeItsOutline()
     scene.Prepare();
     QCOMPARE(scene.Score(OrderPlan::InnerToOuter), QList<PathShape*>({circle, square}));
     // The cut inner shape is gone from the tree.
-    QVERIFY(!scene.tree.nodeOfShape.contains(circle));
+    QVERIFY(!scene.tree.NodeOfShape().contains(circle));
 
     Scene plain;
     PathShape* s2 = plain.Add(MakeSquare(0, 0, 40));

@@ -615,8 +615,8 @@ void TestRasterize::floodFillRegions()
     // The record took the first region's node and place; the second merged in.
     QCOMPARE(builder.graph.NodeCount(), 2);
     QCOMPARE(builder.graph.FindNode(record)->successors.size(), 1);
-    QCOMPARE(tree.nodeOfShape.size(), 1);
-    QVERIFY(tree.nodeOfShape.contains(record));
+    QCOMPARE(tree.NodeOfShape().size(), 1);
+    QVERIFY(tree.NodeOfShape().contains(record));
     QVERIFY(progress.labels.contains("Rasterizing flood fills..."));
     builder.Clear();
     delete record;
