@@ -4,8 +4,6 @@
 
 #include <QList>
 
-#include <type_traits>
-
 // Walks over shapes whose objects lie far apart in memory (a plan in cut
 // order, a list in another order than the one they were made in) wait for
 // each shape in turn. ReadAhead(list, i) at step i fetches what the steps a
@@ -28,19 +26,12 @@ inline void ReadAhead(const QList<Shape*>& list, qsizetype i)
         }
 }
 
-// Visits the list with ReadAhead; a visit that returns true stops the walk.
+// Visits the list with ReadAhead.
 template <typename Visit> void VisitReadingAhead(const QList<Shape*>& list, Visit&& visit)
 {
-    const qsizetype n = list.size();
-    for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype i = 0; i < list.size(); ++i)
     {
         ReadAhead(list, i);
-        if constexpr (std::is_same_v<decltype(visit(list.at(i))), bool>)
-        {
-            if (visit(list.at(i)))
-                return;
-        }
-        else
-            visit(list.at(i));
+        visit(list.at(i));
     }
 }
