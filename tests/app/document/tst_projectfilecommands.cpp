@@ -190,6 +190,16 @@ QByteArray ManyPathsSvg(int n)
     return out;
 }
 
+// A small and a big SVG to import, in a folder of their own.
+struct ImportFiles
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("two-rects.svg"));
+    const QString large = dir.filePath(QStringLiteral("paths.svg"));
+
+    bool Write(int paths) const { return WriteAll(small, kTwoRects) && WriteAll(large, ManyPathsSvg(paths)); }
+};
+
 // n closed polylines of four points, on layers of three colours (ACI 1 to 3).
 QByteArray ManyPolylinesDxf(int n)
 {
@@ -1240,12 +1250,11 @@ private slots:
         JobWindow w;
         ScriptedBoxes boxes;
         OpenDialog dialog;
-        QTemporaryDir dir;
-        const QString small = dir.filePath(QStringLiteral("two-rects.svg"));
-        const QString large = dir.filePath(QStringLiteral("paths.svg"));
-        const QString other = dir.filePath(QStringLiteral("other.kwrk2"));
-        QVERIFY(WriteAll(small, kTwoRects));
-        QVERIFY(WriteAll(large, ManyPathsSvg(20000)));
+        ImportFiles files;
+        QVERIFY(files.Write(20000));
+        const QString& small = files.small;
+        const QString& large = files.large;
+        const QString other = files.dir.filePath(QStringLiteral("other.kwrk2"));
         QVERIFY(WriteAll(other, "<?xml version=\"1.0\"?>\n<KerfwerksProject/>\n"));
         AppPrefs* prefs = GetAppPrefs();
         prefs->GroupImportedShapes = false;
@@ -1327,11 +1336,10 @@ private slots:
     {
         JobWindow w;
         ScriptedBoxes boxes;
-        QTemporaryDir dir;
-        const QString small = dir.filePath(QStringLiteral("two-rects.svg"));
-        const QString large = dir.filePath(QStringLiteral("paths.svg"));
-        QVERIFY(WriteAll(small, kTwoRects));
-        QVERIFY(WriteAll(large, ManyPathsSvg(300)));
+        ImportFiles files;
+        QVERIFY(files.Write(300));
+        const QString& small = files.small;
+        const QString& large = files.large;
         AppPrefs* prefs = GetAppPrefs();
         prefs->GroupImportedShapes = false;
         prefs->SelectImportedShapes = true;
@@ -1408,11 +1416,10 @@ private slots:
         JobWindow w;
         ScriptedBoxes boxes;
         OpenDialog dialog;
-        QTemporaryDir dir;
-        const QString small = dir.filePath(QStringLiteral("two-rects.svg"));
-        const QString large = dir.filePath(QStringLiteral("paths.svg"));
-        QVERIFY(WriteAll(small, kTwoRects));
-        QVERIFY(WriteAll(large, ManyPathsSvg(20000)));
+        ImportFiles files;
+        QVERIFY(files.Write(20000));
+        const QString& small = files.small;
+        const QString& large = files.large;
         AppPrefs* prefs = GetAppPrefs();
         prefs->GroupImportedShapes = false;
         prefs->SelectImportedShapes = true;
