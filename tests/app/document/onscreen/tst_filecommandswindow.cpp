@@ -203,6 +203,12 @@ const QByteArray kTwoRects =
     "stroke-width=\"0.2\"/>\n"
     "</svg>\n";
 
+// The two rectangles of kTwoRects drawn: 39 + 21 + 39 across and 19 high.
+bool TwoRectsDrawn(const QRect& box)
+{
+    return !box.isEmpty() && qAbs(double(box.width()) / box.height() - 99.0 / 19.0) < 0.5;
+}
+
 // The positions (mm, from the first) of the edges that a row through the
 // middle of the ink crosses, and of those a column through its first tenth
 // crosses, as rsvg-convert renders the file at 10 pixels per millimetre.
@@ -359,6 +365,35 @@ struct Program
             kTimeoutMs);
         return shot;
     }
+    // What `w` shows now.
+    QImage Look(const ShownWindow& w)
+    {
+        return Shot(QStringLiteral("look.png")).copy(QRect(w.x, w.y, w.width, w.height));
+    }
+    // Waits until the screen under the window that showed `look` at `gone`
+    // no longer shows it. Without a window manager the screen keeps a
+    // closed window's pixels until the program paints that area again,
+    // which a busy program does some time later: a red Cancel icon left
+    // there is no shape drawn. A window that opens there counts too.
+    void Repainted(const ShownWindow& gone, const QImage& look)
+    {
+        if (look.isNull())
+            return;
+        const QRect area(gone.x, gone.y, gone.width, gone.height);
+        PollUntil(
+            [&]
+            {
+                const QImage now = Shot(QStringLiteral("repainted.png")).copy(area);
+                if (now.size() != look.size())
+                    return false;
+                qint64 same = 0;
+                for (int y = 0; y < now.height(); ++y)
+                    for (int x = 0; x < now.width(); ++x)
+                        same += now.pixel(x, y) == look.pixel(x, y);
+                return same * 2 < qint64(now.width()) * now.height();
+            },
+            kTimeoutMs);
+    }
     // Runs the file dialog titled `title` with the typed path (or paths:
     // the folder first, then the quoted names).
     // Why the last ChooseFile failed.
@@ -371,17 +406,26 @@ struct Program
             failure = QStringLiteral("no window \"%1\" showed").arg(title);
             return false;
         }
+        QImage look;
         for (const QString& text : typed)
         {
-            if (!Focus(*dialog) || !Keys(*dialog, {QStringLiteral("ctrl+a")}) || !Type(*dialog, text) ||
-                !Keys(*dialog, {QStringLiteral("Return")}))
+            if (!Focus(*dialog) || !Keys(*dialog, {QStringLiteral("ctrl+a")}) || !Type(*dialog, text))
+            {
+                failure = QStringLiteral("typing into \"%1\" failed").arg(title);
+                return false;
+            }
+            look = Look(*dialog);
+            if (!Keys(*dialog, {QStringLiteral("Return")}))
             {
                 failure = QStringLiteral("typing into \"%1\" failed").arg(title);
                 return false;
             }
         }
         if (WaitGone(Pid(), title))
+        {
+            Repainted(*dialog, look);
             return true;
+        }
         failure = QStringLiteral("\"%1\" stayed open after the name was typed").arg(title);
         return false;
     }
@@ -526,16 +570,22 @@ private slots:
         QVERIFY2((bed.center() - viewCentre).manhattanLength() > 60, "the view's centre stayed on the bed's");
 
         QVERIFY(program.Import({svg}));
+        // A loaded machine may show a frame before both are in: look until
+        // their shape shows.
         QRect red;
         PollUntil(
             [&]
             {
                 shot = program.Settled(QStringLiteral("import-2.png"));
                 red = Box(shot, before, canvas, Reddish);
-                return !red.isEmpty();
+                return TwoRectsDrawn(red);
             },
             kTimeoutMs);
-        QVERIFY2(!red.isEmpty(), "nothing was drawn");
+        QVERIFY2(TwoRectsDrawn(red), qPrintable(QStringLiteral("red drawn over %1 x %2 at (%3, %4)")
+                                                    .arg(red.width())
+                                                    .arg(red.height())
+                                                    .arg(red.left())
+                                                    .arg(red.top())));
         // Centred on the view's centre, not the bed's.
         QVERIFY2(qAbs(red.center().x() - viewCentre.x()) <= 4 && qAbs(red.center().y() - viewCentre.y()) <= 4,
                  qPrintable(QStringLiteral("drawn about (%1, %2), view centre (%3, %4)")
@@ -543,9 +593,6 @@ private slots:
                                 .arg(red.center().y())
                                 .arg(viewCentre.x())
                                 .arg(viewCentre.y())));
-        // Two rectangles: 39 + 21 + 39 across and 19 high.
-        QVERIFY2(qAbs(double(red.width()) / red.height() - 99.0 / 19.0) < 0.5,
-                 qPrintable(QStringLiteral("%1 x %2").arg(red.width()).arg(red.height())));
         // The vertical edges: columns with red between the top and bottom
         // edges (dashed while selected, so the whole height counts).
         int edges = 0;
@@ -607,14 +654,16 @@ private slots:
             std::optional<ShownWindow> box =
                 WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
             QVERIFY2(box, "no question about the project file");
+            const QImage look = program.Look(*box);
             QVERIFY(Keys(*box, {QString::fromLatin1(answer.key)}));
             QVERIFY(WaitGone(program.Pid(), QStringLiteral("Import Kerfwerks Project?")));
+            program.Repainted(*box, look);
             QImage shot;
             const bool drawn = PollUntil(
                 [&]
                 {
                     shot = program.Settled(QStringLiteral("project-1.png"));
-                    return !Box(shot, empty, canvas, Reddish).isEmpty();
+                    return TwoRectsDrawn(Box(shot, empty, canvas, Reddish));
                 },
                 answer.drawn ? kTimeoutMs : 3000);
             QCOMPARE(drawn, answer.drawn);
@@ -667,13 +716,17 @@ private slots:
                          shot = program.Settled(QStringLiteral("several-1.png"));
                          red = Box(shot, before, canvas, Reddish);
                          blue = Box(shot, before, canvas, Bluish);
-                         return !red.isEmpty() && !blue.isEmpty();
+                         // A wide and a tall shape, both whole.
+                         return !red.isEmpty() && !blue.isEmpty() && red.width() > red.height() * 4 &&
+                                blue.height() > blue.width() * 4;
                      },
                      kTimeoutMs),
-                 "not both files came in");
-        // Each on the view's centre: a wide and a tall shape crossing.
-        QVERIFY(red.width() > red.height() * 4);
-        QVERIFY(blue.height() > blue.width() * 4);
+                 qPrintable(QStringLiteral("not both files came in: red %1 x %2, blue %3 x %4")
+                                .arg(red.width())
+                                .arg(red.height())
+                                .arg(blue.width())
+                                .arg(blue.height())));
+        // Each on the view's centre: the two cross.
         QVERIFY((red.center() - blue.center()).manhattanLength() <= 6);
         QVERIFY((red.center() - viewCentre).manhattanLength() <= 8);
     }
@@ -897,8 +950,10 @@ private slots:
         QVERIFY2(program.FileMenuOpens(*progress, QStringLiteral("cancel-menu.png")),
                  qPrintable(program.failure));
         QVERIFY2(Titled(program.Pid(), QStringLiteral("Reading File")), "the read ended before its Cancel");
+        const QImage look = program.Look(*progress);
         QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
+        program.Repainted(*progress, look);
 
         // Nothing came in: no red on the canvas, the title unmodified.
         const QImage after = program.Settled(QStringLiteral("cancel-3.png"));
@@ -968,8 +1023,10 @@ private slots:
         QVERIFY2(program.ChooseFile(QStringLiteral("Open Project"), {large}), qPrintable(program.failure));
         progress = WaitTitled(program.Pid(), QStringLiteral("Reading File"));
         QVERIFY2(progress, "no progress dialog for the second read");
+        const QImage look = program.Look(*progress);
         QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
+        program.Repainted(*progress, look);
         QVERIFY2(PollUntil([&]
                            { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); },
                            kTimeoutMs),
