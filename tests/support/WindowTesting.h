@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSize>
 #include <QSocketNotifier>
@@ -301,6 +302,45 @@ inline QImage Screenshot(const QString& path)
     if (!RunTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, out))
         return QImage();
     return QImage(path);
+}
+
+// The screen area of window `w`.
+inline QRect AreaOf(const ShownWindow& w)
+{
+    return QRect(w.x, w.y, w.width, w.height);
+}
+
+// What the screen shows over `area` now; null on failure.
+inline QImage ScreenArea(const QRect& area, const QString& path)
+{
+    const QImage shot = Screenshot(path);
+    return shot.isNull() ? QImage() : shot.copy(area);
+}
+
+// Waits until the screen over `area`, where a window that closed showed
+// `look`, no longer shows it: more than the share `changed` of its pixels
+// differ from the look. Without a window manager the screen keeps a closed
+// window's pixels until the window below paints that area again, which a
+// busy program does some time later. A window that opens there counts too.
+// True at once when there is no look to compare.
+inline bool WaitRepainted(const QRect& area, const QImage& look, const QString& path, int timeoutMs,
+                          double changed = 0.5)
+{
+    if (look.isNull())
+        return true;
+    return PollUntil(
+        [&]
+        {
+            const QImage now = ScreenArea(area, path);
+            if (now.size() != look.size())
+                return false;
+            qint64 differing = 0;
+            for (int y = 0; y < now.height(); ++y)
+                for (int x = 0; x < now.width(); ++x)
+                    differing += now.pixel(x, y) != look.pixel(x, y);
+            return double(differing) > changed * double(now.width()) * now.height();
+        },
+        timeoutMs);
 }
 
 // Gives window `id` the keyboard focus and waits until it has it. Without a

@@ -236,8 +236,14 @@ private slots:
                      kTimeoutMs),
                  "no agreement viewer");
         QVERIFY2(viewer, "the program ended");
-        QImage shot = Screenshot(home.dir.filePath(QStringLiteral("viewer.png")));
-        QVERIFY(!shot.isNull());
+        QImage shot;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                shot = Screenshot(home.dir.filePath(QStringLiteral("viewer.png")));
+                return !shot.isNull() && PaintedBox(shot, *viewer);
+            },
+            10000));
         KeepShot(shot, QStringLiteral("documents_agreement.png"));
         QVERIFY(Key(*viewer, QStringLiteral("Escape")));
 
@@ -251,8 +257,14 @@ private slots:
                      kTimeoutMs),
                  "no warning");
         QVERIFY2(warning, "the program ended without the warning");
-        // The viewer is gone; the warning shows its text.
+        // The viewer is gone; the warning shows its text. Until something
+        // paints there, the screen keeps the viewer's text, which would pass
+        // for the warning's.
         QVERIFY(!WindowNamed(pid, QStringLiteral("End User License Agreement")));
+        const QRect overViewer = AreaOf(*warning) & AreaOf(*viewer);
+        QVERIFY2(WaitRepainted(overViewer, shot.copy(overViewer),
+                               home.dir.filePath(QStringLiteral("repainted.png")), 10000),
+                 "nothing was painted where the viewer was");
         QVERIFY(PollUntil(
             [&]
             {

@@ -366,33 +366,12 @@ struct Program
         return shot;
     }
     // What `w` shows now.
-    QImage Look(const ShownWindow& w)
-    {
-        return Shot(QStringLiteral("look.png")).copy(QRect(w.x, w.y, w.width, w.height));
-    }
+    QImage Look(const ShownWindow& w) { return ScreenArea(AreaOf(w), Path(QStringLiteral("look.png"))); }
     // Waits until the screen under the window that showed `look` at `gone`
-    // no longer shows it. Without a window manager the screen keeps a
-    // closed window's pixels until the program paints that area again,
-    // which a busy program does some time later: a red Cancel icon left
-    // there is no shape drawn. A window that opens there counts too.
+    // no longer shows it: a red Cancel icon left there is no shape drawn.
     void Repainted(const ShownWindow& gone, const QImage& look)
     {
-        if (look.isNull())
-            return;
-        const QRect area(gone.x, gone.y, gone.width, gone.height);
-        PollUntil(
-            [&]
-            {
-                const QImage now = Shot(QStringLiteral("repainted.png")).copy(area);
-                if (now.size() != look.size())
-                    return false;
-                qint64 same = 0;
-                for (int y = 0; y < now.height(); ++y)
-                    for (int x = 0; x < now.width(); ++x)
-                        same += now.pixel(x, y) == look.pixel(x, y);
-                return same * 2 < qint64(now.width()) * now.height();
-            },
-            kTimeoutMs);
+        WaitRepainted(AreaOf(gone), look, Path(QStringLiteral("repainted.png")), kTimeoutMs);
     }
     // Runs the file dialog titled `title` with the typed path (or paths:
     // the folder first, then the quoted names).

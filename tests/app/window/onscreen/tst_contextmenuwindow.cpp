@@ -291,8 +291,15 @@ private slots:
 
         // Choose Group.
         QVERIFY(Xdo({QStringLiteral("mousemove"), group->at(1), group->at(2)}));
+        const QRect menuArea(popupAt, QSize(popup->at(3).toInt(), popup->at(4).toInt()));
+        const QImage menuLook = ScreenArea(menuArea, home.dir.filePath(QStringLiteral("menu.png")));
         QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("1")}));
         QVERIFY(out.Wait(QStringLiteral("closed"), cursor));
+        // The menu lay over the corners read below, and the screen keeps
+        // its pixels, grey where its text is smoothed, until the canvas
+        // paints them again.
+        QVERIFY2(WaitRepainted(menuArea, menuLook, home.dir.filePath(QStringLiteral("repainted.png")), 15000),
+                 "the menu's area was not painted again");
         const auto grouped = out.Wait(QStringLiteral("steps"), stepsCursor);
         QVERIFY2(grouped, "no step");
         // One step, one selected shape (the group), one top-level shape.

@@ -206,9 +206,19 @@ class TestDeviceListWindow : public QObject
         QVERIFY(Keys(*wizard, {"alt+n"}));
         QThread::msleep(400);
         QVERIFY(Keep(Screenshot(home.dir.filePath("w8.png")), "wizard_summary.png"));
+        // The screen keeps the wizard's pixels over the list until the list
+        // paints them again. The two share their colours: once the list is
+        // painted about a fifth of the area differs, while the wizard's own
+        // last change (Finish pressed) is a hundredth.
+        const std::optional<ShownWindow> last = NamedWindow(program.processId(), "New Device Wizard");
+        QVERIFY(last);
+        const QRect overList = AreaOf(*last) & AreaOf(*devices);
+        const QImage summary = ScreenArea(overList, home.dir.filePath("wizard.png"));
         QVERIFY(Keys(*wizard, {"alt+f"}));
         QVERIFY2(PollUntil([&] { return !NamedWindow(program.processId(), "New Device Wizard"); }, 20000),
                  "the wizard stayed open");
+        QVERIFY2(WaitRepainted(overList, summary, home.dir.filePath("repainted.png"), 20000, 0.1),
+                 "the list was not painted again where the wizard was");
         QThread::msleep(500);
 
         const QImage listed = Screenshot(home.dir.filePath("listed.png"));
@@ -221,9 +231,13 @@ class TestDeviceListWindow : public QObject
 
         // OK from the list (Return in the list goes to the dialog's default).
         QVERIFY(ClickAt(*devices, 300, 200));
+        const QImage look = ScreenArea(AreaOf(*devices), home.dir.filePath("devices.png"));
         QVERIFY(Keys(*devices, {"Return"}));
         QVERIFY2(PollUntil([&] { return !NamedWindow(program.processId(), "Devices"); }, 20000),
                  "the device list stayed open");
+        // Its white list left on the canvas would pass for an empty canvas.
+        QVERIFY2(WaitRepainted(AreaOf(*devices), look, home.dir.filePath("repainted.png"), 20000),
+                 "the main window was not painted again where the device list was");
     }
 
 private slots:
