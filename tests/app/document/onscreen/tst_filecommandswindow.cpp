@@ -369,9 +369,9 @@ struct Program
     QImage Look(const ShownWindow& w) { return ScreenArea(AreaOf(w), Path(QStringLiteral("look.png"))); }
     // Waits until the screen under the window that showed `look` at `gone`
     // no longer shows it: a red Cancel icon left there is no shape drawn.
-    void Repainted(const ShownWindow& gone, const QImage& look)
+    bool Repainted(const ShownWindow& gone, const QImage& look)
     {
-        WaitRepainted(AreaOf(gone), look, Path(QStringLiteral("repainted.png")), kTimeoutMs);
+        return WaitRepainted(AreaOf(gone), look, Path(QStringLiteral("repainted.png")), kTimeoutMs);
     }
     // Runs the file dialog titled `title` with the typed path (or paths:
     // the folder first, then the quoted names).
@@ -385,28 +385,31 @@ struct Program
             failure = QStringLiteral("no window \"%1\" showed").arg(title);
             return false;
         }
+        // The dialog's look before the last Return, for the wait below.
         QImage look;
         for (const QString& text : typed)
         {
-            if (!Focus(*dialog) || !Keys(*dialog, {QStringLiteral("ctrl+a")}) || !Type(*dialog, text))
-            {
-                failure = QStringLiteral("typing into \"%1\" failed").arg(title);
-                return false;
-            }
-            look = Look(*dialog);
-            if (!Keys(*dialog, {QStringLiteral("Return")}))
+            const bool entered =
+                Focus(*dialog) && Keys(*dialog, {QStringLiteral("ctrl+a")}) && Type(*dialog, text);
+            if (entered)
+                look = Look(*dialog);
+            if (!entered || !Keys(*dialog, {QStringLiteral("Return")}))
             {
                 failure = QStringLiteral("typing into \"%1\" failed").arg(title);
                 return false;
             }
         }
-        if (WaitGone(Pid(), title))
+        if (!WaitGone(Pid(), title))
         {
-            Repainted(*dialog, look);
-            return true;
+            failure = QStringLiteral("\"%1\" stayed open after the name was typed").arg(title);
+            return false;
         }
-        failure = QStringLiteral("\"%1\" stayed open after the name was typed").arg(title);
-        return false;
+        if (!Repainted(*dialog, look))
+        {
+            failure = QStringLiteral("the area of \"%1\" was not painted again").arg(title);
+            return false;
+        }
+        return true;
     }
     bool Import(const QStringList& typed)
     {
@@ -636,7 +639,7 @@ private slots:
             const QImage look = program.Look(*box);
             QVERIFY(Keys(*box, {QString::fromLatin1(answer.key)}));
             QVERIFY(WaitGone(program.Pid(), QStringLiteral("Import Kerfwerks Project?")));
-            program.Repainted(*box, look);
+            QVERIFY2(program.Repainted(*box, look), "the question's area was not painted again");
             QImage shot;
             const bool drawn = PollUntil(
                 [&]
@@ -932,7 +935,7 @@ private slots:
         const QImage look = program.Look(*progress);
         QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
-        program.Repainted(*progress, look);
+        QVERIFY2(program.Repainted(*progress, look), "the progress dialog's area was not painted again");
 
         // Nothing came in: no red on the canvas, the title unmodified.
         const QImage after = program.Settled(QStringLiteral("cancel-3.png"));
@@ -1005,7 +1008,7 @@ private slots:
         const QImage look = program.Look(*progress);
         QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
-        program.Repainted(*progress, look);
+        QVERIFY2(program.Repainted(*progress, look), "the progress dialog's area was not painted again");
         QVERIFY2(PollUntil([&]
                            { return WindowName(program.main.id).startsWith(QLatin1String("<untitled>")); },
                            kTimeoutMs),
