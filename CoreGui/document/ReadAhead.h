@@ -26,6 +26,21 @@ inline void ReadAhead(const QList<Shape*>& list, qsizetype i)
         }
 }
 
+// For light walks that read a few of each shape's own fields (type, layer,
+// flags, the planner's keys) and nothing behind them: fetches the lines of
+// the shape a dozen entries on (back, for a walk from the end) that hold
+// those.
+inline void ReadShapeAhead(const QList<Shape*>& list, qsizetype i, qsizetype step = 1)
+{
+    const qsizetype at = i + 12 * step;
+    if (at >= 0 && at < list.size())
+        if (const Shape* next = list.at(at))
+        {
+            __builtin_prefetch(next);
+            __builtin_prefetch(&next->sequenceIndex);
+        }
+}
+
 // Visits the list with ReadAhead.
 template <typename Visit> void VisitReadingAhead(const QList<Shape*>& list, Visit&& visit)
 {

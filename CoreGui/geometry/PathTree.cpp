@@ -245,6 +245,15 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     QList<Shape*> containers;
     for (qsizetype i = 0; i < list.size(); ++i)
     {
+        // The shape's own fields, then its outline's (the node's path is the
+        // shape itself for paths).
+        if (i + 12 < list.size())
+            if (const Shape* ahead = block[i + 12].shape)
+            {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->bounds);
+                __builtin_prefetch(&block[i + 12].path->outputFlags);
+            }
         const PathTreeNode* node = &block[i];
         if (!node->shape)
             continue;

@@ -223,8 +223,12 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
     // saves growing the list and the source table step by step.
     output.reserve(output.size() + shapes.size());
     sourceOf.reserve(shapes.size());
-    for (Shape* shape : std::as_const(shapes))
+    for (qsizetype i = 0; i < shapes.size(); ++i)
     {
+        // A design listed in another order than it was made in lies far
+        // apart in memory.
+        ReadAhead(shapes, i);
+        Shape* shape = shapes.at(i);
         if (!shape)
             continue;
         shape->CollectTabs(true, false);
@@ -306,11 +310,16 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
     // The list moves, so that no second one of its length is made.
     firstOrder = std::exchange(output, QList<Shape*>());
 
-    // 7. Runs of equal sort keys.
-    qsizetype runs = 1;
+    // 7. Runs of equal sort keys, found in one walk: where each one ends.
+    std::vector<qsizetype> runEnds;
     for (qsizetype i = 1; i < firstOrder.size(); ++i)
+    {
+        ReadShapeAhead(firstOrder, i);
         if (firstOrder.at(i)->sortKey != firstOrder.at(i - 1)->sortKey)
-            ++runs;
+            runEnds.push_back(i);
+    }
+    runEnds.push_back(firstOrder.size());
+    const qsizetype runs = qsizetype(runEnds.size());
 
     // 8. Progress.
     m_runs = int(runs);
@@ -323,9 +332,7 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
     qsizetype i0 = 0;
     for (qsizetype r = 0; i0 < firstOrder.size(); ++r)
     {
-        qsizetype i1 = i0 + 1;
-        while (i1 < firstOrder.size() && firstOrder.at(i1)->sortKey == firstOrder.at(i0)->sortKey)
-            ++i1;
+        const qsizetype i1 = runEnds[size_t(r)];
         if (!PlanRun(state, i0, i1, int(r * 5000)))
         {
             cancel();
@@ -434,9 +441,14 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         output.append(group->entries);
 
     // 11. Back into flattening order.
-    StableSortByKey(output, [](const Shape* entry) { return entry->sequenceIndex; });
+    StableSortByKey(
+        output, [](const Shape* entry) { return entry->sequenceIndex; },
+        [this](qsizetype i) { ReadShapeAhead(output, i); });
     for (qsizetype i = 0; i < output.size(); ++i)
+    {
+        ReadShapeAhead(output, i);
         output.at(i)->sequenceIndex = qint32(i);
+    }
 
     // 12. The tree of the shapes cut last, for outer shapes to wait for the
     // shapes inside them.
@@ -445,8 +457,10 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         sink.SetLabel(Label("Computing Inner/Outer shapes..."));
         sink.SetValue(base + 500);
         QList<Shape*> last;
-        for (Shape* entry : std::as_const(output))
+        for (qsizetype i = 0; i < output.size(); ++i)
         {
+            ReadShapeAhead(output, i);
+            Shape* entry = output.at(i);
             const bool isGroup = entry->GetType() == ShapeType_Group;
             const QList<Shape*> children = isGroup ? ChildrenOf(entry) : QList<Shape*>();
             const CutSetting* decides =
@@ -500,8 +514,10 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
             if (waited)
                 graph.AddEdge(copy, DependencyNode::Kind_PassThrough, shape, DependencyNode::Kind_Shape);
         };
-        for (Shape* entry : std::as_const(group->entries))
+        for (qsizetype i = 0; i < group->entries.size(); ++i)
         {
+            ReadShapeAhead(group->entries, i);
+            Shape* entry = group->entries.at(i);
             if (entry->GetType() == ShapeType_Group)
             {
                 for (Shape* child : static_cast<const GroupShape*>(entry)->Children())

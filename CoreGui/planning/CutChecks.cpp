@@ -3,6 +3,7 @@
 // likely wrong for the shapes on them. The user decides whether to go on.
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/geometry/BoundsOrder.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
@@ -187,6 +188,7 @@ bool CutBuilder::CheckDuplicatesAndOpenShapes()
     qint32 openCount = 0;
     for (qsizetype i = output.size() - 1; i >= 0; --i)
     {
+        ReadShapeAhead(output, i, -1);
         Shape* entry = output.at(i);
         if (!entry)
         {

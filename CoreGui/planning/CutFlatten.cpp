@@ -5,6 +5,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
@@ -199,11 +200,16 @@ void CutBuilder::SplitSubLayers(PathTree& tree)
     // A group takes at most the entries of its layer copy's priority: room
     // for that many in its maps saves growing them entry by entry.
     QHash<qint32, qsizetype> entriesOfPriority;
-    for (const Shape* entry : std::as_const(output))
-        if (entry && entry->layer)
-            ++entriesOfPriority[entry->layer->priority];
     for (qsizetype index = 0; index < output.size(); ++index)
     {
+        ReadShapeAhead(output, index);
+        const Shape* entry = output.at(index);
+        if (entry && entry->layer)
+            ++entriesOfPriority[entry->layer->priority];
+    }
+    for (qsizetype index = 0; index < output.size(); ++index)
+    {
+        ReadAhead(output, index);
         Shape* entry = output.at(index);
         if (!entry || !entry->layer)
             continue;

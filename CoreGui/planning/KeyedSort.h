@@ -10,8 +10,10 @@
 // per entry, so that a long list is not sorted through its pointers (which
 // would visit every object again at each merge step). Keys within a range of
 // a few times the list length are counted; others are sorted as one integer
-// of key and position.
-template <typename T, typename KeyOf> void StableSortByKey(QList<T*>& list, KeyOf keyOf)
+// of key and position. readAhead(i) comes before the key of entry i is
+// read, for a caller that fetches entries ahead.
+template <typename T, typename KeyOf, typename ReadAheadOf>
+void StableSortByKey(QList<T*>& list, KeyOf keyOf, ReadAheadOf readAhead)
 {
     const qsizetype n = list.size();
     if (n < 2)
@@ -22,6 +24,7 @@ template <typename T, typename KeyOf> void StableSortByKey(QList<T*>& list, KeyO
     bool sorted = true;
     for (qsizetype i = 0; i < n; ++i)
     {
+        readAhead(i);
         const qint32 k = keyOf(list.at(i));
         keys[size_t(i)] = k;
         if (i == 0)
@@ -57,4 +60,9 @@ template <typename T, typename KeyOf> void StableSortByKey(QList<T*>& list, KeyO
             out[i] = list.at(qsizetype(packed[size_t(i)] & 0xffffffffu));
     }
     list = std::move(out);
+}
+
+template <typename T, typename KeyOf> void StableSortByKey(QList<T*>& list, KeyOf keyOf)
+{
+    StableSortByKey(list, keyOf, [](qsizetype) {});
 }

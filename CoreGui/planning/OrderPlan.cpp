@@ -1,6 +1,7 @@
 #include "CoreGui/planning/OrderPlan.h"
 
 #include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/UserFeedback.h"
@@ -47,8 +48,11 @@ void OrderPlan::Run()
     farPoint = Point2(workArea.x * (0.5f + mirroredDirection.x), workArea.y * (0.5f + mirroredDirection.y));
     if (options & ByDirection)
         position = farPoint;
-    for (Shape* item : std::as_const(items))
-        item->sortKey = 0;
+    for (qsizetype i = 0; i < items.size(); ++i)
+    {
+        ReadShapeAhead(items, i);
+        items.at(i)->sortKey = 0;
+    }
 
     for (qint32 kind : std::as_const(passes))
     {
@@ -59,7 +63,10 @@ void OrderPlan::Run()
             const qint32 key = items.at(first)->sortKey;
             qsizetype last = first + 1;
             while (last < n && items.at(last)->sortKey == key)
+            {
+                ReadShapeAhead(items, last);
                 ++last;
+            }
             switch (kind)
             {
             case ByGroup:
@@ -79,7 +86,9 @@ void OrderPlan::Run()
             }
             first = last;
         }
-        StableSortByKey(items, [](const Shape* item) { return item->sortKey; });
+        StableSortByKey(
+            items, [](const Shape* item) { return item->sortKey; },
+            [this](qsizetype i) { ReadShapeAhead(items, i); });
         if (progress && progress->WasCancelled())
             return;
     }

@@ -12,6 +12,7 @@
 #include "CoreGui/planning/OrderPlan.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/planning/CutDependencyGraph.h"
@@ -285,6 +286,7 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
     bool sequenced = true;
     for (qsizetype i = first; i < last; ++i)
     {
+        ReadShapeAhead(p.items, i);
         Shape* item = p.items.at(i);
         paths.append(item->GetType() == ShapeType_Path ? static_cast<PathShape*>(item) : nullptr);
         sequenced = sequenced && item->sequenceIndex >= 0;
@@ -329,8 +331,13 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         bool fromNodes = bySequence;
         if (fromNodes)
         {
-            for (const PathTreeNode* node : std::as_const(p.tree->nodes))
+            const QList<PathTreeNode*>& treeNodes = p.tree->nodes;
+            for (qsizetype k = 0; k < treeNodes.size(); ++k)
             {
+                if (k + 12 < treeNodes.size())
+                    if (const Shape* ahead = treeNodes.at(k + 12)->shape)
+                        __builtin_prefetch(&ahead->sequenceIndex);
+                const PathTreeNode* node = treeNodes.at(k);
                 if (node->detached || !node->shape)
                     continue;
                 const qint32 c = CandidateOf(node->shape);
