@@ -81,6 +81,21 @@ bool PaintedBox(const QImage& shot, const ShownWindow& w)
     return dark > 200 && light > w.width * w.height / 2;
 }
 
+// A screenshot taken once window `w` shows as a painted box; null when it
+// does not within ten seconds.
+QImage ShotOncePainted(const QString& path, const ShownWindow& w)
+{
+    QImage shot;
+    const bool painted = PollUntil(
+        [&]
+        {
+            shot = Screenshot(path);
+            return !shot.isNull() && PaintedBox(shot, w);
+        },
+        10000);
+    return painted ? shot : QImage();
+}
+
 // Columns between x0 and x1 with a drawn pixel (darker than the grid's
 // grey 224) within two rows of y: a drawn edge, anti-aliased.
 int DrawnOnRow(const QImage& shot, int x0, int x1, int y)
@@ -236,14 +251,8 @@ private slots:
                      kTimeoutMs),
                  "no agreement viewer");
         QVERIFY2(viewer, "the program ended");
-        QImage shot;
-        QVERIFY(PollUntil(
-            [&]
-            {
-                shot = Screenshot(home.dir.filePath(QStringLiteral("viewer.png")));
-                return !shot.isNull() && PaintedBox(shot, *viewer);
-            },
-            10000));
+        QImage shot = ShotOncePainted(home.dir.filePath(QStringLiteral("viewer.png")), *viewer);
+        QVERIFY2(!shot.isNull(), "the agreement viewer was not painted");
         KeepShot(shot, QStringLiteral("documents_agreement.png"));
         QVERIFY(Key(*viewer, QStringLiteral("Escape")));
 
@@ -265,13 +274,8 @@ private slots:
         QVERIFY2(WaitRepainted(overViewer, shot.copy(overViewer),
                                home.dir.filePath(QStringLiteral("repainted.png")), 10000),
                  "nothing was painted where the viewer was");
-        QVERIFY(PollUntil(
-            [&]
-            {
-                shot = Screenshot(home.dir.filePath(QStringLiteral("warning.png")));
-                return !shot.isNull() && PaintedBox(shot, *warning);
-            },
-            10000));
+        shot = ShotOncePainted(home.dir.filePath(QStringLiteral("warning.png")), *warning);
+        QVERIFY2(!shot.isNull(), "the warning was not painted");
         KeepShot(shot, QStringLiteral("documents_warning.png"));
 
         QVERIFY(Key(*warning, QStringLiteral("Return")));
@@ -344,14 +348,8 @@ private slots:
                      kTimeoutMs),
                  "no restore offer");
         QVERIFY2(question, "the program ended");
-        QImage shot;
-        QVERIFY(PollUntil(
-            [&]
-            {
-                shot = Screenshot(home.dir.filePath(QStringLiteral("offer.png")));
-                return !shot.isNull() && PaintedBox(shot, *question);
-            },
-            10000));
+        QImage shot = ShotOncePainted(home.dir.filePath(QStringLiteral("offer.png")), *question);
+        QVERIFY2(!shot.isNull(), "the restore offer was not painted");
         KeepShot(shot, QStringLiteral("documents_restore_offer.png"));
         // The box takes the letter of its Yes button.
         QVERIFY(Key(*question, QStringLiteral("y")));
