@@ -50,3 +50,13 @@ template <typename Visit> void VisitReadingAhead(const QList<Shape*>& list, Visi
         visit(list.at(i));
     }
 }
+
+// Visits the list with ReadShapeAhead.
+template <typename Visit> void VisitReadingShapesAhead(const QList<Shape*>& list, Visit&& visit)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+    {
+        ReadShapeAhead(list, i);
+        visit(list.at(i));
+    }
+}

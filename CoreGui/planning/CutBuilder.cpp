@@ -457,22 +457,22 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         sink.SetLabel(Label("Computing Inner/Outer shapes..."));
         sink.SetValue(base + 500);
         QList<Shape*> last;
-        for (qsizetype i = 0; i < output.size(); ++i)
-        {
-            ReadShapeAhead(output, i);
-            Shape* entry = output.at(i);
-            const bool isGroup = entry->GetType() == ShapeType_Group;
-            const QList<Shape*> children = isGroup ? ChildrenOf(entry) : QList<Shape*>();
-            const CutSetting* decides =
-                isGroup ? (children.isEmpty() ? nullptr : children.first()->layer) : entry->layer;
-            const LayerGroup* group = layerGroups.value(const_cast<CutSetting*>(decides), nullptr);
-            if (!group || !group->isLastSubLayer)
-                continue;
-            if (isGroup)
-                last.append(children);
-            else
-                last.append(entry);
-        }
+        VisitReadingShapesAhead(
+            output,
+            [&](Shape* entry)
+            {
+                const bool isGroup = entry->GetType() == ShapeType_Group;
+                const QList<Shape*> children = isGroup ? ChildrenOf(entry) : QList<Shape*>();
+                const CutSetting* decides =
+                    isGroup ? (children.isEmpty() ? nullptr : children.first()->layer) : entry->layer;
+                const LayerGroup* group = layerGroups.value(const_cast<CutSetting*>(decides), nullptr);
+                if (!group || !group->isLastSubLayer)
+                    return;
+                if (isGroup)
+                    last.append(children);
+                else
+                    last.append(entry);
+            });
         state.tree->Build(last, TestOption(ByLayer), true, false, &sink, base + 500, base + 999);
     }
 
@@ -514,18 +514,17 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
             if (waited)
                 graph.AddEdge(copy, DependencyNode::Kind_PassThrough, shape, DependencyNode::Kind_Shape);
         };
-        for (qsizetype i = 0; i < group->entries.size(); ++i)
-        {
-            ReadShapeAhead(group->entries, i);
-            Shape* entry = group->entries.at(i);
-            if (entry->GetType() == ShapeType_Group)
-            {
-                for (Shape* child : static_cast<const GroupShape*>(entry)->Children())
-                    addShape(child);
-            }
-            else
-                addShape(entry);
-        }
+        VisitReadingShapesAhead(group->entries,
+                                [&](Shape* entry)
+                                {
+                                    if (entry->GetType() == ShapeType_Group)
+                                    {
+                                        for (Shape* child : static_cast<const GroupShape*>(entry)->Children())
+                                            addShape(child);
+                                    }
+                                    else
+                                        addShape(entry);
+                                });
     }
     // Outer shapes wait for the shapes inside them.
     if (state.anyNeedsTree)

@@ -200,13 +200,12 @@ void CutBuilder::SplitSubLayers(PathTree& tree)
     // A group takes at most the entries of its layer copy's priority: room
     // for that many in its maps saves growing them entry by entry.
     QHash<qint32, qsizetype> entriesOfPriority;
-    for (qsizetype index = 0; index < output.size(); ++index)
-    {
-        ReadShapeAhead(output, index);
-        const Shape* entry = output.at(index);
-        if (entry && entry->layer)
-            ++entriesOfPriority[entry->layer->priority];
-    }
+    VisitReadingShapesAhead(output,
+                            [&](const Shape* entry)
+                            {
+                                if (entry && entry->layer)
+                                    ++entriesOfPriority[entry->layer->priority];
+                            });
     for (qsizetype index = 0; index < output.size(); ++index)
     {
         ReadAhead(output, index);

@@ -48,11 +48,7 @@ void OrderPlan::Run()
     farPoint = Point2(workArea.x * (0.5f + mirroredDirection.x), workArea.y * (0.5f + mirroredDirection.y));
     if (options & ByDirection)
         position = farPoint;
-    for (qsizetype i = 0; i < items.size(); ++i)
-    {
-        ReadShapeAhead(items, i);
-        items.at(i)->sortKey = 0;
-    }
+    VisitReadingShapesAhead(items, [](Shape* item) { item->sortKey = 0; });
 
     for (qint32 kind : std::as_const(passes))
     {
