@@ -5,9 +5,10 @@
 //
 // A candidate is passed over without scoring it only when a lower bound of
 // its score (from the box of its vertices) already exceeds the best score so
-// far. The indexed search visits candidates in the order of those bounds
-// through a k-d tree over the boxes and stops once no bound can beat the
-// best; it finds the same candidate as scoring every one in list order.
+// far. The indexed search walks a k-d tree over the boxes from the leaf of
+// the path cut last outwards, visits the candidates of each part in the
+// order of their bounds and passes over whatever no bound in it lets beat
+// the best; it finds the same candidate as scoring every one in list order.
 
 #include "CoreGui/planning/OrderPlan.h"
 
@@ -153,9 +154,9 @@ private:
     bool NodeInS(const PathTreeNode* node) const;
     const PathTreeNode* TreeNodeOf(qint32 c) const
     {
-        if (!nodeOf.empty())
-            return nodeOf[size_t(c)];
-        return p.tree ? p.tree->NodeOf(paths.at(c)) : nullptr;
+        if (treeNodesKnown)
+            return records[size_t(c)].treeNode;
+        return p.tree ? p.tree->NodeOf(records[size_t(c)].path) : nullptr;
     }
     void Activate(qint32 c, bool on);
     // The counts of ready members of every index node, from the flags.
@@ -179,7 +180,7 @@ private:
             back = dirBack[at];
             return;
         }
-        EntryDirections(paths.at(c), i, forward, back);
+        EntryDirections(records[size_t(c)].path, i, forward, back);
     }
     double CandidateBound(qint32 c) const
     {
@@ -197,7 +198,23 @@ private:
     OrderPlan& p;
     qsizetype first;
     qsizetype last;
-    QList<PathShape*> paths; // per candidate; null for shapes that are not paths
+    // What a step reads of a candidate, in one place: scoring, cutting and
+    // releasing a candidate near the head then miss the cache once, not
+    // once in each of several tables indexed by candidate.
+    struct alignas(32) CandidateRecord
+    {
+        PathShape* path = nullptr; // null for shapes that are not paths
+        const PathTreeNode* treeNode = nullptr;
+        DependencyNode* graphNode = nullptr; // null for none
+        qint32 member = -1;                  // in the index, -1 for none
+        qint32 leaf = -1;                    // the index node holding the member
+    };
+    std::vector<CandidateRecord> records; // per candidate
+    // The records hold the candidates' tree and graph nodes; not when the
+    // items hold a shape twice (the lookups then go through the tree and the
+    // graph each time).
+    bool treeNodesKnown = false;
+    bool graphNodesKnown = false;
     // Candidate of a shape of this run, -1 for others. The planner numbers
     // its entries in sequence, so a table by sequence number stands in for
     // the hashed lookup when no two candidates share a number.
@@ -225,18 +242,12 @@ private:
     }
     QHash<const Shape*, qint32> candidateOf;
     std::vector<qint32> candidateBySequence;
-    // Per candidate its node in the graph, null for none; empty when a shape
-    // is listed twice (Remove then looks the node up).
-    std::vector<DependencyNode*> graphNodeOf;
     bool bySequence = false;
     std::vector<char> inS;    // per candidate
     std::vector<char> placed; // per candidate
     // Candidates in S, in list order, for the steps that walk them in order.
     std::set<qint32> active;
-    // Per candidate its tree node, and per tree node index the candidate
-    // whose node it is; empty when the items hold a shape twice (the lookup
-    // then goes through the tree each time).
-    std::vector<const PathTreeNode*> nodeOf;
+    // Per tree node index the candidate whose node it is.
     std::vector<qint32> candidateOfNode;
     QSet<const Shape*> otherS; // released shapes outside this run
     float k = 0.1f;            // direction-change weight
@@ -255,10 +266,8 @@ private:
     std::vector<qint32> dirOffset; // per candidate: first entry in the two lists, or -1
     std::vector<Point2> dirForward;
     std::vector<Point2> dirBack;
-    std::vector<Member> members;  // candidates in index order
-    std::vector<char> memberInS;  // per member: its candidate is in S
-    std::vector<qint32> memberOf; // per candidate: its member
-    std::vector<qint32> leafOf;   // per candidate: its index node
+    std::vector<Member> members; // candidates in index order
+    std::vector<char> memberInS; // per member: its candidate is in S
     std::vector<TreeNode> nodes;
     std::vector<float> nodeBacklash; // 9 per node, with backlash hiding
     // Per index node, kept apart for the walks up on every change: its
@@ -274,6 +283,7 @@ private:
         bool operator>(const QueueEntry& o) const { return bound > o.bound; }
     };
     std::vector<QueueEntry> queue; // storage of the best-first search, kept between steps
+    qint32 startNode = -1;         // where the next search starts: the leaf of the path cut last
     QList<qint32> bare;            // active candidates without primitives
 };
 
@@ -281,14 +291,15 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
     : p(plan), first(firstItem), last(lastItem)
 {
     const qsizetype n = last - first;
-    paths.reserve(n);
+    records.resize(size_t(n));
     qint64 highestSequence = -1;
     bool sequenced = true;
     for (qsizetype i = first; i < last; ++i)
     {
         ReadShapeAhead(p.items, i);
         Shape* item = p.items.at(i);
-        paths.append(item->GetType() == ShapeType_Path ? static_cast<PathShape*>(item) : nullptr);
+        if (item->GetType() == ShapeType_Path)
+            records[size_t(i - first)].path = static_cast<PathShape*>(item);
         sequenced = sequenced && item->sequenceIndex >= 0;
         highestSequence = std::max(highestSequence, qint64(item->sequenceIndex));
     }
@@ -324,7 +335,7 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
     placed.assign(size_t(n), 0);
     if (p.tree && listedOnce)
     {
-        nodeOf.assign(size_t(n), nullptr);
+        treeNodesKnown = true;
         // The tree's nodes in their own order, each to its candidate; a shape
         // with two nodes sends the lookup through the tree's table, which
         // holds one of them.
@@ -343,24 +354,24 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
                 const qint32 c = CandidateOf(node->shape);
                 if (c < 0)
                     continue;
-                if (nodeOf[size_t(c)])
+                if (records[size_t(c)].treeNode)
                 {
                     fromNodes = false;
                     break;
                 }
-                nodeOf[size_t(c)] = node;
+                records[size_t(c)].treeNode = node;
             }
         }
         if (!fromNodes)
             for (qsizetype c = 0; c < n; ++c)
-                nodeOf[size_t(c)] = p.tree->NodeOf(p.items.at(first + c));
+                records[size_t(c)].treeNode = p.tree->NodeOf(p.items.at(first + c));
         qint32 highest = -1;
-        for (const PathTreeNode* node : nodeOf)
-            if (node)
-                highest = std::max(highest, node->index);
+        for (const CandidateRecord& record : records)
+            if (record.treeNode)
+                highest = std::max(highest, record.treeNode->index);
         candidateOfNode.assign(size_t(highest + 1), -1);
         for (qsizetype c = 0; c < n; ++c)
-            if (const PathTreeNode* node = nodeOf[size_t(c)]; node && node->index >= 0)
+            if (const PathTreeNode* node = records[size_t(c)].treeNode; node && node->index >= 0)
                 candidateOfNode[size_t(node->index)] = qint32(c);
     }
 
@@ -393,14 +404,14 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         // the order the planner made them rather than by key.
         if (listedOnce)
         {
-            graphNodeOf.assign(size_t(n), nullptr);
+            graphNodesKnown = true;
             p.graph->ForEachNode(
                 [&](DependencyNode* node)
                 {
                     if (node->kind != DependencyNode::Kind_Shape)
                         return;
                     if (const qint32 c = CandidateOfNode(node); c >= 0)
-                        graphNodeOf[size_t(c)] = node;
+                        records[size_t(c)].graphNode = node;
                 });
         }
         // Everything ready at the start goes in at once; the index counts
@@ -449,7 +460,7 @@ bool OrderPlan::ScoreSearch::NodeInS(const PathTreeNode* node) const
     if (index >= 0 && size_t(index) < candidateOfNode.size())
     {
         const qint32 c = candidateOfNode[size_t(index)];
-        if (c >= 0 && static_cast<const Shape*>(paths.at(c)) == node->path)
+        if (c >= 0 && static_cast<const Shape*>(records[size_t(c)].path) == node->path)
             return inS[size_t(c)] != 0;
     }
     return InS(node->path);
@@ -470,10 +481,11 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
     }
     // The index's members are the paths with primitives (which only change
     // once cut), so the shape itself need not be read here.
-    const qint32 member = memberOf[size_t(c)];
+    const CandidateRecord& record = records[size_t(c)];
+    const qint32 member = record.member;
     if (member < 0)
     {
-        if (!paths.at(c))
+        if (!record.path)
             return;
         if (on)
             bare.append(c);
@@ -485,7 +497,7 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
     if (countsDeferred)
         return;
     const qint32 step = on ? 1 : -1;
-    for (qint32 n = leafOf[size_t(c)]; n >= 0; n = nodeParent[size_t(n)])
+    for (qint32 n = record.leaf; n >= 0; n = nodeParent[size_t(n)])
         nodeActive[size_t(n)] += step;
 }
 
@@ -493,7 +505,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
                                                                     bool rejectEarly) const
 {
     Evaluation ev;
-    PathShape* s = paths.at(c);
+    PathShape* s = records[size_t(c)].path;
     if (!s || !inS[size_t(c)])
         return ev;
     const quint32 o = p.options;
@@ -717,10 +729,11 @@ bool OrderPlan::ScoreSearch::FirstEligibleStep(Choice& choice) const
 
 void OrderPlan::ScoreSearch::BuildBoxes()
 {
-    const qint32 n = qint32(paths.size());
+    const qint32 n = qint32(records.size());
     // The index takes the boxes as its members; the plain walk reads them
     // by candidate.
-    auto isMember = [&](qint32 c) { return paths.at(c) && paths.at(c)->PrimCount() > 0; };
+    auto isMember = [&](qint32 c)
+    { return records[size_t(c)].path && records[size_t(c)].path->PrimCount() > 0; };
     if (indexed)
     {
         qint32 count = 0;
@@ -735,7 +748,6 @@ void OrderPlan::ScoreSearch::BuildBoxes()
     }
     if (p.options & HideBacklash)
         backlashLow.assign(size_t(n) * 9, 0.0f);
-    leafOf.assign(size_t(n), -1);
     const quint32 o = p.options;
     if (o & HideBacklash)
         dirOffset.assign(size_t(n), -1);
@@ -748,7 +760,7 @@ void OrderPlan::ScoreSearch::BuildBoxes()
     {
         if (!isMember(c))
             continue;
-        const PathShape* s = paths.at(c);
+        const PathShape* s = records[size_t(c)].path;
         float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
         float x1 = -x0, y1 = -x0;
         for (qsizetype i = 0; i < s->VertexCount(); ++i)
@@ -831,8 +843,6 @@ void OrderPlan::ScoreSearch::BuildBoxes()
 
 void OrderPlan::ScoreSearch::BuildIndex()
 {
-    const qint32 n = qint32(paths.size());
-    memberOf.assign(size_t(n), -1);
     // BuildBoxes gave the members, in candidate order.
     if (members.empty())
         return;
@@ -885,7 +895,7 @@ void OrderPlan::ScoreSearch::BuildIndex()
         if (job.end - job.begin <= kLeafSize)
         {
             for (qint32 i = job.begin; i < job.end; ++i)
-                leafOf[size_t(members[size_t(i)].candidate)] = job.node;
+                records[size_t(members[size_t(i)].candidate)].leaf = job.node;
             continue;
         }
         const TreeNode& tn = nodes[size_t(job.node)];
@@ -907,7 +917,7 @@ void OrderPlan::ScoreSearch::BuildIndex()
     }
     memberInS.assign(members.size(), 0);
     for (size_t i = 0; i < members.size(); ++i)
-        memberOf[size_t(members[i].candidate)] = qint32(i);
+        records[size_t(members[i].candidate)].member = qint32(i);
 }
 
 double OrderPlan::ScoreSearch::LowerBound(float x0, float y0, float x1, float y1, float staticPart,
@@ -967,80 +977,102 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
     for (qint32 c : std::as_const(bare))
         consider(c);
 
-    // Best first: nodes and candidates by their lower bounds (a binary
-    // heap on storage kept from step to step). Of the two halves of a node
-    // the nearer is gone into at once when nothing waiting comes before it.
+    // Best first within the subtree of one node: nodes and candidates by
+    // their lower bounds (a binary heap on storage kept from step to step).
+    // Of the two halves of a node the nearer is gone into at once when
+    // nothing waiting comes before it.
     const std::greater<QueueEntry> later;
-    queue.clear();
     auto push = [&](const QueueEntry& entry)
     {
         queue.push_back(entry);
         std::push_heap(queue.begin(), queue.end(), later);
     };
-    QueueEntry top{};
-    bool next = !nodes.empty() && nodeActive[0] > 0;
-    if (next)
-        top = {NodeBound(0), 0, false};
-    for (;;)
+    auto searchFrom = [&](QueueEntry top)
     {
-        if (!next)
+        queue.clear();
+        bool next = true;
+        for (;;)
         {
-            if (queue.empty())
+            if (!next)
+            {
+                if (queue.empty())
+                    break;
+                std::pop_heap(queue.begin(), queue.end(), later);
+                top = queue.back();
+                queue.pop_back();
+            }
+            next = false;
+            // Nothing left can beat the best.
+            if (found && top.bound > double(winner.score))
                 break;
-            std::pop_heap(queue.begin(), queue.end(), later);
-            top = queue.back();
-            queue.pop_back();
-        }
-        next = false;
-        // Nothing left can beat the best.
-        if (found && top.bound > double(winner.score))
-            break;
-        if (top.candidate)
-        {
-            consider(top.id);
-            continue;
-        }
-        const TreeNode& tn = nodes[size_t(top.id)];
-        if (tn.left < 0)
-        {
-            for (qint32 i = tn.first; i < tn.first + tn.count; ++i)
+            if (top.candidate)
             {
-                if (!memberInS[size_t(i)])
-                    continue;
-                const Member& m = members[size_t(i)];
-                const float* pen = nodeBacklash.empty() ? nullptr : &backlashLow[size_t(m.candidate) * 9];
-                push({LowerBound(m.x0, m.y0, m.x1, m.y1, m.staticLow, pen), m.candidate, true});
-                // Candidates near the head lie far apart in memory: what
-                // scoring one reads first is fetched while the search goes on.
-                __builtin_prefetch(&paths.at(m.candidate));
-                __builtin_prefetch(&inS[size_t(m.candidate)]);
-                __builtin_prefetch(&m.path->prims);
-                __builtin_prefetch(&m.path->outputFlags);
-                __builtin_prefetch(m.vertices);
-                if (!nodeOf.empty())
-                    __builtin_prefetch(&nodeOf[size_t(m.candidate)]);
+                consider(top.id);
+                continue;
             }
-            continue;
-        }
-        QueueEntry halves[2];
-        int count = 0;
-        for (qint32 child : {tn.left, tn.right})
-            if (nodeActive[size_t(child)] > 0)
-                halves[count++] = {NodeBound(child), child, false};
-        if (count == 2 && halves[1].bound < halves[0].bound)
-            std::swap(halves[0], halves[1]);
-        if (count == 2)
-            push(halves[1]);
-        if (count > 0)
-        {
-            if (queue.empty() || !(queue.front().bound < halves[0].bound))
+            const TreeNode& tn = nodes[size_t(top.id)];
+            if (tn.left < 0)
             {
-                top = halves[0];
-                next = true;
+                for (qint32 i = tn.first; i < tn.first + tn.count; ++i)
+                {
+                    if (!memberInS[size_t(i)])
+                        continue;
+                    const Member& m = members[size_t(i)];
+                    const float* pen = nodeBacklash.empty() ? nullptr : &backlashLow[size_t(m.candidate) * 9];
+                    push({LowerBound(m.x0, m.y0, m.x1, m.y1, m.staticLow, pen), m.candidate, true});
+                    // Candidates near the head lie far apart in memory: what
+                    // scoring one reads first is fetched while the search goes on.
+                    __builtin_prefetch(&records[size_t(m.candidate)]);
+                    __builtin_prefetch(&inS[size_t(m.candidate)]);
+                    __builtin_prefetch(&m.path->prims);
+                    __builtin_prefetch(&m.path->outputFlags);
+                    __builtin_prefetch(m.vertices);
+                }
+                continue;
             }
-            else
-                push(halves[0]);
+            QueueEntry halves[2];
+            int count = 0;
+            for (qint32 child : {tn.left, tn.right})
+                if (nodeActive[size_t(child)] > 0)
+                    halves[count++] = {NodeBound(child), child, false};
+            if (count == 2 && halves[1].bound < halves[0].bound)
+                std::swap(halves[0], halves[1]);
+            if (count == 2)
+                push(halves[1]);
+            if (count > 0)
+            {
+                if (queue.empty() || !(queue.front().bound < halves[0].bound))
+                {
+                    top = halves[0];
+                    next = true;
+                }
+                else
+                    push(halves[0]);
+            }
         }
+    };
+
+    // The search starts at the index node of the path cut last, where the
+    // head now is, and widens from there: each step up, the other half of
+    // the node above is searched unless its bound already loses. Any order
+    // finds the same candidate, as every one whose bound does not lose is
+    // scored; starting near the head finds a good score early, so that the
+    // far halves are passed over on their bound alone.
+    if (nodes.empty() || nodeActive[0] == 0)
+        return found;
+    qint32 start = startNode >= 0 && nodeActive[size_t(startNode)] > 0 ? startNode : 0;
+    searchFrom({NodeBound(start), start, false});
+    for (qint32 child = start, parent = nodeParent[size_t(start)]; parent >= 0;
+         child = parent, parent = nodeParent[size_t(parent)])
+    {
+        const TreeNode& tn = nodes[size_t(parent)];
+        const qint32 other = tn.left == child ? tn.right : tn.left;
+        if (nodeActive[size_t(other)] == 0)
+            continue;
+        const double bound = NodeBound(other);
+        if (found && bound > double(winner.score))
+            continue;
+        searchFrom({bound, other, false});
     }
     return found;
 }
@@ -1083,19 +1115,16 @@ void OrderPlan::ScoreSearch::Run()
             break;
         }
 
-        PathShape* s = paths.at(choice.candidate);
+        const CandidateRecord& record = records[size_t(choice.candidate)];
+        PathShape* s = record.path;
         // What taking the shape out reads, fetched together rather than one
         // after another.
-        const size_t taken = size_t(choice.candidate);
-        if (!graphNodeOf.empty() && graphNodeOf[taken])
-            __builtin_prefetch(graphNodeOf[taken]);
-        if (!nodeOf.empty() && nodeOf[taken])
-            __builtin_prefetch(nodeOf[taken]);
+        if (record.graphNode)
+            __builtin_prefetch(record.graphNode);
+        if (record.treeNode)
+            __builtin_prefetch(record.treeNode);
         if (indexed)
-        {
-            __builtin_prefetch(&memberOf[taken]);
-            __builtin_prefetch(&leafOf[taken]);
-        }
+            startNode = record.leaf;
         if (choice.entryPrim > 0)
             s->RotatePrims(choice.entryPrim);
         if (choice.reverse)
@@ -1110,7 +1139,7 @@ void OrderPlan::ScoreSearch::Run()
         // the pass ends).
         if ((o & InnerToOuter) && p.tree)
         {
-            if (!nodeOf.empty())
+            if (treeNodesKnown)
                 p.tree->DetachNode(const_cast<PathTreeNode*>(node));
             else
                 p.tree->DetachShape(s);
@@ -1128,8 +1157,8 @@ void OrderPlan::ScoreSearch::Run()
         if (p.graph)
         {
             QList<DependencyNode*> released;
-            if (!graphNodeOf.empty())
-                p.graph->RemoveNode(graphNodeOf[size_t(choice.candidate)], released);
+            if (graphNodesKnown)
+                p.graph->RemoveNode(record.graphNode, released);
             else
                 p.graph->Remove(s, released);
             while (!released.isEmpty())
