@@ -157,12 +157,28 @@ void CutDependencyGraph::Unready(DependencyNode* node)
 {
     if (node->readyAt < 0)
         return;
-    // The last ready node takes the place of the one that leaves.
-    DependencyNode* moved = m_ready.back();
-    moved->readyAt = node->readyAt;
-    m_ready[size_t(node->readyAt)] = moved;
-    m_ready.pop_back();
+    // Its place in the list goes stale and is dropped when the list is next
+    // read: moving another node into it would reach into a node far away in
+    // memory on every cut.
     node->readyAt = DependencyNode::kWaiting;
+    ++m_staleReady;
+}
+
+void CutDependencyGraph::DropStaleReady() const
+{
+    // A place is live while its node points back at it; a node made ready
+    // again since has a later place.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_ready.size(); ++i)
+    {
+        DependencyNode* node = m_ready[i];
+        if (node->readyAt != qint32(i))
+            continue;
+        node->readyAt = qint32(kept);
+        m_ready[kept++] = node;
+    }
+    m_ready.resize(kept);
+    m_staleReady = 0;
 }
 
 DependencyNode* CutDependencyGraph::AddNode(const void* key, qint32 kind)
@@ -187,9 +203,11 @@ void CutDependencyGraph::AddEdge(const void* a, qint32 kindA, const void* b, qin
 
 void CutDependencyGraph::ResetReady()
 {
-    for (DependencyNode* node : m_ready)
-        node->readyAt = DependencyNode::kWaiting;
+    for (size_t i = 0; i < m_ready.size(); ++i)
+        if (m_ready[i]->readyAt == qint32(i))
+            m_ready[i]->readyAt = DependencyNode::kWaiting;
     m_ready.clear();
+    m_staleReady = 0;
     m_ready.reserve(size_t(NodeCount()));
     // In the order the nodes were made, through their storage rather than
     // the key table.
@@ -316,6 +334,7 @@ void CutDependencyGraph::Clear()
     m_nodes.clear();
     m_removed = 0;
     m_ready.clear();
+    m_staleReady = 0;
     // The blocks free the nodes' sets with them.
     m_free = nullptr;
     m_blocks.clear();

@@ -122,7 +122,12 @@ public:
 
     // The ready nodes; in the order the nodes were made after ResetReady,
     // in no defined order once nodes come and go.
-    const std::vector<DependencyNode*>& Ready() const { return m_ready; }
+    const std::vector<DependencyNode*>& Ready() const
+    {
+        if (m_staleReady > 0)
+            DropStaleReady();
+        return m_ready;
+    }
     qsizetype NodeCount() const { return m_nodes.size() - m_removed; }
     // Calls f(node) for every node of the graph, in the order they were made
     // (reused nodes where their storage lies).
@@ -148,8 +153,12 @@ private:
     // The successors stop waiting for the node; it leaves the ready list.
     void Release(DependencyNode* node, QList<DependencyNode*>& released);
     void Unready(DependencyNode* node);
+    void DropStaleReady() const;
 
-    std::vector<DependencyNode*> m_ready;
+    // The ready nodes, with places left stale by nodes that stopped being
+    // ready (Ready drops them).
+    mutable std::vector<DependencyNode*> m_ready;
+    mutable qsizetype m_staleReady = 0;
     QHash<AddressKey<const void>, DependencyNode*> m_nodes;
     qsizetype m_removed = 0; // entries of m_nodes left by RemoveNode
     struct Block

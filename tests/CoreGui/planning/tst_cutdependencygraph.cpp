@@ -47,6 +47,8 @@ private slots:
     void eraseReleasesNothing();
     void layerWaitsForManyShapes_data();
     void layerWaitsForManyShapes();
+    void freshStartCountsOnlyLiveNodes_data();
+    void freshStartCountsOnlyLiveNodes();
 };
 
 namespace
@@ -357,6 +359,40 @@ void TestCutDependencyGraph::layerWaitsForManyShapes()
     QCOMPARE(KeysOf(graph.Ready()), QList<const void*>{&layerCopy});
     QCOMPARE(graph.FindNode(&layerCopy)->predecessors.size(), 0);
     QCOMPARE(KeysOf(graph.FindNode(&layerCopy)->successors), QList<const void*>{&d});
+}
+
+void TestCutDependencyGraph::freshStartCountsOnlyLiveNodes_data()
+{
+    AddTakeRows();
+}
+
+// Ready nodes taken out, with the ready list not read since, then a fresh
+// start: the nodes taken out (kept for their keys, or freed and made again
+// for another key) stay out of the graph and out of the ready list.
+void TestCutDependencyGraph::freshStartCountsOnlyLiveNodes()
+{
+    CutDependencyGraph graph;
+    graph.AddEdge(&a, 0, &b, 0); // a waits for b
+    graph.AddNode(&c, 0);
+    graph.AddNode(&d, 0);
+    graph.ResetReady();
+    QList<DependencyNode*> released;
+    Take(graph, &b, released);
+    QCOMPARE(KeysOf(released), QList<const void*>{&a});
+    Take(graph, &c, released);
+    graph.AddNode(&layerCopy, DependencyNode::Kind_PassThrough);
+    graph.ResetReady();
+    QCOMPARE(KeysOf(graph.Ready()), Sorted({&a, &d, &layerCopy}));
+    QList<const void*> visited;
+    graph.ForEachNode([&](const DependencyNode* node) { visited.append(node->key); });
+    QCOMPARE(Sorted(visited), Sorted({&a, &d, &layerCopy}));
+    QCOMPARE(graph.NodeCount(), 3);
+    for (const DependencyNode* node : graph.Ready())
+        QCOMPARE(graph.Ready().at(size_t(node->readyAt)), node);
+
+    // Taken out once more after the fresh start: the list drops it.
+    Take(graph, &d, released);
+    QCOMPARE(KeysOf(graph.Ready()), Sorted({&a, &layerCopy}));
 }
 
 QTEST_GUILESS_MAIN(TestCutDependencyGraph)
