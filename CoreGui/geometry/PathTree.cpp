@@ -330,6 +330,15 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             }
         }
         const qint32 i = queryOrder[size_t(q)];
+        // The tables are by rank, which bed order visits at random: what a
+        // later query reads first is fetched now.
+        if (q + 8 < n)
+        {
+            const qint32 ahead = queryOrder[size_t(q) + 8];
+            __builtin_prefetch(&entries[size_t(ahead)]);
+            __builtin_prefetch(&index.Box(ahead));
+            __builtin_prefetch(&nextLargerOf[size_t(ahead)]);
+        }
 
         // A container's bounds hold the node's bounds, so its corner too.
         // Candidates come smallest first: the first that contains the node
