@@ -33,6 +33,9 @@ struct LayerGroup
     QList<Shape*> entries; // not owned
     // The copy was made for the last sub-layer of its design layer.
     bool isLastSubLayer = false;
+    // Only the fill merge reads where an entry came from, and only for a
+    // copy of a merged fill type: other groups keep no maps.
+    bool keepsSplitMaps = false;
     QHash<AddressKey<Shape>, Shape*> splitFrom; // entry -> the entry it was split from
     QHash<AddressKey<Shape>, Shape*> splitInto; // that entry -> the entry made for this group
 };
@@ -121,6 +124,8 @@ public:
     bool CheckLayerSettings(Protocol* driver);
     void FitLayersToDevice(Protocol* driver);
     void MergeFillContours(PathTree& tree, QList<GroupShape*>& fillGroups);
+    // The sub-layer types whose contours MergeFillContours joins.
+    static bool IsMergedFillType(qint32 type);
     // Kerf offsets and leads, overlap removal (option RemoveOverlaps), tabs
     // and dashes, the cylinder warp, galvo layer repeats and the fast-pause
     // subdivision, in that order, on the finished job. A cancel during the

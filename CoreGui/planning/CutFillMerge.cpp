@@ -17,11 +17,6 @@
 
 namespace
 {
-bool IsMergedType(qint32 type)
-{
-    return type == CutType_Fill || type == CutType_OffsetFill || type == CutType_ScanCut;
-}
-
 const CutSubLayer* FirstSub(const Shape* shape)
 {
     return shape && shape->layer ? &shape->layer->SubLayersConst().first() : nullptr;
@@ -57,6 +52,11 @@ const Shape* OutermostGroup(const Shape* shape)
 }
 } // namespace
 
+bool CutBuilder::IsMergedFillType(qint32 type)
+{
+    return type == CutType_Fill || type == CutType_OffsetFill || type == CutType_ScanCut;
+}
+
 void CutBuilder::MergeFillContours(PathTree& tree, QList<GroupShape*>& fillGroups)
 {
     QSet<Shape*> doomed;
@@ -69,7 +69,7 @@ void CutBuilder::MergeFillContours(PathTree& tree, QList<GroupShape*>& fillGroup
             continue;
         const CutSubLayer& sub = layer->SubLayersConst().first();
         LayerGroup* group = layerGroups.value(layer, nullptr);
-        if (!IsMergedType(sub.type) || !sub.suboutput || !group)
+        if (!IsMergedFillType(sub.type) || !sub.suboutput || !group)
             continue;
         const qint32 priority = layer->priority;
         QList<Shape*>& list = group->entries;

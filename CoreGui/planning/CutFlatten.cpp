@@ -275,15 +275,22 @@ void CutBuilder::SplitSubLayers(PathTree& tree)
                 group = new LayerGroup;
                 group->layer = made->layer;
                 group->isLastSubLayer = s == lastIndex;
-                const qsizetype room = entriesOfPriority.value(p);
-                group->splitFrom.reserve(room);
-                group->splitInto.reserve(room);
+                group->keepsSplitMaps = IsMergedFillType(made->layer->SubLayersConst().first().type);
+                if (group->keepsSplitMaps)
+                {
+                    const qsizetype room = entriesOfPriority.value(p);
+                    group->splitFrom.reserve(room);
+                    group->splitInto.reserve(room);
+                }
                 layerGroups.insert(made->layer, group);
                 layerGroupOrder.append(group);
             }
             group->entries.append(made);
-            group->splitFrom.insert(made, entry);
-            group->splitInto.insert(entry, made);
+            if (group->keepsSplitMaps)
+            {
+                group->splitFrom.insert(made, entry);
+                group->splitInto.insert(entry, made);
+            }
         }
 
         if (!used)

@@ -144,10 +144,14 @@ void TestCutFlatten::closedPathOnLineFillLine()
     for (const LayerGroup* g : groups)
     {
         QCOMPARE(g->entries.size(), 1);
-        QCOMPARE(g->splitFrom.value(g->entries.first()), entry);
-        QCOMPARE(g->splitInto.value(entry), g->entries.first());
         QCOMPARE(g->entries.first()->layer, g->layer);
     }
+    // The fill copy, whose contours the fill merge joins, knows where its
+    // entry came from; the line copies keep no such maps.
+    QCOMPARE(groups[1]->splitFrom.value(groups[1]->entries.first()), entry);
+    QCOMPARE(groups[1]->splitInto.value(entry), groups[1]->entries.first());
+    for (int i : {0, 2})
+        QVERIFY(groups[i]->splitFrom.isEmpty() && groups[i]->splitInto.isEmpty());
     QCOMPARE(groups[1]->layer->SubLayerCount(), 1);
     QCOMPARE(groups[1]->layer->subLayerIndex, 1);
     QCOMPARE(groups[2]->layer->subLayerIndex, 2);
