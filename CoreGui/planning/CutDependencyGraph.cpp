@@ -183,13 +183,21 @@ void CutDependencyGraph::DropStaleReady() const
 
 DependencyNode* CutDependencyGraph::AddNode(const void* key, qint32 kind)
 {
-    // A key stands for one node: a second node under it would be lost.
-    if (DependencyNode* existing = Live(key))
-        return existing;
+    // A key stands for one node: a second node under it would be lost. One
+    // look into the table finds the key's entry or makes it.
+    DependencyNode*& slot = m_nodes[key];
+    if (slot && slot->readyAt != DependencyNode::kRemoved)
+        return slot;
+    if (slot)
+    {
+        // The entry of a node taken out in hand.
+        --m_removed;
+        Free(slot);
+    }
     DependencyNode* node = Make();
     node->key = key;
     node->kind = kind;
-    m_nodes.insert(key, node);
+    slot = node;
     return node;
 }
 
