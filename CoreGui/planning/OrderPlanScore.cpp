@@ -1019,7 +1019,12 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
                         continue;
                     const Member& m = members[size_t(i)];
                     const float* pen = nodeBacklash.empty() ? nullptr : &backlashLow[size_t(m.candidate) * 9];
-                    push({LowerBound(m.x0, m.y0, m.x1, m.y1, m.staticLow, pen), m.candidate, true});
+                    const double bound = LowerBound(m.x0, m.y0, m.x1, m.y1, m.staticLow, pen);
+                    // One that cannot beat the best would never be taken
+                    // from the queue: neither queued nor fetched.
+                    if (found && bound > double(winner.score))
+                        continue;
+                    push({bound, m.candidate, true});
                     // Candidates near the head lie far apart in memory: what
                     // scoring one reads first is fetched while the search goes on.
                     __builtin_prefetch(&records[size_t(m.candidate)]);
@@ -1034,7 +1039,11 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
             int count = 0;
             for (qint32 child : {tn.left, tn.right})
                 if (nodeActive[size_t(child)] > 0)
-                    halves[count++] = {NodeBound(child), child, false};
+                {
+                    const double bound = NodeBound(child);
+                    if (!found || bound <= double(winner.score))
+                        halves[count++] = {bound, child, false};
+                }
             if (count == 2 && halves[1].bound < halves[0].bound)
                 std::swap(halves[0], halves[1]);
             if (count == 2)
