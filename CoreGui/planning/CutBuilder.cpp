@@ -368,14 +368,16 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
         return;
     }
 
-    // The finishing stages made lists of their own; the table is not needed
-    // once every entry holds its list.
-    VisitReadingAhead(output,
-                      [&](Shape* entry)
-                      {
-                          if (entry && entry->GetType() == ShapeType_Path)
-                              m_chains.Share(*static_cast<PathShape*>(entry));
-                      });
+    // Lists the finishing stages made take the shared list of their form;
+    // without such a stage every entry holds it since its run. The table is
+    // not needed once every entry holds its list.
+    if (m_finishChangedPaths)
+        VisitReadingAhead(output,
+                          [&](Shape* entry)
+                          {
+                              if (entry && entry->GetType() == ShapeType_Path)
+                                  m_chains.Share(*static_cast<PathShape*>(entry));
+                          });
     m_chains.Clear();
 
     // 15. - 16.

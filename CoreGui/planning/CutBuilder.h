@@ -213,6 +213,9 @@ private:
     const UIPrefsRecord* m_settings = nullptr;
     // The primitive lists the entries share while the plan is made.
     SharedChains m_chains;
+    // A finishing stage gave an entry lists of its own, which then take the
+    // shared list of their form.
+    bool m_finishChangedPaths = false;
     SilentProgress m_quiet;
     SilentProgress m_quietSlices;
     DefaultAnswers m_defaultAnswers;

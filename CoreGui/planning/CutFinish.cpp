@@ -124,9 +124,13 @@ DeviceRecord* CutBuilder::DeviceOf(Protocol* driver)
 void CutBuilder::FinishOutputPaths(Protocol* driver)
 {
     const bool galvo = driver && driver->IsGalvo();
+    m_finishChangedPaths = false;
     FinishKerfAndLeads();
     if (TestOption(RemoveOverlaps))
+    {
         RemoveOverlapsPerLayer();
+        m_finishChangedPaths = true;
+    }
     if (!ApplyTabsAndDashes(driver, galvo))
     {
         cancelled = true;
@@ -134,9 +138,13 @@ void CutBuilder::FinishOutputPaths(Protocol* driver)
     }
     WarpForCylinder(driver, galvo);
     if (galvo && Settings().Optimize_ByLayer != -1)
+    {
         RepeatGalvoLayers();
+        m_finishChangedPaths = true;
+    }
     if (fastPauseSeconds > 0.0f)
     {
+        m_finishChangedPaths = true;
         for (Shape* entry : std::as_const(output))
         {
             PathShape* path = AsPath(entry);
@@ -168,6 +176,7 @@ void CutBuilder::FinishKerfAndLeads()
         const float kerf = sub ? sub->kerf : 0.0f;
         if (line && std::fabs(kerf) > 0.0f && path->IsClosed() && path->PrimCount() > 0)
         {
+            m_finishChangedPaths = true;
             const float areaBefore = path->ComputeArea();
             const Shape* source = sourceOf.value(path, nullptr);
             const float power = source ? source->powerScale : 1.0f;
@@ -245,8 +254,11 @@ void CutBuilder::FinishKerfAndLeads()
         }
 
         if (line && (sub->leadIn || sub->leadOut) && sub->leadLength > 0.0f)
+        {
+            m_finishChangedPaths = true;
             path->AddLeads(sub->leadIn, sub->leadOut, sub->leadLength,
                            inner ? -sub->leadAngle : sub->leadAngle, sub->leadStyle);
+        }
     }
 }
 
@@ -317,7 +329,10 @@ bool CutBuilder::ApplyTabsAndDashes(Protocol* driver, bool galvo)
         PathShape* line = AsLineEntry(output.at(i));
         if (!line)
             continue;
-        if (CutOutputPathAtTabs(line, pulseWidth, tabsApply) && sink.WasCancelled())
+        if (!CutOutputPathAtTabs(line, pulseWidth, tabsApply))
+            continue;
+        m_finishChangedPaths = true;
+        if (sink.WasCancelled())
             return false;
     }
     return true;
@@ -335,6 +350,7 @@ void CutBuilder::WarpForCylinder(Protocol* driver, bool galvo)
     driver->LoadCylinderCorrection(on, axis, diameter, focus, convex);
     if (!on)
         return;
+    m_finishChangedPaths = true;
     ProgressSink& sink = Progress();
     sink.SetLabel(Label("Calculating cylinder correction warp..."));
     sink.SetValue(m_runs * 5000 - 500);

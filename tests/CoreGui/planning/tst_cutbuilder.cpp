@@ -39,6 +39,8 @@ private slots:
     void clearAndBuildAgain();
     void compactPriorities();
     void outputBounds();
+    void entriesOfOneFormShareTheirPrimitives_data();
+    void entriesOfOneFormShareTheirPrimitives();
 };
 
 void TestCutBuilder::nestedRectangles_data()
@@ -269,6 +271,36 @@ void TestCutBuilder::outputBounds()
     builder.output.append(MakeSquare(10, 10, 5));
     builder.output.append(MakeSquare(-5, 20, 5));
     QCOMPARE(builder.GetOutputBounds(bounds), Rect2(-5, 10, 20, 15));
+}
+
+void TestCutBuilder::entriesOfOneFormShareTheirPrimitives_data()
+{
+    QTest::addColumn<float>("kerf");
+    QTest::newRow("as planned") << 0.0f;
+    QTest::newRow("remade by the kerf offset") << 0.1f;
+}
+
+// Squares planned apart end as entries of one form, whether the finishing
+// left them as planned or remade them: they hold one list of primitives.
+void TestCutBuilder::entriesOfOneFormShareTheirPrimitives()
+{
+    QFETCH(float, kerf);
+    Job job;
+    CutSetting* layer = job.Layer(1);
+    layer->SubLayers()[0].kerf = kerf;
+    for (int i = 0; i < 3; ++i)
+        job.Add(MakeSquare(float(i) * 30, 0, 10, layer));
+    job.builder.options = kOptimize;
+    job.Build();
+    QCOMPARE(job.builder.output.size(), 3);
+    const auto* first = static_cast<const PathShape*>(job.builder.output.first());
+    QVERIFY(first->PrimCount() >= 4);
+    for (const Shape* entry : job.builder.output)
+    {
+        const auto* path = static_cast<const PathShape*>(entry);
+        QCOMPARE(path->PrimCount(), first->PrimCount());
+        QVERIFY(path->prims.list.isSharedWith(first->prims.list));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCutBuilder)
