@@ -392,13 +392,13 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     const qsizetype listed = nodes.size();
     for (qsizetype k = 0; k < listed; ++k)
     {
-        if (k + 8 < listed)
-            __builtin_prefetch(nodes.at(k + 8)->children.constData());
-        if (k + 4 < listed)
-            for (const PathTreeNode* child : std::as_const(nodes.at(k + 4)->children))
+        if (k + 24 < listed)
+            __builtin_prefetch(nodes.at(k + 24)->children.constData());
+        if (k + 12 < listed)
+            for (const PathTreeNode* child : std::as_const(nodes.at(k + 12)->children))
                 __builtin_prefetch(child);
-        if (k + 2 < listed)
-            for (const PathTreeNode* child : std::as_const(nodes.at(k + 2)->children))
+        if (k + 6 < listed)
+            for (const PathTreeNode* child : std::as_const(nodes.at(k + 6)->children))
                 if (child->path)
                     __builtin_prefetch(&child->path->outputFlags);
         PathTreeNode* node = nodes.at(k);
