@@ -977,6 +977,9 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
     for (qint32 c : std::as_const(bare))
         consider(c);
 
+    // Nothing whose bound exceeds the best score can beat it.
+    auto loses = [&](double bound) { return found && bound > double(winner.score); };
+
     // Best first within the subtree of one node: nodes and candidates by
     // their lower bounds (a binary heap on storage kept from step to step).
     // Of the two halves of a node the nearer is gone into at once when
@@ -1003,7 +1006,7 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
             }
             next = false;
             // Nothing left can beat the best.
-            if (found && top.bound > double(winner.score))
+            if (loses(top.bound))
                 break;
             if (top.candidate)
             {
@@ -1022,7 +1025,7 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
                     const double bound = LowerBound(m.x0, m.y0, m.x1, m.y1, m.staticLow, pen);
                     // One that cannot beat the best would never be taken
                     // from the queue: neither queued nor fetched.
-                    if (found && bound > double(winner.score))
+                    if (loses(bound))
                         continue;
                     push({bound, m.candidate, true});
                     // Candidates near the head lie far apart in memory: what
@@ -1041,7 +1044,7 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
                 if (nodeActive[size_t(child)] > 0)
                 {
                     const double bound = NodeBound(child);
-                    if (!found || bound <= double(winner.score))
+                    if (!loses(bound))
                         halves[count++] = {bound, child, false};
                 }
             if (count == 2 && halves[1].bound < halves[0].bound)
@@ -1069,7 +1072,10 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
     // far halves are passed over on their bound alone.
     if (nodes.empty() || nodeActive[0] == 0)
         return found;
-    qint32 start = startNode >= 0 && nodeActive[size_t(startNode)] > 0 ? startNode : 0;
+    // The nearest node above it with candidates left, at worst the root.
+    qint32 start = startNode >= 0 ? startNode : 0;
+    while (nodeActive[size_t(start)] == 0)
+        start = nodeParent[size_t(start)];
     searchFrom({NodeBound(start), start, false});
     for (qint32 child = start, parent = nodeParent[size_t(start)]; parent >= 0;
          child = parent, parent = nodeParent[size_t(parent)])
@@ -1079,9 +1085,8 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
         if (nodeActive[size_t(other)] == 0)
             continue;
         const double bound = NodeBound(other);
-        if (found && bound > double(winner.score))
-            continue;
-        searchFrom({bound, other, false});
+        if (!loses(bound))
+            searchFrom({bound, other, false});
     }
     return found;
 }
