@@ -2,8 +2,22 @@
 # Builds the benchmarks in their own Release folder and prints one table:
 # each benchmark at each of its sizes, with time and peak memory of that run.
 # Optional arguments pick benchmarks by name (bench_pathtree ...).
+# -r N runs each size N times, each in a process of its own as a single run
+# is, and prints the median time and the highest peak: a single run of a
+# short size swings with the machine.
 set -e
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+RUNS=1
+if [ "$1" = "-r" ]; then
+    RUNS="$2"
+    shift 2
+    case "$RUNS" in
+        '' | *[!0-9]* | 0)
+            echo "usage: $0 [-r runs] [bench_name ...]" >&2
+            exit 2
+            ;;
+    esac
+fi
 "$ROOT/tools/install-deps.sh"
 
 BUILD="$ROOT/build-bench"
@@ -19,11 +33,46 @@ else
 fi
 
 ROWS="$(mktemp)"
-trap 'rm -f "$ROWS"' EXIT
+RUN_ROWS="$(mktemp)"
+trap 'rm -f "$ROWS" "$RUN_ROWS"' EXIT
 for b in $BENCHES; do
-    for n in $(QT_QPA_PLATFORM=offscreen "./$b" --sizes); do
-        QT_QPA_PLATFORM=offscreen "./$b" "$n" >>"$ROWS"
+    # With several runs the sizes take turns, so that a slow spell of the
+    # machine falls on all of them rather than on one.
+    : >"$RUN_ROWS"
+    i=0
+    while [ "$i" -lt "$RUNS" ]; do
+        for n in $(QT_QPA_PLATFORM=offscreen "./$b" --sizes); do
+            QT_QPA_PLATFORM=offscreen "./$b" "$n" >>"$RUN_ROWS"
+        done
+        i=$((i + 1))
     done
+    # One row per measure and size, in the order the first run printed
+    # them: the median time (the lower middle of an even count) and the
+    # highest peak.
+    awk -F '\t' -v OFS='\t' '
+        {
+            key = $1 FS $2 FS $3
+            if (!(key in count)) order[++keys] = key
+            t = $4 + 0
+            c = ++count[key]
+            # Insertion into the sorted times of the key; the text as the
+            # run printed it goes along.
+            while (c > 1 && time[key, c - 1] > t) {
+                time[key, c] = time[key, c - 1]
+                text[key, c] = text[key, c - 1]
+                c--
+            }
+            time[key, c] = t
+            text[key, c] = $4
+            if (!(key in peak) || $5 + 0 > peak[key]) peak[key] = $5 + 0
+        }
+        END {
+            for (k = 1; k <= keys; k++) {
+                key = order[k]
+                split(key, f, FS)
+                print f[1], f[2], f[3], text[key, int((count[key] + 1) / 2)], peak[key]
+            }
+        }' "$RUN_ROWS" >>"$ROWS"
 done
 
 # The last column compares each size with the benchmark's previous one:
