@@ -47,22 +47,25 @@ for b in $BENCHES; do
         i=$((i + 1))
     done
     # One row per measure and size, in the order the first run printed
-    # them: the median time (the lower middle of an even count) and the
-    # highest peak.
+    # them: the median time (the lower middle of an even count), with the
+    # text that run printed (a measure may name a figure of its own run in
+    # it), and the highest peak.
     awk -F '\t' -v OFS='\t' '
         {
-            key = $1 FS $2 FS $3
+            key = $1 FS $3
             if (!(key in count)) order[++keys] = key
             t = $4 + 0
             c = ++count[key]
-            # Insertion into the sorted times of the key; the text as the
+            # Insertion into the sorted times of the key; the row as the
             # run printed it goes along.
             while (c > 1 && time[key, c - 1] > t) {
                 time[key, c] = time[key, c - 1]
+                what[key, c] = what[key, c - 1]
                 text[key, c] = text[key, c - 1]
                 c--
             }
             time[key, c] = t
+            what[key, c] = $2
             text[key, c] = $4
             if (!(key in peak) || $5 + 0 > peak[key]) peak[key] = $5 + 0
         }
@@ -70,7 +73,8 @@ for b in $BENCHES; do
             for (k = 1; k <= keys; k++) {
                 key = order[k]
                 split(key, f, FS)
-                print f[1], f[2], f[3], text[key, int((count[key] + 1) / 2)], peak[key]
+                m = int((count[key] + 1) / 2)
+                print f[1], what[key, m], f[2], text[key, m], peak[key]
             }
         }' "$RUN_ROWS" >>"$ROWS"
 done
