@@ -409,17 +409,21 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
     sink.SetValue(base + 1);
     state.tree = std::make_unique<PathTree>();
     state.fillGroups.clear();
+    // What the tree was built from: the tree of the shapes cut last is the
+    // same one when nothing below changes an entry and it lists the same.
+    QList<Shape*> firstTreeList;
     if (state.anyNeedsTree)
     {
         state.tree->Build(output, TestOption(ByLayer), true, false, &sink, base + 1, base + 499);
         if (sink.WasCancelled())
             return false;
+        firstTreeList = output;
     }
 
     // 4. - 8.
     if (i0 == 0)
         TrimImageSubLayers(m_driver);
-    SplitSubLayers(*state.tree);
+    bool entriesChanged = SplitSubLayers(*state.tree);
     std::stable_sort(layersUsed.begin(), layersUsed.end(),
                      [](const CutSetting* a, const CutSetting* b) { return a->priority < b->priority; });
     if (i0 == 0)
@@ -427,15 +431,15 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
     MergeFillContours(*state.tree, state.fillGroups);
     for (GroupShape* group : std::as_const(state.fillGroups))
         group->OrderChildrenByDistance(-1.0f, -1.0f);
-    // Only the fill merge reads the split maps and the first tree (the
-    // second is built afresh, in the first one's storage): their memory goes
-    // to the second tree.
+    // Only the fill merge reads the split maps: their memory goes to the
+    // second tree. The merge may join the contours of its layers.
     for (LayerGroup* group : std::as_const(layerGroupOrder))
     {
+        entriesChanged = entriesChanged || group->keepsSplitMaps;
         group->splitFrom = {};
         group->splitInto = {};
     }
-    state.tree->ClearForRebuild();
+    entriesChanged = entriesChanged || !state.fillGroups.isEmpty();
 
     // 9. - 10. The run's entries, by layer copy.
     output.clear();
@@ -475,8 +479,14 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
                 else
                     last.append(entry);
             });
-        state.tree->Build(last, TestOption(ByLayer), true, false, &sink, base + 500, base + 999);
+        if (entriesChanged || last != firstTreeList)
+        {
+            // Built afresh, in the first tree's storage.
+            state.tree->ClearForRebuild();
+            state.tree->Build(last, TestOption(ByLayer), true, false, &sink, base + 500, base + 999);
+        }
     }
+    firstTreeList = {};
 
     // The dependencies, once the tree's build has freed its working memory.
     // By sub-layer: every entry of a layer copy waits for the copy of the

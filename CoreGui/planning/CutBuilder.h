@@ -104,7 +104,9 @@ public:
     void AddFlattened(Shape* entry, Shape* source);
     // One entry per enabled sub-layer, in layer groups; entries left with
     // none are taken out of the tree and deleted.
-    void SplitSubLayers(PathTree& tree);
+    // Whether it changed an entry the tree was built from: made a copy of it,
+    // gave it another layer copy or fill mark, or took it out.
+    bool SplitSubLayers(PathTree& tree);
     // Image layer copies keep only their first sub-layer (not 3-D slices on
     // galvo drivers).
     void TrimImageSubLayers(Protocol* driver);

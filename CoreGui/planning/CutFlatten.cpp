@@ -195,8 +195,9 @@ void CutBuilder::AddFlattened(Shape* entry, Shape* source)
     entry->layer = copy;
 }
 
-void CutBuilder::SplitSubLayers(PathTree& tree)
+bool CutBuilder::SplitSubLayers(PathTree& tree)
 {
+    bool changed = false;
     // A group takes at most the entries of its layer copy's priority: room
     // for that many in its maps saves growing them entry by entry.
     QHash<qint32, qsizetype> entriesOfPriority;
@@ -253,20 +254,26 @@ void CutBuilder::SplitSubLayers(PathTree& tree)
                 // that copy is trimmed to its first sub-layer in the end, so
                 // an entry for a later one needs that one's copy.
                 if (s != 0)
+                {
                     made->layer = copyFor(s);
+                    changed = true;
+                }
                 used = true;
             }
             else
             {
                 made = entry->Clone();
                 made->layer = copyFor(s);
+                changed = true;
             }
             if (made->GetType() == ShapeType_Path)
             {
                 auto* path = static_cast<PathShape*>(made);
                 const bool fill = IsFillType(made->layer->SubLayersConst().first().type);
-                path->outputFlags = fill ? quint8(path->outputFlags | PathShape::ScanPath)
-                                         : quint8(path->outputFlags & ~PathShape::ScanPath);
+                const quint8 flags = fill ? quint8(path->outputFlags | PathShape::ScanPath)
+                                          : quint8(path->outputFlags & ~PathShape::ScanPath);
+                changed = changed || flags != path->outputFlags;
+                path->outputFlags = flags;
             }
 
             LayerGroup* group = layerGroups.value(made->layer, nullptr);
@@ -298,8 +305,10 @@ void CutBuilder::SplitSubLayers(PathTree& tree)
             tree.RemoveShape(entry);
             delete entry;
             output[index] = nullptr;
+            changed = true;
         }
     }
+    return changed;
 }
 
 void CutBuilder::TrimImageSubLayers(Protocol* driver)

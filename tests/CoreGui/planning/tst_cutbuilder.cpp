@@ -31,6 +31,8 @@ private slots:
     void progressPerRun();
     void nextRunStartsWhereTheLastEnded();
     void subLayersInOrder();
+    void innerFirstOnLastSubLayer_data();
+    void innerFirstOnLastSubLayer();
     void singleSubLayerIsAlwaysOutput();
     void globalRepeat_data();
     void globalRepeat();
@@ -157,6 +159,46 @@ void TestCutBuilder::subLayersInOrder()
     // The copies share one design priority: all rank 0.
     for (const CutSetting* copy : job.builder.layersUsed)
         QCOMPARE(copy->priority, 0);
+}
+
+void TestCutBuilder::innerFirstOnLastSubLayer_data()
+{
+    QTest::addColumn<bool>("firstOutput");
+    QTest::addColumn<int>("entries");
+    // Both sub-layers give entries: the last one's are copies of the first's.
+    QTest::newRow("both output") << true << 4;
+    // Only the last gives entries: the flattened entries move to its copy.
+    QTest::newRow("only the last output") << false << 2;
+}
+
+void TestCutBuilder::innerFirstOnLastSubLayer()
+{
+    QFETCH(bool, firstOutput);
+    QFETCH(int, entries);
+    Job job;
+    CutSetting* layer = job.Layer(2, {CutType_Line, CutType_Line});
+    layer->SubLayers()[0].suboutput = firstOutput;
+    // The head starts at the outer square's corner: by travel alone the
+    // outer one would come first.
+    PathShape* outer = job.Add(MakeSquare(0, 0, 100, layer));
+    PathShape* inner = job.Add(MakeSquare(40, 40, 20, layer));
+    job.builder.options = kOptimize | kInnerFirst;
+    job.Build();
+    QVERIFY(!job.builder.cancelled);
+    QCOMPARE(job.builder.output.size(), entries);
+    // Entries by their squares' sizes (a sub-layer's copies have no source
+    // of their own).
+    QList<float> sizes;
+    for (Shape* entry : job.builder.output)
+        sizes.append(entry->GetBounds().width);
+    const float innerSize = inner->GetBounds().width, outerSize = outer->GetBounds().width;
+    QCOMPARE(innerSize, 20.0f);
+    QCOMPARE(outerSize, 100.0f);
+    // The last sub-layer's pair comes last, the inner square first.
+    QCOMPARE(sizes.mid(entries - 2), QList<float>({innerSize, outerSize}));
+    const CutSetting* lastCopy = job.builder.output.last()->layer;
+    QCOMPARE(job.builder.output.at(entries - 2)->layer, lastCopy);
+    QCOMPARE(lastCopy->subLayerIndex, 1);
 }
 
 void TestCutBuilder::singleSubLayerIsAlwaysOutput()
