@@ -284,8 +284,11 @@ bool CutBuilder::CheckLayerSettings(Protocol* driver)
     LayerList zeroMin;    // minimum power 0
     LayerList openKerf;   // kerf offset on open shapes
     LayerList greyScaled; // grayscale images with equal minimum and maximum power
-    for (Shape* entry : std::as_const(output))
+    // The plan is in cut order, its entries far apart in memory.
+    for (qsizetype i = 0; i < output.size(); ++i)
     {
+        ReadAhead(output, i);
+        Shape* entry = output.at(i);
         if (!entry || !entry->layer)
             continue;
         CutSetting* copy = entry->layer;
