@@ -413,7 +413,12 @@ struct Program
     }
     bool Import(const QStringList& typed)
     {
-        return Keys(main, {QStringLiteral("ctrl+i")}) && ChooseFile(QStringLiteral("Import a file"), typed);
+        if (!Keys(main, {QStringLiteral("ctrl+i")}))
+        {
+            failure = QStringLiteral("Ctrl+I could not be typed");
+            return false;
+        }
+        return ChooseFile(QStringLiteral("Import a file"), typed);
     }
     // Gives `keys` to the main window until the window `title` shows. A
     // cancelled read winds down a little after its dialog has gone, and a
@@ -551,7 +556,7 @@ private slots:
         const QImage before = shot;
         QVERIFY2((bed.center() - viewCentre).manhattanLength() > 60, "the view's centre stayed on the bed's");
 
-        QVERIFY(program.Import({svg}));
+        QVERIFY2(program.Import({svg}), qPrintable(program.failure));
         // A loaded machine may show a frame before both are in: look until
         // their shape shows.
         QRect red;
@@ -610,7 +615,7 @@ private slots:
         const QString project = program.Path(QStringLiteral("rects-project.kwrk2"));
         QVERIFY(WriteFile(svg, kTwoRects));
         // A project of the two rectangles, saved by the program itself.
-        QVERIFY(program.Import({svg}));
+        QVERIFY2(program.Import({svg}), qPrintable(program.failure));
         QVERIFY(program.CommandShows({QStringLiteral("ctrl+shift+s")}, QStringLiteral("Save Project")));
         QVERIFY2(program.ChooseFile(QStringLiteral("Save Project"), {project}), qPrintable(program.failure));
         QVERIFY(PollUntil([&] { return QFileInfo(project).size() > 0; }, kTimeoutMs));
@@ -688,7 +693,8 @@ private slots:
         const QImage before = program.Settled(QStringLiteral("several-0.png"));
         const QRect canvas = CanvasArea(program.main);
         const QPoint viewCentre = Bed(before, program.main).center();
-        QVERIFY(program.Import({folder, QStringLiteral("\"wide.svg\" \"tall.svg\"")}));
+        QVERIFY2(program.Import({folder, QStringLiteral("\"wide.svg\" \"tall.svg\"")}),
+                 qPrintable(program.failure));
         QImage shot;
         QRect red;
         QRect blue;
@@ -719,7 +725,7 @@ private slots:
         QVERIFY2(program.Start(), "the program did not come up");
         const QString svg = program.Path(QStringLiteral("two-rects.svg"));
         QVERIFY(WriteFile(svg, kTwoRects));
-        QVERIFY(program.Import({svg}));
+        QVERIFY2(program.Import({svg}), qPrintable(program.failure));
 
         // The imported rectangles are selected: Alt+X exports them.
         const QString outSvg = program.Path(QStringLiteral("out.svg"));
@@ -912,7 +918,7 @@ private slots:
         QVERIFY(!title.isEmpty());
         const QRect canvas = CanvasArea(program.main);
 
-        QVERIFY(program.Import({large}));
+        QVERIFY2(program.Import({large}), qPrintable(program.failure));
         std::optional<ShownWindow> progress = WaitTitled(program.Pid(), QStringLiteral("Reading File"));
         QVERIFY2(progress, "no progress dialog for the long read");
         // The window thread paints on while the worker reads: the bar grows.
@@ -1163,7 +1169,7 @@ private slots:
         QVERIFY2(program.Start(), "the program did not come up");
         const QString svg = program.Path(QStringLiteral("two-rects.svg"));
         QVERIFY(WriteFile(svg, kTwoRects));
-        QVERIFY(program.Import({svg}));
+        QVERIFY2(program.Import({svg}), qPrintable(program.failure));
         QVERIFY(PollUntil([&]
                           { return WindowName(program.main.id).startsWith(QLatin1String("<untitled> *")); },
                           kTimeoutMs));
@@ -1179,7 +1185,7 @@ private slots:
         QVERIFY2(WindowName(program.main.id).startsWith(QLatin1String("<untitled> *")),
                  qPrintable(WindowName(program.main.id)));
         // Another edit: the mark is still there.
-        QVERIFY(program.Import({svg}));
+        QVERIFY2(program.Import({svg}), qPrintable(program.failure));
         program.Settled(QStringLiteral("title-1.png"));
         QVERIFY2(WindowName(program.main.id).startsWith(QLatin1String("<untitled> *")),
                  qPrintable(WindowName(program.main.id)));
@@ -1200,7 +1206,7 @@ private slots:
                              red ? kTimeoutMs : 5000);
         };
         QVERIFY2(listShows(QStringLiteral("layers-0.png"), false), "a layer is listed before any shape");
-        QVERIFY(program.Import({svg}));
+        QVERIFY2(program.Import({svg}), qPrintable(program.failure));
         QVERIFY2(listShows(QStringLiteral("layers-1.png"), true),
                  "the red layer of the import is not listed");
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+shift+s")}));
