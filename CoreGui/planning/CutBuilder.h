@@ -103,9 +103,9 @@ public:
     // Files one flattened entry, or deletes it when it is not output.
     void AddFlattened(Shape* entry, Shape* source);
     // One entry per enabled sub-layer, in layer groups; entries left with
-    // none are taken out of the tree and deleted.
-    // Whether it changed an entry the tree was built from: made a copy of it,
-    // gave it another layer copy or fill mark, or took it out.
+    // none are taken out of the tree and deleted. Returns whether it changed
+    // an entry the tree was built from: made a copy of it, gave it another
+    // layer copy or fill mark, or took it out.
     bool SplitSubLayers(PathTree& tree);
     // Image layer copies keep only their first sub-layer (not 3-D slices on
     // galvo drivers).
