@@ -180,8 +180,8 @@ void TestCutBuilder::innerFirstOnLastSubLayer()
     layer->SubLayers()[0].suboutput = firstOutput;
     // The head starts at the outer square's corner: by travel alone the
     // outer one would come first.
-    PathShape* outer = job.Add(MakeSquare(0, 0, 100, layer));
-    PathShape* inner = job.Add(MakeSquare(40, 40, 20, layer));
+    job.Add(MakeSquare(0, 0, 100, layer));
+    job.Add(MakeSquare(40, 40, 20, layer));
     job.builder.options = kOptimize | kInnerFirst;
     job.Build();
     QVERIFY(!job.builder.cancelled);
@@ -191,11 +191,8 @@ void TestCutBuilder::innerFirstOnLastSubLayer()
     QList<float> sizes;
     for (Shape* entry : job.builder.output)
         sizes.append(entry->GetBounds().width);
-    const float innerSize = inner->GetBounds().width, outerSize = outer->GetBounds().width;
-    QCOMPARE(innerSize, 20.0f);
-    QCOMPARE(outerSize, 100.0f);
     // The last sub-layer's pair comes last, the inner square first.
-    QCOMPARE(sizes.mid(entries - 2), QList<float>({innerSize, outerSize}));
+    QCOMPARE(sizes.mid(entries - 2), QList<float>({20.0f, 100.0f}));
     const CutSetting* lastCopy = job.builder.output.last()->layer;
     QCOMPARE(job.builder.output.at(entries - 2)->layer, lastCopy);
     QCOMPARE(lastCopy->subLayerIndex, 1);
