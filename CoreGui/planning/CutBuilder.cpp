@@ -495,6 +495,28 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
     // once they are cut, and hold up nothing.
     graph.Clear();
     graph.Reserve(output.size() + layerGroupOrder.size());
+    // The node of each entry by its sequence number: the entries were just
+    // numbered, so a number leads to one entry, and no entry's node is
+    // looked up by its key.
+    std::vector<DependencyNode*> nodeOfEntry(size_t(output.size()), nullptr);
+    // The nodes of the other keys: layer copies, shapes of groups.
+    QHash<const void*, DependencyNode*> otherNodes;
+    auto copyNode = [&](const CutSetting* copy)
+    {
+        DependencyNode*& node = otherNodes[copy];
+        if (!node)
+            node = graph.AddNewNode(copy, DependencyNode::Kind_PassThrough);
+        return node;
+    };
+    auto shapeNode = [&](Shape* shape)
+    {
+        const qint32 s = shape->sequenceIndex;
+        const bool entry = s >= 0 && s < output.size() && output.at(s) == shape;
+        DependencyNode*& node = entry ? nodeOfEntry[size_t(s)] : otherNodes[shape];
+        if (!node)
+            node = graph.AddNewNode(shape, DependencyNode::Kind_Shape);
+        return node;
+    };
     QList<CutSetting*> previousOf;
     QSet<const CutSetting*> waitedFor;
     for (const LayerGroup* group : std::as_const(layerGroupOrder))
@@ -514,17 +536,19 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         CutSetting* copy = group->layer;
         CutSetting* previous = previousOf.at(g);
         const bool waited = waitedFor.contains(copy);
-        graph.AddNode(copy, DependencyNode::Kind_PassThrough);
-        if (previous)
-            graph.AddEdge(copy, DependencyNode::Kind_PassThrough, previous, DependencyNode::Kind_PassThrough);
+        DependencyNode* ownNode = copyNode(copy);
+        DependencyNode* previousNode = previous ? copyNode(previous) : nullptr;
+        if (previousNode)
+            CutDependencyGraph::AddEdge(ownNode, previousNode);
         auto addShape = [&](Shape* shape)
         {
+            DependencyNode* node = shapeNode(shape);
             // The score pass finds its candidate through the tag.
-            graph.AddNode(shape, DependencyNode::Kind_Shape)->tag = shape->sequenceIndex;
-            if (previous)
-                graph.AddEdge(shape, DependencyNode::Kind_Shape, previous, DependencyNode::Kind_PassThrough);
+            node->tag = shape->sequenceIndex;
+            if (previousNode)
+                CutDependencyGraph::AddEdge(node, previousNode);
             if (waited)
-                graph.AddEdge(copy, DependencyNode::Kind_PassThrough, shape, DependencyNode::Kind_Shape);
+                CutDependencyGraph::AddEdge(ownNode, node);
         };
         VisitReadingShapesAhead(group->entries,
                                 [&](Shape* entry)
@@ -544,8 +568,11 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         for (const PathTreeNode* node : std::as_const(state.tree->nodes))
         {
             if (node->parent && node->shape && node->parent->shape)
-                graph.AddEdge(node->parent->shape, DependencyNode::Kind_Shape, node->shape,
-                              DependencyNode::Kind_Shape);
+            {
+                // In this order, as the nodes are made in it.
+                DependencyNode* outer = shapeNode(node->parent->shape);
+                CutDependencyGraph::AddEdge(outer, shapeNode(node->shape));
+            }
         }
     }
 

@@ -124,6 +124,7 @@ void CutDependencyGraph::Free(DependencyNode* node)
         --g_liveNodes;
     node->kind = DependencyNode::Kind_Shape;
     node->tag = -1;
+    node->mark = -1;
     node->readyAt = DependencyNode::kFree;
     node->predecessors.clear();
     node->successors.clear();
@@ -133,6 +134,7 @@ void CutDependencyGraph::Free(DependencyNode* node)
 
 DependencyNode* CutDependencyGraph::Live(const void* key)
 {
+    EnterPendingKeys();
     auto it = m_nodes.find(key);
     if (it == m_nodes.end())
         return nullptr;
@@ -181,8 +183,40 @@ void CutDependencyGraph::DropStaleReady() const
     m_staleReady = 0;
 }
 
+void CutDependencyGraph::EnterPendingKeys() const
+{
+    if (m_reserved > 0)
+    {
+        m_nodes.reserve(std::max(m_reserved, m_nodes.size() + qsizetype(m_pendingKeys.size())));
+        m_reserved = 0;
+    }
+    for (DependencyNode* node : m_pendingKeys)
+    {
+        // Only a node taken out in hand can have left its key's entry behind.
+        DependencyNode*& slot = m_nodes[node->key];
+        Q_ASSERT(!slot || slot->readyAt == DependencyNode::kRemoved || slot == node);
+        if (slot && slot != node)
+        {
+            --m_removed;
+            const_cast<CutDependencyGraph*>(this)->Free(slot);
+        }
+        slot = node;
+    }
+    m_pendingKeys.clear();
+}
+
+DependencyNode* CutDependencyGraph::AddNewNode(const void* key, qint32 kind)
+{
+    DependencyNode* node = Make();
+    node->key = key;
+    node->kind = kind;
+    m_pendingKeys.push_back(node);
+    return node;
+}
+
 DependencyNode* CutDependencyGraph::AddNode(const void* key, qint32 kind)
 {
+    EnterPendingKeys();
     // A key stands for one node: a second node under it would be lost. One
     // look into the table finds the key's entry or makes it.
     DependencyNode*& slot = m_nodes[key];
@@ -205,6 +239,11 @@ void CutDependencyGraph::AddEdge(const void* a, qint32 kindA, const void* b, qin
 {
     DependencyNode* waiting = AddNode(a, kindA);
     DependencyNode* first = AddNode(b, kindB);
+    AddEdge(waiting, first);
+}
+
+void CutDependencyGraph::AddEdge(DependencyNode* waiting, DependencyNode* first)
+{
     waiting->predecessors.insert(first);
     first->successors.insert(waiting);
 }
@@ -229,6 +268,7 @@ void CutDependencyGraph::ResetReady()
 
 void CutDependencyGraph::Remove(const void* key, QList<DependencyNode*>& released)
 {
+    EnterPendingKeys();
     auto it = m_nodes.find(key);
     if (it == m_nodes.end())
         return;
@@ -340,6 +380,8 @@ void CutDependencyGraph::Clear()
 {
     g_liveNodes -= NodeCount();
     m_nodes.clear();
+    m_pendingKeys.clear();
+    m_reserved = 0;
     m_removed = 0;
     m_ready.clear();
     m_staleReady = 0;

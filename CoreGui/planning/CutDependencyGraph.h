@@ -73,6 +73,10 @@ struct DependencyNode
     // for none. A rekeyed node loses it.
     qint32 tag = -1;
     qint32 readyAt = kWaiting;  // place in the ready list, or one of the marks above
+    // Free for a pass over the graph to keep its own number of the node in
+    // (the score pass: its candidate), so that a released node leads to it
+    // without a lookup; -1 for none.
+    qint32 mark = -1;
     DependencySet predecessors; // nodes this one waits for
     DependencySet successors;   // nodes that wait for this one
 };
@@ -90,16 +94,23 @@ public:
     // A new node with empty sets entered under `key`; the existing node
     // when the key has one.
     DependencyNode* AddNode(const void* key, qint32 kind);
+    // AddNode for a key the caller knows has no node: the key enters the
+    // table only once something looks a key up, so that a graph used
+    // through its nodes never fills one.
+    DependencyNode* AddNewNode(const void* key, qint32 kind);
     // `a` waits for `b`; either node is made with its kind when missing.
     // Adding an edge twice changes nothing.
     void AddEdge(const void* a, qint32 kindA, const void* b, qint32 kindB);
+    // The same for two nodes of this graph in hand.
+    static void AddEdge(DependencyNode* waiting, DependencyNode* first);
     DependencyNode* FindNode(const void* key) const
     {
+        EnterPendingKeys();
         DependencyNode* node = m_nodes.value(key);
         return node && node->readyAt != DependencyNode::kRemoved ? node : nullptr;
     }
-    // Room for that many nodes, ahead of adding them.
-    void Reserve(qsizetype nodes) { m_nodes.reserve(nodes); }
+    // Room for that many keys, taken once the key table is first filled.
+    void Reserve(qsizetype nodes) { m_reserved = nodes; }
     // Ready := every node without predecessors.
     void ResetReady();
     // Takes the node of `key` out: its successors stop waiting for it, and
@@ -128,7 +139,7 @@ public:
             DropStaleReady();
         return m_ready;
     }
-    qsizetype NodeCount() const { return m_nodes.size() - m_removed; }
+    qsizetype NodeCount() const { return m_nodes.size() + qsizetype(m_pendingKeys.size()) - m_removed; }
     // Calls f(node) for every node of the graph, in the order they were made
     // (reused nodes where their storage lies).
     template <typename F> void ForEachNode(F&& f) const
@@ -154,13 +165,17 @@ private:
     void Release(DependencyNode* node, QList<DependencyNode*>& released);
     void Unready(DependencyNode* node);
     void DropStaleReady() const;
+    // The keys of AddNewNode's nodes into the table, ahead of any lookup.
+    void EnterPendingKeys() const;
 
     // The ready nodes, with places left stale by nodes that stopped being
     // ready (Ready drops them).
     mutable std::vector<DependencyNode*> m_ready;
     mutable qsizetype m_staleReady = 0;
-    QHash<AddressKey<const void>, DependencyNode*> m_nodes;
-    qsizetype m_removed = 0; // entries of m_nodes left by RemoveNode
+    mutable QHash<AddressKey<const void>, DependencyNode*> m_nodes;
+    mutable qsizetype m_removed = 0; // entries of m_nodes left by RemoveNode
+    mutable std::vector<DependencyNode*> m_pendingKeys; // AddNewNode's, not in m_nodes yet
+    mutable qsizetype m_reserved = 0;                   // Reserve's, for when the table is filled
     struct Block
     {
         std::unique_ptr<DependencyNode[]> nodes;

@@ -38,6 +38,8 @@ private slots:
     void removeReleasesWaitingNodes_data();
     void removeReleasesWaitingNodes();
     void nodeTakenOutInHandLeavesItsKey();
+    void nodesMadeWithoutLookupAnswerToTheirKeys_data();
+    void nodesMadeWithoutLookupAnswerToTheirKeys();
     void removeUnlinksFromPredecessors();
     void removeOfUnknownKeyDoesNothing();
     void clearFreesEveryNode();
@@ -179,6 +181,92 @@ void TestCutDependencyGraph::nodeTakenOutInHandLeavesItsKey()
         QCOMPARE(graph.NodeCount(), 2);
         graph.ResetReady();
         QCOMPARE(KeysOf(graph.Ready()), Sorted({&a, &b}));
+    }
+    QCOMPARE(CutDependencyGraph::LiveNodeCount(), before);
+}
+
+void TestCutDependencyGraph::nodesMadeWithoutLookupAnswerToTheirKeys_data()
+{
+    QTest::addColumn<QString>("use");
+    for (const char* use : {"find", "add by key", "remove by key", "rekey", "erase", "taken out in hand first"})
+        QTest::newRow(use) << QString::fromLatin1(use);
+}
+
+// Nodes made without entering their keys, and linked in hand, are found and
+// changed through their keys afterwards as nodes made by key are.
+void TestCutDependencyGraph::nodesMadeWithoutLookupAnswerToTheirKeys()
+{
+    QFETCH(QString, use);
+    const qint64 before = CutDependencyGraph::LiveNodeCount();
+    {
+        CutDependencyGraph graph;
+        graph.Reserve(8);
+        DependencyNode* nodeA = graph.AddNewNode(&a, DependencyNode::Kind_Shape);
+        DependencyNode* nodeB = graph.AddNewNode(&b, DependencyNode::Kind_Shape);
+        DependencyNode* nodeC = graph.AddNewNode(&c, DependencyNode::Kind_Shape);
+        CutDependencyGraph::AddEdge(nodeA, nodeB); // a waits for b
+        CutDependencyGraph::AddEdge(nodeC, nodeB); // c waits for b
+        CutDependencyGraph::AddEdge(nodeC, nodeB);
+        QCOMPARE(nodeC->predecessors.size(), 1);
+        QCOMPARE(graph.NodeCount(), 3);
+        QCOMPARE(CutDependencyGraph::LiveNodeCount(), before + 3);
+        graph.ResetReady();
+        QCOMPARE(KeysOf(graph.Ready()), QList<const void*>{&b});
+
+        QList<DependencyNode*> released;
+        if (use == "find")
+        {
+            QCOMPARE(graph.FindNode(&a), nodeA);
+            QCOMPARE(graph.FindNode(&b), nodeB);
+            QCOMPARE(graph.FindNode(&c), nodeC);
+            QVERIFY(!graph.FindNode(&d));
+            QCOMPARE(graph.NodeCount(), 3);
+        }
+        else if (use == "add by key")
+        {
+            QCOMPARE(graph.AddNode(&b, DependencyNode::Kind_PassThrough), nodeB);
+            QCOMPARE(nodeB->kind, qint32(DependencyNode::Kind_Shape));
+            graph.AddEdge(&a, 0, &b, 0);
+            graph.AddEdge(&d, 0, &a, 0);
+            QCOMPARE(nodeA->predecessors.size(), 1);
+            QCOMPARE(KeysOf(nodeA->successors), QList<const void*>{&d});
+            QCOMPARE(graph.NodeCount(), 4);
+        }
+        else if (use == "remove by key")
+        {
+            graph.Remove(&b, released);
+            QCOMPARE(KeysOf(released), Sorted({&a, &c}));
+            QVERIFY(!graph.FindNode(&b));
+            QCOMPARE(graph.NodeCount(), 2);
+        }
+        else if (use == "rekey")
+        {
+            graph.Rekey(&b, &d);
+            QVERIFY(!graph.FindNode(&b));
+            QCOMPARE(graph.FindNode(&d), nodeB);
+            QCOMPARE(KeysOf(nodeB->successors), Sorted({&a, &c}));
+            QCOMPARE(graph.NodeCount(), 3);
+        }
+        else if (use == "erase")
+        {
+            graph.Erase(&a);
+            QVERIFY(!graph.FindNode(&a));
+            QCOMPARE(KeysOf(nodeB->successors), QList<const void*>{&c});
+            QCOMPARE(graph.NodeCount(), 2);
+        }
+        else
+        {
+            // Its key's entry is made only now, and a fresh node takes it.
+            graph.RemoveNode(nodeB, released);
+            QCOMPARE(KeysOf(released), Sorted({&a, &c}));
+            QCOMPARE(graph.NodeCount(), 2);
+            DependencyNode* again = graph.AddNode(&b, DependencyNode::Kind_PassThrough);
+            QVERIFY(again->predecessors.isEmpty() && again->successors.isEmpty());
+            QCOMPARE(graph.FindNode(&b), again);
+            QCOMPARE(graph.FindNode(&a), nodeA);
+            QCOMPARE(graph.NodeCount(), 3);
+            QCOMPARE(CutDependencyGraph::LiveNodeCount(), before + 3);
+        }
     }
     QCOMPARE(CutDependencyGraph::LiveNodeCount(), before);
 }
