@@ -146,7 +146,11 @@ private:
         float staticLow;
         qint32 candidate;
         const PathShape* path;
-        const PathVertex* vertices; // fetched ahead of scoring
+        // Fetched ahead of scoring: the first and the last line of the
+        // vertices (where a cut path leaves the head) and the tree node.
+        const PathVertex* vertices;
+        const PathVertex* lastVertex;
+        const PathTreeNode* treeNode;
     };
 
     bool InS(const Shape* shape) const;
@@ -228,10 +232,13 @@ private:
         const qint32 c = candidateBySequence[size_t(s)];
         return c >= 0 && p.items.at(first + c) == shape ? c : -1;
     }
-    // CandidateOf for a node of the graph, through the number the planner
-    // tagged it with when that leads to its shape.
+    // CandidateOf for a node of the graph: its mark once the graph's nodes
+    // are known, else through the number the planner tagged it with when
+    // that leads to its shape.
     qint32 CandidateOfNode(const DependencyNode* node) const
     {
+        if (graphNodesKnown)
+            return node->mark;
         if (bySequence && node->tag >= 0 && size_t(node->tag) < candidateBySequence.size())
         {
             const qint32 c = candidateBySequence[size_t(node->tag)];
@@ -294,12 +301,16 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
     records.resize(size_t(n));
     qint64 highestSequence = -1;
     bool sequenced = true;
+    // The numbers are read once: the second walk below would reach into
+    // every item again.
+    std::vector<qint32> sequences(static_cast<size_t>(n));
     for (qsizetype i = first; i < last; ++i)
     {
         ReadShapeAhead(p.items, i);
         Shape* item = p.items.at(i);
         if (item->GetType() == ShapeType_Path)
             records[size_t(i - first)].path = static_cast<PathShape*>(item);
+        sequences[size_t(i - first)] = item->sequenceIndex;
         sequenced = sequenced && item->sequenceIndex >= 0;
         highestSequence = std::max(highestSequence, qint64(item->sequenceIndex));
     }
@@ -312,7 +323,7 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         for (qsizetype c = 0; c < n && bySequence; ++c)
         {
             const Shape* item = p.items.at(first + c);
-            qint32& slot = candidateBySequence[size_t(item->sequenceIndex)];
+            qint32& slot = candidateBySequence[size_t(sequences[size_t(c)])];
             if (slot >= 0 && p.items.at(first + slot) != item)
                 bySequence = false; // two shapes, one number
             else
@@ -340,9 +351,14 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         // with two nodes sends the lookup through the tree's table, which
         // holds one of them.
         bool fromNodes = bySequence;
+        // Each node's index beside its candidate, as the walk meets them: the
+        // nodes are not read a second time, in candidate order.
+        std::vector<std::pair<qint32, qint32>> indexAndCandidate;
+        qint32 highest = -1;
         if (fromNodes)
         {
             const QList<PathTreeNode*>& treeNodes = p.tree->nodes;
+            indexAndCandidate.reserve(size_t(std::min(treeNodes.size(), n)));
             for (qsizetype k = 0; k < treeNodes.size(); ++k)
             {
                 if (k + 12 < treeNodes.size())
@@ -360,19 +376,29 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
                     break;
                 }
                 records[size_t(c)].treeNode = node;
+                highest = std::max(highest, node->index);
+                indexAndCandidate.emplace_back(node->index, c);
             }
         }
         if (!fromNodes)
+        {
+            highest = -1;
+            indexAndCandidate.clear();
             for (qsizetype c = 0; c < n; ++c)
-                records[size_t(c)].treeNode = p.tree->NodeOf(p.items.at(first + c));
-        qint32 highest = -1;
-        for (const CandidateRecord& record : records)
-            if (record.treeNode)
-                highest = std::max(highest, record.treeNode->index);
+            {
+                const PathTreeNode* node = p.tree->NodeOf(p.items.at(first + c));
+                records[size_t(c)].treeNode = node;
+                if (node)
+                {
+                    highest = std::max(highest, node->index);
+                    indexAndCandidate.emplace_back(node->index, qint32(c));
+                }
+            }
+        }
         candidateOfNode.assign(size_t(highest + 1), -1);
-        for (qsizetype c = 0; c < n; ++c)
-            if (const PathTreeNode* node = records[size_t(c)].treeNode; node && node->index >= 0)
-                candidateOfNode[size_t(node->index)] = qint32(c);
+        for (const auto& [index, c] : indexAndCandidate)
+            if (index >= 0)
+                candidateOfNode[size_t(index)] = c;
     }
 
     const quint32 o = p.options;
@@ -387,13 +413,13 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         // A layer copy that waits for nothing (its lower sub-layer had no
         // entries in this run) is passed at once, or what waits for it would
         // never be released.
-        QList<const void*> passThrough;
-        for (const DependencyNode* node : p.graph->Ready())
+        QList<DependencyNode*> passThrough;
+        for (DependencyNode* node : p.graph->Ready())
             if (node->kind == DependencyNode::Kind_PassThrough)
-                passThrough.append(node->key);
+                passThrough.append(node);
         QList<DependencyNode*> released;
-        for (const void* key : std::as_const(passThrough))
-            p.graph->Remove(key, released);
+        for (DependencyNode* node : std::as_const(passThrough))
+            p.graph->RemoveNode(node, released);
         while (!released.isEmpty())
         {
             DependencyNode* r = released.takeLast();
@@ -401,18 +427,24 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
                 p.graph->RemoveNode(r, released);
         }
         // The graph's nodes of the candidates, from the graph's storage in
-        // the order the planner made them rather than by key.
+        // the order the planner made them rather than by key. Each node
+        // keeps its candidate as its mark (-1 for none, which also clears the
+        // marks of an earlier pass over the graph).
         if (listedOnce)
         {
-            graphNodesKnown = true;
             p.graph->ForEachNode(
                 [&](DependencyNode* node)
                 {
+                    node->mark = -1;
                     if (node->kind != DependencyNode::Kind_Shape)
                         return;
                     if (const qint32 c = CandidateOfNode(node); c >= 0)
+                    {
                         records[size_t(c)].graphNode = node;
+                        node->mark = c;
+                    }
                 });
+            graphNodesKnown = true;
         }
         // Everything ready at the start goes in at once; the index counts
         // are then summed in one pass instead of one walk up per path.
@@ -793,7 +825,11 @@ void OrderPlan::ScoreSearch::BuildBoxes()
                 low -= (o & ReduceDirChanges) ? 500.0f : 250.0f;
         }
         if (indexed)
-            members.push_back({x0, y0, x1, y1, low, c, s, s->verts.list.constData()});
+        {
+            const PathVertex* vertices = s->verts.list.constData();
+            members.push_back({x0, y0, x1, y1, low, c, s, vertices, vertices + (s->VertexCount() - 1),
+                               TreeNodeOf(c)});
+        }
         else
         {
             float* b = &boxes[size_t(c) * 4];
@@ -1035,6 +1071,9 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
                     __builtin_prefetch(&m.path->prims);
                     __builtin_prefetch(&m.path->outputFlags);
                     __builtin_prefetch(m.vertices);
+                    __builtin_prefetch(m.lastVertex);
+                    if (m.treeNode)
+                        __builtin_prefetch(m.treeNode);
                 }
                 continue;
             }
