@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 OrderPlan::OrderPlan() : workArea(GetAppGlobals().workspace.workAreaSize)
 {
@@ -50,18 +51,25 @@ void OrderPlan::Run()
         position = farPoint;
     VisitReadingShapesAhead(items, [](Shape* item) { item->sortKey = 0; });
 
+    // Every key is 0 now: the first pass takes the list as one run without
+    // reading the keys again.
+    bool oneRun = true;
     for (qint32 kind : std::as_const(passes))
     {
         qsizetype first = 0;
         const qsizetype n = items.size();
         while (first < n)
         {
-            const qint32 key = items.at(first)->sortKey;
-            qsizetype last = first + 1;
-            while (last < n && items.at(last)->sortKey == key)
+            qsizetype last = n;
+            if (!std::exchange(oneRun, false))
             {
-                ReadShapeAhead(items, last);
-                ++last;
+                const qint32 key = items.at(first)->sortKey;
+                last = first + 1;
+                while (last < n && items.at(last)->sortKey == key)
+                {
+                    ReadShapeAhead(items, last);
+                    ++last;
+                }
             }
             switch (kind)
             {
