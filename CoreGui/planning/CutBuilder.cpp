@@ -569,7 +569,8 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         {
             if (node->parent && node->shape && node->parent->shape)
             {
-                // In this order, as the nodes are made in it.
+                // The outer node is made first, as the edge by keys made
+                // them: the ready list follows the order nodes are made in.
                 DependencyNode* outer = shapeNode(node->parent->shape);
                 CutDependencyGraph::AddEdge(outer, shapeNode(node->shape));
             }
