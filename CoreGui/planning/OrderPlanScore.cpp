@@ -144,13 +144,31 @@ private:
     {
         float x0, y0, x1, y1;
         float staticLow;
-        qint32 candidate;
+        quint32 candidate : 30;
+        quint32 simple : 1;
+        quint32 raster : 1;
         const PathShape* path;
-        // Fetched ahead of scoring: the first and the last line of the
-        // vertices (where a cut path leaves the head) and the tree node.
-        const PathVertex* vertices;
-        const PathVertex* lastVertex;
-        const PathTreeNode* treeNode;
+        // A simple member is scored from here alone: the settings and the
+        // path ask only for travel to its first or last vertex (and the
+        // direction term there), which stay put until it is cut. Near the
+        // head the candidates lie far apart in memory; a simple one needs
+        // only its tree node, and that only while inner shapes can hold it.
+        union
+        {
+            struct
+            {
+                Point2 entry; // the start of the first primitive
+                Point2 exit;  // the end of the last one
+            } ends;
+            // Otherwise fetched ahead of scoring: the first and the last
+            // line of the vertices (where a cut path leaves the head).
+            struct
+            {
+                const PathVertex* first;
+                const PathVertex* last;
+            } vertices;
+        };
+        const PathTreeNode* treeNode; // simple: null when nothing can hold it back
     };
 
     bool InS(const Shape* shape) const;
@@ -166,6 +184,11 @@ private:
     // The counts of ready members of every index node, from the flags.
     void CountActive();
     Evaluation Evaluate(qint32 c, float best, bool rejectEarly) const;
+    // Evaluate for a candidate of the index, from the member when simple.
+    Evaluation EvaluateMember(qint32 member) const;
+    // Whether an outline waits while a shape inside it is ready.
+    bool HeldByInner(const PathTreeNode* node) const;
+    float Weighted(const Point2& d) const { return Point2(d.x * p.weightX, d.y * p.weightY).Length(); }
     bool PlainStep(Choice& choice) const;
     bool IndexedStep(Choice& choice);
     bool FirstEligibleStep(Choice& choice) const;
@@ -218,6 +241,7 @@ private:
     // items hold a shape twice (the lookups then go through the tree and the
     // graph each time).
     bool treeNodesKnown = false;
+    bool listedOnce = true; // no shape is two candidates
     bool graphNodesKnown = false;
     // Candidate of a shape of this run, -1 for others. The planner numbers
     // its entries in sequence, so a table by sequence number stands in for
@@ -251,7 +275,12 @@ private:
     std::vector<qint32> candidateBySequence;
     bool bySequence = false;
     std::vector<char> inS;    // per candidate
-    std::vector<char> placed; // per candidate
+    // Per candidate once cut: its sort key times two, plus one when it is
+    // still to be reversed; -1 before. A simple member is only reversed and
+    // keyed when the pass ends, in list order: cutting it then reads nothing
+    // of the path, which lies far from the others near the head.
+    std::vector<qint32> placedAs;
+    void ApplyDeferred();
     // Candidates in S, in list order, for the steps that walk them in order.
     std::set<qint32> active;
     // Per tree node index the candidate whose node it is.
@@ -285,7 +314,7 @@ private:
     struct QueueEntry
     {
         double bound;
-        qint32 id; // node index, or candidate index when `candidate`
+        qint32 id; // node index, or member index when `candidate`
         bool candidate;
         bool operator>(const QueueEntry& o) const { return bound > o.bound; }
     };
@@ -315,7 +344,6 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         highestSequence = std::max(highestSequence, qint64(item->sequenceIndex));
     }
     // A shape listed twice stands for its last candidate, in either lookup.
-    bool listedOnce = true;
     bySequence = sequenced && highestSequence < 2 * qint64(n) + 64;
     if (bySequence)
     {
@@ -343,7 +371,7 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         listedOnce = candidateOf.size() == n;
     }
     inS.assign(size_t(n), 0);
-    placed.assign(size_t(n), 0);
+    placedAs.assign(size_t(n), -1);
     if (p.tree && listedOnce)
     {
         treeNodesKnown = true;
@@ -545,14 +573,8 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
     const PathTreeNode* node = TreeNodeOf(c);
 
     // Inner shapes first: an outline waits while something inside is ready.
-    if ((o & InnerToOuter) && !raster && node)
-    {
-        for (const PathTreeNode* child : node->children)
-        {
-            if (child->path && NodeInS(child))
-                return ev;
-        }
-    }
+    if ((o & InnerToOuter) && !raster && HeldByInner(node))
+        return ev;
     ev.eligible = true;
 
     const qint32 n = qint32(s->PrimCount());
@@ -560,7 +582,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
         return ev; // score 0
     const Point2 pos = p.position;
     const Point2& md = p.mirroredDirection;
-    auto weighted = [this](const Point2& d) { return Point2(d.x * p.weightX, d.y * p.weightY).Length(); };
+    auto weighted = [this](const Point2& d) { return Weighted(d); };
     auto towardFar = [&](const Point2& q)
     { return (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y; };
 
@@ -720,6 +742,53 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
     return ev;
 }
 
+bool OrderPlan::ScoreSearch::HeldByInner(const PathTreeNode* node) const
+{
+    if (!node)
+        return false;
+    for (const PathTreeNode* child : node->children)
+        if (child->path && NodeInS(child))
+            return true;
+    return false;
+}
+
+OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::EvaluateMember(qint32 member) const
+{
+    const Member& m = members[size_t(member)];
+    if (!m.simple)
+        return Evaluate(m.candidate, kNoScore, false);
+    // As Evaluate does for such a path.
+    Evaluation ev;
+    if (!memberInS[size_t(member)] || HeldByInner(m.treeNode))
+        return ev;
+    ev.eligible = true;
+    const quint32 o = p.options;
+    Point2 e = m.ends.entry;
+    float score = 0.0f;
+    if (o & ReduceTravel)
+    {
+        score = Weighted(e - p.position);
+        if ((o & AllowReverse) && !m.raster)
+        {
+            const float t = Weighted(m.ends.exit - p.position);
+            if (t < score)
+            {
+                score = t;
+                e = m.ends.exit;
+                ev.reverse = true;
+            }
+        }
+    }
+    if (o & ByDirection)
+    {
+        const Point2& md = p.mirroredDirection;
+        const Point2 q = p.Snap(e);
+        score += (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y;
+    }
+    ev.score = score;
+    return ev;
+}
+
 bool OrderPlan::ScoreSearch::PlainStep(Choice& choice) const
 {
     float best = kNoScore;
@@ -784,6 +853,7 @@ void OrderPlan::ScoreSearch::BuildBoxes()
     if (o & HideBacklash)
         dirOffset.assign(size_t(n), -1);
     const bool cornerSearch = (o & ReduceTravel) && (o & OptimalEntryPoint) && (o & ChooseCorners);
+    const bool simpleSettings = (o & (HideBacklash | ReduceDirChanges)) == 0;
     const Point2& md = p.mirroredDirection;
     // Snapping moves a point by at most half a grid cell on each axis.
     const float snapSlack =
@@ -826,9 +896,35 @@ void OrderPlan::ScoreSearch::BuildBoxes()
         }
         if (indexed)
         {
-            const PathVertex* vertices = s->verts.list.constData();
-            members.push_back({x0, y0, x1, y1, low, c, s, vertices, vertices + (s->VertexCount() - 1),
-                               TreeNodeOf(c)});
+            Member m{};
+            m.x0 = x0;
+            m.y0 = y0;
+            m.x1 = x1;
+            m.y1 = y1;
+            m.staticLow = low;
+            m.candidate = c;
+            m.path = s;
+            const PathTreeNode* node = TreeNodeOf(c);
+            m.raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
+            m.simple = simpleSettings && listedOnce && s->startVertex == -1 && (!p.tree || treeNodesKnown) &&
+                       !((o & OptimalEntryPoint) && !m.raster && node && node->isClosed);
+            if (m.simple)
+            {
+                m.ends.entry = VertexAt(s, s->Prim(0).start);
+                m.ends.exit = VertexAt(s, s->Prim(s->PrimCount() - 1).end);
+                // A node without children never gains any while the pass
+                // runs: only a cut child hands its own children up.
+                const bool holdable = (o & InnerToOuter) && !m.raster && node && !node->children.isEmpty();
+                m.treeNode = holdable ? node : nullptr;
+            }
+            else
+            {
+                const PathVertex* vertices = s->verts.list.constData();
+                m.vertices.first = vertices;
+                m.vertices.last = vertices + (s->VertexCount() - 1);
+                m.treeNode = node;
+            }
+            members.push_back(m);
         }
         else
         {
@@ -994,9 +1090,10 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
 {
     bool found = false;
     Evaluation winner;
-    auto consider = [&](qint32 c)
+    // Of a candidate, or of the member `member` when that is not -1.
+    auto consider = [&](qint32 c, qint32 member)
     {
-        const Evaluation ev = Evaluate(c, kNoScore, false);
+        const Evaluation ev = member >= 0 ? EvaluateMember(member) : Evaluate(c, kNoScore, false);
         if (!ev.eligible)
             return;
         const bool better =
@@ -1007,11 +1104,15 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
             winner = ev;
             choice = {c, ev.score, ev.entryPrim, ev.reverse};
             found = true;
+            // Most often the one cut: what cutting it reads is fetched
+            // while the search goes on.
+            if (member >= 0 && members[size_t(member)].simple)
+                __builtin_prefetch(&records[size_t(c)]);
         }
     };
 
     for (qint32 c : std::as_const(bare))
-        consider(c);
+        consider(c, -1);
 
     // Nothing whose bound exceeds the best score can beat it.
     auto loses = [&](double bound) { return found && bound > double(winner.score); };
@@ -1046,7 +1147,7 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
                 break;
             if (top.candidate)
             {
-                consider(top.id);
+                consider(members[size_t(top.id)].candidate, top.id);
                 continue;
             }
             const TreeNode& tn = nodes[size_t(top.id)];
@@ -1063,17 +1164,19 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
                     // from the queue: neither queued nor fetched.
                     if (loses(bound))
                         continue;
-                    push({bound, m.candidate, true});
-                    // Candidates near the head lie far apart in memory: what
-                    // scoring one reads first is fetched while the search goes on.
+                    push({bound, i, true});
+                    // What scoring it reads away from the member is fetched
+                    // while the search goes on.
+                    if (m.treeNode)
+                        __builtin_prefetch(m.treeNode);
+                    if (m.simple)
+                        continue;
                     __builtin_prefetch(&records[size_t(m.candidate)]);
                     __builtin_prefetch(&inS[size_t(m.candidate)]);
                     __builtin_prefetch(&m.path->prims);
                     __builtin_prefetch(&m.path->outputFlags);
-                    __builtin_prefetch(m.vertices);
-                    __builtin_prefetch(m.lastVertex);
-                    if (m.treeNode)
-                        __builtin_prefetch(m.treeNode);
+                    __builtin_prefetch(m.vertices.first);
+                    __builtin_prefetch(m.vertices.last);
                 }
                 continue;
             }
@@ -1137,6 +1240,7 @@ void OrderPlan::ScoreSearch::Run()
     QElapsedTimer progressTimer;
     progressTimer.start();
     qint32 nextKey = qint32(first);
+    qint32 lastCut = -1; // a simple member cut last: the direction is taken from it at the end
     qsizetype remaining = last - first;
     const quint32 o = p.options;
 
@@ -1151,7 +1255,7 @@ void OrderPlan::ScoreSearch::Run()
                 progressTimer.restart();
             }
             if (p.progress->WasCancelled())
-                return;
+                break;
         }
 
         Choice choice;
@@ -1178,10 +1282,16 @@ void OrderPlan::ScoreSearch::Run()
             __builtin_prefetch(record.treeNode);
         if (indexed)
             startNode = record.leaf;
-        if (choice.entryPrim > 0)
-            s->RotatePrims(choice.entryPrim);
-        if (choice.reverse)
-            s->Reverse();
+        const Member* simple = record.member >= 0 && members[size_t(record.member)].simple
+                                   ? &members[size_t(record.member)]
+                                   : nullptr;
+        if (!simple)
+        {
+            if (choice.entryPrim > 0)
+                s->RotatePrims(choice.entryPrim);
+            if (choice.reverse)
+                s->Reverse();
+        }
         const PathTreeNode* node = TreeNodeOf(choice.candidate);
         if ((o & ReduceDirChanges) && node && node->path)
         {
@@ -1197,15 +1307,25 @@ void OrderPlan::ScoreSearch::Run()
             else
                 p.tree->DetachShape(s);
         }
-        if (s->PrimCount() > 0)
+        if (simple)
+        {
+            // Where the path, run the chosen way, ends. Without direction
+            // bonuses nothing reads the direction before the pass ends.
+            p.position = choice.reverse ? simple->ends.entry : simple->ends.exit;
+            lastCut = choice.candidate;
+        }
+        else if (s->PrimCount() > 0)
         {
             const PathPrim& lastPrim = s->Prim(s->PrimCount() - 1);
             p.position = VertexAt(s, lastPrim.end);
             p.lastDirection = Unit(p.position - VertexAt(s, lastPrim.start));
+            lastCut = -1;
         }
-        s->sortKey = nextKey++;
+        if (!simple)
+            s->sortKey = nextKey;
+        placedAs[size_t(choice.candidate)] = nextKey * 2 + (simple && choice.reverse ? 1 : 0);
+        ++nextKey;
         Activate(choice.candidate, false);
-        placed[size_t(choice.candidate)] = 1;
 
         if (p.graph)
         {
@@ -1226,7 +1346,7 @@ void OrderPlan::ScoreSearch::Run()
                 const qint32 c = CandidateOfNode(r);
                 if (c >= 0)
                 {
-                    if (!placed[size_t(c)])
+                    if (placedAs[size_t(c)] < 0)
                         Activate(c, true);
                 }
                 else
@@ -1235,7 +1355,29 @@ void OrderPlan::ScoreSearch::Run()
         }
         --remaining;
     }
+    ApplyDeferred();
+    if (lastCut >= 0)
+    {
+        const PathShape* s = records[size_t(lastCut)].path;
+        const PathPrim& lastPrim = s->Prim(s->PrimCount() - 1);
+        p.lastDirection = Unit(p.position - VertexAt(s, lastPrim.start));
+    }
     qDebug().noquote() << "Optimize by score:" << QStringLiteral("%1ms").arg(timer.elapsed());
+}
+
+void OrderPlan::ScoreSearch::ApplyDeferred()
+{
+    for (size_t c = 0; c < records.size(); ++c)
+    {
+        const qint32 as = placedAs[c];
+        const qint32 m = records[c].member;
+        if (as < 0 || m < 0 || !members[size_t(m)].simple)
+            continue;
+        PathShape* s = records[c].path;
+        if (as & 1)
+            s->Reverse();
+        s->sortKey = as >> 1;
+    }
 }
 
 void OrderPlan::OptimizeByScore(qsizetype first, qsizetype last)

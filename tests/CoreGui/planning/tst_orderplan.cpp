@@ -536,6 +536,7 @@ void TestOrderPlan::indexedSearchMatchesPlain_data()
         {"travel", 0x8},
         {"travel, inner first", 0x9},
         {"travel, reverse", 0x108},
+        {"travel, reverse, inner first", 0x109},
         {"travel, best entry", 0x48},
         {"travel, best entry, corners", 0xC8},
         {"hide backlash", 0x1D8},
@@ -545,6 +546,7 @@ void TestOrderPlan::indexedSearchMatchesPlain_data()
         {"everything", 0x1FD},
         {"by direction", 0x4},
         {"by direction, travel", 0xC},
+        {"by direction, travel, reverse", 0x10D},
         {"by direction, best entry", 0xCC},
         {"inner first only", 0x1},
         {"backlash only", 0x10},
@@ -569,7 +571,15 @@ void TestOrderPlan::indexedSearchMatchesPlain()
         plan->direction = Point2(-1, 0);
         plan->indexedScoreSearch = useIndex;
         plan->Run();
-        return CutOrder(scene, *plan);
+        // Where the head ends, and the way it last moved: the next run
+        // starts from there.
+        QStringList cut = CutOrder(scene, *plan);
+        cut.append(QStringLiteral("head at %1, %2 moving %3, %4")
+                       .arg(plan->position.x)
+                       .arg(plan->position.y)
+                       .arg(plan->lastDirection.x)
+                       .arg(plan->lastDirection.y));
+        return cut;
     };
     const QStringList fast = run(indexed, true);
     const QStringList reference = run(plain, false);
