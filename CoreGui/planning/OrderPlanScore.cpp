@@ -189,6 +189,12 @@ private:
     // Whether an outline waits while a shape inside it is ready.
     bool HeldByInner(const PathTreeNode* node) const;
     float Weighted(const Point2& d) const { return Point2(d.x * p.weightX, d.y * p.weightY).Length(); }
+    // The direction term of a point: how far it lies toward the far point.
+    float TowardFar(const Point2& q) const
+    {
+        const Point2& md = p.mirroredDirection;
+        return (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y;
+    }
     bool PlainStep(Choice& choice) const;
     bool IndexedStep(Choice& choice);
     bool FirstEligibleStep(Choice& choice) const;
@@ -581,10 +587,6 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
     if (n == 0)
         return ev; // score 0
     const Point2 pos = p.position;
-    const Point2& md = p.mirroredDirection;
-    auto weighted = [this](const Point2& d) { return Weighted(d); };
-    auto towardFar = [&](const Point2& q)
-    { return (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y; };
 
     // Passed over when it cannot beat the best so far.
     if (rejectEarly && o != 0 && CandidateBound(c) > double(best))
@@ -627,7 +629,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
     float score = 0.0f;
     const Point2 d = e - pos;
     if (o & ReduceTravel)
-        score = weighted(d);
+        score = Weighted(d);
     if (backlashApplies)
     {
         Point2 forward, back;
@@ -647,7 +649,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
             {
                 const Point2 vi = VertexAt(s, s->Prim(i).start);
                 const Point2 next = VertexAt(s, s->Prim(i).end);
-                float t = weighted(vi - pos);
+                float t = Weighted(vi - pos);
                 bool r = false;
                 if ((o & ChooseCorners) && t < local)
                 {
@@ -693,7 +695,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
         else
         {
             // Fixed entry, or the path run the other way from its end.
-            score = weighted(e - pos);
+            score = Weighted(e - pos);
             if (backlashApplies)
             {
                 Point2 forward, back;
@@ -703,7 +705,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
             if ((o & (AllowReverse | HideBacklash)) && !raster)
             {
                 const Point2 end = VertexAt(s, s->Prim(n - 1).end);
-                float t = weighted(end - pos);
+                float t = Weighted(end - pos);
                 if ((o & HideBacklash) && closedNode && s->IsClosed())
                 {
                     Point2 forward, back;
@@ -737,7 +739,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, fl
         score += bonus;
     }
     if (o & ByDirection)
-        score += towardFar(p.Snap(e));
+        score += TowardFar(p.Snap(e));
     ev.score = score;
     return ev;
 }
@@ -780,11 +782,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::EvaluateMember(qint32
         }
     }
     if (o & ByDirection)
-    {
-        const Point2& md = p.mirroredDirection;
-        const Point2 q = p.Snap(e);
-        score += (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y;
-    }
+        score += TowardFar(p.Snap(e));
     ev.score = score;
     return ev;
 }
@@ -879,7 +877,7 @@ void OrderPlan::ScoreSearch::BuildBoxes()
             // The direction term is linear: its lowest value on the box is at a corner.
             low = std::numeric_limits<float>::infinity();
             for (const Point2& q : {Point2(x0, y0), Point2(x0, y1), Point2(x1, y0), Point2(x1, y1)})
-                low = std::min(low, (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y);
+                low = std::min(low, TowardFar(q));
             low -= snapSlack;
         }
         if (cornerSearch)
