@@ -317,6 +317,19 @@ inline QImage ScreenArea(const QRect& area, const QString& path)
     return shot.isNull() ? QImage() : shot.copy(area);
 }
 
+// Whether more than the share `changed` of the pixels of `a` differ from
+// those of `b`, which has the same size.
+inline bool MostlyDiffers(const QImage& a, const QImage& b, double changed)
+{
+    if (a.isNull() || a.size() != b.size())
+        return false;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return double(differing) > changed * double(a.width()) * a.height();
+}
+
 // Waits until the screen over `area`, where a window that closed showed
 // `look`, no longer shows it: more than the share `changed` of its pixels
 // differ from the look. Without a window manager the screen keeps a closed
@@ -328,19 +341,7 @@ inline bool WaitRepainted(const QRect& area, const QImage& look, const QString& 
 {
     if (look.isNull())
         return true;
-    return PollUntil(
-        [&]
-        {
-            const QImage now = ScreenArea(area, path);
-            if (now.size() != look.size())
-                return false;
-            qint64 differing = 0;
-            for (int y = 0; y < now.height(); ++y)
-                for (int x = 0; x < now.width(); ++x)
-                    differing += now.pixel(x, y) != look.pixel(x, y);
-            return double(differing) > changed * double(now.width()) * now.height();
-        },
-        timeoutMs);
+    return PollUntil([&] { return MostlyDiffers(ScreenArea(area, path), look, changed); }, timeoutMs);
 }
 
 // Gives window `id` the keyboard focus and waits until it has it. Without a

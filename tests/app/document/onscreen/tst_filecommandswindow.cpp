@@ -367,6 +367,17 @@ struct Program
     }
     // What `w` shows now.
     QImage Look(const ShownWindow& w) { return ScreenArea(AreaOf(w), Path(QStringLiteral("look.png"))); }
+    // What `w` shows once it painted itself; null if it did not in time.
+    // A window just shown leaves the screen as it was, `beneath` (a
+    // screenshot from before), until the busy program paints it.
+    QImage PaintedLook(const ShownWindow& w, const QImage& beneath)
+    {
+        const QImage under = beneath.copy(AreaOf(w));
+        QImage look;
+        if (!PollUntil([&] { return MostlyDiffers(look = Look(w), under, 0.5); }, kTimeoutMs))
+            return QImage();
+        return look;
+    }
     // Waits until the screen under the window that showed `look` at `gone`
     // no longer shows it: a red Cancel icon left there is no shape drawn.
     bool Repainted(const ShownWindow& gone, const QImage& look)
@@ -385,17 +396,35 @@ struct Program
             failure = QStringLiteral("no window \"%1\" showed").arg(title);
             return false;
         }
-        // The dialog's look before the last Return, for the wait below.
+        // The dialog's look before the last Return, for the wait below. Keys
+        // reach a dialog before a loaded program painted it, so the look is
+        // taken once the typing changed the screen there: until then it
+        // shows the window beneath, as it will once the dialog went.
         QImage look;
         for (const QString& text : typed)
         {
-            const bool entered =
-                Focus(*dialog) && Keys(*dialog, {QStringLiteral("ctrl+a")}) && Type(*dialog, text);
-            if (entered)
-                look = Look(*dialog);
-            if (!entered || !Keys(*dialog, {QStringLiteral("Return")}))
+            const QImage untyped = Look(*dialog);
+            const bool entered = !untyped.isNull() && Focus(*dialog) &&
+                                 Keys(*dialog, {QStringLiteral("ctrl+a")}) && Type(*dialog, text);
+            if (!entered)
             {
                 failure = QStringLiteral("typing into \"%1\" failed").arg(title);
+                return false;
+            }
+            if (!PollUntil(
+                    [&]
+                    {
+                        look = Look(*dialog);
+                        return !look.isNull() && look != untyped;
+                    },
+                    kTimeoutMs))
+            {
+                failure = QStringLiteral("\"%1\" did not change as the name was typed").arg(title);
+                return false;
+            }
+            if (!Keys(*dialog, {QStringLiteral("Return")}))
+            {
+                failure = QStringLiteral("Return could not be typed into \"%1\"").arg(title);
                 return false;
             }
         }
@@ -641,7 +670,8 @@ private slots:
             std::optional<ShownWindow> box =
                 WaitTitled(program.Pid(), QStringLiteral("Import Kerfwerks Project?"));
             QVERIFY2(box, "no question about the project file");
-            const QImage look = program.Look(*box);
+            const QImage look = program.PaintedLook(*box, empty);
+            QVERIFY2(!look.isNull(), "the question was not painted");
             QVERIFY(Keys(*box, {QString::fromLatin1(answer.key)}));
             QVERIFY(WaitGone(program.Pid(), QStringLiteral("Import Kerfwerks Project?")));
             QVERIFY2(program.Repainted(*box, look), "the question's area was not painted again");
@@ -1011,7 +1041,9 @@ private slots:
         QVERIFY2(program.ChooseFile(QStringLiteral("Open Project"), {large}), qPrintable(program.failure));
         progress = WaitTitled(program.Pid(), QStringLiteral("Reading File"));
         QVERIFY2(progress, "no progress dialog for the second read");
-        const QImage look = program.Look(*progress);
+        // The read shows the empty design meanwhile, as before the first.
+        const QImage look = program.PaintedLook(*progress, before);
+        QVERIFY2(!look.isNull(), "the progress dialog of the second read was not painted");
         QVERIFY(Keys(*progress, {QStringLiteral("Escape")}));
         QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
         QVERIFY2(program.Repainted(*progress, look), "the progress dialog's area was not painted again");
