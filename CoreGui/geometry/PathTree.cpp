@@ -126,6 +126,7 @@ PathTree::PathTree(const PathTree& other)
             if (PathTreeNode* c = copyOf.value(child, nullptr))
                 children.append(c);
         copy->children = children;
+        copy->detachedChildren = 0; // the copy leaves detached nodes out
     }
     m_lookupStale = true;
 }
@@ -460,21 +461,45 @@ void PathTree::AssignDepths(PathTreeNode* node, std::vector<DepthStep>& stack)
 
 namespace
 {
+// Lists up to this long lose a detached child at once.
+constexpr qsizetype kShortChildList = 32;
+constexpr quint32 kMostDetachedChildren = (1u << 24) - 1;
+
+void DropDetachedChildren(PathTreeNode* node)
+{
+    node->children.removeIf([](const PathTreeNode* child) { return child->detached; });
+    node->detachedChildren = 0;
+}
+
 // Takes the node out of the links: its children go to its parent (a root's
-// children become roots).
+// children become roots). A node being detached (flagged already) may keep
+// its place in a long list of its parent: searching such a list for every
+// child taken out would make taking out all of them quadratic.
 void Unlink(PathTreeNode* node)
 {
     PathTreeNode* parent = node->parent;
     if (parent)
-        parent->children.removeOne(node);
+    {
+        if (node->detached && (parent->detachedChildren > 0 || parent->children.size() > kShortChildList))
+            ++parent->detachedChildren;
+        else
+            parent->children.removeOne(node);
+    }
     for (PathTreeNode* child : std::as_const(node->children))
     {
+        if (child->detached)
+            continue; // a place kept for a child detached before
         child->parent = parent;
         if (parent)
             parent->children.append(child);
     }
     node->children.clear();
+    node->detachedChildren = 0;
     node->parent = nullptr;
+    if (parent && parent->detachedChildren > 0 &&
+        (2 * qsizetype(parent->detachedChildren) > parent->children.size() ||
+         parent->detachedChildren == kMostDetachedChildren))
+        DropDetachedChildren(parent);
 }
 } // namespace
 
@@ -549,8 +574,8 @@ bool PathTree::DetachShape(Shape* shape)
     m_nodeOfShape.erase(it);
     if (node->detached)
         return false;
-    Unlink(node);
     node->detached = true;
+    Unlink(node);
     return true;
 }
 
@@ -558,8 +583,8 @@ bool PathTree::DetachNode(PathTreeNode* node)
 {
     if (!node || node->detached)
         return false;
-    Unlink(node);
     node->detached = true;
+    Unlink(node);
     if (!m_lookupStale)
         m_detachedKeyed = true;
     return true;
@@ -583,7 +608,11 @@ void PathTree::PurgeDetached()
     {
         PathTreeNode* node = nodes.at(i);
         if (!node->detached)
+        {
+            if (node->detachedChildren > 0)
+                DropDetachedChildren(node);
             nodes[kept++] = node;
+        }
         else if (eraseEntries && node->shape)
         {
             auto it = m_nodeOfShape.find(node->shape);

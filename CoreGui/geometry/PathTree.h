@@ -25,6 +25,8 @@ struct PathTreeNode
     bool isClosed : 1 = false;
     bool isPolygon : 1 = false; // lines only, and not a bitmap
     bool detached : 1 = false;  // out of the tree: taken out, or waiting for PurgeDetached
+    // Detached nodes a long `children` list still holds (see DetachNode).
+    quint32 detachedChildren : 24 = 0;
     QList<PathTreeNode*> children;
 };
 
@@ -64,7 +66,13 @@ public:
     // RemoveShape in two steps, for callers that take many nodes out: the
     // node leaves the links and the shape lookup at once and stays in
     // `nodes` (unlinked) until PurgeDetached takes every such node out of
-    // the list in one pass. Between the two, `nodes` holds detached nodes.
+    // the list in one pass. Between the two, `nodes` holds detached nodes,
+    // and so may a parent's long `children` list: there a detached child
+    // keeps its place until such places are half the list, so that an
+    // outline around a whole design loses each of its many children in
+    // constant time. Its children go to its parent at once; every list
+    // holds only linked nodes after PurgeDetached, in the order the eager
+    // removal would leave.
     bool DetachShape(Shape* shape);
     // DetachShape for a node in hand: its shape's entry in the lookup stays
     // (leading to the detached node) until PurgeDetached, so that taking out

@@ -749,7 +749,7 @@ bool OrderPlan::ScoreSearch::HeldByInner(const PathTreeNode* node) const
     if (!node)
         return false;
     for (const PathTreeNode* child : node->children)
-        if (child->path && NodeInS(child))
+        if (!child->detached && child->path && NodeInS(child))
             return true;
     return false;
 }

@@ -689,6 +689,175 @@ private slots:
         QVERIFY(s.tree.NodeOfShape().isEmpty());
     }
 
+    // A sheet's edge around many parts, some of them holding a part of their
+    // own, taken out part by part as a job cuts them: after every step each
+    // linked node has the parent, and the linked children in the order,
+    // that taking the node out of its parent's list at once would leave;
+    // after the purge the lists hold exactly those. Checked against such a
+    // model of the tree, for lists long and short.
+    void detachingKeepsTheLinksOfEagerRemoval_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("byShape");
+        QTest::newRow("many parts, shuffled") << 150 << "shuffled" << false;
+        QTest::newRow("many parts, in list order") << 150 << "forward" << false;
+        QTest::newRow("many parts, backwards, by shape") << 150 << "backward" << true;
+        QTest::newRow("many parts, holders first") << 150 << "holders first" << false;
+        QTest::newRow("many parts, a long list's holder midway") << 150 << "holder midway" << false;
+        QTest::newRow("few parts, shuffled") << 12 << "shuffled" << false;
+    }
+    void detachingKeepsTheLinksOfEagerRemoval()
+    {
+        QFETCH(int, parts);
+        QFETCH(QString, order);
+        QFETCH(bool, byShape);
+        CutSetting layer;
+        Scene s;
+        s.Add(MakeSquare(-10, -10, 20 * float(parts) + 20, &layer));
+        QList<int> holders; // list positions of parts that hold one
+        for (int i = 0; i < parts; ++i)
+        {
+            s.Add(MakeSquare(20 * float(i), 0, 10, &layer));
+            if (i % 3 == 0)
+            {
+                holders.append(int(s.list.size()) - 1);
+                s.Add(MakeSquare(20 * float(i) + 2, 2, 4, &layer));
+            }
+        }
+        if (parts > 50)
+        {
+            // A part holding a long list of its own, taken out among them.
+            holders.append(int(s.list.size()));
+            s.Add(MakeSquare(0, 20, 20 * 40, &layer));
+            for (int i = 0; i < 40; ++i)
+                s.Add(MakeSquare(20 * float(i) + 2, 30, 5, &layer));
+        }
+        s.Build();
+
+        // The model: every node's parent and children as the build left them.
+        QHash<const PathTreeNode*, const PathTreeNode*> parentOf;
+        // (Standard vectors: Qt's list comparison hands memcmp a null
+        // pointer for an empty list.)
+        QHash<const PathTreeNode*, std::vector<const PathTreeNode*>> childrenOf;
+        for (const PathTreeNode* node : std::as_const(s.tree.nodes))
+        {
+            parentOf[node] = node->parent;
+            for (const PathTreeNode* child : node->children)
+                childrenOf[node].push_back(child);
+        }
+        QCOMPARE(childrenOf.value(s.Node(s.list.first())).size(), size_t(parts > 50 ? parts + 1 : parts));
+
+        // Two parts in three go, inner ones too; the edge stays.
+        QList<int> steps;
+        for (int k = 1; k < int(s.list.size()); ++k)
+            steps.append(k);
+        if (order == "shuffled")
+            std::shuffle(steps.begin(), steps.end(), std::mt19937(5));
+        else if (order == "backward")
+            std::reverse(steps.begin(), steps.end());
+        else if (order == "holders first")
+            std::stable_partition(steps.begin(), steps.end(), [&](int k) { return holders.contains(k); });
+        else if (order == "holder midway")
+        {
+            // Five of its parts, then the part holding them, which hands
+            // up the others while its list still keeps five places.
+            const int holder = holders.last();
+            steps.removeOne(holder);
+            steps.move(steps.indexOf(holder + 5), 0);
+            for (int k = 1; k <= 4; ++k)
+                steps.move(steps.indexOf(holder + k), 0);
+            steps.insert(5, holder);
+        }
+        const qsizetype staying = steps.size() / 3;
+        steps.resize(steps.size() - staying);
+
+        auto linkedChildren = [](const PathTreeNode* node)
+        {
+            std::vector<const PathTreeNode*> out;
+            for (const PathTreeNode* child : node->children)
+                if (!child->detached)
+                    out.push_back(child);
+            return out;
+        };
+        auto matchesModel = [&](bool exact)
+        {
+            for (const PathTreeNode* node : std::as_const(s.tree.nodes))
+            {
+                if (node->detached)
+                {
+                    if (node->parent || !node->children.isEmpty())
+                        return false;
+                    continue;
+                }
+                if (node->parent != parentOf.value(node))
+                    return false;
+                const std::vector<const PathTreeNode*> want = childrenOf.value(node);
+                if (linkedChildren(node) != want)
+                    return false;
+                if (exact && size_t(node->children.size()) != want.size())
+                    return false;
+            }
+            return true;
+        };
+        for (int k : std::as_const(steps))
+        {
+            PathTreeNode* node = s.Node(s.list.at(k));
+            QVERIFY(byShape ? s.tree.DetachShape(s.list.at(k)) : s.tree.DetachNode(node));
+            QVERIFY(node->detached && !node->parent && node->children.isEmpty());
+            const PathTreeNode* parent = parentOf.value(node);
+            if (parent)
+            {
+                std::vector<const PathTreeNode*>& list = childrenOf[parent];
+                list.erase(std::find(list.begin(), list.end(), node));
+            }
+            for (const PathTreeNode* child : childrenOf.value(node))
+            {
+                parentOf[child] = parent;
+                if (parent)
+                    childrenOf[parent].push_back(child);
+            }
+            childrenOf.remove(node);
+            QVERIFY2(matchesModel(false), qPrintable(QStringLiteral("after taking out entry %1").arg(k)));
+        }
+        s.tree.PurgeDetached();
+        QCOMPARE(s.tree.nodes.size(), 1 + staying);
+        QVERIFY(matchesModel(true));
+    }
+
+    // A copy leaves detached nodes out, also where a long list still held them.
+    void copyLeavesKeptPlacesOut()
+    {
+        CutSetting layer;
+        Scene s;
+        PathShape* edge = s.Add(MakeSquare(-10, -10, 1020, &layer));
+        for (int i = 0; i < 50; ++i)
+            s.Add(MakeSquare(20 * float(i), 0, 10, &layer));
+        s.Build();
+        for (int i = 1; i <= 10; ++i)
+            QVERIFY(s.tree.DetachNode(s.Node(s.list.at(i))));
+        PathTree copy(s.tree);
+        const PathTreeNode* copiedEdge = copy.NodeOf(edge);
+        QVERIFY(copiedEdge);
+        std::vector<Shape*> linked;
+        for (const PathTreeNode* child : s.Node(edge)->children)
+            if (!child->detached)
+                linked.push_back(child->shape);
+        QCOMPARE(linked.size(), size_t(40));
+        std::vector<Shape*> copied;
+        for (const PathTreeNode* child : copiedEdge->children)
+        {
+            QVERIFY(!child->detached && child->parent == copiedEdge);
+            copied.push_back(child->shape);
+        }
+        QVERIFY(copied == linked);
+        // The copy's list is exact, so taking its nodes out keeps it so.
+        for (int i = 11; i <= 50; ++i)
+            QVERIFY(copy.DetachShape(s.list.at(i)));
+        copy.PurgeDetached();
+        QVERIFY(copy.NodeOf(edge)->children.isEmpty());
+    }
+
     // The shape lookup is made from the nodes when first asked for: changes
     // before that count, and a shape listed twice finds its last node.
     void lookupIsMadeWhenAskedFor()
