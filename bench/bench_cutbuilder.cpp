@@ -2,7 +2,9 @@
 // circles, one in five cells a rectangle around a circle) spread over a
 // 600 x 400 bed on two line layers, listed in random order, with the
 // default optimisation settings (by layer, then priority; inner shapes
-// first; reduce travel; best direction).
+// first; reduce travel; best direction). Built as bench_cutbuilder_framed,
+// one more rectangle on the first layer lies around all of them, as the
+// edge of a sheet does.
 
 #include "BenchSupport.h"
 
@@ -26,6 +28,12 @@
 
 namespace
 {
+#ifdef KW_BENCH_FRAMED
+constexpr bool kFramed = true;
+#else
+constexpr bool kFramed = false;
+#endif
+
 CutSetting layers[2];
 std::vector<std::unique_ptr<Shape>> owned;
 QList<Shape*> shapes;
@@ -71,6 +79,8 @@ void MakeDesign(long n)
         }
     }
     std::shuffle(shapes.begin(), shapes.end(), rng);
+    if (kFramed)
+        Keep(MakeSquare(-5.0f, -5.0f, 610.0f, &layers[0]));
 
     project = std::make_unique<Project>();
     UseDefaultOptimisation(project->uiPrefs);
@@ -106,15 +116,16 @@ void PrintOutput()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    BenchSpec spec{"bench_cutbuilder",
-                   "CutBuilder::Build, closed shapes, 2 layers",
+    BenchSpec spec{kFramed ? "bench_cutbuilder_framed" : "bench_cutbuilder",
+                   kFramed ? "CutBuilder::Build, closed shapes in one outline, 2 layers"
+                           : "CutBuilder::Build, closed shapes, 2 layers",
                    {1000, 10000, 100000, 1000000},
                    MakeDesign,
                    [](long n)
                    {
                        Protocol_Dummy driver;
                        builder->Build(shapes, Point2(0, 0), &driver, XForm::Identity);
-                       if (builder->cancelled || builder->output.size() != qsizetype(n))
+                       if (builder->cancelled || builder->output.size() != qsizetype(n) + (kFramed ? 1 : 0))
                            std::abort();
                    }};
     const int result = BenchMain(argc, argv, spec);
