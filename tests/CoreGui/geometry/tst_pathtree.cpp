@@ -818,7 +818,8 @@ private slots:
                     childrenOf[parent].push_back(child);
             }
             childrenOf.remove(node);
-            QVERIFY2(matchesModel(false), qPrintable(QStringLiteral("after taking out entry %1").arg(k)));
+            // Short lists lose a child at once, so they are exact throughout.
+            QVERIFY2(matchesModel(parts <= 20), qPrintable(QStringLiteral("after taking out entry %1").arg(k)));
         }
         s.tree.PurgeDetached();
         QCOMPARE(s.tree.nodes.size(), 1 + staying);
