@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     BenchSpec spec{"bench_duplicatesearch",
                    "FindDuplicateShapes, n shapes, 10 % copies",
-                   {100, 1000, 10000},
+                   {100, 1000, 10000, 100000, 1000000},
                    [](long n)
                    {
                        const int side = int(std::ceil(std::sqrt(double(n))));

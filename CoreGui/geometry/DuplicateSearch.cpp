@@ -4,7 +4,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/DialogFeedback.h"
-#include "CoreGui/geometry/BoundsOrder.h"
+#include "CoreGui/geometry/BoundsNeighbours.h"
 #include "CoreGui/geometry/ShapeGrid.h"
 
 #include <QCoreApplication>
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -51,56 +52,52 @@ void FindDuplicateShapes(const QList<Shape*>& shapes, QList<Shape*>& duplicates,
                          QList<Shape*>* sources)
 {
     duplicates.clear();
-    QList<ShapeBounds> entries;
-    entries.reserve(shapes.size());
-    for (Shape* shape : shapes)
-        if (shape)
-            entries.append(ShapeBounds{shape->GetBounds(), shape});
-    std::sort(entries.begin(), entries.end(),
-              [](const ShapeBounds& a, const ShapeBounds& b) { return CompareBoundsDescending(a, b) < 0; });
+    const float reach = 2.0f * tolerance;
+    BoundsNeighbours entries(shapes, reach);
+    qsizetype remaining = entries.size();
 
     std::unique_ptr<DialogProgress> progress =
         MakeOperationProgress(QCoreApplication::translate("FindDuplicateShapes", "Comparing shapes..."),
-                              int(entries.size() / 8), 200, false);
+                              int(remaining / 8), 200, false);
 
-    const float reach = 2.0f * tolerance;
-    for (qsizetype i = 0; i + 1 < entries.size(); ++i)
+    // A duplicate leaves the comparison by being taken, not by being removed
+    // from the list: each entry's place in what is left (for the progress)
+    // is its own place less the duplicates before it.
+    qsizetype place = -1;
+    std::vector<qsizetype> near;
+    for (qsizetype i = 0; i < entries.size(); ++i)
     {
+        if (entries.Taken(i))
+            continue;
+        if (++place + 1 >= remaining)
+            break;
         const ShapeBounds& kept = entries.at(i);
-        PathShape* keptPath = kept.shape->GetPath();
-        qsizetype j = i + 1;
-        while (keptPath && j < entries.size())
+        if (PathShape* keptPath = kept.shape->GetPath())
         {
-            const ShapeBounds& other = entries.at(j);
-            if (!(std::fabs(kept.bounds.x - other.bounds.x) < reach))
-                break;
-            if (!(std::fabs(kept.bounds.y - other.bounds.y) < reach))
+            entries.Near(i, near);
+            for (const qsizetype j : near)
             {
-                ++j;
-                continue;
+                const ShapeBounds& other = entries.at(j);
+                const Point2 sizeDiff(kept.bounds.width - other.bounds.width,
+                                      kept.bounds.height - other.bounds.height);
+                PathShape* otherPath = sizeDiff.Length() < reach ? other.shape->GetPath() : nullptr;
+                if (!otherPath || !keptPath->IsDuplicateOf(otherPath, tolerance))
+                    continue;
+                duplicates.append(other.shape);
+                if (sources)
+                    sources->append(kept.shape);
+                entries.Take(j);
+                --remaining;
+                if (progress)
+                    progress->SetRange(0, int(remaining / 8));
             }
-            const Point2 sizeDiff(kept.bounds.width - other.bounds.width,
-                                  kept.bounds.height - other.bounds.height);
-            PathShape* otherPath = sizeDiff.Length() < reach ? other.shape->GetPath() : nullptr;
-            if (!otherPath || !keptPath->IsDuplicateOf(otherPath, tolerance))
-            {
-                ++j;
-                continue;
-            }
-            duplicates.append(other.shape);
-            if (sources)
-                sources->append(kept.shape);
-            // The same place now holds the next entry.
-            entries.removeAt(j);
-            if (progress)
-                progress->SetRange(0, int(entries.size() / 8));
         }
-        if (progress && (i + 1) % 16 == 0)
-            progress->SetValue(int((i + 1) / 8));
+        if (progress && (place + 1) % 16 == 0)
+            progress->SetValue(int((place + 1) / 8));
     }
     if (progress)
     {
-        progress->SetValue(int(entries.size() / 8));
+        progress->SetValue(int(remaining / 8));
         progress->Close();
     }
 }

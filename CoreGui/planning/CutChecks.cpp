@@ -4,7 +4,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/ReadAhead.h"
-#include "CoreGui/geometry/BoundsOrder.h"
+#include "CoreGui/geometry/BoundsNeighbours.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -65,21 +66,6 @@ QString LayerLine(const CutSetting* copy, bool withSubLayer)
     return Tr("  %0 : %1").arg(index).arg(copy->name);
 }
 
-// The first position in [from, to) where `test` fails, for a test that
-// holds on a leading part of the range and nowhere after it.
-template <typename Test> qsizetype FirstFailing(qsizetype from, qsizetype to, Test test)
-{
-    while (from < to)
-    {
-        const qsizetype mid = from + (to - from) / 2;
-        if (test(mid))
-            from = mid + 1;
-        else
-            to = mid;
-    }
-    return from;
-}
-
 bool EqualPowers(bool enabled, float minPower, float maxPower)
 {
     return enabled && minPower == maxPower;
@@ -91,77 +77,32 @@ bool CutBuilder::CheckDuplicatesAndOpenShapes()
     const QStringList buttons{Tr("Continue"), Tr("Show me"), Tr("Cancel")};
 
     // 1. Entries lying exactly on a copy of themselves on the same layer.
-    QList<ShapeBounds> records;
-    records.reserve(output.size());
-    for (Shape* entry : std::as_const(output))
-        if (entry)
-            records.append(ShapeBounds{entry->GetBounds(), entry});
-    std::sort(records.begin(), records.end(),
-              [](const ShapeBounds& a, const ShapeBounds& b) { return CompareBoundsDescending(a, b) < 0; });
-
     constexpr float near = 0.025f;
+    BoundsNeighbours records(output, near);
     ShapeSet duplicates;
     qint32 duplicateCount = 0;
-    const qsizetype count = records.size();
-    QList<bool> taken(count, false);
-    // Entries of one x form a run, sorted by descending y, in which those
-    // near in y lie together: they are found by bisection rather than by
-    // passing every entry of a long column. Positions that are not finite
-    // spoil that order; then every entry is looked at.
-    bool finite = true;
-    QList<qsizetype> runEnd(count, 0);
-    for (qsizetype i = count - 1; i >= 0; --i)
+    std::vector<qsizetype> nearby;
+    for (qsizetype i = 0; i < records.size(); ++i)
     {
-        const Rect2& b = records.at(i).bounds;
-        finite = finite && std::isfinite(b.x) && std::isfinite(b.y);
-        runEnd[i] = (i + 1 < count && records.at(i + 1).bounds.x == b.x) ? runEnd[i + 1] : i + 1;
-    }
-    for (qsizetype i = 0; i < count; ++i)
-    {
-        if (taken[i])
+        if (records.Taken(i))
             continue;
         const ShapeBounds& a = records.at(i);
-        auto consider = [&](qsizetype j)
+        records.Near(i, nearby);
+        for (const qsizetype j : nearby)
         {
-            if (taken[j])
-                return;
             const ShapeBounds& b = records.at(j);
-            if (std::fabs(b.bounds.y - a.bounds.y) >= near ||
-                std::hypot(b.bounds.width - a.bounds.width, b.bounds.height - a.bounds.height) >= near)
-                return;
+            if (std::hypot(b.bounds.width - a.bounds.width, b.bounds.height - a.bounds.height) >= near)
+                continue;
             PathShape* pa = a.shape->GetPath();
             PathShape* pb = b.shape->GetPath();
             if (a.shape->layer != b.shape->layer || !pa || !pb || !pa->IsDuplicateOf(pb, 0.0125f))
-                return;
+                continue;
             if (Shape* design = sourceOf.value(b.shape, nullptr))
             {
                 duplicates.Add(design);
                 ++duplicateCount;
             }
-            taken[j] = true;
-        };
-        if (!finite)
-        {
-            for (qsizetype j = i + 1; j < count; ++j)
-            {
-                if (taken[j])
-                    continue;
-                if (std::fabs(records.at(j).bounds.x - a.bounds.x) >= near)
-                    break;
-                consider(j);
-            }
-            continue;
-        }
-        auto above = [&](qsizetype k) { return records.at(k).bounds.y - a.bounds.y >= near; };
-        auto notBelow = [&](qsizetype k) { return records.at(k).bounds.y - a.bounds.y > -near; };
-        for (qsizetype j = i + 1; j < count && std::fabs(records.at(j).bounds.x - a.bounds.x) < near;)
-        {
-            const qsizetype end = runEnd[j];
-            const qsizetype from = FirstFailing(j, end, above);
-            const qsizetype to = FirstFailing(from, end, notBelow);
-            for (qsizetype k = from; k < to; ++k)
-                consider(k);
-            j = end;
+            records.Take(j);
         }
     }
     if (duplicateCount > 0)

@@ -1,12 +1,15 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/RectShape.h"
+#include "CoreGui/geometry/BoundsOrder.h"
 #include "CoreGui/geometry/DuplicateSearch.h"
 #include "support/PathFixtures.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -29,6 +32,43 @@ PathShape* Line(const Point2& a, const Point2& b)
     return MakePolyline({a, b}, false);
 }
 
+// The search as first written: sorted entries, each duplicate removed from
+// the list as it is found.
+void DuplicatesOneByOne(const QList<Shape*>& shapes, QList<Shape*>& duplicates, QList<Shape*>& sources,
+                        float tolerance)
+{
+    QList<ShapeBounds> entries;
+    for (Shape* shape : shapes)
+        if (shape)
+            entries.append(ShapeBounds{shape->GetBounds(), shape});
+    std::sort(entries.begin(), entries.end(),
+              [](const ShapeBounds& a, const ShapeBounds& b) { return CompareBoundsDescending(a, b) < 0; });
+    const float reach = 2.0f * tolerance;
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i)
+    {
+        const ShapeBounds& kept = entries.at(i);
+        PathShape* keptPath = kept.shape->GetPath();
+        for (qsizetype j = i + 1; keptPath && j < entries.size();)
+        {
+            const ShapeBounds& other = entries.at(j);
+            if (!(std::fabs(kept.bounds.x - other.bounds.x) < reach))
+                break;
+            PathShape* otherPath = other.shape->GetPath();
+            if (std::fabs(kept.bounds.y - other.bounds.y) < reach &&
+                Point2(kept.bounds.width - other.bounds.width, kept.bounds.height - other.bounds.height)
+                        .Length() < reach &&
+                otherPath && keptPath->IsDuplicateOf(otherPath, tolerance))
+            {
+                duplicates.append(other.shape);
+                sources.append(kept.shape);
+                entries.removeAt(j);
+                continue;
+            }
+            ++j;
+        }
+    }
+}
+
 QList<qint32> OverlapsOf(const QList<OverlapRecord>& records, const Shape* shape)
 {
     for (const OverlapRecord& r : records)
@@ -44,6 +84,8 @@ class TestDuplicateSearch : public QObject
 
 private slots:
     void stackedCopiesKeepTheFirstSorted();
+    void sameResultAsRemovingOneByOne_data();
+    void sameResultAsRemovingOneByOne();
     void duplicateByTolerance_data();
     void duplicateByTolerance();
     void outlinelessShapesAreNotCompared();
@@ -71,6 +113,54 @@ void TestDuplicateSearch::stackedCopiesKeepTheFirstSorted()
     // The sources list is appended to, index by index.
     QCOMPARE(sources.size(), 3);
     QCOMPARE(sources.mid(1), (QList<Shape*>{b, b}));
+}
+
+void TestDuplicateSearch::sameResultAsRemovingOneByOne_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("stacked copies and reversed ones") << "stacked";
+    QTest::newRow("chains of copies 0.02 apart") << "chains";
+    QTest::newRow("columns whose x differ by rounding") << "columns";
+}
+
+void TestDuplicateSearch::sameResultAsRemovingOneByOne()
+{
+    QFETCH(QString, layout);
+    Shapes s;
+    std::mt19937 rng(5);
+    for (int k = 0; k < 600; ++k)
+    {
+        const float x = float(k % 20) * 12, y = float(k / 20) * 12;
+        if (layout == "stacked")
+        {
+            s.Add(k % 3 ? MakeSquare(x, y, 8) : MakeCircle(Point2(x, y), 4));
+            for (unsigned c = rng() % 4; c > 0; --c)
+                s.Add(MakeSquare(x, y, 8, nullptr, c % 2 == 0));
+        }
+        else if (layout == "chains")
+        {
+            // Each link is a duplicate of its neighbours, not of the link
+            // two away: which stay depends on the order of the search.
+            const int links = 1 + int(rng() % 5);
+            for (int c = 0; c < links; ++c)
+                s.Add(MakeSquare(x + 0.02f * float(c), y + (c % 2 ? 0.01f : 0.0f), 8));
+        }
+        else
+        {
+            const float jitter = float(rng() % 40) * 2e-6f;
+            s.Add(MakeSquare(float(k % 4) * 12 + jitter, float(k) * 0.5f, 0.4f));
+            if (k % 3 == 0)
+                s.Add(MakeSquare(float(k % 4) * 12 + jitter, float(k) * 0.5f + 0.01f, 0.4f));
+        }
+    }
+    std::shuffle(s.list.begin(), s.list.end(), rng);
+    QList<Shape*> expected, expectedSources;
+    DuplicatesOneByOne(s.list, expected, expectedSources, 0.025f);
+    QVERIFY(expected.size() > 100);
+    QList<Shape*> duplicates, sources;
+    FindDuplicateShapes(s.list, duplicates, 0.025f, &sources);
+    QCOMPARE(duplicates, expected);
+    QCOMPARE(sources, expectedSources);
 }
 
 void TestDuplicateSearch::duplicateByTolerance_data()
