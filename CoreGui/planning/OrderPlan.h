@@ -93,6 +93,7 @@ private:
         float score = 0.0f;
         qint32 entryPrim = 0;
         bool reverse = false;
+        qint32 member = -1; // of the score index, when the search found it there
     };
     class ScoreSearch;
 

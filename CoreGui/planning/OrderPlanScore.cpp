@@ -139,15 +139,17 @@ private:
         qint32 left = -1, right = -1;
         qint32 first, count; // members: members first .. first + count
     };
-    // A candidate in index order: its box and the position-free part of its bound.
-    struct Member
+    // A candidate in index order: its box and the position-free part of its
+    // bound. One cache line each: a step reads the members near the head.
+    struct alignas(64) Member
     {
         float x0, y0, x1, y1;
         float staticLow;
-        quint32 candidate : 30;
+        quint32 candidate : 29;
         quint32 simple : 1;
         quint32 raster : 1;
-        const PathShape* path;
+        quint32 holdable : 1; // inner shapes can hold it back: scoring reads its tree node
+        PathShape* path;
         // A simple member is scored from here alone: the settings and the
         // path ask only for travel to its first or last vertex (and the
         // direction term there), which stay put until it is cut. Near the
@@ -168,7 +170,11 @@ private:
                 const PathVertex* last;
             } vertices;
         };
-        const PathTreeNode* treeNode; // simple: null when nothing can hold it back
+        // Its nodes in the tree and the graph, null for none: cutting a simple
+        // member reads them from here, fetched while the search goes on,
+        // rather than through its record, far from the others near the head.
+        const PathTreeNode* treeNode;
+        DependencyNode* graphNode;
     };
 
     bool InS(const Shape* shape) const;
@@ -181,6 +187,9 @@ private:
         return p.tree ? p.tree->NodeOf(records[size_t(c)].path) : nullptr;
     }
     void Activate(qint32 c, bool on);
+    // Activate for a member of the index whose leaf is known.
+    void ActivateMember(qint32 c, qint32 member, qint32 leaf, bool on);
+    void SetMemberInS(qint32 member, qint32 leaf, bool on);
     // The counts of ready members of every index node, from the flags.
     void CountActive();
     Evaluation Evaluate(qint32 c, float best, bool rejectEarly) const;
@@ -309,6 +318,7 @@ private:
     std::vector<Point2> dirForward;
     std::vector<Point2> dirBack;
     std::vector<Member> members; // candidates in index order
+    std::vector<qint32> memberLeaf; // per member: the index node holding it
     std::vector<char> memberInS; // per member: its candidate is in S
     std::vector<TreeNode> nodes;
     std::vector<float> nodeBacklash; // 9 per node, with backlash hiding
@@ -437,7 +447,9 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
 
     const quint32 o = p.options;
     scoreless = (o & (ReduceTravel | ByDirection | HideBacklash | ReduceDirChanges)) == 0;
-    indexed = p.indexedScoreSearch && !scoreless && (o & (ReduceTravel | ByDirection)) != 0;
+    // A member keeps its candidate in 29 bits.
+    indexed = p.indexedScoreSearch && !scoreless && (o & (ReduceTravel | ByDirection)) != 0 &&
+              n < (qsizetype(1) << 29);
     BuildBoxes();
     if (indexed)
         BuildIndex();
@@ -479,6 +491,12 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
                     }
                 });
             graphNodesKnown = true;
+            for (size_t i = 0; i < members.size(); ++i)
+            {
+                if (i + 16 < members.size())
+                    __builtin_prefetch(&records[size_t(members[i + 16].candidate)]);
+                members[i].graphNode = records[size_t(members[i].candidate)].graphNode;
+            }
         }
         // Everything ready at the start goes in at once; the index counts
         // are then summed in one pass instead of one walk up per path.
@@ -559,11 +577,24 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
             bare.removeOne(c);
         return;
     }
+    SetMemberInS(member, record.leaf, on);
+}
+
+void OrderPlan::ScoreSearch::ActivateMember(qint32 c, qint32 member, qint32 leaf, bool on)
+{
+    if ((inS[size_t(c)] != 0) == on)
+        return;
+    inS[size_t(c)] = on ? 1 : 0;
+    SetMemberInS(member, leaf, on);
+}
+
+void OrderPlan::ScoreSearch::SetMemberInS(qint32 member, qint32 leaf, bool on)
+{
     memberInS[size_t(member)] = on ? 1 : 0;
     if (countsDeferred)
         return;
     const qint32 step = on ? 1 : -1;
-    for (qint32 n = record.leaf; n >= 0; n = nodeParent[size_t(n)])
+    for (qint32 n = leaf; n >= 0; n = nodeParent[size_t(n)])
         nodeActive[size_t(n)] += step;
 }
 
@@ -761,7 +792,7 @@ OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::EvaluateMember(qint32
         return Evaluate(m.candidate, kNoScore, false);
     // As Evaluate does for such a path.
     Evaluation ev;
-    if (!memberInS[size_t(member)] || HeldByInner(m.treeNode))
+    if (!memberInS[size_t(member)] || (m.holdable && HeldByInner(m.treeNode)))
         return ev;
     ev.eligible = true;
     const quint32 o = p.options;
@@ -860,7 +891,7 @@ void OrderPlan::ScoreSearch::BuildBoxes()
     {
         if (!isMember(c))
             continue;
-        const PathShape* s = records[size_t(c)].path;
+        PathShape* s = records[size_t(c)].path;
         float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
         float x1 = -x0, y1 = -x0;
         for (qsizetype i = 0; i < s->VertexCount(); ++i)
@@ -900,7 +931,7 @@ void OrderPlan::ScoreSearch::BuildBoxes()
             m.x1 = x1;
             m.y1 = y1;
             m.staticLow = low;
-            m.candidate = c;
+            m.candidate = quint32(c);
             m.path = s;
             const PathTreeNode* node = TreeNodeOf(c);
             m.raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
@@ -912,16 +943,16 @@ void OrderPlan::ScoreSearch::BuildBoxes()
                 m.ends.exit = VertexAt(s, s->Prim(s->PrimCount() - 1).end);
                 // A node without children never gains any while the pass
                 // runs: only a cut child hands its own children up.
-                const bool holdable = (o & InnerToOuter) && !m.raster && node && !node->children.isEmpty();
-                m.treeNode = holdable ? node : nullptr;
+                m.holdable = (o & InnerToOuter) && !m.raster && node && !node->children.isEmpty();
             }
             else
             {
                 const PathVertex* vertices = s->verts.list.constData();
                 m.vertices.first = vertices;
                 m.vertices.last = vertices + (s->VertexCount() - 1);
-                m.treeNode = node;
+                m.holdable = node != nullptr;
             }
+            m.treeNode = node;
             members.push_back(m);
         }
         else
@@ -1017,6 +1048,7 @@ void OrderPlan::ScoreSearch::BuildIndex()
         }
         return qint32(nodes.size()) - 1;
     };
+    memberLeaf.assign(members.size(), -1);
     work.push_back({makeNode(0, qint32(members.size()), -1), 0, qint32(members.size())});
     while (!work.empty())
     {
@@ -1025,7 +1057,10 @@ void OrderPlan::ScoreSearch::BuildIndex()
         if (job.end - job.begin <= kLeafSize)
         {
             for (qint32 i = job.begin; i < job.end; ++i)
+            {
                 records[size_t(members[size_t(i)].candidate)].leaf = job.node;
+                memberLeaf[size_t(i)] = job.node;
+            }
             continue;
         }
         const TreeNode& tn = nodes[size_t(job.node)];
@@ -1100,12 +1135,18 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
         if (better)
         {
             winner = ev;
-            choice = {c, ev.score, ev.entryPrim, ev.reverse};
+            choice = {c, ev.score, ev.entryPrim, ev.reverse, member};
             found = true;
             // Most often the one cut: what cutting it reads is fetched
             // while the search goes on.
             if (member >= 0 && members[size_t(member)].simple)
-                __builtin_prefetch(&records[size_t(c)]);
+            {
+                const Member& m = members[size_t(member)];
+                if (m.treeNode)
+                    __builtin_prefetch(m.treeNode);
+                if (m.graphNode)
+                    __builtin_prefetch(m.graphNode);
+            }
         }
     };
 
@@ -1165,7 +1206,7 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
                     push({bound, i, true});
                     // What scoring it reads away from the member is fetched
                     // while the search goes on.
-                    if (m.treeNode)
+                    if (m.holdable)
                         __builtin_prefetch(m.treeNode);
                     if (m.simple)
                         continue;
@@ -1270,27 +1311,45 @@ void OrderPlan::ScoreSearch::Run()
             break;
         }
 
-        const CandidateRecord& record = records[size_t(choice.candidate)];
-        PathShape* s = record.path;
-        // What taking the shape out reads, fetched together rather than one
-        // after another.
-        if (record.graphNode)
-            __builtin_prefetch(record.graphNode);
-        if (record.treeNode)
-            __builtin_prefetch(record.treeNode);
-        if (indexed)
-            startNode = record.leaf;
-        const Member* simple = record.member >= 0 && members[size_t(record.member)].simple
-                                   ? &members[size_t(record.member)]
+        // A simple member found by the index is taken out through its member
+        // alone; other candidates through their record.
+        const Member* simple = choice.member >= 0 && members[size_t(choice.member)].simple
+                                   ? &members[size_t(choice.member)]
                                    : nullptr;
-        if (!simple)
+        PathShape* s = nullptr;
+        const PathTreeNode* node = nullptr;
+        DependencyNode* graphNode = nullptr;
+        qint32 member = -1;
+        qint32 leaf = -1;
+        if (simple)
         {
+            s = simple->path;
+            node = simple->treeNode;
+            graphNode = simple->graphNode;
+            member = choice.member;
+            leaf = memberLeaf[size_t(member)];
+        }
+        else
+        {
+            const CandidateRecord& record = records[size_t(choice.candidate)];
+            s = record.path;
+            graphNode = record.graphNode;
+            member = record.member;
+            leaf = record.leaf;
+            // What taking the shape out reads, fetched together rather than
+            // one after another.
+            if (record.graphNode)
+                __builtin_prefetch(record.graphNode);
+            if (record.treeNode)
+                __builtin_prefetch(record.treeNode);
             if (choice.entryPrim > 0)
                 s->RotatePrims(choice.entryPrim);
             if (choice.reverse)
                 s->Reverse();
+            node = TreeNodeOf(choice.candidate);
         }
-        const PathTreeNode* node = TreeNodeOf(choice.candidate);
+        if (indexed)
+            startNode = leaf;
         if ((o & ReduceDirChanges) && node && node->path)
         {
             const Rect2& b = node->path->GetBounds();
@@ -1323,13 +1382,16 @@ void OrderPlan::ScoreSearch::Run()
             s->sortKey = nextKey;
         placedAs[size_t(choice.candidate)] = nextKey * 2 + (simple && choice.reverse ? 1 : 0);
         ++nextKey;
-        Activate(choice.candidate, false);
+        if (member >= 0)
+            ActivateMember(choice.candidate, member, leaf, false);
+        else
+            Activate(choice.candidate, false);
 
         if (p.graph)
         {
             QList<DependencyNode*> released;
             if (graphNodesKnown)
-                p.graph->RemoveNode(record.graphNode, released);
+                p.graph->RemoveNode(graphNode, released);
             else
                 p.graph->Remove(s, released);
             while (!released.isEmpty())

@@ -579,6 +579,8 @@ void TestOrderPlan::indexedSearchMatchesPlain()
                        .arg(plan->position.y)
                        .arg(plan->lastDirection.x)
                        .arg(plan->lastDirection.y));
+        // With inner shapes first, the cut shapes leave the containment tree.
+        cut.append(QStringLiteral("tree keeps %1 nodes").arg(scene.tree.nodes.size()));
         return cut;
     };
     const QStringList fast = run(indexed, true);
