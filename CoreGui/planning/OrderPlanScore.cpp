@@ -149,7 +149,6 @@ private:
         quint32 simple : 1;
         quint32 raster : 1;
         quint32 holdable : 1; // inner shapes can hold it back: scoring reads its tree node
-        PathShape* path;
         // A simple member is scored from here alone: the settings and the
         // path ask only for travel to its first or last vertex (and the
         // direction term there), which stay put until it is cut. Near the
@@ -161,13 +160,15 @@ private:
             {
                 Point2 entry; // the start of the first primitive
                 Point2 exit;  // the end of the last one
+                qint32 leaf;  // the index node holding the member
             } ends;
-            // Otherwise fetched ahead of scoring: the first and the last
-            // line of the vertices (where a cut path leaves the head).
+            // Otherwise fetched ahead of scoring: the path, and the first and
+            // the last line of its vertices (where a cut path leaves the head).
             struct
             {
                 const PathVertex* first;
                 const PathVertex* last;
+                PathShape* path;
             } vertices;
         };
         // Its nodes in the tree and the graph, null for none: cutting a simple
@@ -318,7 +319,6 @@ private:
     std::vector<Point2> dirForward;
     std::vector<Point2> dirBack;
     std::vector<Member> members; // candidates in index order
-    std::vector<qint32> memberLeaf; // per member: the index node holding it
     std::vector<char> memberInS; // per member: its candidate is in S
     std::vector<TreeNode> nodes;
     std::vector<float> nodeBacklash; // 9 per node, with backlash hiding
@@ -932,7 +932,6 @@ void OrderPlan::ScoreSearch::BuildBoxes()
             m.y1 = y1;
             m.staticLow = low;
             m.candidate = quint32(c);
-            m.path = s;
             const PathTreeNode* node = TreeNodeOf(c);
             m.raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
             m.simple = simpleSettings && listedOnce && s->startVertex == -1 && (!p.tree || treeNodesKnown) &&
@@ -950,6 +949,7 @@ void OrderPlan::ScoreSearch::BuildBoxes()
                 const PathVertex* vertices = s->verts.list.constData();
                 m.vertices.first = vertices;
                 m.vertices.last = vertices + (s->VertexCount() - 1);
+                m.vertices.path = s;
                 m.holdable = node != nullptr;
             }
             m.treeNode = node;
@@ -1048,7 +1048,6 @@ void OrderPlan::ScoreSearch::BuildIndex()
         }
         return qint32(nodes.size()) - 1;
     };
-    memberLeaf.assign(members.size(), -1);
     work.push_back({makeNode(0, qint32(members.size()), -1), 0, qint32(members.size())});
     while (!work.empty())
     {
@@ -1058,8 +1057,10 @@ void OrderPlan::ScoreSearch::BuildIndex()
         {
             for (qint32 i = job.begin; i < job.end; ++i)
             {
-                records[size_t(members[size_t(i)].candidate)].leaf = job.node;
-                memberLeaf[size_t(i)] = job.node;
+                Member& m = members[size_t(i)];
+                records[size_t(m.candidate)].leaf = job.node;
+                if (m.simple)
+                    m.ends.leaf = job.node;
             }
             continue;
         }
@@ -1212,8 +1213,8 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
                         continue;
                     __builtin_prefetch(&records[size_t(m.candidate)]);
                     __builtin_prefetch(&inS[size_t(m.candidate)]);
-                    __builtin_prefetch(&m.path->prims);
-                    __builtin_prefetch(&m.path->outputFlags);
+                    __builtin_prefetch(&m.vertices.path->prims);
+                    __builtin_prefetch(&m.vertices.path->outputFlags);
                     __builtin_prefetch(m.vertices.first);
                     __builtin_prefetch(m.vertices.last);
                 }
@@ -1323,11 +1324,13 @@ void OrderPlan::ScoreSearch::Run()
         qint32 leaf = -1;
         if (simple)
         {
-            s = simple->path;
             node = simple->treeNode;
             graphNode = simple->graphNode;
             member = choice.member;
-            leaf = memberLeaf[size_t(member)];
+            leaf = simple->ends.leaf;
+            // Only a lookup by key reads the path.
+            if (!graphNodesKnown || !treeNodesKnown)
+                s = records[size_t(choice.candidate)].path;
         }
         else
         {
