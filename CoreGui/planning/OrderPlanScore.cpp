@@ -190,7 +190,6 @@ private:
     void Activate(qint32 c, bool on);
     // Activate for a member of the index whose leaf is known.
     void ActivateMember(qint32 c, qint32 member, qint32 leaf, bool on);
-    void SetMemberInS(qint32 member, qint32 leaf, bool on);
     // The counts of ready members of every index node, from the flags.
     void CountActive();
     Evaluation Evaluate(qint32 c, float best, bool rejectEarly) const;
@@ -552,6 +551,17 @@ bool OrderPlan::ScoreSearch::NodeInS(const PathTreeNode* node) const
 
 void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
 {
+    // The index's members are the paths with primitives (which only change
+    // once cut), so the shape itself need not be read here.
+    if (indexed)
+    {
+        const CandidateRecord& record = records[size_t(c)];
+        if (record.member >= 0)
+        {
+            ActivateMember(c, record.member, record.leaf, on);
+            return;
+        }
+    }
     if ((inS[size_t(c)] != 0) == on)
         return;
     inS[size_t(c)] = on ? 1 : 0;
@@ -563,21 +573,12 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
             active.erase(c);
         return;
     }
-    // The index's members are the paths with primitives (which only change
-    // once cut), so the shape itself need not be read here.
-    const CandidateRecord& record = records[size_t(c)];
-    const qint32 member = record.member;
-    if (member < 0)
-    {
-        if (!record.path)
-            return;
-        if (on)
-            bare.append(c);
-        else
-            bare.removeOne(c);
+    if (!records[size_t(c)].path)
         return;
-    }
-    SetMemberInS(member, record.leaf, on);
+    if (on)
+        bare.append(c);
+    else
+        bare.removeOne(c);
 }
 
 void OrderPlan::ScoreSearch::ActivateMember(qint32 c, qint32 member, qint32 leaf, bool on)
@@ -585,11 +586,6 @@ void OrderPlan::ScoreSearch::ActivateMember(qint32 c, qint32 member, qint32 leaf
     if ((inS[size_t(c)] != 0) == on)
         return;
     inS[size_t(c)] = on ? 1 : 0;
-    SetMemberInS(member, leaf, on);
-}
-
-void OrderPlan::ScoreSearch::SetMemberInS(qint32 member, qint32 leaf, bool on)
-{
     memberInS[size_t(member)] = on ? 1 : 0;
     if (countsDeferred)
         return;
@@ -1320,13 +1316,11 @@ void OrderPlan::ScoreSearch::Run()
         PathShape* s = nullptr;
         const PathTreeNode* node = nullptr;
         DependencyNode* graphNode = nullptr;
-        qint32 member = -1;
         qint32 leaf = -1;
         if (simple)
         {
             node = simple->treeNode;
             graphNode = simple->graphNode;
-            member = choice.member;
             leaf = simple->ends.leaf;
             // Only a lookup by key reads the path.
             if (!graphNodesKnown || !treeNodesKnown)
@@ -1337,7 +1331,6 @@ void OrderPlan::ScoreSearch::Run()
             const CandidateRecord& record = records[size_t(choice.candidate)];
             s = record.path;
             graphNode = record.graphNode;
-            member = record.member;
             leaf = record.leaf;
             // What taking the shape out reads, fetched together rather than
             // one after another.
@@ -1385,8 +1378,8 @@ void OrderPlan::ScoreSearch::Run()
             s->sortKey = nextKey;
         placedAs[size_t(choice.candidate)] = nextKey * 2 + (simple && choice.reverse ? 1 : 0);
         ++nextKey;
-        if (member >= 0)
-            ActivateMember(choice.candidate, member, leaf, false);
+        if (simple)
+            ActivateMember(choice.candidate, choice.member, leaf, false);
         else
             Activate(choice.candidate, false);
 
