@@ -625,14 +625,18 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         plan.progressBase = base + 4000;
         plan.progressSpan = 1000;
         plan.Run();
-        output.clear();
         // Entries the pass turned or reversed share the list of their new form.
-        VisitReadingAhead(plan.items,
+        // They are visited in the order they were listed in before the pass,
+        // which is the order they were made in: in cut order they lie far
+        // apart in memory. Which one of a form is met first does not matter,
+        // as every path of the form ends up holding one list of it.
+        VisitReadingAhead(output,
                           [&](Shape* entry)
                           {
                               if (entry->GetType() == ShapeType_Path)
                                   m_chains.Share(*static_cast<PathShape*>(entry));
                           });
+        output.clear();
         m_chains.DropUnused();
         planned.append(plan.items);
         position = plan.position;
