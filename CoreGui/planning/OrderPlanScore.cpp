@@ -322,9 +322,14 @@ private:
     std::vector<TreeNode> nodes;
     std::vector<float> nodeBacklash; // 9 per node, with backlash hiding
     // Per index node, kept apart for the walks up on every change: its
-    // parent and how many of its members are in S.
-    std::vector<qint32> nodeParent;
-    std::vector<qint32> nodeActive;
+    // parent and how many of its members are in S, side by side, as the
+    // walks read both.
+    struct NodeLink
+    {
+        qint32 parent;
+        qint32 active;
+    };
+    std::vector<NodeLink> links;
     bool countsDeferred = false; // CountActive follows the activations
     struct QueueEntry
     {
@@ -526,8 +531,8 @@ void OrderPlan::ScoreSearch::CountActive()
                 count += memberInS[size_t(i)] ? 1 : 0;
         }
         else
-            count = nodeActive[size_t(tn.left)] + nodeActive[size_t(tn.right)];
-        nodeActive[size_t(n)] = count;
+            count = links[size_t(tn.left)].active + links[size_t(tn.right)].active;
+        links[size_t(n)].active = count;
     }
 }
 
@@ -583,15 +588,17 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
 
 void OrderPlan::ScoreSearch::ActivateMember(qint32 c, qint32 member, qint32 leaf, bool on)
 {
-    if ((inS[size_t(c)] != 0) == on)
+    // The two flags change together. The member's lies near the others the
+    // search reads; the candidate's, by list order, far from them.
+    if ((memberInS[size_t(member)] != 0) == on)
         return;
     inS[size_t(c)] = on ? 1 : 0;
     memberInS[size_t(member)] = on ? 1 : 0;
     if (countsDeferred)
         return;
     const qint32 step = on ? 1 : -1;
-    for (qint32 n = leaf; n >= 0; n = nodeParent[size_t(n)])
-        nodeActive[size_t(n)] += step;
+    for (qint32 n = leaf; n >= 0; n = links[size_t(n)].parent)
+        links[size_t(n)].active += step;
 }
 
 OrderPlan::ScoreSearch::Evaluation OrderPlan::ScoreSearch::Evaluate(qint32 c, float best,
@@ -1030,8 +1037,7 @@ void OrderPlan::ScoreSearch::BuildIndex()
         tn.first = begin;
         tn.count = end - begin;
         nodes.push_back(tn);
-        nodeParent.push_back(parent);
-        nodeActive.push_back(0);
+        links.push_back({parent, 0});
         if (backlash)
         {
             float low[9];
@@ -1219,7 +1225,7 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
             QueueEntry halves[2];
             int count = 0;
             for (qint32 child : {tn.left, tn.right})
-                if (nodeActive[size_t(child)] > 0)
+                if (links[size_t(child)].active > 0)
                 {
                     const double bound = NodeBound(child);
                     if (!loses(bound))
@@ -1248,19 +1254,19 @@ bool OrderPlan::ScoreSearch::IndexedStep(Choice& choice)
     // finds the same candidate, as every one whose bound does not lose is
     // scored; starting near the head finds a good score early, so that the
     // far halves are passed over on their bound alone.
-    if (nodes.empty() || nodeActive[0] == 0)
+    if (nodes.empty() || links[0].active == 0)
         return found;
     // The nearest node above it with candidates left, at worst the root.
     qint32 start = startNode >= 0 ? startNode : 0;
-    while (nodeActive[size_t(start)] == 0)
-        start = nodeParent[size_t(start)];
+    while (links[size_t(start)].active == 0)
+        start = links[size_t(start)].parent;
     searchFrom({NodeBound(start), start, false});
-    for (qint32 child = start, parent = nodeParent[size_t(start)]; parent >= 0;
-         child = parent, parent = nodeParent[size_t(parent)])
+    for (qint32 child = start, parent = links[size_t(start)].parent; parent >= 0;
+         child = parent, parent = links[size_t(parent)].parent)
     {
         const TreeNode& tn = nodes[size_t(parent)];
         const qint32 other = tn.left == child ? tn.right : tn.left;
-        if (nodeActive[size_t(other)] == 0)
+        if (links[size_t(other)].active == 0)
             continue;
         const double bound = NodeBound(other);
         if (!loses(bound))
@@ -1284,7 +1290,9 @@ void OrderPlan::ScoreSearch::Run()
     {
         if (p.progress)
         {
-            if (progressTimer.elapsed() > 250)
+            // The clock only every so many steps: reading it is not free
+            // next to a step.
+            if ((remaining & 63) == 0 && progressTimer.elapsed() > 250)
             {
                 const float done = float(last - remaining) / float(p.items.size());
                 p.progress->SetValue(p.progressBase + int(done * float(p.progressSpan)));
