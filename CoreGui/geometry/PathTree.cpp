@@ -317,7 +317,9 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     {
         if (progress)
         {
-            if (firstUpdate || progressTimer.elapsed() >= 250)
+            // The clock only every so many queries: reading it is not
+            // free next to one.
+            if (firstUpdate || ((q & 63) == 0 && progressTimer.elapsed() >= 250))
             {
                 firstUpdate = false;
                 progressTimer.restart();
