@@ -249,7 +249,11 @@ private:
         const PathTreeNode* treeNode = nullptr;
         DependencyNode* graphNode = nullptr; // null for none
         qint32 member = -1;                  // in the index, -1 for none
-        qint32 leaf = -1;                    // the index node holding the member
+        // Once cut: its sort key times two, plus one when it is still to be
+        // reversed; -1 before. A simple member is only reversed and keyed
+        // when the pass ends, in list order: cutting it then reads nothing
+        // of the path, which lies far from the others near the head.
+        qint32 placedAs = -1;
     };
     std::vector<CandidateRecord> records; // per candidate
     // The records hold the candidates' tree and graph nodes; not when the
@@ -289,12 +293,7 @@ private:
     QHash<const Shape*, qint32> candidateOf;
     std::vector<qint32> candidateBySequence;
     bool bySequence = false;
-    std::vector<char> inS;    // per candidate
-    // Per candidate once cut: its sort key times two, plus one when it is
-    // still to be reversed; -1 before. A simple member is only reversed and
-    // keyed when the pass ends, in list order: cutting it then reads nothing
-    // of the path, which lies far from the others near the head.
-    std::vector<qint32> placedAs;
+    std::vector<char> inS; // per candidate
     void ApplyDeferred();
     // Candidates in S, in list order, for the steps that walk them in order.
     std::set<qint32> active;
@@ -317,8 +316,9 @@ private:
     std::vector<qint32> dirOffset; // per candidate: first entry in the two lists, or -1
     std::vector<Point2> dirForward;
     std::vector<Point2> dirBack;
-    std::vector<Member> members; // candidates in index order
-    std::vector<char> memberInS; // per member: its candidate is in S
+    std::vector<Member> members;    // candidates in index order
+    std::vector<char> memberInS;    // per member: its candidate is in S
+    std::vector<qint32> memberLeaf; // per member: the index node holding it
     std::vector<TreeNode> nodes;
     std::vector<float> nodeBacklash; // 9 per node, with backlash hiding
     // Per index node, kept apart for the walks up on every change: its
@@ -391,7 +391,6 @@ OrderPlan::ScoreSearch::ScoreSearch(OrderPlan& plan, qsizetype firstItem, qsizet
         listedOnce = candidateOf.size() == n;
     }
     inS.assign(size_t(n), 0);
-    placedAs.assign(size_t(n), -1);
     if (p.tree && listedOnce)
     {
         treeNodesKnown = true;
@@ -563,7 +562,7 @@ void OrderPlan::ScoreSearch::Activate(qint32 c, bool on)
         const CandidateRecord& record = records[size_t(c)];
         if (record.member >= 0)
         {
-            ActivateMember(c, record.member, record.leaf, on);
+            ActivateMember(c, record.member, memberLeaf[size_t(record.member)], on);
             return;
         }
     }
@@ -1050,6 +1049,7 @@ void OrderPlan::ScoreSearch::BuildIndex()
         }
         return qint32(nodes.size()) - 1;
     };
+    memberLeaf.assign(members.size(), -1);
     work.push_back({makeNode(0, qint32(members.size()), -1), 0, qint32(members.size())});
     while (!work.empty())
     {
@@ -1060,7 +1060,7 @@ void OrderPlan::ScoreSearch::BuildIndex()
             for (qint32 i = job.begin; i < job.end; ++i)
             {
                 Member& m = members[size_t(i)];
-                records[size_t(m.candidate)].leaf = job.node;
+                memberLeaf[size_t(i)] = job.node;
                 if (m.simple)
                     m.ends.leaf = job.node;
             }
@@ -1339,7 +1339,7 @@ void OrderPlan::ScoreSearch::Run()
             const CandidateRecord& record = records[size_t(choice.candidate)];
             s = record.path;
             graphNode = record.graphNode;
-            leaf = record.leaf;
+            leaf = record.member >= 0 ? memberLeaf[size_t(record.member)] : -1;
             // What taking the shape out reads, fetched together rather than
             // one after another.
             if (record.graphNode)
@@ -1384,7 +1384,7 @@ void OrderPlan::ScoreSearch::Run()
         }
         if (!simple)
             s->sortKey = nextKey;
-        placedAs[size_t(choice.candidate)] = nextKey * 2 + (simple && choice.reverse ? 1 : 0);
+        records[size_t(choice.candidate)].placedAs = nextKey * 2 + (simple && choice.reverse ? 1 : 0);
         ++nextKey;
         if (simple)
             ActivateMember(choice.candidate, choice.member, leaf, false);
@@ -1410,7 +1410,7 @@ void OrderPlan::ScoreSearch::Run()
                 const qint32 c = CandidateOfNode(r);
                 if (c >= 0)
                 {
-                    if (placedAs[size_t(c)] < 0)
+                    if (records[size_t(c)].placedAs < 0)
                         Activate(c, true);
                 }
                 else
@@ -1433,7 +1433,7 @@ void OrderPlan::ScoreSearch::ApplyDeferred()
 {
     for (size_t c = 0; c < records.size(); ++c)
     {
-        const qint32 as = placedAs[c];
+        const qint32 as = records[c].placedAs;
         const qint32 m = records[c].member;
         if (as < 0 || m < 0 || !members[size_t(m)].simple)
             continue;
