@@ -160,7 +160,6 @@ private:
             {
                 Point2 entry; // the start of the first primitive
                 Point2 exit;  // the end of the last one
-                qint32 leaf;  // the index node holding the member
             } ends;
             // Otherwise fetched ahead of scoring: the path, and the first and
             // the last line of its vertices (where a cut path leaves the head).
@@ -1058,12 +1057,7 @@ void OrderPlan::ScoreSearch::BuildIndex()
         if (job.end - job.begin <= kLeafSize)
         {
             for (qint32 i = job.begin; i < job.end; ++i)
-            {
-                Member& m = members[size_t(i)];
                 memberLeaf[size_t(i)] = job.node;
-                if (m.simple)
-                    m.ends.leaf = job.node;
-            }
             continue;
         }
         const TreeNode& tn = nodes[size_t(job.node)];
@@ -1324,12 +1318,11 @@ void OrderPlan::ScoreSearch::Run()
         PathShape* s = nullptr;
         const PathTreeNode* node = nullptr;
         DependencyNode* graphNode = nullptr;
-        qint32 leaf = -1;
+        const qint32 leaf = choice.member >= 0 ? memberLeaf[size_t(choice.member)] : -1;
         if (simple)
         {
             node = simple->treeNode;
             graphNode = simple->graphNode;
-            leaf = simple->ends.leaf;
             // Only a lookup by key reads the path.
             if (!graphNodesKnown || !treeNodesKnown)
                 s = records[size_t(choice.candidate)].path;
@@ -1339,7 +1332,6 @@ void OrderPlan::ScoreSearch::Run()
             const CandidateRecord& record = records[size_t(choice.candidate)];
             s = record.path;
             graphNode = record.graphNode;
-            leaf = record.member >= 0 ? memberLeaf[size_t(record.member)] : -1;
             // What taking the shape out reads, fetched together rather than
             // one after another.
             if (record.graphNode)
