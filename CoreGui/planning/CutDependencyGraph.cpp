@@ -8,79 +8,105 @@ namespace
 std::atomic<qint64> g_liveNodes{0};
 } // namespace
 
-qsizetype DependencySet::Find(DependencyNode* node) const
+bool DependencySet::contains(const DependencyNode* node) const
 {
+    if (m_one)
+        return m_one == node;
     if (!m_many)
-        return m_one && m_one == node ? 0 : -1;
-    if (m_many->positions)
-        return m_many->positions->value(node, -1);
+        return false;
     const std::vector<DependencyNode*>& items = m_many->items;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i] == node)
-            return qsizetype(i);
-    return -1;
+    if (items.size() <= kListed)
+        return std::find(items.cbegin(), items.cend(), node) != items.cend();
+    if (!m_many->lookup)
+    {
+        m_many->lookup = std::make_unique<QSet<const DependencyNode*>>();
+        m_many->lookup->reserve(qsizetype(items.size()) * 2);
+        for (const DependencyNode* item : items)
+            m_many->lookup->insert(item);
+    }
+    return m_many->lookup->contains(node);
 }
 
-bool DependencySet::insert(DependencyNode* node)
+qsizetype DependencySet::Append(DependencyNode* node, qint32 place)
 {
-    if (Find(node) >= 0)
-        return false;
-    if (!m_many)
+    if (!m_one && !m_many)
     {
-        if (!m_one)
-        {
-            m_one = node;
-            return true;
-        }
-        m_many = new Many;
-        m_many->items.push_back(m_one);
+        m_one = node;
+        m_onePlace = place;
+        return 0;
+    }
+    if (m_one)
+    {
+        Many* many = new Many;
+        many->items = {m_one, node};
+        many->places = {m_onePlace, place};
         m_one = nullptr;
+        m_many = many;
+        return 1;
     }
-    std::vector<DependencyNode*>& items = m_many->items;
-    items.push_back(node);
-    if (m_many->positions)
-        m_many->positions->insert(node, qsizetype(items.size()) - 1);
-    else if (items.size() > kListed)
-    {
-        m_many->positions = std::make_unique<QHash<DependencyNode*, qsizetype>>();
-        m_many->positions->reserve(qsizetype(items.size()) * 2);
-        for (size_t i = 0; i < items.size(); ++i)
-            m_many->positions->insert(items[i], qsizetype(i));
-    }
-    return true;
+    m_many->items.push_back(node);
+    m_many->places.push_back(place);
+    if (m_many->lookup)
+        m_many->lookup->insert(node);
+    return qsizetype(m_many->items.size()) - 1;
 }
 
-bool DependencySet::remove(DependencyNode* node)
+bool DependencySet::TakeAt(qsizetype i, DependencyNode*& moved, qint32& movedPlace)
 {
-    const qsizetype at = Find(node);
-    if (at < 0)
-        return false;
-    if (!m_many)
+    if (m_one)
     {
         m_one = nullptr;
-        return true;
+        m_many = nullptr;
+        return false;
     }
     // The last member takes the place of the one that leaves.
     std::vector<DependencyNode*>& items = m_many->items;
-    DependencyNode* moved = items.back();
-    items[size_t(at)] = moved;
-    items.pop_back();
-    if (m_many->positions)
+    std::vector<qint32>& places = m_many->places;
+    const size_t last = items.size() - 1;
+    const bool moves = size_t(i) != last;
+    if (m_many->lookup)
+        m_many->lookup->remove(items[size_t(i)]);
+    if (moves)
     {
-        m_many->positions->remove(node);
-        if (moved != node)
-            (*m_many->positions)[moved] = at;
+        items[size_t(i)] = moved = items[last];
+        places[size_t(i)] = movedPlace = places[last];
     }
+    items.pop_back();
+    places.pop_back();
     if (items.empty())
         clear();
-    return true;
+    return moves;
 }
 
 void DependencySet::clear()
 {
-    delete m_many;
-    m_many = nullptr;
+    if (!m_one)
+        delete m_many;
     m_one = nullptr;
+    m_many = nullptr;
+}
+
+void CutDependencyGraph::Link(DependencyNode* waiting, DependencyNode* first)
+{
+    // Whether the edge is there, from the shorter side: one of the two is
+    // most often a shape's own short list.
+    DependencySet& predecessors = waiting->predecessors;
+    DependencySet& successors = first->successors;
+    if (predecessors.size() <= successors.size() ? predecessors.contains(first)
+                                                 : successors.contains(waiting))
+        return;
+    const qint32 inPredecessors = qint32(predecessors.size());
+    const qint32 inSuccessors = qint32(successors.size());
+    predecessors.Append(first, inSuccessors);
+    successors.Append(waiting, inPredecessors);
+}
+
+void CutDependencyGraph::TakeMember(DependencySet& set, qsizetype i, DependencySet DependencyNode::*otherSide)
+{
+    DependencyNode* moved = nullptr;
+    qint32 movedPlace = 0;
+    if (set.TakeAt(i, moved, movedPlace))
+        (moved->*otherSide).SetPlaceAt(movedPlace, qint32(i));
 }
 
 CutDependencyGraph::~CutDependencyGraph()
@@ -244,8 +270,7 @@ void CutDependencyGraph::AddEdge(const void* a, qint32 kindA, const void* b, qin
 
 void CutDependencyGraph::AddEdge(DependencyNode* waiting, DependencyNode* first)
 {
-    waiting->predecessors.insert(first);
-    first->successors.insert(waiting);
+    Link(waiting, first);
 }
 
 void CutDependencyGraph::ResetReady()
@@ -299,9 +324,12 @@ void CutDependencyGraph::RemoveNode(DependencyNode* node, QList<DependencyNode*>
 
 void CutDependencyGraph::Release(DependencyNode* node, QList<DependencyNode*>& released)
 {
-    for (DependencyNode* successor : node->successors)
+    // The node's own sets are left as they are: its caller clears them.
+    const DependencySet& successors = node->successors;
+    for (qsizetype i = 0; i < successors.size(); ++i)
     {
-        successor->predecessors.remove(node);
+        DependencyNode* successor = successors.At(i);
+        TakeMember(successor->predecessors, successors.PlaceAt(i), &DependencyNode::successors);
         if (successor->predecessors.isEmpty())
         {
             MakeReady(successor);
@@ -309,8 +337,9 @@ void CutDependencyGraph::Release(DependencyNode* node, QList<DependencyNode*>& r
         }
     }
     // A node that something still waits on never counts as finished for it.
-    for (DependencyNode* predecessor : node->predecessors)
-        predecessor->successors.remove(node);
+    const DependencySet& predecessors = node->predecessors;
+    for (qsizetype i = 0; i < predecessors.size(); ++i)
+        TakeMember(predecessors.At(i)->successors, predecessors.PlaceAt(i), &DependencyNode::predecessors);
     Unready(node);
     released.removeAll(node);
 }
@@ -339,24 +368,24 @@ void CutDependencyGraph::MergeInto(const void* from, const void* into)
     DependencyNode* target = Live(into);
     if (!source || !target || source == target)
         return;
-    for (DependencyNode* predecessor : source->predecessors)
+    // Every edge of the source leaves the node on its other side; an edge
+    // between the two goes, the others are made again with the target.
+    const DependencySet& predecessors = source->predecessors;
+    for (qsizetype i = 0; i < predecessors.size(); ++i)
     {
-        predecessor->successors.remove(source);
-        if (predecessor == target)
-            continue;
-        predecessor->successors.insert(target);
-        target->predecessors.insert(predecessor);
+        DependencyNode* predecessor = predecessors.At(i);
+        TakeMember(predecessor->successors, predecessors.PlaceAt(i), &DependencyNode::predecessors);
+        if (predecessor != target)
+            Link(target, predecessor);
     }
-    for (DependencyNode* successor : source->successors)
+    const DependencySet& successors = source->successors;
+    for (qsizetype i = 0; i < successors.size(); ++i)
     {
-        successor->predecessors.remove(source);
-        if (successor == target)
-            continue;
-        successor->predecessors.insert(target);
-        target->successors.insert(successor);
+        DependencyNode* successor = successors.At(i);
+        TakeMember(successor->predecessors, successors.PlaceAt(i), &DependencyNode::successors);
+        if (successor != target)
+            Link(successor, target);
     }
-    target->predecessors.remove(source);
-    target->successors.remove(source);
     m_nodes.remove(from);
     Unready(source);
     Free(source);
@@ -368,10 +397,12 @@ void CutDependencyGraph::Erase(const void* key)
     if (!node)
         return;
     m_nodes.remove(key);
-    for (DependencyNode* predecessor : node->predecessors)
-        predecessor->successors.remove(node);
-    for (DependencyNode* successor : node->successors)
-        successor->predecessors.remove(node);
+    const DependencySet& predecessors = node->predecessors;
+    for (qsizetype i = 0; i < predecessors.size(); ++i)
+        TakeMember(predecessors.At(i)->successors, predecessors.PlaceAt(i), &DependencyNode::predecessors);
+    const DependencySet& successors = node->successors;
+    for (qsizetype i = 0; i < successors.size(); ++i)
+        TakeMember(successors.At(i)->predecessors, successors.PlaceAt(i), &DependencyNode::successors);
     Unready(node);
     Free(node);
 }

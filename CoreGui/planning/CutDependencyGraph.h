@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QtGlobal>
 
 #include <memory>
@@ -12,10 +13,13 @@
 struct DependencyNode;
 
 // The nodes on one side of a node's edges, each once. Most nodes have none
-// or one, which is kept in the set itself; more go to a list on the heap,
-// and a long list (a layer copy waits for every shape of its layer) gets a
-// table of positions, so that any member leaves it in constant time. The
-// order is not defined.
+// or one, which is kept in the set itself; more go to a list on the heap.
+// Each member comes with the place its edge has in that member's set on the
+// other side, so that the graph takes an edge out of both sets without
+// looking for it, however long they are (a layer copy waits for every shape
+// of its layer, an outline for every shape inside it). The order is not
+// defined. The graph alone changes the sets, which keeps the two sides of
+// every edge in step.
 class DependencySet
 {
 public:
@@ -24,30 +28,48 @@ public:
     DependencySet(const DependencySet&) = delete;
     DependencySet& operator=(const DependencySet&) = delete;
 
-    // False when the node is a member already.
-    bool insert(DependencyNode* node);
-    // False when the node is no member.
-    bool remove(DependencyNode* node);
-    bool contains(DependencyNode* node) const { return Find(node) >= 0; }
-    qsizetype size() const { return m_many ? qsizetype(m_many->items.size()) : (m_one ? 1 : 0); }
-    bool isEmpty() const { return size() == 0; }
-    void clear();
-    DependencyNode* const* begin() const { return m_many ? m_many->items.data() : &m_one; }
+    bool contains(const DependencyNode* node) const;
+    qsizetype size() const { return m_one ? 1 : (m_many ? qsizetype(m_many->items.size()) : 0); }
+    bool isEmpty() const { return !m_one && !m_many; }
+    DependencyNode* const* begin() const { return m_one || !m_many ? &m_one : m_many->items.data(); }
     DependencyNode* const* end() const { return begin() + size(); }
 
 private:
+    friend class CutDependencyGraph;
     static constexpr size_t kListed = 16; // members found by looking through the list
     struct Many
     {
         std::vector<DependencyNode*> items;
-        std::unique_ptr<QHash<DependencyNode*, qsizetype>> positions;
+        std::vector<qint32> places; // of the edge in each item's other set
+        // The items as a set, made once a long list is searched: only an
+        // edge between two long sets needs a search, as when the nodes of a
+        // fill group go into one that waits for a layer copy.
+        std::unique_ptr<QSet<const DependencyNode*>> lookup;
     };
-    qsizetype Find(DependencyNode* node) const;
+    DependencyNode* At(qsizetype i) const { return m_one ? m_one : m_many->items[size_t(i)]; }
+    qint32 PlaceAt(qsizetype i) const { return m_one ? m_onePlace : m_many->places[size_t(i)]; }
+    void SetPlaceAt(qsizetype i, qint32 place)
+    {
+        if (m_one)
+            m_onePlace = place;
+        else
+            m_many->places[size_t(i)] = place;
+    }
+    // Adds a member at the end, returning its index.
+    qsizetype Append(DependencyNode* node, qint32 place);
+    // Takes out member i; the last member takes its place. True when one
+    // moved, given in `moved` and `movedPlace`.
+    bool TakeAt(qsizetype i, DependencyNode*& moved, qint32& movedPlace);
+    void clear();
 
-    // One of the two: a single member here, or the list of two or more
-    // (kept once made, while it has members).
+    // One of the two: a single member here with its place, or the list of
+    // two or more (kept once made, while it has members).
     DependencyNode* m_one = nullptr;
-    Many* m_many = nullptr;
+    union
+    {
+        Many* m_many = nullptr; // while m_one is null
+        qint32 m_onePlace;      // while m_one is set
+    };
 };
 
 // One entry of the wait-for graph: an output shape to be cut, or a
@@ -72,7 +94,7 @@ struct DependencyNode
     // shape), so that it finds its own record without reading the key; -1
     // for none. A rekeyed node loses it.
     qint32 tag = -1;
-    qint32 readyAt = kWaiting;  // place in the ready list, or one of the marks above
+    qint32 readyAt = kWaiting; // place in the ready list, or one of the marks above
     // Free for a pass over the graph to keep its own number of the node in
     // (the score pass: its candidate), so that a released node leads to it
     // without a lookup; -1 for none.
@@ -161,6 +183,11 @@ private:
     // The live node of `key`, or null; an entry left by RemoveNode goes.
     DependencyNode* Live(const void* key);
     void MakeReady(DependencyNode* node);
+    // The edge `waiting` waits for `first`, unless it is there already.
+    static void Link(DependencyNode* waiting, DependencyNode* first);
+    // Member i of a set leaves it; the member moved into its place learns
+    // its new place, in its set on the other side (`otherSide`).
+    static void TakeMember(DependencySet& set, qsizetype i, DependencySet DependencyNode::*otherSide);
     // The successors stop waiting for the node; it leaves the ready list.
     void Release(DependencyNode* node, QList<DependencyNode*>& released);
     void Unready(DependencyNode* node);
@@ -173,7 +200,7 @@ private:
     mutable std::vector<DependencyNode*> m_ready;
     mutable qsizetype m_staleReady = 0;
     mutable QHash<AddressKey<const void>, DependencyNode*> m_nodes;
-    mutable qsizetype m_removed = 0; // entries of m_nodes left by RemoveNode
+    mutable qsizetype m_removed = 0;                    // entries of m_nodes left by RemoveNode
     mutable std::vector<DependencyNode*> m_pendingKeys; // AddNewNode's, not in m_nodes yet
     mutable qsizetype m_reserved = 0;                   // Reserve's, for when the table is filled
     struct Block

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace
@@ -51,6 +52,9 @@ private slots:
     void layerWaitsForManyShapes();
     void freshStartCountsOnlyLiveNodes_data();
     void freshStartCountsOnlyLiveNodes();
+    void nodeMadeAgainIsNoMemberOfTheLongSetsItLeft();
+    void edgesMatchAPlainModelThroughEveryChange_data();
+    void edgesMatchAPlainModelThroughEveryChange();
 };
 
 namespace
@@ -188,7 +192,8 @@ void TestCutDependencyGraph::nodeTakenOutInHandLeavesItsKey()
 void TestCutDependencyGraph::nodesMadeWithoutLookupAnswerToTheirKeys_data()
 {
     QTest::addColumn<QString>("use");
-    for (const char* use : {"find", "add by key", "remove by key", "rekey", "erase", "taken out in hand first"})
+    for (const char* use :
+         {"find", "add by key", "remove by key", "rekey", "erase", "taken out in hand first"})
         QTest::newRow(use) << QString::fromLatin1(use);
 }
 
@@ -481,6 +486,199 @@ void TestCutDependencyGraph::freshStartCountsOnlyLiveNodes()
     // Taken out once more after the fresh start: the list drops it.
     Take(graph, &d, released);
     QCOMPARE(KeysOf(graph.Ready()), Sorted({&a, &layerCopy}));
+}
+
+// An edge between two long sets is looked up in one of them; the node of a
+// key taken out is freed and made again for the next key, which must not
+// find the old node's edges.
+void TestCutDependencyGraph::nodeMadeAgainIsNoMemberOfTheLongSetsItLeft()
+{
+    std::vector<int> waiting(20), first(30);
+    int hub = 0, gone = 0, next = 0;
+    CutDependencyGraph graph;
+    for (int& w : waiting)
+        graph.AddEdge(&w, 0, &hub, 0);
+    for (int& f : first)
+        graph.AddEdge(&gone, 0, &f, 0);
+    graph.AddEdge(&gone, 0, &hub, 0);
+    DependencyNode* goneNode = graph.FindNode(&gone);
+    QCOMPARE(graph.FindNode(&hub)->successors.size(), 21);
+    graph.Erase(&gone);
+    QCOMPARE(graph.FindNode(&hub)->successors.size(), 20);
+
+    for (int& f : first)
+        graph.AddEdge(&next, 0, &f, 0);
+    QCOMPARE(graph.FindNode(&next), goneNode); // the freed node, made again
+    graph.AddEdge(&next, 0, &hub, 0);
+    QVERIFY(graph.FindNode(&hub)->successors.contains(goneNode));
+    QVERIFY(goneNode->predecessors.contains(graph.FindNode(&hub)));
+    QCOMPARE(goneNode->predecessors.size(), 31);
+}
+
+void TestCutDependencyGraph::edgesMatchAPlainModelThroughEveryChange_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("seed 1") << 1u;
+    QTest::newRow("seed 2") << 2u;
+    QTest::newRow("seed 3") << 3u;
+}
+
+// Long and short sets on both sides of the edges (hubs that wait for many
+// nodes, hubs many nodes wait for), taken apart by every change the graph
+// offers in random order: after each one, every node's edges are those of a
+// plain model kept beside it, each once, and the same nodes are released.
+void TestCutDependencyGraph::edgesMatchAPlainModelThroughEveryChange()
+{
+    QFETCH(unsigned, seed);
+    // Keys past kNodes come in later, on nodes the graph made before and
+    // freed: what a long set knew of a node taken out must not hold for them.
+    constexpr int kNodes = 150;
+    constexpr int kKeys = kNodes + 80;
+    std::vector<int> keys(kKeys);
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    std::vector<std::set<int>> predecessors(kKeys), successors(kKeys);
+    std::vector<bool> live(kKeys, false);
+    std::fill(live.begin(), live.begin() + kNodes, true);
+    int nextKey = kNodes;
+    CutDependencyGraph graph;
+    auto addEdge = [&](int waiting, int first)
+    {
+        graph.AddEdge(&keys[size_t(waiting)], 0, &keys[size_t(first)], 0);
+        predecessors[size_t(waiting)].insert(first);
+        successors[size_t(first)].insert(waiting);
+    };
+    for (int i = 3; i < kNodes; ++i)
+    {
+        if (i % 3 != 0)
+            addEdge(0, i); // hub 0 waits for most nodes
+        if (i % 2 == 0)
+            addEdge(i, 1); // most nodes wait for hub 1
+        if (i % 4 == 1)
+        {
+            addEdge(2, i); // hub 2 waits for many and is waited for by many
+            addEdge(i + 1 < kNodes ? i + 1 : 3, 2);
+        }
+    }
+    // Edges between long sets, made twice.
+    for (int k = 0; k < 2; ++k)
+    {
+        addEdge(0, 1);
+        addEdge(0, 2);
+        addEdge(2, 1);
+    }
+    for (int k = 0; k < 400; ++k)
+    {
+        const int x = pick(kNodes), y = pick(kNodes);
+        if (x != y)
+            addEdge(x, y); // twice at times: the sets must not grow
+    }
+    auto keysOf = [&](const std::set<int>& nodes)
+    {
+        QList<const void*> out;
+        for (int n : nodes)
+            out.append(&keys[size_t(n)]);
+        return Sorted(out);
+    };
+    auto check = [&]()
+    {
+        for (int n = 0; n < kKeys; ++n)
+        {
+            if (!live[size_t(n)])
+                continue;
+            const DependencyNode* node = graph.FindNode(&keys[size_t(n)]);
+            QVERIFY(node);
+            QCOMPARE(KeysOf(node->predecessors), keysOf(predecessors[size_t(n)]));
+            QCOMPARE(KeysOf(node->successors), keysOf(successors[size_t(n)]));
+        }
+    };
+    auto takeOut = [&](int n, bool release)
+    {
+        std::set<int> freed;
+        for (int s : successors[size_t(n)])
+        {
+            predecessors[size_t(s)].erase(n);
+            if (release && predecessors[size_t(s)].empty())
+                freed.insert(s);
+        }
+        for (int p : predecessors[size_t(n)])
+            successors[size_t(p)].erase(n);
+        predecessors[size_t(n)].clear();
+        successors[size_t(n)].clear();
+        live[size_t(n)] = false;
+        return freed;
+    };
+    graph.ResetReady();
+    check();
+    if (QTest::currentTestFailed())
+        return;
+    for (int round = 0; round < kKeys - 10; ++round)
+    {
+        std::vector<int> alive;
+        for (int n = 0; n < kKeys; ++n)
+            if (live[size_t(n)])
+                alive.push_back(n);
+        const int n = alive[size_t(pick(int(alive.size())))];
+        const int what = pick(6);
+        if (what <= 1)
+        {
+            // Cut, by key or in hand.
+            QList<DependencyNode*> released;
+            if (what == 0)
+                graph.Remove(&keys[size_t(n)], released);
+            else
+                graph.RemoveNode(graph.FindNode(&keys[size_t(n)]), released);
+            QCOMPARE(KeysOf(released), keysOf(takeOut(n, true)));
+        }
+        else if (what == 2)
+        {
+            graph.Erase(&keys[size_t(n)]);
+            takeOut(n, false);
+        }
+        else if (what == 3)
+        {
+            int into = alive[size_t(pick(int(alive.size())))];
+            if (into == n)
+                continue;
+            graph.MergeInto(&keys[size_t(n)], &keys[size_t(into)]);
+            const std::set<int> before = predecessors[size_t(n)], after = successors[size_t(n)];
+            takeOut(n, false);
+            for (int p : before)
+                if (p != into)
+                {
+                    predecessors[size_t(into)].insert(p);
+                    successors[size_t(p)].insert(into);
+                }
+            for (int s : after)
+                if (s != into)
+                {
+                    predecessors[size_t(s)].insert(into);
+                    successors[size_t(into)].insert(s);
+                }
+        }
+        else if (what == 4)
+        {
+            const int first = alive[size_t(pick(int(alive.size())))];
+            if (first != n)
+                addEdge(n, first);
+        }
+        else if (nextKey < kKeys)
+        {
+            // A new key, waiting for a hub and waited for by one.
+            const int fresh = nextKey++;
+            live[size_t(fresh)] = true;
+            for (int hub = 0; hub < 3; ++hub)
+                if (live[size_t(hub)])
+                {
+                    addEdge(fresh, hub);
+                    addEdge(hub, fresh);
+                }
+            addEdge(fresh, n);
+        }
+        check();
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCutDependencyGraph)
