@@ -565,8 +565,37 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
     // Outer shapes wait for the shapes inside them.
     if (state.anyNeedsTree)
     {
-        for (const PathTreeNode* node : std::as_const(state.tree->nodes))
+        const QList<PathTreeNode*>& treeNodes = state.tree->nodes;
+        const qsizetype count = treeNodes.size();
+        // An edge reads the parent, its shape, and the entry's node, each
+        // far from the others: they are fetched in stages, some nodes ahead.
+        auto outerShapeAt = [&](qsizetype k) -> const Shape*
         {
+            const PathTreeNode* parent = k < count ? treeNodes.at(k)->parent : nullptr;
+            return parent ? parent->shape : nullptr;
+        };
+        auto entryAt = [&](const Shape* shape)
+        {
+            const qint32 s = shape->sequenceIndex;
+            return s >= 0 && s < output.size() ? s : -1;
+        };
+        for (qsizetype k = 0; k < count; ++k)
+        {
+            if (k + 16 < count)
+                if (const PathTreeNode* parent = treeNodes.at(k + 16)->parent)
+                    __builtin_prefetch(parent);
+            if (const Shape* outer = outerShapeAt(k + 10))
+                __builtin_prefetch(&outer->sequenceIndex);
+            if (const Shape* outer = outerShapeAt(k + 5))
+                if (const qint32 s = entryAt(outer); s >= 0)
+                {
+                    __builtin_prefetch(&nodeOfEntry[size_t(s)]);
+                    __builtin_prefetch(output.constData() + s);
+                }
+            if (const Shape* outer = outerShapeAt(k + 2))
+                if (const qint32 s = entryAt(outer); s >= 0 && nodeOfEntry[size_t(s)])
+                    __builtin_prefetch(nodeOfEntry[size_t(s)]);
+            const PathTreeNode* node = treeNodes.at(k);
             if (node->parent && node->shape && node->parent->shape)
             {
                 // The outer node is made first, as the edge by keys made
