@@ -27,13 +27,13 @@ bool DependencySet::contains(const DependencyNode* node) const
     return m_many->lookup->contains(node);
 }
 
-qsizetype DependencySet::Append(DependencyNode* node, qint32 place)
+void DependencySet::Append(DependencyNode* node, qint32 place)
 {
     if (!m_one && !m_many)
     {
         m_one = node;
         m_onePlace = place;
-        return 0;
+        return;
     }
     if (m_one)
     {
@@ -42,13 +42,12 @@ qsizetype DependencySet::Append(DependencyNode* node, qint32 place)
         many->places = {m_onePlace, place};
         m_one = nullptr;
         m_many = many;
-        return 1;
+        return;
     }
     m_many->items.push_back(node);
     m_many->places.push_back(place);
     if (m_many->lookup)
         m_many->lookup->insert(node);
-    return qsizetype(m_many->items.size()) - 1;
 }
 
 bool DependencySet::TakeAt(qsizetype i, DependencyNode*& moved, qint32& movedPlace)
@@ -107,6 +106,19 @@ void CutDependencyGraph::TakeMember(DependencySet& set, qsizetype i, DependencyS
     qint32 movedPlace = 0;
     if (set.TakeAt(i, moved, movedPlace))
         (moved->*otherSide).SetPlaceAt(movedPlace, qint32(i));
+}
+
+template <typename F>
+void CutDependencyGraph::LeaveMembers(DependencyNode* node, DependencySet DependencyNode::*side,
+                                      DependencySet DependencyNode::*otherSide, F&& f)
+{
+    const DependencySet& set = node->*side;
+    for (qsizetype i = 0; i < set.size(); ++i)
+    {
+        DependencyNode* member = set.At(i);
+        TakeMember(member->*otherSide, set.PlaceAt(i), side);
+        f(member);
+    }
 }
 
 CutDependencyGraph::~CutDependencyGraph()
@@ -325,21 +337,17 @@ void CutDependencyGraph::RemoveNode(DependencyNode* node, QList<DependencyNode*>
 void CutDependencyGraph::Release(DependencyNode* node, QList<DependencyNode*>& released)
 {
     // The node's own sets are left as they are: its caller clears them.
-    const DependencySet& successors = node->successors;
-    for (qsizetype i = 0; i < successors.size(); ++i)
-    {
-        DependencyNode* successor = successors.At(i);
-        TakeMember(successor->predecessors, successors.PlaceAt(i), &DependencyNode::successors);
-        if (successor->predecessors.isEmpty())
-        {
-            MakeReady(successor);
-            released.append(successor);
-        }
-    }
+    LeaveMembers(node, &DependencyNode::successors, &DependencyNode::predecessors,
+                 [&](DependencyNode* successor)
+                 {
+                     if (successor->predecessors.isEmpty())
+                     {
+                         MakeReady(successor);
+                         released.append(successor);
+                     }
+                 });
     // A node that something still waits on never counts as finished for it.
-    const DependencySet& predecessors = node->predecessors;
-    for (qsizetype i = 0; i < predecessors.size(); ++i)
-        TakeMember(predecessors.At(i)->successors, predecessors.PlaceAt(i), &DependencyNode::predecessors);
+    LeaveMembers(node, &DependencyNode::predecessors, &DependencyNode::successors, [](DependencyNode*) {});
     Unready(node);
     released.removeAll(node);
 }
@@ -370,22 +378,18 @@ void CutDependencyGraph::MergeInto(const void* from, const void* into)
         return;
     // Every edge of the source leaves the node on its other side; an edge
     // between the two goes, the others are made again with the target.
-    const DependencySet& predecessors = source->predecessors;
-    for (qsizetype i = 0; i < predecessors.size(); ++i)
-    {
-        DependencyNode* predecessor = predecessors.At(i);
-        TakeMember(predecessor->successors, predecessors.PlaceAt(i), &DependencyNode::predecessors);
-        if (predecessor != target)
-            Link(target, predecessor);
-    }
-    const DependencySet& successors = source->successors;
-    for (qsizetype i = 0; i < successors.size(); ++i)
-    {
-        DependencyNode* successor = successors.At(i);
-        TakeMember(successor->predecessors, successors.PlaceAt(i), &DependencyNode::successors);
-        if (successor != target)
-            Link(successor, target);
-    }
+    LeaveMembers(source, &DependencyNode::predecessors, &DependencyNode::successors,
+                 [&](DependencyNode* predecessor)
+                 {
+                     if (predecessor != target)
+                         Link(target, predecessor);
+                 });
+    LeaveMembers(source, &DependencyNode::successors, &DependencyNode::predecessors,
+                 [&](DependencyNode* successor)
+                 {
+                     if (successor != target)
+                         Link(successor, target);
+                 });
     m_nodes.remove(from);
     Unready(source);
     Free(source);
@@ -397,12 +401,8 @@ void CutDependencyGraph::Erase(const void* key)
     if (!node)
         return;
     m_nodes.remove(key);
-    const DependencySet& predecessors = node->predecessors;
-    for (qsizetype i = 0; i < predecessors.size(); ++i)
-        TakeMember(predecessors.At(i)->successors, predecessors.PlaceAt(i), &DependencyNode::predecessors);
-    const DependencySet& successors = node->successors;
-    for (qsizetype i = 0; i < successors.size(); ++i)
-        TakeMember(successors.At(i)->predecessors, successors.PlaceAt(i), &DependencyNode::successors);
+    LeaveMembers(node, &DependencyNode::predecessors, &DependencyNode::successors, [](DependencyNode*) {});
+    LeaveMembers(node, &DependencyNode::successors, &DependencyNode::predecessors, [](DependencyNode*) {});
     Unready(node);
     Free(node);
 }

@@ -55,8 +55,8 @@ private:
         else
             m_many->places[size_t(i)] = place;
     }
-    // Adds a member at the end, returning its index.
-    qsizetype Append(DependencyNode* node, qint32 place);
+    // Adds a member at the end.
+    void Append(DependencyNode* node, qint32 place);
     // Takes out member i; the last member takes its place. True when one
     // moved, given in `moved` and `movedPlace`.
     bool TakeAt(qsizetype i, DependencyNode*& moved, qint32& movedPlace);
@@ -188,6 +188,11 @@ private:
     // Member i of a set leaves it; the member moved into its place learns
     // its new place, in its set on the other side (`otherSide`).
     static void TakeMember(DependencySet& set, qsizetype i, DependencySet DependencyNode::*otherSide);
+    // Every member of the node's set `side` stops holding the node in its
+    // set `otherSide`; then f(member). The node's own set stays as it is.
+    template <typename F>
+    static void LeaveMembers(DependencyNode* node, DependencySet DependencyNode::*side,
+                             DependencySet DependencyNode::*otherSide, F&& f);
     // The successors stop waiting for the node; it leaves the ready list.
     void Release(DependencyNode* node, QList<DependencyNode*>& released);
     void Unready(DependencyNode* node);
