@@ -208,10 +208,14 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2").arg(box.y).arg(box.Top())));
     }
 
-    void textInsideDefsIsDropped()
+    void textInsideDefsIsPlacedByItsUse()
     {
         AppPrefsScope prefs;
-        QVERIFY(!Read("<defs><text id=\"t\">A</text></defs><use xlink:href=\"#t\"/>"));
+        auto root = Read("<defs><text id=\"t\">A</text></defs><use xlink:href=\"#t\" x=\"5\"/>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.first()->Str, QStringLiteral("A"));
+        QVERIFY(Near(Pen(texts.first()).x, 5.0f));
     }
 };
 
