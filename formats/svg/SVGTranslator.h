@@ -230,6 +230,9 @@ private:
     // The value a property is declared with on the element itself (style
     // attribute, then class rules, then the attribute); empty when none.
     QString DeclaredValue(const SvgNode* element, QStringView property) const;
+    // The value the element or its nearest ancestor declares a property
+    // with; empty when none does.
+    QString InheritedValue(const SvgNode* element, QStringView property) const;
     // display none or opacity 0: nothing of the element or below it shows.
     bool HidesSubtree(const SvgNode* element) const;
     QString ClassStyle(const SvgNode* element) const;
