@@ -16,6 +16,7 @@
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/svg/SVGTranslator.h"
+#include "support/DxfFixtures.h"
 #include "support/ProjectFixtures.h"
 #include "support/Python.h"
 #include "support/RsvgInk.h"
@@ -320,6 +321,20 @@ private slots:
             QCOMPARE(text->font.basename, expected);
         }
         QVERIFY(scope.Finish());
+    }
+
+    // A DXF text style names the family's font file.
+    void dxfStylesFindTheFamily()
+    {
+        AppPrefsScope prefs;
+        SetPrefs(prefs);
+        const QByteArray text = "0\nTEXT\n8\n0\n10\n10\n20\n20\n40\n2.5\n1\nKerf\n7\nMine\n";
+        const QByteArray style = DxfSection("TABLES", "0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nMINE\n3\n" +
+                                                          FoundryFamily.toUtf8() + ".ttf\n40\n0\n41\n1\n0\nENDTAB\n");
+        auto root = ImportDxf(DxfEntities(text, style));
+        const QList<TextShape*> texts = LeavesOf<TextShape>(root.get(), ShapeType_Text);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.first()->font.basename, firstFoundry);
     }
 
     // An imported text lies where the file put it after a save and an open.
