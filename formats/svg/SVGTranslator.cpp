@@ -133,6 +133,7 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     limitNoted = false;
     openElements.clear();
     referencesRead.clear();
+    referenceReads = 0;
     unplacedUses = 0;
     copyShapesMade = 0;
     copyShapeLimit = std::max(minCopyShapes, qint64(std::min<double>(double(std::max<qsizetype>(size, 0)) *

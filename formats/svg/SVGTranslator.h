@@ -390,6 +390,7 @@ private:
     // those a use had read on its own.
     QSet<const SvgNode*> openElements;
     QSet<const SvgNode*> referencesRead;
+    qint32 referenceReads = 0; // nesting of those reads
     // Uses whose element does not exist or that reach themselves; shapes
     // the copies made, and the most they may make.
     qint64 unplacedUses = 0;

@@ -122,8 +122,10 @@ void SVGTranslator::PlaceImage(const SvgNode* element, const XForm& parentXf, Gr
     bitmap->SetTransform(a * own * parentXf);
     bitmap->InvalidateGeometry();
 
+    // An image read for a use gets no mask of its own (the copies are placed
+    // by the use, and the read one is not kept), as in defs.
     const QString clip = element->Attr(u"clip-path");
-    if (parent && clip.startsWith(QLatin1String("url(#")))
+    if (parent && referenceReads == 0 && clip.startsWith(QLatin1String("url(#")))
     {
         const QString id = clip.mid(5, clip.size() - 6);
         const auto found = definitions.constFind(id);
@@ -338,7 +340,14 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
 
     if (copy->GetType() == ShapeType_Bitmap)
     {
-        PlaceImage(element, parentXf, parent, c, static_cast<BitmapShape*>(copy));
+        // The copy keeps the image's own box (a use's width and height size
+        // only viewports), placed like any copy.
+        AddShapeColor(c, copy);
+        copy->InvalidateGeometry();
+        if (parent)
+            parent->AddChild(copy, true);
+        else
+            RegisterDefinition(element, copy, XForm::Identity);
         return;
     }
     bool none = false;
@@ -383,8 +392,10 @@ SVGTranslator::Reach SVGTranslator::ReadReferenced(const QString& id)
     const qint32 wasClipBuilding = clipBuilding;
     inDefinitions = true;
     clipBuilding = 0;
+    ++referenceReads;
     GroupShape holder;
     ReadElement(node, XForm::Identity, &holder, QColor());
+    --referenceReads;
     inDefinitions = wasDefinitions;
     clipBuilding = wasClipBuilding;
     --depth;

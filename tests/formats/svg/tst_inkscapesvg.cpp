@@ -88,6 +88,9 @@ QString Describe(const Translator& reader, Shape* s)
     case ShapeType_Ellipse:
         kind = QStringLiteral("ellipse");
         break;
+    case ShapeType_Bitmap:
+        kind = QStringLiteral("image");
+        break;
     case ShapeType_Path:
         kind = s->IsClosed() ? QStringLiteral("path closed") : QStringLiteral("path open");
         break;
@@ -221,6 +224,8 @@ private slots:
             << "use-before-element.svg"
             << QStringList{"rect #ff0000",        "path closed #000000", "ellipse #000000",
                            "rect #ff0000",        "path closed #000000", "ellipse #000000"};
+        QTest::newRow("clone of an embedded image") << "clone-image.svg"
+                                                    << QStringList{"image #000000", "image #000000"};
         QTest::newRow("href without xlink") << "use-href.svg"
                                             << QStringList{"path open #ff00ff", "path open #ff00ff"};
         QTest::newRow("sans-serif") << "text-sans-serif.svg" << QStringList{"text 'Laser' " + dejavu + " #000000"};

@@ -217,6 +217,30 @@ private slots:
         doc.linkTable.clear();
     }
 
+    // A use of a clipped image met before the image: the links the read
+    // makes join only shapes of the drawing.
+    void useOfAClippedImageLinksOnlyDrawnShapes()
+    {
+        AppPrefsScope prefs;
+        Project doc;
+        SetCurrentProject(&doc);
+        // Inkscape writes width and height 100 % on its clones.
+        auto root = Read("<use xlink:href=\"#i\" x=\"40\" width=\"100%\" height=\"100%\"/><clipPath id=\"c\"><circle cx=\"10\" cy=\"10\" "
+                         "r=\"5\"/></clipPath><image id=\"i\" href=\"" +
+                         DataUri(Png(200, 100, 10000)) + "\" width=\"20\" height=\"20\" clip-path=\"url(#c)\"/>");
+        SetCurrentProject(nullptr);
+        const QList<BitmapShape*> bitmaps = LeavesOf<BitmapShape>(root.get(), ShapeType_Bitmap);
+        QCOMPARE(bitmaps.size(), 2);
+        QCOMPARE(Box(bitmaps.at(0)->GetBounds()), QStringLiteral("40.00 0.00 20.00 20.00"));
+        QCOMPARE(Box(bitmaps.at(1)->GetBounds()), QStringLiteral("0.00 0.00 20.00 20.00"));
+        QVERIFY(bitmaps.at(1)->Mask);
+        const QList<Shape*> leaves = Leaves(root.get());
+        QVERIFY(!doc.linkTable.isEmpty());
+        for (auto it = doc.linkTable.cbegin(); it != doc.linkTable.cend(); ++it)
+            QVERIFY(leaves.contains(it.key()) && leaves.contains(it.value()));
+        doc.linkTable.clear();
+    }
+
     void useOfASymbolFitsItsViewBox()
     {
         AppPrefsScope prefs;
