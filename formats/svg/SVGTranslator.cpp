@@ -136,9 +136,10 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     referenceReads = 0;
     unplacedUses = 0;
     copyShapesMade = 0;
-    copyShapeLimit = std::max(minCopyShapes, qint64(std::min<double>(double(std::max<qsizetype>(size, 0)) *
-                                                                         double(copyShapesPerByte),
-                                                                     double(maxShapes))));
+    copyShapeLimit =
+        std::max(minCopyShapes,
+                 qint64(std::min<double>(double(std::max<qsizetype>(size, 0)) * double(copyShapesPerByte),
+                                         double(maxShapes))));
     copyLimitNoted = false;
 
     SvgDocument doc;
@@ -220,11 +221,12 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
         return nullptr;
     if (unplacedUses > 0)
     {
-        const QString text = QCoreApplication::translate(
-                                 "SVGTranslator",
-                                 "%1 clones (use elements) were not placed: they name no element of the file, "
-                                 "or the element they name holds them")
-                                 .arg(unplacedUses);
+        const QString text =
+            QCoreApplication::translate(
+                "SVGTranslator",
+                "%1 clones (use elements) were not placed: they name no element of the file, "
+                "or the element they name holds them")
+                .arg(unplacedUses);
         if (DebugLogEnabled)
             qDebug().noquote() << "SVG import:" << text;
         warnings.append(text);
@@ -456,7 +458,8 @@ void SVGTranslator::ReadElement(const SvgNode* child, const XForm& parentXf, Gro
     {
         // A clip region takes its children's outlines whatever their
         // opacity.
-        if (clipBuilding > 0 ? DeclaredValue(child, u"display") == QLatin1String("none") : HidesSubtree(child))
+        if (clipBuilding > 0 ? DeclaredValue(child, u"display") == QLatin1String("none")
+                             : HidesSubtree(child))
             return;
     }
     // While an element that a use can name is read, a use that reaches it

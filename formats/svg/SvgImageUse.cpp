@@ -319,9 +319,10 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
     if (copyShapesMade + ref.shapeCount > copyShapeLimit)
     {
         if (!copyLimitNoted && DebugLogEnabled)
-            qDebug("SVG import: uses would copy more than %lld shapes from a file of this size; the rest were "
-                   "skipped",
-                   static_cast<long long>(copyShapeLimit));
+            qDebug(
+                "SVG import: uses would copy more than %lld shapes from a file of this size; the rest were "
+                "skipped",
+                static_cast<long long>(copyShapeLimit));
         copyLimitNoted = true;
         return;
     }

@@ -10,6 +10,7 @@
 #include "widgets/QKWFontComboBox.h"
 
 #include "support/Python.h"
+#include "support/TextTestFonts.h"
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
@@ -296,15 +297,10 @@ private slots:
         const QString family = QStringLiteral("KWFoundryFace");
         for (const char* vendor : {"KWFA", "KWFB"})
         {
-            const QString script = QString::fromLatin1(kBlockFontScript)
-                                       .replace(QStringLiteral("\"familyName\": \"KWBlockFace\""),
-                                                QStringLiteral("\"familyName\": \"%1\"").arg(family))
-                                       .replace(QStringLiteral("ulCodePageRange1=1)"),
-                                                QStringLiteral("ulCodePageRange1=1, achVendID=\"%1\")")
-                                                    .arg(QLatin1String(vendor)));
             QByteArray font;
             QString error;
-            QVERIFY2(RunPython(script, QByteArray(), font, error), qPrintable(error));
+            QVERIFY2(TextTestFonts::MakeBlockFont(family, QLatin1String(vendor), font, error),
+                     qPrintable(error));
             QVERIFY(QFontDatabase::addApplicationFontFromData(font) >= 0);
         }
         const QStringList listed = QFontDatabase::families().filter(family + QStringLiteral(" ["));

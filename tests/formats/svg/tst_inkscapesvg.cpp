@@ -5,7 +5,8 @@
 // their place through a save and an open.
 //
 // The fonts are the test's own: DejaVu Sans (regular, bold, oblique) and
-// "Kerfwerks Foundry Sans" in two foundries, made with python3 fontTools.
+// "Kerfwerks Foundry Sans" in two foundries, blocks made with python3
+// fontTools.
 // The import sees them registered with the application; rsvg-convert sees
 // the same files through a fontconfig configuration of its own, in which
 // sans-serif is DejaVu Sans.
@@ -18,10 +19,10 @@
 #include "formats/svg/SVGTranslator.h"
 #include "support/DxfFixtures.h"
 #include "support/ProjectFixtures.h"
-#include "support/Python.h"
 #include "support/RsvgInk.h"
 #include "support/SvgFixtures.h"
 #include "support/TestSupport.h"
+#include "support/TextTestFonts.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -33,36 +34,6 @@
 namespace
 {
 const QString FoundryFamily = QStringLiteral("Kerfwerks Foundry Sans");
-
-// A family of solid blocks, one per printable character, from the vendor
-// named in the second argument; written to the file named in the first.
-const char* const FoundryFontScript = R"PY(
-import sys
-from fontTools.fontBuilder import FontBuilder
-from fontTools.pens.ttGlyphPen import TTGlyphPen
-path, vendor, family = sys.argv[1], sys.argv[2], sys.argv[3]
-chars = list(range(0x21, 0x7f))
-names = [".notdef", "space"] + ["g%04x" % c for c in chars]
-fb = FontBuilder(1000, isTTF=True)
-fb.setupGlyphOrder(names)
-cmap = {0x20: "space"}
-cmap.update({c: "g%04x" % c for c in chars})
-fb.setupCharacterMap(cmap)
-def block():
-    pen = TTGlyphPen(None)
-    pen.moveTo((50, 0)); pen.lineTo((50, 700)); pen.lineTo((550, 700)); pen.lineTo((550, 0)); pen.closePath()
-    return pen.glyph()
-glyphs = {n: block() for n in names}
-glyphs["space"] = TTGlyphPen(None).glyph()
-fb.setupGlyf(glyphs)
-fb.setupHorizontalMetrics({n: (600, 50) for n in names})
-fb.setupHorizontalHeader(ascent=800, descent=-200)
-fb.setupNameTable({"familyName": family, "styleName": "Regular"})
-fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200,
-            ulUnicodeRange1=1, ulCodePageRange1=1, achVendID=vendor)
-fb.setupPost()
-fb.save(path)
-)PY";
 
 QString FixturePath(const QString& name)
 {
@@ -167,17 +138,14 @@ private slots:
         }
         for (const char* vendor : {"KWFA", "KWFB"})
         {
-            const QString to = fonts + QStringLiteral("/foundry-%1.ttf").arg(QLatin1String(vendor));
-            QByteArray out;
+            QByteArray font;
             QString error;
-            const QString script = QString::fromLatin1(FoundryFontScript);
-            QProcess python;
-            python.start(SystemPython(),
-                         {QStringLiteral("-c"), script, to, QLatin1String(vendor), FoundryFamily});
-            QVERIFY2(python.waitForFinished(120000) && python.exitStatus() == QProcess::NormalExit &&
-                         python.exitCode() == 0,
-                     qPrintable(QStringLiteral("python3 fontTools failed (run tools/install-deps.sh): ") +
-                                QString::fromUtf8(python.readAllStandardError())));
+            QVERIFY2(TextTestFonts::MakeBlockFont(FoundryFamily, QLatin1String(vendor), font, error),
+                     qPrintable(error));
+            const QString to = fonts + QStringLiteral("/foundry-%1.ttf").arg(QLatin1String(vendor));
+            QFile out(to);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(font) == font.size());
+            out.close();
             files.append(to);
         }
         for (const QString& file : std::as_const(files))
@@ -196,10 +164,11 @@ private slots:
         const QString conf = fontDir.filePath(QStringLiteral("fonts.conf"));
         QFile config(conf);
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n<dir>" +
-                     fonts.toUtf8() + "</dir>\n<cachedir>" + fontDir.filePath(QStringLiteral("cache")).toUtf8() +
-                     "</cachedir>\n<alias><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
-                     "</prefer></alias>\n</fontconfig>\n");
+        config.write(
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n<dir>" +
+            fonts.toUtf8() + "</dir>\n<cachedir>" + fontDir.filePath(QStringLiteral("cache")).toUtf8() +
+            "</cachedir>\n<alias><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
+            "</prefer></alias>\n</fontconfig>\n");
         config.close();
         rsvgEnvironment = QProcessEnvironment::systemEnvironment();
         rsvgEnvironment.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
@@ -217,30 +186,31 @@ private slots:
             << "clone-group.svg"
             << QStringList{"rect #00ff00", "path open #000000", "rect #00ff00", "path open #000000"};
         QTest::newRow("clones of clones")
-            << "clone-of-clone.svg"
-            << QStringList{"rect #ff0000",    "ellipse #0000ff", "rect #ff0000",
-                           "rect #ff0000",    "ellipse #0000ff", "ellipse #0000ff"};
+            << "clone-of-clone.svg" << QStringList{"rect #ff0000", "ellipse #0000ff", "rect #ff0000",
+                                                   "rect #ff0000", "ellipse #0000ff", "ellipse #0000ff"};
         QTest::newRow("clones before their elements")
             << "use-before-element.svg"
-            << QStringList{"rect #ff0000",        "path closed #000000", "ellipse #000000",
-                           "rect #ff0000",        "path closed #000000", "ellipse #000000"};
-        QTest::newRow("clone of an embedded image") << "clone-image.svg"
-                                                    << QStringList{"image #000000", "image #000000"};
-        QTest::newRow("href without xlink") << "use-href.svg"
-                                            << QStringList{"path open #ff00ff", "path open #ff00ff"};
-        QTest::newRow("sans-serif") << "text-sans-serif.svg" << QStringList{"text 'Laser' " + dejavu + " #000000"};
+            << QStringList{"rect #ff0000", "path closed #000000", "ellipse #000000",
+                           "rect #ff0000", "path closed #000000", "ellipse #000000"};
+        QTest::newRow("clone of an embedded image")
+            << "clone-image.svg" << QStringList{"image #000000", "image #000000"};
+        QTest::newRow("href without xlink")
+            << "use-href.svg" << QStringList{"path open #ff00ff", "path open #ff00ff"};
+        QTest::newRow("sans-serif") << "text-sans-serif.svg"
+                                    << QStringList{"text 'Laser' " + dejavu + " #000000"};
         QTest::newRow("DejaVu Sans") << "text-dejavu-sans.svg"
                                      << QStringList{"text 'Wave W...' " + dejavu + " #000000"};
-        QTest::newRow("bold in style") << "text-bold.svg"
-                                       << QStringList{"text 'Bold line' " + dejavu + " bold #000000"};
-        QTest::newRow("italic in style") << "text-italic.svg"
-                                         << QStringList{"text 'Italic line' " + dejavu + " italic #000000"};
+        QTest::newRow("bold in style")
+            << "text-bold.svg" << QStringList{"text 'Bold line' " + dejavu + " bold #000000"};
+        QTest::newRow("italic in style")
+            << "text-italic.svg" << QStringList{"text 'Italic line' " + dejavu + " italic #000000"};
         QTest::newRow("plain, bold and italic lines")
             << "text-lines.svg"
-            << QStringList{"text 'Wave' " + dejavu + " #000000", "text 'Bold and wide' " + dejavu + " bold #000000",
+            << QStringList{"text 'Wave' " + dejavu + " #000000",
+                           "text 'Bold and wide' " + dejavu + " bold #000000",
                            "text 'Italy jig' " + dejavu + " italic #000000"};
-        QTest::newRow("a family of two foundries") << "text-foundry.svg"
-                                                   << QStringList{"text 'Kerf' {first foundry} #000000"};
+        QTest::newRow("a family of two foundries")
+            << "text-foundry.svg" << QStringList{"text 'Kerf' {first foundry} #000000"};
     }
     void importsAsRsvgDraws()
     {
@@ -290,7 +260,8 @@ private slots:
         // A name stored with a foundry this system does not list finds the
         // family; one stored with a foundry where the system lists none, too.
         QCOMPARE(registry.FindSystem(FoundryFamily + QStringLiteral(" [NONE]")).basename, firstFoundry);
-        QCOMPARE(registry.FindSystem(QStringLiteral("DejaVu Sans [KWFA]")).basename, QStringLiteral("DejaVu Sans"));
+        QCOMPARE(registry.FindSystem(QStringLiteral("DejaVu Sans [KWFA]")).basename,
+                 QStringLiteral("DejaVu Sans"));
         QVERIFY(!registry.ContainsSystem(QStringLiteral("No Such Family [KWFA]")));
     }
 
@@ -314,9 +285,10 @@ private slots:
             Project doc;
             SetCurrentProject(&doc);
             const QByteArray file = ProjectText(
-                QStringLiteral("<Shape Type=\"Text\" CutIndex=\"0\" Font=\"%1,-1,100,5,50,0,0,0,0,0\" Str=\"Kerf\" "
-                               "H=\"10\" LS=\"0\" LnS=\"0\" Ah=\"0\" Av=\"2\" Weld=\"1\"><XForm>1 0 0 1 0 0</XForm>"
-                               "</Shape>")
+                QStringLiteral(
+                    "<Shape Type=\"Text\" CutIndex=\"0\" Font=\"%1,-1,100,5,50,0,0,0,0,0\" Str=\"Kerf\" "
+                    "H=\"10\" LS=\"0\" LnS=\"0\" Ah=\"0\" Av=\"2\" Weld=\"1\"><XForm>1 0 0 1 0 0</XForm>"
+                    "</Shape>")
                     .arg(stored));
             QVERIFY(LoadFromBytes(doc, file));
             auto* text = static_cast<TextShape*>(ShapeAt(doc, 0));
@@ -334,8 +306,9 @@ private slots:
         AppPrefsScope prefs;
         SetPrefs(prefs);
         const QByteArray text = "0\nTEXT\n8\n0\n10\n10\n20\n20\n40\n2.5\n1\nKerf\n7\nMine\n";
-        const QByteArray style = DxfSection("TABLES", "0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nMINE\n3\n" +
-                                                          FoundryFamily.toUtf8() + ".ttf\n40\n0\n41\n1\n0\nENDTAB\n");
+        const QByteArray style =
+            DxfSection("TABLES", "0\nTABLE\n2\nSTYLE\n0\nSTYLE\n2\nMINE\n3\n" + FoundryFamily.toUtf8() +
+                                     ".ttf\n40\n0\n41\n1\n0\nENDTAB\n");
         auto root = ImportDxf(DxfEntities(text, style));
         const QList<TextShape*> texts = LeavesOf<TextShape>(root.get(), ShapeType_Text);
         QCOMPARE(texts.size(), 1);
@@ -393,8 +366,9 @@ private slots:
             {
                 const Rect2& a = after.at(i);
                 const Rect2& b = before.at(i);
-                const float apart = std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y),
-                                              std::fabs(a.Right() - b.Right()), std::fabs(a.Top() - b.Top())});
+                const float apart =
+                    std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.Right() - b.Right()),
+                              std::fabs(a.Top() - b.Top())});
                 QVERIFY2(apart <= 0.01f && a.width > 1.0f,
                          qPrintable(QStringLiteral("saved %1, opened %2").arg(RectText(b), RectText(a))));
             }

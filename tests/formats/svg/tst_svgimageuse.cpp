@@ -225,9 +225,11 @@ private slots:
         Project doc;
         SetCurrentProject(&doc);
         // Inkscape writes width and height 100 % on its clones.
-        auto root = Read("<use xlink:href=\"#i\" x=\"40\" width=\"100%\" height=\"100%\"/><clipPath id=\"c\"><circle cx=\"10\" cy=\"10\" "
-                         "r=\"5\"/></clipPath><image id=\"i\" href=\"" +
-                         DataUri(Png(200, 100, 10000)) + "\" width=\"20\" height=\"20\" clip-path=\"url(#c)\"/>");
+        auto root =
+            Read("<use xlink:href=\"#i\" x=\"40\" width=\"100%\" height=\"100%\"/><clipPath id=\"c\"><circle "
+                 "cx=\"10\" cy=\"10\" "
+                 "r=\"5\"/></clipPath><image id=\"i\" href=\"" +
+                 DataUri(Png(200, 100, 10000)) + "\" width=\"20\" height=\"20\" clip-path=\"url(#c)\"/>");
         SetCurrentProject(nullptr);
         const QList<BitmapShape*> bitmaps = LeavesOf<BitmapShape>(root.get(), ShapeType_Bitmap);
         QCOMPARE(bitmaps.size(), 2);
@@ -346,8 +348,9 @@ private slots:
                           "<use href=\"#r\" x=\"10\"/>")
             << QStringList{"10.00 0.00 2.00 2.00"};
         QTest::newRow("href wins over xlink:href")
-            << QByteArray("<defs><rect id=\"a\" width=\"2\" height=\"2\" stroke=\"red\"/><rect id=\"b\" "
-                          "width=\"4\" height=\"4\" stroke=\"red\"/></defs><use href=\"#b\" xlink:href=\"#a\"/>")
+            << QByteArray(
+                   "<defs><rect id=\"a\" width=\"2\" height=\"2\" stroke=\"red\"/><rect id=\"b\" "
+                   "width=\"4\" height=\"4\" stroke=\"red\"/></defs><use href=\"#b\" xlink:href=\"#a\"/>")
             << QStringList{"0.00 0.00 4.00 4.00"};
         QTest::newRow("group defined after the use")
             << QByteArray("<use xlink:href=\"#g\" x=\"20\"/><g id=\"g\" stroke=\"red\"><rect width=\"2\" "
@@ -424,11 +427,13 @@ private slots:
         QTest::newRow("two uses naming each other")
             << QByteArray("<use id=\"a\" xlink:href=\"#b\"/><use id=\"b\" xlink:href=\"#a\"/>") << 0 << 2;
         QTest::newRow("a use of the document")
-            << QByteArray("<rect width=\"1\" height=\"1\" stroke=\"red\"/><use xlink:href=\"#root\" x=\"5\"/>")
+            << QByteArray(
+                   "<rect width=\"1\" height=\"1\" stroke=\"red\"/><use xlink:href=\"#root\" x=\"5\"/>")
             << 1 << 1;
         QTest::newRow("unpainted use of a group without colour")
-            << QByteArray("<defs><g id=\"g\"><rect width=\"2\" height=\"2\"/><rect width=\"3\" height=\"3\"/></g>"
-                          "</defs><use xlink:href=\"#g\" stroke=\"none\" fill=\"none\"/>")
+            << QByteArray(
+                   "<defs><g id=\"g\"><rect width=\"2\" height=\"2\"/><rect width=\"3\" height=\"3\"/></g>"
+                   "</defs><use xlink:href=\"#g\" stroke=\"none\" fill=\"none\"/>")
             << 0 << 0;
     }
     void usePlacesNothing()
@@ -463,8 +468,8 @@ private slots:
         QByteArray body = "<rect id=\"l0\" width=\"1\" height=\"1\" stroke=\"red\"/>";
         for (int level = 1; level <= 16; ++level)
             body += "<g id=\"l" + QByteArray::number(level) + "\"><use xlink:href=\"#l" +
-                    QByteArray::number(level - 1) + "\"/><use xlink:href=\"#l" + QByteArray::number(level - 1) +
-                    "\" x=\"1\"/></g>";
+                    QByteArray::number(level - 1) + "\"/><use xlink:href=\"#l" +
+                    QByteArray::number(level - 1) + "\" x=\"1\"/></g>";
         SVGTranslator reader;
         reader.copyShapesPerByte = 4;
         reader.minCopyShapes = 100;

@@ -162,28 +162,35 @@ private slots:
         QTest::newRow("600 is bold, 500 is not")
             << QByteArray("<text font-weight=\"600\">A</text><text font-weight=\"500\">B</text>") << "b -";
         QTest::newRow("900 and bolder")
-            << QByteArray("<text style=\"font-weight:900\">A</text><text style=\"font-weight:bolder\">B</text>")
+            << QByteArray(
+                   "<text style=\"font-weight:900\">A</text><text style=\"font-weight:bolder\">B</text>")
             << "b b";
         QTest::newRow("normal and lighter")
-            << QByteArray("<text font-weight=\"normal\">A</text><text font-weight=\"lighter\">B</text>") << "- -";
-        QTest::newRow("style property") << QByteArray("<text style=\"font-size:5px;font-weight:bold\">A</text>")
-                                        << "b";
+            << QByteArray("<text font-weight=\"normal\">A</text><text font-weight=\"lighter\">B</text>")
+            << "- -";
+        QTest::newRow("style property")
+            << QByteArray("<text style=\"font-size:5px;font-weight:bold\">A</text>") << "b";
         QTest::newRow("class rule")
-            << QByteArray("<style>.h{font-weight:bold;font-style:italic}</style><text class=\"h\">A</text>") << "bi";
+            << QByteArray("<style>.h{font-weight:bold;font-style:italic}</style><text class=\"h\">A</text>")
+            << "bi";
         QTest::newRow("inherited from a group")
             << QByteArray("<g style=\"font-weight:bold\"><text>A</text></g>") << "b";
-        QTest::newRow("inherited attribute") << QByteArray("<g font-style=\"italic\"><text>A</text></g>") << "i";
+        QTest::newRow("inherited attribute")
+            << QByteArray("<g font-style=\"italic\"><text>A</text></g>") << "i";
         QTest::newRow("italic and oblique")
-            << QByteArray("<text font-style=\"italic\">A</text><text style=\"font-style:oblique 10deg\">B</text>")
+            << QByteArray(
+                   "<text font-style=\"italic\">A</text><text style=\"font-style:oblique 10deg\">B</text>")
             << "i i";
         QTest::newRow("a bold span in a plain line")
             << QByteArray("<text>A<tspan style=\"font-weight:bold\">B</tspan>C</text>") << "- b -";
         QTest::newRow("a plain span in a bold text")
-            << QByteArray("<text style=\"font-weight:bold;font-style:italic\">A<tspan style=\"font-weight:normal\">B"
-                          "</tspan><tspan font-style=\"normal\">C</tspan></text>")
+            << QByteArray(
+                   "<text style=\"font-weight:bold;font-style:italic\">A<tspan style=\"font-weight:normal\">B"
+                   "</tspan><tspan font-style=\"normal\">C</tspan></text>")
             << "bi i b";
         QTest::newRow("the span's attribute beats the text's style")
-            << QByteArray("<text style=\"font-weight:bold\"><tspan font-weight=\"400\">A</tspan></text>") << "-";
+            << QByteArray("<text style=\"font-weight:bold\"><tspan font-weight=\"400\">A</tspan></text>")
+            << "-";
     }
     void weightAndStyle()
     {
@@ -236,7 +243,8 @@ private slots:
         QFETCH(double, advanceShare);
         AppPrefsScope prefs;
         prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
-        auto root = Read("<text x=\"20\" y=\"30\" font-size=\"10\" text-anchor=\"" + anchor + "\">Laser</text>");
+        auto root =
+            Read("<text x=\"20\" y=\"30\" font-size=\"10\" text-anchor=\"" + anchor + "\">Laser</text>");
         const QList<TextShape*> texts = Texts(root.get());
         QCOMPARE(texts.size(), 1);
         // Qt's own measure of the line, at a size that holds its fractions.
