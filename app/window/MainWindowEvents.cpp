@@ -178,6 +178,8 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         canvas->update();
         UpdateWindowTitle(true);
         SetDocumentActionsEnabled(project != nullptr);
+        // A replaced document has a history of its own (none after a close).
+        UpdateUndoRedoActions();
         m_layerList->RefreshCutSettingsList();
         UpdateJobButtons();
         {
