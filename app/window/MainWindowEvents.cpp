@@ -4,6 +4,7 @@
 #include "app/edit/EditCommands.h"
 #include "app/layers/LayerList.h"
 #include "app/shell/HelpCommands.h"
+#include "app/shell/PrefsCommands.h"
 #include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
@@ -157,6 +158,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         UpdateUnitLabels();
         SaveViewValues();
         UpdateWindowTitle(true);
+        SavePreferencesSoon();
         break;
     case LaserEvent_SaveStartupPrefs:
         GetStartupPrefs().SaveToFile(StartupPrefs::FilePath());
@@ -291,6 +293,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
     }
     case LaserEvent_DisplayPrefsApplied:
         SaveViewValues();
+        SavePreferencesSoon();
         break;
     case LaserEvent_LaserPositionSet:
         toolClockStart = clock->MonotonicMs();
@@ -345,6 +348,22 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         // elsewhere.
         break;
     }
+}
+
+void MainWindow::SavePreferencesSoon()
+{
+    if (prefsSavePending)
+        return;
+    prefsSavePending = true;
+    // Deferred to the end of this turn only: a kill a moment later still
+    // finds the change on the disk.
+    QTimer::singleShot(0, this,
+                       [this]
+                       {
+                           prefsSavePending = false;
+                           if (GetAppPrefs() && m_prefsCommands)
+                               m_prefsCommands->SaveWindowValues();
+                       });
 }
 
 void MainWindow::WindowActivated()
