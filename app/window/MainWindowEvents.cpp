@@ -44,6 +44,7 @@
 #include <QMimeData>
 #include <QMutexLocker>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 
 #include <cmath>
@@ -111,6 +112,18 @@ bool MainWindow::event(QEvent* e)
     if (type == QEvent::WindowActivate)
     {
         WindowActivated();
+        return QMainWindow::event(e);
+    }
+    if (type == QEvent::ChildPolished)
+    {
+        // The tab bars of tabbed panels, which the window makes as panels
+        // join: on a narrow column their titles scroll instead of shrinking
+        // to a letter and dots.
+        if (auto* bar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(e)->child()))
+        {
+            bar->setElideMode(Qt::ElideNone);
+            bar->setUsesScrollButtons(true);
+        }
         return QMainWindow::event(e);
     }
     // An event of the program's that the window does not handle is not
