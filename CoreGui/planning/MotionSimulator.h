@@ -94,8 +94,9 @@ public:
     // plan) streams over, the plan's path entries (their indexes in the
     // plan's output list go to `sources`) and the start point. The
     // Preview's time and the one handed to the driver come from here.
-    void LoadJob(const CutBuilder* plan, const DeviceRecord* device, Protocol* driver, const JobOptions& options,
-                 const Point2& start, const QByteArray& jobText, QList<qint32>* sources = nullptr);
+    void LoadJob(const CutBuilder* plan, const DeviceRecord* device, Protocol* driver,
+                 const JobOptions& options, const Point2& start, const QByteArray& jobText,
+                 QList<qint32>* sources = nullptr);
     // The bytes each motion line of a job's text takes on the link, its
     // newline included, in order; the lines before a motion line that
     // carry no motion (modes, the laser's switching) are counted with it.

@@ -149,7 +149,8 @@ void TestGCodeStreamLink::linkFollowsTheBaudRate()
                                          qPrintable(type), usesBaudRate ? "true" : "false", port.baudRate,
                                          linked ? "yes" : "no", estimate, motion, wire));
     // The head alone would be done well before the bytes are through.
-    QVERIFY2(motion < 0.8 * wire, qPrintable(QStringLiteral("motion %1 s, bytes %2 s").arg(motion).arg(wire)));
+    QVERIFY2(motion < 0.8 * wire,
+             qPrintable(QStringLiteral("motion %1 s, bytes %2 s").arg(motion).arg(wire)));
     if (usesBaudRate)
     {
         // The last moves cannot run before their lines are in; only the

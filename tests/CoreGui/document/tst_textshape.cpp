@@ -411,7 +411,8 @@ void TestTextShape::bentCharactersFollowTheArc()
     }
     // The long line's characters go round more than twice.
     if (text.size() > 20)
-        QVERIFY2(std::fabs(lastTheta - firstTheta) > 4.0 * M_PI, qPrintable(QString::number(lastTheta - firstTheta)));
+        QVERIFY2(std::fabs(lastTheta - firstTheta) > 4.0 * M_PI,
+                 qPrintable(QString::number(lastTheta - firstTheta)));
 
     QCOMPARE(outline->verts.Count(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)

@@ -73,8 +73,8 @@ void RegisterKeptJobGrbl()
     if (done)
         return;
     done = true;
-    new ProtocolDescriptor(QString::fromLatin1(kKeptJobGrblType), QString(), {DeviceRecord::Connection_Serial},
-                           [] { return new KeptJobGrbl(); });
+    new ProtocolDescriptor(QString::fromLatin1(kKeptJobGrblType), QString(),
+                           {DeviceRecord::Connection_Serial}, [] { return new KeptJobGrbl(); });
 }
 
 // The bytes the sender puts on the wire: every line but the comments, with
@@ -499,14 +499,17 @@ private slots:
         QCOMPARE(grbl->sent.size(), 1);
         QVERIFY2(previewTotal > 0.0 && grbl->estimate > 0.0f,
                  qPrintable(QStringLiteral("%1, %2").arg(previewTotal).arg(grbl->estimate)));
-        QVERIFY2(std::fabs(previewTotal - double(grbl->estimate)) <= 1e-5 * previewTotal,
-                 qPrintable(QStringLiteral("Preview %1 s, Start %2 s").arg(previewTotal).arg(grbl->estimate)));
-        QVERIFY2(previewLine.endsWith(QStringLiteral("Total time estimated: ") + FormatPreviewTime(previewTotal)),
-                 qPrintable(previewLine));
+        QVERIFY2(
+            std::fabs(previewTotal - double(grbl->estimate)) <= 1e-5 * previewTotal,
+            qPrintable(QStringLiteral("Preview %1 s, Start %2 s").arg(previewTotal).arg(grbl->estimate)));
+        QVERIFY2(
+            previewLine.endsWith(QStringLiteral("Total time estimated: ") + FormatPreviewTime(previewTotal)),
+            qPrintable(previewLine));
         // 115200 baud carries 11,520 bytes a second; only the lines before
         // the first move are in before the clock starts.
         const double bytesSeconds = double(SentBytes(grbl->sent.first())) / 11520.0;
-        qInfo("Preview %.3f s, Start %.3f s, bytes %.3f s", previewTotal, double(grbl->estimate), bytesSeconds);
+        qInfo("Preview %.3f s, Start %.3f s, bytes %.3f s", previewTotal, double(grbl->estimate),
+              bytesSeconds);
         QVERIFY2(previewTotal > 0.9 * bytesSeconds,
                  qPrintable(QStringLiteral("Preview %1 s, bytes %2 s").arg(previewTotal).arg(bytesSeconds)));
         grbl->SetConnection(nullptr);
