@@ -13,6 +13,7 @@
 #include "laser/vendor/VendorDrivers.h"
 
 #include "support/FakeConnection.h"
+#include "support/GCodeReader.h"
 #include "support/PlanJob.h"
 
 #include <QtTest>
@@ -67,19 +68,6 @@ void FastHead(DeviceRecord& device)
     device.SetSettingFloat(QLatin1StringView("Sim_CornerTolerance"), 0.05f);
 }
 
-// The bytes the sender puts on the wire: every line but the comments, with
-// its newline.
-qint64 SentBytes(const QByteArray& text)
-{
-    qint64 bytes = 0;
-    for (const QByteArray& line : text.split('\n'))
-    {
-        const QByteArray sent = line.trimmed();
-        if (!sent.isEmpty() && !sent.startsWith(';'))
-            bytes += sent.size() + 1;
-    }
-    return bytes;
-}
 
 QStringList& TableRows()
 {

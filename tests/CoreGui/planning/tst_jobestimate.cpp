@@ -200,19 +200,6 @@ Estimate Plan(Design design, const MachineSet& set, Link link = Link_Serial, qin
     return e;
 }
 
-// The bytes the sender puts on the wire: every line but the comments, with
-// its newline.
-qint64 SentBytes(const QByteArray& text)
-{
-    qint64 bytes = 0;
-    for (const QByteArray& line : text.split('\n'))
-    {
-        const QByteArray sent = line.trimmed();
-        if (!sent.isEmpty() && !sent.startsWith(';'))
-            bytes += sent.size() + 1;
-    }
-    return bytes;
-}
 
 // The rows of the table printed at the end.
 QStringList& TableRows()

@@ -5,6 +5,7 @@
 
 #include "support/FakeConnection.h"
 #include "support/FileSizeLimit.h"
+#include "support/GCodeReader.h"
 #include "support/JobRoadFakes.h"
 #include "support/PathFixtures.h"
 
@@ -77,19 +78,6 @@ void RegisterKeptJobGrbl()
                            {DeviceRecord::Connection_Serial}, [] { return new KeptJobGrbl(); });
 }
 
-// The bytes the sender puts on the wire: every line but the comments, with
-// its newline.
-qint64 SentBytes(const QByteArray& text)
-{
-    qint64 bytes = 0;
-    for (const QByteArray& line : text.split('\n'))
-    {
-        const QByteArray sent = line.trimmed();
-        if (!sent.isEmpty() && !sent.startsWith(';'))
-            bytes += sent.size() + 1;
-    }
-    return bytes;
-}
 
 // The file dialog answers with `path` and reports what it was asked.
 struct DialogAnswer
