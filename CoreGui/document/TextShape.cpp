@@ -404,6 +404,10 @@ void TextShape::BuildOutline()
     outline = std::make_unique<PathShape>();
     outline->layer = layer;
 
+    // A bent line longer than two turns of its circle lies on itself lap
+    // over lap; uniting such a pile costs about the square of its laps (a
+    // long text would take hours), so it is left unwelded.
+    bool piled = false;
     if (pathShape)
     {
         LayoutOnPath();
@@ -432,38 +436,48 @@ void TextShape::BuildOutline()
         lineCount = qint32(lines.size());
         for (qint32 i = 0; i < lineCount; ++i)
         {
-            QString line = lines[i];
+            const QString& line = lines[i];
             float squeeze = 1.0f;
             const Point2 o = LineOrigin(line, i, -1, squeeze);
+            // How far along its baseline circle a bent line runs.
+            double along = 0.0;
             if (bendActive && !BendDistort)
             {
-                LayoutBentCharacters(line, bendCentre, o, squeeze);
-                continue;
+                along = LayoutBentCharacters(line, bendCentre, o, squeeze);
             }
-            if (bendActive)
-                line = WithinOneTurn(line, std::fabs(bendCentre.y - o.y), squeeze);
-            if (!font.IsShx())
+            else if (!font.IsShx())
             {
                 QPainterPath glyphs;
                 glyphs.addText(0.0, 0.0, font.font, line);
                 const XForm m(squeeze, 0.0f, 0.0f, 1.0f, o.x, o.y);
                 if (bendActive)
+                {
+                    along = glyphs.boundingRect().width() * double(s) * double(squeeze);
                     AppendBentPainterPath(glyphs, scale, m, o.y, bendCentre);
+                }
                 else
+                {
                     AppendPainterPath(glyphs, scale, m);
-                continue;
+                }
             }
-            std::unique_ptr<PathShape> p(font.shx.BuildTextPath(line));
-            p->SetTransform(XForm(squeeze * scale.x, 0.0f, 0.0f, -scale.y, o.x, o.y));
-            p->BakeTransform(0);
-            if (bendActive)
-                AppendBentPath(*p, Point2(1.0f, 1.0f), XForm::Identity, o.y, bendCentre);
             else
-                outline->Append(*p);
+            {
+                std::unique_ptr<PathShape> p(font.shx.BuildTextPath(line));
+                p->SetTransform(XForm(squeeze * scale.x, 0.0f, 0.0f, -scale.y, o.x, o.y));
+                p->BakeTransform(0);
+                if (bendActive)
+                    AppendBentPath(*p, Point2(1.0f, 1.0f), XForm::Identity, o.y, bendCentre);
+                else
+                    outline->Append(*p);
+            }
+            const double turn = 2.0 * 3.14159265358979 * std::fabs(double(bendCentre.y) - double(o.y));
+            if (bendActive && along > 2.0 * turn)
+                piled = true;
         }
     }
 
-    WeldOutline();
+    if (!piled)
+        WeldOutline();
 
     outline->cutOrder = cutOrder;
     outline->powerScale = powerScale;
@@ -485,24 +499,6 @@ void TextShape::BuildOutline()
             BendPY = 0.0f;
         }
     }
-}
-
-QString TextShape::WithinOneTurn(const QString& line, float radius, float squeeze)
-{
-    // Bent past a full turn, a line would lie on itself, over and over for a
-    // long text: the characters that start beyond the turn are left out.
-    const double turn = 2.0 * 3.14159265358979 * double(radius) / (double(WorldPerPixel()) * double(squeeze));
-    if (!(turn > 0.0))
-        return line;
-    const TextFontMetrics m(font);
-    double advance = 0.0;
-    for (qsizetype k = 0; k < line.size(); ++k)
-    {
-        if (advance >= turn)
-            return line.left(k);
-        advance += m.HorizontalAdvanceF(line.at(k));
-    }
-    return line;
 }
 
 void TextShape::WeldOutline()

@@ -1201,15 +1201,14 @@ void TestProjectFile::fileLinksThatWouldLoop()
 
 // A bent text far longer than its circle (radius 115 mm, about 126
 // characters "1," at 12 mm a turn), with the system fonts as the program
-// has them: saved with its outline, the file of twice the text is longer by
-// the added characters, give or take the digits of the outline's one turn
-// (its place on the circle follows the width of the whole line), and reads
-// back with the text whole.
+// has them: saved with the outline of every character, round and round, so
+// that twice the text stores twice the contours, and read back with the
+// text whole.
 void TestProjectFile::longBentTextSavesWhatItShows()
 {
     if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
         GetFontRegistry().RegisterSystemFonts();
-    auto saved = [](int characters)
+    auto storedContours = [](int characters)
     {
         const QString text = QStringLiteral("1,").repeated(characters / 2);
         Project doc;
@@ -1220,15 +1219,27 @@ void TestProjectFile::longBentTextSavesWhatItShows()
         const QByteArray bytes = SaveToBytes(doc, 1);
         Project again;
         SetCurrentProject(&again);
-        const bool whole = LoadFromBytes(again, bytes) && TopLevelCount(again) == 1 &&
-                           static_cast<TextShape*>(ShapeAt(again, 0))->Str == text;
+        int contours = -1;
+        if (LoadFromBytes(again, bytes) && TopLevelCount(again) == 1)
+        {
+            const auto* read = static_cast<TextShape*>(ShapeAt(again, 0));
+            if (read->Str == text && read->BackupPath)
+            {
+                const PathShape& stored = *read->BackupPath;
+                contours = 0;
+                for (qsizetype i = 0; i < stored.PrimCount(); ++i)
+                    if (i == 0 || stored.Prim(i).start != stored.Prim(i - 1).end)
+                        ++contours;
+            }
+        }
         SetCurrentProject(nullptr);
-        return whole ? bytes.size() : qsizetype(-1);
+        return contours;
     };
-    const qsizetype once = saved(1000);
-    const qsizetype twice = saved(2000);
-    QVERIFY(once > 0 && twice > 0);
-    QVERIFY2(std::abs(twice - once - 1000) <= once / 100, qPrintable(QStringLiteral("%1, then %2").arg(once).arg(twice)));
+    const int once = storedContours(1000);
+    const int twice = storedContours(2000);
+    // Each character has a glyph of its own.
+    QVERIFY2(once >= 1000, qPrintable(QString::number(once)));
+    QCOMPARE(twice, 2 * once);
 }
 
 QTEST_MAIN(TestProjectFile)
