@@ -8,13 +8,13 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "app/canvas/OutlineCache.h"
 #include "app/canvas/PaintRecording.h"
 #include "app/canvas/tools/UITool.h"
-#include "camera/capture/ThreadHandOff.h"
 
 #include <QLocale>
 #include <QPaintEvent>
@@ -315,15 +315,16 @@ void EditWindow::LetGoOfRecording(CanvasBandWork& work)
 void EditWindow::RunOnBandThread(std::function<void()> task)
 {
     // The pool's own locks order the task after this call, unseen by a
-    // thread-sanitizer build: marked for it.
-    std::function<void()> run = [task = std::move(task)]
-    {
-        ThreadHandOffAcquire();
-        task();
-    };
+    // thread-sanitizer build: marked for it, keyed by the task handed over.
+    auto handed = std::make_shared<std::function<void()>>(std::move(task));
     QThreadPool& pool = BandThreads();
-    ThreadHandOffRelease();
-    pool.start(std::move(run));
+    ThreadHandOffRelease(handed.get());
+    pool.start(
+        [handed]
+        {
+            ThreadHandOffAcquire(handed.get());
+            (*handed)();
+        });
 }
 
 int EditWindow::FinishBands(CanvasBandWork& work)
