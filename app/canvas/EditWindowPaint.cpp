@@ -20,6 +20,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -117,6 +118,23 @@ struct CanvasBandWork
 
 namespace
 {
+// A task for a band thread. The pool's own locks order its run after its
+// start, unseen by a thread-sanitizer build: marked for it, keyed by the task.
+class BandTask : public QRunnable
+{
+public:
+    explicit BandTask(std::function<void()> task) : m_task(std::move(task)) { ThreadHandOffRelease(this); }
+
+    void run() override
+    {
+        ThreadHandOffAcquire(this);
+        m_task();
+    }
+
+private:
+    std::function<void()> m_task;
+};
+
 // Draws parts until none is left; `draw` draws `n` parts from `first`.
 template <typename Draw> void TakeParts(CanvasBandWork& work, const Draw& draw)
 {
@@ -314,17 +332,7 @@ void EditWindow::LetGoOfRecording(CanvasBandWork& work)
 
 void EditWindow::RunOnBandThread(std::function<void()> task)
 {
-    // The pool's own locks order the task after this call, unseen by a
-    // thread-sanitizer build: marked for it, keyed by the task handed over.
-    auto handed = std::make_shared<std::function<void()>>(std::move(task));
-    QThreadPool& pool = BandThreads();
-    ThreadHandOffRelease(handed.get());
-    pool.start(
-        [handed]
-        {
-            ThreadHandOffAcquire(handed.get());
-            (*handed)();
-        });
+    BandThreads().start(new BandTask(std::move(task)));
 }
 
 int EditWindow::FinishBands(CanvasBandWork& work)
