@@ -88,7 +88,7 @@ for plant in plain-int shared-text write-against-atomic deleted-wait-condition u
         fi
         judged=0
         judge "$reports" > "$reports.judged" 2>&1 || judged=1
-        if [ "$form" = race ] && [ "$judged" -eq 0 ]; then
+        if [ "$form" = race ] && { [ "$judged" -eq 0 ] || ! grep -q "reports fail the run" "$reports.judged"; }; then
             echo "test-threads: the check passes the planted race $plant:" >&2
             cat "$reports.judged" >&2
             selftest=1

@@ -13,7 +13,7 @@ A side of a race is judged by every frame of its stack:
   ours     some frame is in a module of ours: one built in --build (our
            libraries, programs, tests and fakes), by name without it;
   library  every frame is in a library;
-  lost     the sanitizer could not restore the stack.
+  lost     the sanitizer could not restore the stack (or gave none).
 Its access (the first frame outside the sanitizer's runtime) is our own
 when that frame's line is in our sources (under --root, or a path relative
 to the build folder), a library's when it is library code, inline or not.
@@ -339,7 +339,7 @@ def judge_folders(folders, judge, entries, out=sys.stdout):
                 text = f.read()
             for report in parse(text, name):
                 where, sections = classify(judge, report)
-                lost += sum(1 for s in sections if s is None or s.lost)
+                lost += sum(1 for s in sections if judge.side(s) == "lost")
                 if where in ("ours", "one side direct"):
                     entry = reviewed_entry(judge, entries, sections)
                     if entry is not None:
