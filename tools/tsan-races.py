@@ -360,10 +360,10 @@ def judge_folders(folders, judge, entries, out=sys.stdout):
             if where in FAILING:
                 print("       in %s:" % example.source, file=out)
                 print("\n".join("       " + line for line in example.text.split("\n")[:60]), file=out)
+    if entries:
+        print("test-threads: reports by reviewed entry (a report goes to the first that matches):", file=out)
     for entry in entries:
-        if entry.count == 0:
-            print("note: reviewed entry of line %d matched no report: %s | %s"
-                  % (entry.line, entry.library, entry.ours), file=out)
+        print("%7d  line %d: %s | %s" % (entry.count, entry.line, entry.library, entry.ours), file=out)
     print("test-threads: reports by class:", file=out)
     for where in ORDER:
         print("%7d  %s%s" % (classes[where], NAMES[where], "  (fails the run)" if where in FAILING else ""),
