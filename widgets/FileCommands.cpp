@@ -13,6 +13,7 @@
 #include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -293,7 +294,10 @@ bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std:
                                                          work();
                                                      }
                                                      ended.store(true);
-                                                     QCoreApplication::postEvent(&loop, new QEvent(QEvent::Quit));
+                                                     // Freed by Qt once delivered on the window's thread.
+                                                     auto* quit = new QEvent(QEvent::Quit);
+                                                     ThreadHandOffRelease(quit);
+                                                     QCoreApplication::postEvent(&loop, quit);
                                                  });
     if (!threaded)
     {
