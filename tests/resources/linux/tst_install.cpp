@@ -291,6 +291,10 @@ private slots:
         // The name the program writes is checked against this where the
         // installed program saves.
         QVERIFY2(roots.contains(" KerfwerksProject " + kProjectType.toUtf8()), roots.constData());
+        // ... and, for the readers that only sniff the first bytes, its start.
+        const QByteArray magic = ReadAll(mime.filePath(QStringLiteral("magic")));
+        QVERIFY2(magic.contains("[50:" + kProjectType.toUtf8() + "]\n>0=") && magic.contains("<KerfwerksProject+"),
+                 magic.constData());
 
         // The manual page, as man renders it: no warnings.
         QVERIFY(RunToolToEnd(QStringLiteral("sh"),
