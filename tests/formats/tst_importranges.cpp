@@ -269,6 +269,42 @@ private slots:
         QCOMPARE(translator->warnings, QStringList{warning});
     }
 
+    // A document scale no float holds sizes no path: nothing comes in, and
+    // the reader tells where the scale stands.
+    void signCutScaleNoFloatHolds_data()
+    {
+        QTest::addColumn<QByteArray>("scale");
+        QTest::newRow("x past the range") << QByteArray("x=\"1e39\" y=\"1\"");
+        QTest::newRow("y past the range") << QByteArray("x=\"1\" y=\"-1e39\"");
+        QTest::newRow("x beyond a double") << QByteArray("x=\"1e400\"");
+    }
+    void signCutScaleNoFloatHolds()
+    {
+        QFETCH(QByteArray, scale);
+        const QByteArray file = SignCut(scale, "10;0");
+        // The whole document is one line.
+        QCOMPARE(file.count('\n'), 0);
+        SCProTranslator translator;
+        std::unique_ptr<Shape> root(translator.Import(file.constData(), file.size()));
+        QVERIFY(!root);
+        QCOMPARE(translator.warnings,
+                 QStringList{QStringLiteral("Entities with numbers too large to hold were not imported (the first at line 1)")});
+    }
+
+    // A later scale replaces an earlier one that no float holds.
+    void signCutLaterScaleCounts()
+    {
+        const QByteArray file = SignCut("x=\"1e39\" y=\"1e39\"/><Scale x=\"2\" y=\"3\"", "10;0");
+        SCProTranslator translator;
+        std::unique_ptr<Shape> root(translator.Import(file.constData(), file.size()));
+        QVERIFY(root);
+        QVERIFY(translator.warnings.isEmpty());
+        const Rect2 box = root->GetBounds();
+        // The first path spans 10 by 10, the second 10 by 5.
+        QCOMPARE(box.width, 20.0f);
+        QCOMPARE(box.height, 30.0f);
+    }
+
 private:
     ProjectTestScope scope;
 };
