@@ -13,6 +13,8 @@ namespace
 // From this many texts the threads' start pays.
 constexpr size_t SpreadFrom = 8;
 
+std::atomic<qsizetype> g_maxOutlineVertices{4000000};
+
 bool LaidOutAlone(Shape* shape)
 {
     if (shape->GetType() != ShapeType_Text)
@@ -24,6 +26,16 @@ bool LaidOutAlone(Shape* shape)
            (text->TestDirty(Shape::OutlineStale) || !text->outline);
 }
 } // namespace
+
+qsizetype MaxTextOutlineVertices()
+{
+    return g_maxOutlineVertices.load(std::memory_order_relaxed);
+}
+
+void SetMaxTextOutlineVertices(qsizetype limit)
+{
+    g_maxOutlineVertices.store(limit, std::memory_order_relaxed);
+}
 
 void LayOutTextOutlines(Shape* root, const std::atomic<bool>* stop)
 {

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <atomic>
 
 class Shape;
+
+// The most vertices the outline of one text holds: what a project file's
+// reader takes for one path (Project::maxPathVertices), so that what a save
+// writes reads back. Whole contours past it are left out. Tests lower it.
+qsizetype MaxTextOutlineVertices();
+void SetMaxTextOutlineVertices(qsizetype limit);
 
 // Lays out the outlines of the texts below `root` (root included) on
 // several threads, each text on one of them, so that a read of many texts
