@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     GetFontRegistry().RegisterSystemFonts();
     BenchSpec spec{"bench_oldtextsave",
                    "old-version text of n times %1: both saves and both opens",
-                   {20000, 200000},
+                   {2000, 20000, 200000},
                    [](long n)
                    {
                        file = OldLongText(n);
@@ -86,5 +86,10 @@ int main(int argc, char** argv)
                            SetCurrentProject(doc.get());
                        }
                    }};
-    return BenchMain(argc, argv, spec);
+    const int rc = BenchMain(argc, argv, spec);
+    // The document goes while the application and the preferences last.
+    SetCurrentProject(nullptr);
+    doc.reset();
+    SetAppPrefs(nullptr);
+    return rc;
 }
