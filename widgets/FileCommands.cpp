@@ -6,6 +6,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DocumentHooks.h"
@@ -215,6 +216,8 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
                                          LeaveReadDocument(made);
                                          if (crashed || progress.stop)
                                              return;
+                                         // The placement reads every outline.
+                                         LayOutTextOutlines(made, &progress.stop);
                                          PlaceReadShape(made, point, centre);
                                          // Hashed here, the geometry costs the window nothing to
                                          // share. After the placement: bounds read the lists.
