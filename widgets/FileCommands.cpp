@@ -440,6 +440,8 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
         if (shape && project)
             for (const auto& [user, used] : std::as_const(translator->workerLinks))
                 project->AddShapeLink(user, used);
+        // What the reader refused is told once the read is over.
+        const QStringList warnings = std::move(translator->warnings);
         translator.reset();
         reading.reset();
         if (cancelled && !crashed)
@@ -455,6 +457,8 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
                                     .arg(QLatin1String(kProduct)));
             return nullptr;
         }
+        if (!warnings.isEmpty())
+            ShowWarningMessage(T("Import warnings:"), warnings.join(QLatin1Char('\n')));
         if (!shape)
         {
             QueueMessage(T("Nothing imported"));
