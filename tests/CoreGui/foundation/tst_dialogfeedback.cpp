@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace
@@ -100,7 +101,8 @@ void TestDialogFeedback::operationProgressOnlyOnTheWindowThread()
         QVERIFY(here);
         QVERIFY(here->Dialog());
     }
-    bool madeOnWorker = true;
+    // Atomic: the thread check cannot see the hand-over in QThread::wait.
+    std::atomic<bool> madeOnWorker = true;
     std::unique_ptr<QThread> worker(QThread::create(
         [&madeOnWorker] { madeOnWorker = MakeOperationProgress("Joining", 10, 500, true) != nullptr; }));
     worker->start();
