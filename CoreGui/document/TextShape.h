@@ -118,8 +118,8 @@ public:
                         const Point2& centre);
     // Upright characters along the arc; how far along its baseline circle
     // the line runs (world units).
-    double LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin, float squeeze,
-                                const LineMeasure& measure);
+    double LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin,
+                                float squeeze, const LineMeasure& measure);
     // The whole text along the outline of pathShape; fills charFrames.
     void LayoutOnPath();
 
