@@ -4,6 +4,7 @@
 #include "CoreGui/document/ParametricShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/TextLayout.h"
+#include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/geometry/ShapeOffsetter.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
@@ -13,10 +14,66 @@
 #include <QDateTime>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 bool InteractivePreview = false;
+
+namespace
+{
+// A line lays out the characters that start within this many ems of the
+// layout size from its start, whatever that size: at 4096 pixels the font
+// engine stops laying out a line soon after 2^24 pixels, where a float's
+// steps pass a pixel, and at 100 pixels (older files) it would go on.
+constexpr double MaxLineEms = 4096.0;
+
+QString WithinLineReach(const QString& line, const KWFont& font, float layoutSize)
+{
+    const double reach = MaxLineEms * double(layoutSize);
+    const TextFontMetrics m(font);
+    double advance = 0.0;
+    for (qsizetype k = 0; k < line.size(); ++k)
+    {
+        // A pair of surrogates is one character.
+        if (advance >= reach && !line.at(k).isLowSurrogate())
+            return line.left(k);
+        advance += m.HorizontalAdvanceF(line.at(k));
+    }
+    return line;
+}
+
+// Leaves out the whole contours from the first one that uses a vertex at
+// or past the limit.
+void KeepVerticesWithin(PathShape& path, qsizetype limit)
+{
+    if (path.VertexCount() <= limit)
+        return;
+    QList<PathPrim>& prims = path.prims.list;
+    const qsizetype n = prims.size();
+    qsizetype kept = 0;
+    qint32 highest = -1;
+    for (qsizetype p = 0; p < n;)
+    {
+        const qint32 first = prims.at(p).start;
+        qint32 top = std::max(first, prims.at(p).end);
+        qsizetype q = p;
+        while (q + 1 < n && prims.at(q).end != first && prims.at(q + 1).start == prims.at(q).end)
+        {
+            ++q;
+            top = std::max(top, prims.at(q).end);
+        }
+        if (top >= limit)
+            break;
+        highest = std::max(highest, top);
+        p = q + 1;
+        kept = p;
+    }
+    prims.resize(kept);
+    path.verts.list.resize(highest + 1);
+    path.InvalidateGeometry();
+}
+} // namespace
 
 TextShape::TextShape()
 {
@@ -446,13 +503,17 @@ void TextShape::BuildOutline()
         lineCount = qint32(lines.size());
         for (qint32 i = 0; i < lineCount; ++i)
         {
-            const QString& line = lines[i];
+            // A bent line places its characters one by one, each upright on
+            // its circle; a line the font engine lays out in one piece stops
+            // where that engine stops.
+            const bool perCharacter = bendActive && !BendDistort;
+            const QString line = perCharacter ? lines[i] : WithinLineReach(lines[i], font, layoutSize);
             float squeeze = 1.0f;
             const LineMeasure measure = MeasureLine(line);
             const Point2 o = LineOrigin(measure, i, squeeze);
             // How far along its baseline circle a bent line runs.
             double along = 0.0;
-            if (bendActive && !BendDistort)
+            if (perCharacter)
             {
                 along = LayoutBentCharacters(line, bendCentre, o, squeeze, measure);
             }
@@ -489,6 +550,7 @@ void TextShape::BuildOutline()
 
     if (!piled)
         WeldOutline();
+    KeepVerticesWithin(*outline, MaxTextOutlineVertices());
 
     outline->cutOrder = cutOrder;
     outline->powerScale = powerScale;
