@@ -60,6 +60,13 @@ int main(int argc, char** argv)
                        if (bytes.isEmpty())
                            std::abort();
                        std::fprintf(stderr, "  %lld bytes written\n", qlonglong(bytes.size()));
+                       // For comparing what two builds save.
+                       if (const QString to = qEnvironmentVariable("KW_BENCH_SAVE_TO"); !to.isEmpty())
+                       {
+                           QFile out(to);
+                           if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                               std::abort();
+                       }
                    }};
     const int rc = BenchMain(argc, argv, spec);
     doc.reset();

@@ -105,6 +105,24 @@ public:
     bool IsShx() const { return m_isShx; }
 
 private:
+    // Qt sums a text's measures in 26.6 fixed point in 32 bits, which wraps
+    // past 2^25 pixels (at 4096 pixels some 16,000 characters): a text that
+    // may reach that far is measured in pieces Qt measures whole, joined in
+    // double with the kerning across each cut. Where the joined measure
+    // stays within half that range, Qt's own measure of the whole text
+    // holds and is the one given.
+    struct Joined
+    {
+        double advance = 0.0;
+        double left = 0.0;
+        double width = 0.0;
+        // Whether Qt's own measure of the whole text holds.
+        bool withinQt = false;
+    };
+    // The most characters that surely stay within Qt's range.
+    qsizetype PieceLength() const;
+    Joined Join(QStringView text, bool box) const;
+
     KWFont m_font;
     bool m_isShx;
     std::unique_ptr<QFontMetricsF> m_metrics;

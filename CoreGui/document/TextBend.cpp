@@ -171,23 +171,12 @@ void TextShape::AppendBentPath(const PathShape& glyphs, const Point2& scale, con
 }
 
 double TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin,
-                                       float squeeze)
+                                       float squeeze, const LineMeasure& measure)
 {
     const TextFontMetrics m(font);
     const float s = WorldPerPixel();
-    float w = 0.0f;
-    float xoff = 0.0f;
-    if (!OldWidth && !font.IsShx())
-    {
-        double left = 0.0;
-        w = float(m.TightBoundingRect(line, &left)) * s;
-        if (!OldCentering)
-            xoff = -float(left) * s;
-    }
-    else
-    {
-        w = float(m.HorizontalAdvanceF(line)) * s;
-    }
+    const float w = measure.width * s;
+    const float xoff = measure.xoff * s;
     float q = squeeze;
     if (MaxWidth > 0.0f && w > MaxWidth)
         q = MaxWidth / w;

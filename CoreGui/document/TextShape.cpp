@@ -409,25 +409,35 @@ float TextShape::MaxWidthScale()
     return maxWidthScale;
 }
 
-Point2 TextShape::LineOrigin(const QString& line, qint32 lineIndex, qint32 charCount, float& squeeze)
+TextShape::LineMeasure TextShape::MeasureLine(const QString& text)
 {
-    const QString measured = charCount == -1 ? line : line.left(charCount);
     SetupFont();
     const TextFontMetrics m(font);
-    const float lineH = (LnS / 100.0f + 1.0f) * float(m.LineSpacing());
-    float w = 0.0f;
-    float xoff = 0.0f;
+    LineMeasure measure;
+    measure.lineH = (LnS / 100.0f + 1.0f) * float(m.LineSpacing());
     if (!OldWidth && !font.IsShx())
     {
         double left = 0.0;
-        w = float(m.TightBoundingRect(measured, &left));
+        measure.width = float(m.TightBoundingRect(text, &left));
         if (!OldCentering)
-            xoff = -float(left);
+            measure.xoff = -float(left);
     }
     else
     {
-        w = float(m.HorizontalAdvanceF(measured));
+        measure.width = float(m.HorizontalAdvanceF(text));
     }
+    return measure;
+}
+
+Point2 TextShape::LineOrigin(const QString& line, qint32 lineIndex, qint32 charCount, float& squeeze)
+{
+    return LineOrigin(MeasureLine(charCount == -1 ? line : line.left(charCount)), lineIndex, squeeze);
+}
+
+Point2 TextShape::LineOrigin(const LineMeasure& measure, qint32 lineIndex, float& squeeze)
+{
+    float w = measure.width;
+    float xoff = measure.xoff;
     const float s = WorldPerPixel();
     squeeze = 1.0f;
     if (MaxWidth > 0.0f && w * s > MaxWidth)
@@ -441,7 +451,7 @@ Point2 TextShape::LineOrigin(const QString& line, qint32 lineIndex, qint32 charC
         x = -w / 2.0f;
     else if (Ah == AlignRight)
         x = -w;
-    return Point2((xoff + x) * MirrorX() * s, LineBaseY(lineIndex, lineH) * MirrorY() * s);
+    return Point2((xoff + x) * MirrorX() * s, LineBaseY(lineIndex, measure.lineH) * MirrorY() * s);
 }
 
 void TextShape::BuildOutline()
@@ -499,12 +509,13 @@ void TextShape::BuildOutline()
             const bool perCharacter = bendActive && !BendDistort;
             const QString line = perCharacter ? lines[i] : WithinLineReach(lines[i], font, layoutSize);
             float squeeze = 1.0f;
-            const Point2 o = LineOrigin(line, i, -1, squeeze);
+            const LineMeasure measure = MeasureLine(line);
+            const Point2 o = LineOrigin(measure, i, squeeze);
             // How far along its baseline circle a bent line runs.
             double along = 0.0;
             if (perCharacter)
             {
-                along = LayoutBentCharacters(line, bendCentre, o, squeeze);
+                along = LayoutBentCharacters(line, bendCentre, o, squeeze, measure);
             }
             else if (!font.IsShx())
             {

@@ -94,9 +94,21 @@ public:
     // The factor (at most 1) that fits the widest line under MaxWidth when
     // squeezing is off; cached.
     float MaxWidthScale();
+    // A line as the layouts measure it, in layout pixels: the width of its
+    // tight box (its advance with OldWidth or an SHX font), the correction
+    // for the box's left edge and the line height. Measured once a line and
+    // shared by its origin and its bent characters.
+    struct LineMeasure
+    {
+        float width = 0.0f;
+        float xoff = 0.0f;
+        float lineH = 0.0f;
+    };
+    LineMeasure MeasureLine(const QString& text);
     // The start of a line's baseline before any bend, in local coordinates,
     // and its horizontal squeeze. charCount -1 measures the whole line.
     Point2 LineOrigin(const QString& line, qint32 lineIndex, qint32 charCount, float& squeeze);
+    Point2 LineOrigin(const LineMeasure& measure, qint32 lineIndex, float& squeeze);
     // Appends glyph outlines: points map to m(x * scale.x, y * scale.y).
     void AppendPainterPath(const QPainterPath& glyphs, const Point2& scale, const XForm& m);
     // The same onto the arc about `centre` through the line's baseline.
@@ -107,7 +119,7 @@ public:
     // Upright characters along the arc; how far along its baseline circle
     // the line runs (world units).
     double LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin,
-                                float squeeze);
+                                float squeeze, const LineMeasure& measure);
     // The whole text along the outline of pathShape; fills charFrames.
     void LayoutOnPath();
 

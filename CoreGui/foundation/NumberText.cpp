@@ -32,8 +32,13 @@ int SplitScientific(const char* text, const char* end, char* digits, int& expone
     for (; p < end && *p != 'e'; ++p)
         if (*p != '.')
             digits[n++] = *p;
+    // to_chars writes the exponent as a sign and at least two digits.
     exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    const bool negative = p + 1 < end && p[1] == '-';
+    for (p += 2; p < end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    if (negative)
+        exponent = -exponent;
     while (n > 1 && digits[n - 1] == '0')
         --n;
     return n;
@@ -289,6 +294,60 @@ template <typename F> bool WithAscii(QStringView text, F&& use)
     use(chars, chars + text.size());
     return true;
 }
+
+// The common case of a shortest text, straight from to_chars's scientific
+// text "d.ddde+XX": at most `precision` digits, none trailing 0, and an
+// exponent that %g lays out plain with its digits reaching the point.
+// False, writing nothing, for every other case.
+bool PlainShortest(const char* text, const char* end, bool negative, int precision, char* out, int& length)
+{
+    const char* fraction = text + 1;
+    const char* e = fraction;
+    if (*fraction == '.')
+        for (e = ++fraction; e < end && *e != 'e'; ++e)
+        {
+        }
+    if (end - e < 4 || *e != 'e')
+        return false;
+    const int count = 1 + int(e - fraction);
+    if (count > precision || (count > 1 && e[-1] == '0'))
+        return false;
+    int exponent = 0;
+    for (const char* p = e + 2; p < end; ++p)
+        exponent = exponent * 10 + (*p - '0');
+    if (e[1] == '-')
+        exponent = -exponent;
+    if (exponent < -4 || exponent >= precision || exponent > count - 1)
+        return false;
+    char* p = out;
+    if (negative)
+        *p++ = '-';
+    if (exponent < 0)
+    {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > exponent; --i)
+            *p++ = '0';
+        *p++ = text[0];
+        for (const char* d = fraction; d < e; ++d)
+            *p++ = *d;
+    }
+    else
+    {
+        *p++ = text[0];
+        const char* d = fraction;
+        for (int i = 0; i < exponent; ++i)
+            *p++ = *d++;
+        if (d < e)
+        {
+            *p++ = '.';
+            while (d < e)
+                *p++ = *d++;
+        }
+    }
+    length = Finish(out, p);
+    return true;
+}
 } // namespace
 
 namespace NumberText
@@ -317,6 +376,13 @@ int WriteShortest(float value, int maxDigits, char* out)
     char shortest[Capacity];
     const char* shortestEnd =
         std::to_chars(shortest, shortest + sizeof shortest, magnitude, std::chars_format::scientific).ptr;
+    // The nearest text of that many digits lies inside the interval of
+    // texts that read back whenever any does, unless the float is a power
+    // of two, whose interval is narrower below than above.
+    const bool powerOfTwo = (std::bit_cast<quint32>(magnitude) & 0x7fffffu) == 0;
+    if (int length = 0; magnitude != 0.0f && !powerOfTwo &&
+                        PlainShortest(shortest, shortestEnd, negative, maxDigits, out, length))
+        return length;
     char digits[Capacity];
     int exponent = 0;
     int count = SplitScientific(shortest, shortestEnd, digits, exponent);
@@ -331,10 +397,7 @@ int WriteShortest(float value, int maxDigits, char* out)
         count = SplitScientific(shortest, end, digits, exponent);
         return Layout(negative, digits, count, exponent, maxDigits, out);
     }
-    // The nearest text of that many digits lies inside the interval of
-    // texts that read back whenever any does, unless the float is a power
-    // of two, whose interval is narrower below than above.
-    if ((std::bit_cast<quint32>(magnitude) & 0x7fffffu) != 0)
+    if (!powerOfTwo)
         return PlainOrLayout(value, negative, digits, count, count, exponent, maxDigits, out);
     char rounded[Capacity];
     const char* roundedEnd =

@@ -13,6 +13,7 @@
 #include "CoreGui/projectfile/VertexTextCuts.h"
 
 #include <QBuffer>
+#include <QVarLengthArray>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -40,10 +41,12 @@ bool PrimFits(const PathPrim& p, qsizetype vertexCount)
     return p.start >= 0 && p.end >= 0 && p.start < vertexCount && p.end < vertexCount;
 }
 
-// Compact texts are made in a buffer of their largest size: appending
-// piece by piece to a QByteArray costs more than the numbers.
+// Compact texts are made piece by piece in a buffer with room for the
+// largest item past a piece's end; each piece is handed on as it fills, so
+// that a large outline's text never lies whole in memory.
 constexpr qsizetype MaxVertexChars = 1 + 6 * NumberText::Capacity + 4 * 3 + 1;
 constexpr qsizetype MaxPrimChars = 1 + 2 * 12;
+constexpr qsizetype PieceChars = 1 << 16;
 
 char* PutNumber(char* out, float value)
 {
@@ -63,8 +66,63 @@ char* PutInt(char* out, qint32 value)
     return out + NumberText::WriteInt(value, out);
 }
 
+char* PutVertex(char* out, const PathVertex& v)
+{
+    *out++ = 'V';
+    out = PutNumber(out, v.x);
+    *out++ = ' ';
+    out = PutNumber(out, v.y);
+    out = PutValue(out, "c0x", v.outX);
+    out = PutValue(out, "c0y", v.outY);
+    out = PutValue(out, "c1x", v.inX);
+    out = PutValue(out, "c1y", v.inY);
+    if (v.smooth)
+        *out++ = 'S';
+    return out;
+}
+
+char* PutPrim(char* out, const PathPrim& p)
+{
+    if (p.type == PrimType_Line)
+        *out++ = 'L';
+    else if (p.type == PrimType_Bezier)
+        *out++ = 'B';
+    out = PutInt(out, p.start);
+    *out++ = ' ';
+    return PutInt(out, p.end);
+}
+
+// The text of `items`, each written by putItem (at most maxItemChars, with
+// the closing NUL of a number), to put(bytes, size) in pieces.
+template <typename Item, typename PutItem, typename Put>
+void MakePieces(const QList<Item>& items, qsizetype maxItemChars, PutItem putItem, Put&& put)
+{
+    if (items.isEmpty())
+        return;
+    const qsizetype fill = std::min(items.size() * maxItemChars, PieceChars);
+    QVarLengthArray<char, 4096> buffer(fill + maxItemChars + NumberText::Capacity);
+    char* const begin = buffer.data();
+    char* out = begin;
+    for (const Item& item : items)
+    {
+        out = putItem(out, item);
+        if (out - begin >= fill)
+        {
+            put(begin, qsizetype(out - begin));
+            out = begin;
+        }
+    }
+    if (out != begin)
+        put(begin, qsizetype(out - begin));
+}
+
+template <typename Put> void VertListPieces(const QList<PathVertex>& verts, Put&& put)
+{
+    MakePieces(verts, MaxVertexChars, PutVertex, put);
+}
+
 // Form 1 writes the two usual chains as one word.
-QByteArray PrimListText(const QList<PathPrim>& prims, qsizetype vertexCount)
+template <typename Put> void PrimListPieces(const QList<PathPrim>& prims, qsizetype vertexCount, Put&& put)
 {
     const qsizetype n = prims.size();
     bool allLines = n > 0;
@@ -81,44 +139,23 @@ QByteArray PrimListText(const QList<PathPrim>& prims, qsizetype vertexCount)
     {
         const PathPrim& last = prims.at(n - 1);
         if (n == vertexCount && last.start == n - 1 && last.end == 0)
-            return QByteArrayLiteral("LineClosed");
+        {
+            put("LineClosed", 10);
+            return;
+        }
         if (n == vertexCount - 1 && last.start == n - 1 && last.end == n)
-            return QByteArrayLiteral("LineOpen");
+        {
+            put("LineOpen", 8);
+            return;
+        }
     }
-    QByteArray text(n * MaxPrimChars + NumberText::Capacity, Qt::Uninitialized);
-    char* out = text.data();
-    for (const PathPrim& p : prims)
-    {
-        if (p.type == PrimType_Line)
-            *out++ = 'L';
-        else if (p.type == PrimType_Bezier)
-            *out++ = 'B';
-        out = PutInt(out, p.start);
-        *out++ = ' ';
-        out = PutInt(out, p.end);
-    }
-    text.truncate(out - text.constData());
-    return text;
+    MakePieces(prims, MaxPrimChars, PutPrim, put);
 }
 
 QByteArray VertListText(const QList<PathVertex>& verts)
 {
-    QByteArray text(verts.size() * MaxVertexChars + NumberText::Capacity, Qt::Uninitialized);
-    char* out = text.data();
-    for (const PathVertex& v : verts)
-    {
-        *out++ = 'V';
-        out = PutNumber(out, v.x);
-        *out++ = ' ';
-        out = PutNumber(out, v.y);
-        out = PutValue(out, "c0x", v.outX);
-        out = PutValue(out, "c0y", v.outY);
-        out = PutValue(out, "c1x", v.inX);
-        out = PutValue(out, "c1y", v.inY);
-        if (v.smooth)
-            *out++ = 'S';
-    }
-    text.truncate(out - text.constData());
+    QByteArray text;
+    VertListPieces(verts, [&text](const char* bytes, qsizetype size) { text.append(bytes, size); });
     return text;
 }
 
@@ -133,7 +170,8 @@ struct CompactOut
     std::string* out = nullptr;
     qint32 depth = 0;
 
-    void Element(const char* name, const QByteArray& text) const
+    // The element of the text that make(put) hands to put in pieces.
+    template <typename Make> void Element(const char* name, Make&& make) const
     {
         if (out)
         {
@@ -141,7 +179,7 @@ struct CompactOut
             *out += '<';
             *out += name;
             *out += '>';
-            out->append(text.constData(), size_t(text.size()));
+            make([this](const char* bytes, qsizetype size) { out->append(bytes, size_t(size)); });
             *out += "</";
             *out += name;
             *out += '>';
@@ -151,12 +189,14 @@ struct CompactOut
         QIODevice* device = xml.device();
         if (!device || !ProjectXml::WritesDirectly(device))
         {
+            QByteArray text;
+            make([&text](const char* bytes, qsizetype size) { text.append(bytes, size); });
             xml.writeTextElement(QLatin1String(name), QString::fromLatin1(text));
             return;
         }
         xml.writeStartElement(QLatin1String(name));
         xml.writeCharacters(QString()); // ends the start tag
-        ctx.doc.WriteRaw(device, text.constData(), text.size());
+        make([this, device](const char* bytes, qsizetype size) { ctx.doc.WriteRaw(device, bytes, size); });
         xml.writeEndElement();
     }
 };
@@ -307,17 +347,23 @@ void WritePathGeometry(const CompactOut& out, const PathShape& path)
     const qint32 vertId = ctx.shareGeometry ? ctx.vertId : -1;
     if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
     {
-        QByteArray text = doc.vertexTexts ? doc.vertexTexts->Take(path.verts.list) : QByteArray();
-        if (text.isNull())
-            text = VertListText(path.verts.list);
-        out.Element("VertList", text);
+        const QByteArray made = doc.vertexTexts ? doc.vertexTexts->Take(path.verts.list) : QByteArray();
+        out.Element("VertList",
+                    [&](auto&& put)
+                    {
+                        if (!made.isNull())
+                            put(made.constData(), made.size());
+                        else
+                            VertListPieces(path.verts.list, put);
+                    });
         if (vertId >= 0)
             doc.vertexPool->written.insert(vertId);
     }
     const qint32 primId = ctx.shareGeometry ? ctx.primId : -1;
     if (!(ctx.shareGeometry && primId >= 0 && doc.primPool->written.contains(primId)))
     {
-        out.Element("PrimList", PrimListText(path.prims.list, path.VertexCount()));
+        out.Element("PrimList",
+                    [&](auto&& put) { PrimListPieces(path.prims.list, path.VertexCount(), put); });
         if (primId >= 0)
             doc.primPool->written.insert(primId);
     }

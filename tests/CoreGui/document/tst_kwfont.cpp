@@ -42,6 +42,10 @@ private slots:
     void shxRoundedMetrics_data();
     void shxRoundedMetrics();
     void systemMetricsFollowTheToolkit();
+    void longTextsMeasureWhole_data();
+    void longTextsMeasureWhole();
+    void piecedMeasuresAreTheToolkits_data();
+    void piecedMeasuresAreTheToolkits();
     void singleLineFamilies_data();
     void singleLineFamilies();
     void registryLookups();
@@ -219,6 +223,95 @@ void TestKWFont::systemMetricsFollowTheToolkit()
     QCOMPARE(w, qt.tightBoundingRect(QStringLiteral("j")).width());
     QVERIFY(left < 0.0);
     QCOMPARE(m.TightBoundingRect(QStringLiteral("jam"), 1), w);
+}
+
+namespace
+{
+// A system font at the layout size of texts, `spacing` pixels between
+// letters.
+KWFont LayoutFont(double spacing)
+{
+    KWFont f = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    f.SetPixelSize(4096);
+    f.SetLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return f;
+}
+} // namespace
+
+// A line of 40,000 characters at 4096 pixels runs to some 80 million pixels,
+// beyond what the toolkit's sums hold. A unit repeated n times advances by
+// n - 1 times its pitch in a line (its advance with the kerning against the
+// next unit) plus its own advance, and its ink reaches from the first
+// unit's left edge to the last unit's right edge: measured by the toolkit
+// on one and two units.
+void TestKWFont::longTextsMeasureWhole_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<double>("spacing");
+    QTest::newRow("1, 20,000 times") << QStringLiteral("1,") << 20000 << 0.0;
+    QTest::newRow("kerned words 5,000 times") << QStringLiteral("AVATAR To") << 5000 << 0.0;
+    QTest::newRow("letter spaced") << QStringLiteral("Wave ") << 8000 << 512.0;
+}
+
+void TestKWFont::longTextsMeasureWhole()
+{
+    QFETCH(QString, unit);
+    QFETCH(int, repeats);
+    QFETCH(double, spacing);
+    const KWFont f = LayoutFont(spacing);
+    const QFontMetricsF qt(f.font);
+    const double pitch = qt.horizontalAdvance(unit + unit) - qt.horizontalAdvance(unit);
+    const QRectF box = qt.tightBoundingRect(unit);
+    const QString text = unit.repeated(repeats);
+    QVERIFY(double(repeats) * pitch > 33554432.0); // past 2^25 pixels
+
+    const TextFontMetrics m(f);
+    QCOMPARE(m.HorizontalAdvanceF(text), (repeats - 1) * pitch + qt.horizontalAdvance(unit));
+    double left = 0.0;
+    QCOMPARE(m.TightBoundingRect(text, &left), (repeats - 1) * pitch + box.width());
+    QCOMPARE(left, box.left());
+    QCOMPARE(m.TightBoundingRect(text, int(text.size()) - int(unit.size())),
+             (repeats - 2) * pitch + box.width());
+    // The first characters of a line advance by their kerning against the
+    // next one too.
+    const int half = repeats / 2;
+    QCOMPARE(m.HorizontalAdvanceF(text, half * int(unit.size()) + 1),
+             (half - 1) * pitch + qt.horizontalAdvance(unit + unit, int(unit.size()) + 1));
+}
+
+// A text long enough to be measured in pieces but within half the
+// toolkit's range measures as the toolkit measures it whole, so that what
+// such texts lay out stays as it was: kerning, ligatures, marks and pairs
+// included, and the toolkit's own joints every few thousand characters
+// (where it leaves out the kerning) too.
+void TestKWFont::piecedMeasuresAreTheToolkits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("spacing");
+    const QString words = QString::fromUtf8("Kerf & werks: AVATAR To office \u00e9t\u00e9 1,2,3. ");
+    const QString marked = QString::fromUtf8("Kerf & werks: AVATAR To office e\u0301te\u0301 1,2,3. ");
+    QTest::newRow("words") << words.repeated(150) << 0.0;
+    QTest::newRow("words with marks, spaced") << marked.repeated(150) << -200.0;
+    QTest::newRow("no spaces") << QStringLiteral("AVATAR,To.fi").repeated(500) << 0.0;
+    QTest::newRow("marks everywhere") << QString::fromUtf8("e\u0301\u0323").repeated(3000) << 0.0;
+}
+
+void TestKWFont::piecedMeasuresAreTheToolkits()
+{
+    QFETCH(QString, text);
+    QFETCH(double, spacing);
+    const KWFont f = LayoutFont(spacing);
+    const QFontMetricsF qt(f.font);
+    const QRectF box = qt.tightBoundingRect(text);
+    QVERIFY(box.right() < 16777216.0); // within half the toolkit's range
+    const TextFontMetrics m(f);
+    QCOMPARE(m.HorizontalAdvanceF(text), qt.horizontalAdvance(text));
+    double left = 0.0;
+    QCOMPARE(m.TightBoundingRect(text, &left), box.width());
+    QCOMPARE(left, box.left());
+    const int cut = int(text.size()) * 2 / 3;
+    QCOMPARE(m.HorizontalAdvanceF(text, cut), qt.horizontalAdvance(text, cut));
 }
 
 void TestKWFont::singleLineFamilies_data()

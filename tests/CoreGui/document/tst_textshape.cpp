@@ -93,6 +93,9 @@ private slots:
     void emptyTextBoundsAtTranslation();
     void alignmentPlacesTheOrigin_data();
     void alignmentPlacesTheOrigin();
+    void longLinesArePlacedWhole_data();
+    void longLinesArePlacedWhole();
+    void longBentLineEndsAtItsOrigin();
     void maxWidthLimits_data();
     void maxWidthLimits();
     void bendRadiusAndHandle();
@@ -192,6 +195,68 @@ void TestTextShape::alignmentPlacesTheOrigin()
         TextFontMetrics m(t->font);
         const double lineH = m.LineSpacing() * PixelScale(*t);
         QVERIFY(std::fabs(b.y - (20.0 - lineH)) < 0.01);
+    }
+}
+
+// A line of 40,000 characters runs to some 80 million layout pixels, far
+// past what the toolkit's own sums hold; it is placed by its whole width
+// all the same. The expected width: "1," measured by the toolkit once and
+// twice (the second time for the pitch with the kerning between units).
+void TestTextShape::longLinesArePlacedWhole_data()
+{
+    QTest::addColumn<int>("ah");
+    QTest::newRow("right") << int(TextShape::AlignRight);
+    QTest::newRow("middle") << int(TextShape::AlignMiddle);
+}
+
+void TestTextShape::longLinesArePlacedWhole()
+{
+    QFETCH(int, ah);
+    const QString unit = QStringLiteral("1,");
+    const int repeats = 20000;
+    auto t = MakeText(unit.repeated(repeats), SystemFont(), 10.0f, ah);
+    float squeeze = 0.0f;
+    const Point2 o = t->LineOrigin(t->Str, 0, -1, squeeze);
+    QCOMPARE(squeeze, 1.0f);
+
+    QCOMPARE(t->font.font.pixelSize(), int(t->layoutSize));
+    const QFontMetricsF qt(t->font.font); // as the layout set it up
+    const double pitch = qt.horizontalAdvance(unit + unit) - qt.horizontalAdvance(unit);
+    const QRectF box = qt.tightBoundingRect(unit);
+    const double width = (repeats - 1) * pitch + box.width();
+    const double x = ah == TextShape::AlignRight ? -width : -width / 2.0;
+    const double want = (-box.left() + x) * PixelScale(*t);
+    QVERIFY2(std::fabs(o.x - want) < 0.1, qPrintable(QStringLiteral("%1, expected %2").arg(o.x).arg(want)));
+}
+
+// A left-aligned bent line runs round to the left of its origin and ends
+// there, however long it is: the last "1," of 40,000 characters lies where
+// the last of four does.
+void TestTextShape::longBentLineEndsAtItsOrigin()
+{
+    auto bent = [](int repeats)
+    {
+        auto t = MakeText(QStringLiteral("1,").repeated(repeats), SystemFont(), 10.0f, TextShape::AlignLeft);
+        t->Weld = false;
+        t->Bend = true;
+        t->BendPX = 30.0f;
+        t->BendPY = -10.0f;
+        const PathShape* outline = t->GetPath();
+        return t->bendActive ? outline->verts.list : QList<PathVertex>();
+    };
+    const QList<PathVertex> shortLine = bent(2);
+    const QList<PathVertex> longLine = bent(20000);
+    QVERIFY(!shortLine.isEmpty());
+    QCOMPARE(longLine.size(), shortLine.size() * 10000);
+    const qsizetype unit = shortLine.size() / 2;
+    for (qsizetype i = 1; i <= unit; ++i)
+    {
+        const Point2 got = longLine.at(longLine.size() - i).Pos();
+        const Point2 want = shortLine.at(shortLine.size() - i).Pos();
+        QVERIFY2(
+            (got - want).Length() < 0.25f,
+            qPrintable(
+                QStringLiteral("(%1, %2), expected (%3, %4)").arg(got.x).arg(got.y).arg(want.x).arg(want.y)));
     }
 }
 
