@@ -34,6 +34,11 @@ QList<Shape*> CurrentSelection()
     return g_selection ? g_selection->Shapes() : QList<Shape*>();
 }
 
+Rect2 CurrentSelectionBounds()
+{
+    return g_selection ? g_selection->List().Bounds() : Rect2(0, 0, 0, 0);
+}
+
 void SetCurrentSelection(const QList<Shape*>& shapes)
 {
     if (g_selection)

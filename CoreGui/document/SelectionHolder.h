@@ -38,5 +38,7 @@ void SetSelectionHolder(SelectionHolder* holder);
 
 // The registered selection's shapes; empty without one.
 QList<Shape*> CurrentSelection();
+// The union of their bounds (ShapeList::Bounds); (0, 0, 0, 0) without one.
+Rect2 CurrentSelectionBounds();
 // SetSelection on the registered selection; nothing without one.
 void SetCurrentSelection(const QList<Shape*>& shapes);
