@@ -19,6 +19,12 @@ void SelectionHolder::SetSelection(const QList<Shape*>& shapes)
     LaserEvent::Send(LaserEvent_SelectionChanged);
 }
 
+void SelectionHolder::SetSelection(const QList<Shape*>& shapes, const Rect2& knownBounds)
+{
+    m_list.Assign(shapes, knownBounds);
+    LaserEvent::Send(LaserEvent_SelectionChanged);
+}
+
 SelectionHolder* GetSelectionHolder()
 {
     return g_selection;

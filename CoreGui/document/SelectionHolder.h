@@ -21,6 +21,8 @@ public:
     // Makes the list equal to the non-null shapes given, then sends the
     // selection-changed event (1013).
     void SetSelection(const QList<Shape*>& shapes);
+    // The same, told the union of the shapes' bounds (ShapeList::Assign).
+    void SetSelection(const QList<Shape*>& shapes, const Rect2& knownBounds);
     // The list itself, for steps that edit it in place without the event.
     ShapeList& List() { return m_list; }
     const ShapeList& List() const { return m_list; }

@@ -148,6 +148,16 @@ Rect2 GetShapeListBounds(const QList<Shape*>& shapes)
     return box;
 }
 
+void ShapeList::Assign(const QList<Shape*>& other, const Rect2& knownBounds)
+{
+    Assign(other);
+    if (shapes.size() != other.size())
+        return;
+    known.box = knownBounds;
+    known.revision = revision;
+    known.layout = Shape::LayoutRevision();
+}
+
 Rect2 ShapeList::Bounds() const
 {
     // A shape whose bounds were known and go stale moves the layout

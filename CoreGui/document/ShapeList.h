@@ -41,6 +41,9 @@ public:
     // Clear, then every non-null shape of `other`, in order.
     void Assign(const QList<Shape*>& other);
     void Assign(const ShapeList& other) { Assign(other.shapes); }
+    // Assign, told the union of the shapes' bounds (what GetShapeListBounds
+    // gives for them now) by a caller that knows it: Bounds has it at once.
+    void Assign(const QList<Shape*>& other, const Rect2& knownBounds);
     // Unites every member's contribution (include-non-frame false).
     void AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput) const;
 

@@ -500,6 +500,14 @@ UndoChangeSelection::UndoChangeSelection(const QList<Shape*>& shapes)
     SetCurrentSelection(m_newSelection);
 }
 
+UndoChangeSelection::UndoChangeSelection(const QList<Shape*>& shapes, const Rect2& knownBounds)
+    : m_newSelection(shapes), m_previousSelection(CurrentSelection())
+{
+    m_newSelection.removeAll(nullptr);
+    if (SelectionHolder* holder = GetSelectionHolder())
+        holder->SetSelection(m_newSelection, knownBounds);
+}
+
 UndoChangeSelection::UndoChangeSelection(Shape* shape) : UndoChangeSelection(QList<Shape*>{shape}) {}
 
 UndoChangeSelection::~UndoChangeSelection() = default;

@@ -613,6 +613,11 @@ void DocumentController::InsertImportedShape(Shape* shape, const QString& stepNa
     // A read on a worker left its children where an ungroup puts them:
     // they come in as they are, with what they worked out of their geometry.
     QList<Shape*> children;
+    // The read worked out the bounds of the group it made, which are those
+    // of its children united in order: what the selection of them has.
+    std::optional<Rect2> childrenBounds;
+    if (ungroup && !shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+        childrenBounds = shape->bounds;
     if (ungroup)
         children = static_cast<GroupShape*>(shape)->TakeChildrenInPlace();
     if (!children.isEmpty())
@@ -656,7 +661,9 @@ void DocumentController::InsertImportedShape(Shape* shape, const QString& stepNa
                         return s->GetType() == ShapeType_VirtualArray ||
                                (changed && !project->IsLinkedAtTopLevel(s));
                     });
-                stack->Push(new UndoChangeSelection(selected));
+                stack->Push(childrenBounds && !changed && selected.size() == children.size()
+                                ? new UndoChangeSelection(selected, *childrenBounds)
+                                : new UndoChangeSelection(selected));
                 turn();
             }
         }
