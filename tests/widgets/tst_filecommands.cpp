@@ -274,6 +274,47 @@ private slots:
         QVERIFY(m_boxes->boxes.isEmpty());
     }
 
+    // What a reader leaves out is told to the user once the read is over,
+    // also when nothing else of the file came in.
+    void readerWarningsAreShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("imported");
+        QTest::addColumn<QString>("told");
+        const QByteArray line = "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n";
+        const QByteArray arc = "0\nARC\n8\n0\n10\n3e38\n20\n0\n40\n3e38\n50\n0\n51\n90\n";
+        const auto dxf = [](const QByteArray& entities)
+        { return "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n"; };
+        QTest::newRow("dxf arc past the float range beside a line")
+            << "sums.dxf" << dxf(line + arc) << true
+            << "Entities with numbers too large to hold were not imported";
+        QTest::newRow("dxf of one arc past the float range")
+            << "arc.dxf" << dxf(arc) << false << "Entities with numbers too large to hold were not imported";
+        QTest::newRow("svg clone of no element")
+            << "clone.svg"
+            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                          "width=\"100\" height=\"100\"><rect width=\"10\" height=\"10\"/>"
+                          "<use xlink:href=\"#nothing\"/></svg>")
+            << true << "1 clones (use elements) were not placed";
+    }
+
+    void readerWarningsAreShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, imported);
+        QFETCH(QString, told);
+        const QString path = WriteFile(m_dir, name, bytes);
+        std::unique_ptr<Shape> shape(LoadFileAsShape(path, Point2(), false));
+        QCOMPARE(shape != nullptr, imported);
+        QCOMPARE(m_boxes->Titles(), QStringList{"Import warnings:"});
+        QVERIFY2(m_boxes->boxes.at(0).text.startsWith(told), qPrintable(m_boxes->boxes.at(0).text));
+        QCOMPARE(m_boxes->boxes.at(0).picture, AlertPicture_Warning);
+        if (!imported)
+            QCOMPARE(m_window->messages, (QList<QPair<QString, qint32>>{{"Nothing imported", 0}}));
+    }
+
     void throwingTranslator()
     {
         g_mode = TstMode::Throw;
