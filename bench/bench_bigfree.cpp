@@ -1,7 +1,8 @@
 // Shapes that no step can reach again, in the program's window: after an
 // import of an SVG of n paths (not measured) is undone, the first edit
 // clears the redo step that holds the n shapes; New replaces a document of
-// n imported shapes; Close (what Open and Quit do first) closes one. Each
+// n imported shapes; Close (what Open and Quit do first) closes one, and
+// closes one whose history holds the Delete of n imported shapes. Each
 // row is the longest the window was held, from the command until every
 // freed shape is gone and a while after (a timer every 5 ms on the window
 // thread), with the machine's load; stderr tells when the last was freed.
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
     return BenchMain(
         argc, argv,
         {"bench_bigfree",
-         "freeing n imported shapes: cleared redo, New, Close",
+         "freeing n imported shapes: cleared redo, New, Close, cleared history",
          {10000, 100000, 1000000},
          [](long n)
          {
@@ -113,6 +114,27 @@ int main(int argc, char** argv)
                  AllFreed);
              PrintHoldRow("bench_bigfree_close", "Close of a document of n imported shapes", n, hold,
                           BenchPeakKiB());
+             std::fprintf(stderr, "  the %ld shapes freed at %.1f ms\n", n, hold.finishedMs);
+
+             // The history has no length limit: a step that holds shapes
+             // leaves it when the history is cleared, as Close does.
+             w.documentController().NewProject();
+             QCoreApplication::processEvents();
+             Import(n);
+             w.ui->actionDelete->trigger();
+             QCoreApplication::processEvents();
+             if (TopLevelCount() != 0)
+                 std::abort();
+             GetCurrentProject()->modified = false;
+             hold = MeasureWindowHold(
+                 [&]
+                 {
+                     if (!w.documentController().CloseProject())
+                         std::abort();
+                 },
+                 AllFreed);
+             PrintHoldRow("bench_bigfree_history", "Close with the Delete of n imported shapes in the history", n,
+                          hold, BenchPeakKiB());
              std::fprintf(stderr, "  the %ld shapes freed at %.1f ms\n", n, hold.finishedMs);
              w.documentController().NewProject();
              window.reset();

@@ -80,12 +80,15 @@ int main(int argc, char** argv)
              std::printf("bench_windowsave_synced\tSave, the file complete and synced (%s)\t%ld\t%.2f\t%ld\n",
                          LoadText(hold.load).constData(), n, hold.watchedMs, BenchPeakKiB());
 
-             // The document's own writer, as a save always wrote it.
+             // The document's own writer after the thumbnail drawn at once,
+             // as a save on the window thread wrote it.
              QFile file(path);
              if (!file.open(QIODevice::ReadOnly))
                  std::abort();
              const QByteArray written = file.readAll();
              const DeviceRecord* device = GetCurrentDevice();
+             doc->thumbnail.clear();
+             doc->RenderThumbnail();
              const QByteArray expected = SaveToBytes(*doc, 1, device ? device->displayName : QString());
              const bool same = written == expected && !written.isEmpty();
              std::fprintf(stderr, "  file of %.1f MB %s the writer's bytes\n", written.size() / 1e6,

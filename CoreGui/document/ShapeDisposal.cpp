@@ -167,11 +167,14 @@ public:
             {
                 const PoolRelease& release = batch->releases[batch->released++];
                 if (!SamePool(release.pool, pool))
+                {
+                    LetGo(std::move(pool));
                     pool = release.pool.lock();
+                }
                 if (pool)
                     pool->ReleaseIfUnused(release.digest);
             }
-            pool.reset();
+            LetGo(std::move(pool));
             if (batch->released < batch->releases.size())
                 return false;
             // Then the shapes left to this thread; a group gives up its
@@ -264,6 +267,29 @@ public:
     }
 
 private:
+    // A pool this thread held a moment: a closed document's pools go with
+    // it on the worker, which may have let go of them meanwhile, and then
+    // the last hold, and freeing the whole pool, would be this thread's.
+    void LetGo(std::shared_ptr<GeometryPool>&& pool)
+    {
+        if (!pool)
+            return;
+        {
+            const std::lock_guard guard(lock);
+            if (worker.joinable() && !stopping)
+            {
+                letGo.push_back(std::move(pool));
+                pool.reset();
+            }
+        }
+        if (!pool)
+        {
+            changed.notify_all();
+            return;
+        }
+        pool.reset();
+    }
+
     bool StartWorker()
     {
         if (worker.joinable())
@@ -338,15 +364,22 @@ private:
         for (;;)
         {
             Batch* batch = nullptr;
+            std::vector<std::shared_ptr<GeometryPool>> pools;
             {
                 std::unique_lock guard(lock);
-                changed.wait(guard, [this] { return stopping || !waiting.empty(); });
-                if (waiting.empty())
+                changed.wait(guard, [this] { return stopping || !waiting.empty() || !letGo.empty(); });
+                pools.swap(letGo);
+                if (waiting.empty() && pools.empty())
                     return;
-                batch = waiting.front();
-                waiting.pop_front();
+                if (!waiting.empty())
+                {
+                    batch = waiting.front();
+                    waiting.pop_front();
+                }
             }
-            Free(*batch);
+            pools.clear();
+            if (batch)
+                Free(*batch);
         }
     }
 
@@ -423,6 +456,7 @@ private:
     std::condition_variable changed;
     std::deque<std::unique_ptr<Batch>> batches;
     std::deque<Batch*> waiting;
+    std::vector<std::shared_ptr<GeometryPool>> letGo;
     bool stopping = false;
     bool armed = false;
     bool registered = false;
@@ -477,8 +511,11 @@ void DisposeProject(Project* project)
     if (!project)
         return;
     Disposal& disposal = Disposal::Get();
+    // Pools still holding the lists of many shapes freed a moment ago (a
+    // deleted selection in the history) cost as much as the shapes did.
+    const qsizetype pooled = project->vertexPool->Count() + project->primPool->Count();
     if (!Disposal::OnWindowThread() || GetCurrentProject() == project ||
-        RoughCount(*project, disposal.handOverFrom) < disposal.handOverFrom)
+        (RoughCount(*project, disposal.handOverFrom) < disposal.handOverFrom && pooled < disposal.handOverFrom))
     {
         delete project;
         return;

@@ -263,6 +263,39 @@ private slots:
         QCOMPARE(GetCurrentProject(), &scene.doc);
     }
 
+    // A closed document whose shapes were all deleted a moment ago: its
+    // pools still hold their lists and go with it, after the shapes.
+    void closedEmptiedDocument()
+    {
+        auto* closed = new Project;
+        closed->SetGeometrySharing(true);
+        SetCurrentProject(closed);
+        QList<Shape*> shapes;
+        for (int i = 0; i < 300; ++i)
+        {
+            shapes.append(MakeCircle(Point2(float(i), 0), 2.0f + float(i % 9), GetCutSetting(i % 4)));
+            closed->AppendShape(shapes.last(), true);
+        }
+        closed->ShareAllGeometry();
+        GetUndoStack()->Push(new UndoDeleteShapes(shapes, false, false));
+        QCOMPARE(closed->CountShapes(), 0);
+        QVERIFY(closed->vertexPool->Count() > 0);
+        const std::weak_ptr<GeometryPool> pool = closed->vertexPool;
+        GetUndoStack()->Clear();
+        SetCurrentProject(nullptr);
+
+        Scene scene(Leaving::Paths, 200);
+        qDeleteAll(std::exchange(scene.leaving, {}));
+        const QByteArray expected = scene.Saved();
+        const qint32 live = scene.doc.CountShapes();
+        ShapeDisposal::DisposeProject(closed);
+        KW_COMPARE_BYTES(scene.Saved(), expected);
+        ShapeDisposal::Finish();
+        QVERIFY(pool.expired());
+        QCOMPARE(Shape::LiveShapeCount(), live);
+        QCOMPARE(GetCurrentProject(), &scene.doc);
+    }
+
     // A redo step cleared by the next edit, and a deleted list dropped with
     // the history: the design and its file are as if freed at once.
     void undoStepsHandOverTheirShapes_data()
