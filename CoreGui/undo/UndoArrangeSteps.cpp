@@ -30,7 +30,6 @@ void SendModified()
 UndoGroupShapes::UndoGroupShapes(const QList<Shape*>& shapes) : m_group(new GroupShape)
 {
     QList<Shape*> members;
-    members.reserve(shapes.size());
     SeenShapes taken;
     QList<Shape*> partners;
     auto add = [&](Shape* shape)
@@ -38,11 +37,24 @@ UndoGroupShapes::UndoGroupShapes(const QList<Shape*>& shapes) : m_group(new Grou
         if (shape && taken.Insert(shape))
             members.append(shape);
     };
+    auto enter = [&](Shape* member)
+    {
+        // A partner that lies inside a group is not a top-level shape and stays.
+        if (member->IsLocked() || member->parent)
+            return;
+        Entry entry;
+        entry.shape = member;
+        entry.transform = member->transform;
+        entry.ownerArray = member->ownerArray;
+        m_entries.append(entry);
+    };
     // Linked partners first, so that a path lies behind the text set on it;
     // the arrays the shapes belong to on the way. A big selection's shapes
-    // are asked for ahead.
+    // are asked for ahead, and while none is linked they are taken in the
+    // same walk.
     QList<ArrayShape*> arrays;
-    VisitShapesAhead(shapes, 1u | 8u,
+    m_entries.reserve(shapes.size());
+    VisitShapesAhead(shapes, 1u | 4u | 8u,
                      [&](Shape* shape)
                      {
                          if (!shape)
@@ -58,27 +70,22 @@ UndoGroupShapes::UndoGroupShapes(const QList<Shape*>& shapes) : m_group(new Grou
                          }
                          if (shape->ownerArray && !arrays.contains(shape->ownerArray))
                              arrays.append(shape->ownerArray);
+                         if (partners.isEmpty() && taken.Insert(shape))
+                             enter(shape);
                      });
-    for (Shape* partner : std::as_const(partners))
-        add(partner);
-    for (Shape* shape : shapes)
-        add(shape);
+    if (!partners.isEmpty())
+    {
+        m_entries.clear();
+        taken = SeenShapes();
+        members.reserve(shapes.size() + partners.size());
+        for (Shape* partner : std::as_const(partners))
+            add(partner);
+        for (Shape* shape : shapes)
+            add(shape);
+        VisitShapesAhead(members, 1u | 4u | 8u, enter);
+    }
     if (arrays.size() == 1)
         m_commonArray = arrays.first();
-
-    // A partner that lies inside a group is not a top-level shape and stays.
-    m_entries.reserve(members.size());
-    VisitShapesAhead(members, 1u | 4u | 8u,
-                     [&](Shape* member)
-                     {
-                         if (member->IsLocked() || member->parent)
-                             return;
-                         Entry entry;
-                         entry.shape = member;
-                         entry.transform = member->transform;
-                         entry.ownerArray = member->ownerArray;
-                         m_entries.append(entry);
-                     });
     Redo();
 }
 

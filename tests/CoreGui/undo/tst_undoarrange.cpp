@@ -90,6 +90,16 @@ void TestUndoArrange::groupingATextOnAPathTakesThePathFirst()
     doc.Stack()->Undo();
     QCOMPARE(doc.TopLevel(), (QList<Shape*>{path, text}));
     QCOMPARE(group->ChildCount(), 0);
+
+    // A plain shape selected before the text: the path still goes first,
+    // each shape once.
+    PathShape* square = doc.Add(MakeSquare(60, 0, 5));
+    auto* second = new UndoGroupShapes({square, text, square});
+    doc.Stack()->Push(second);
+    QCOMPARE(ChildrenOf(second->Group()), (QList<Shape*>{path, square, text}));
+    QCOMPARE(doc.TopLevel(), QList<Shape*>{second->Group()});
+    doc.Stack()->Undo();
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{path, text, square}));
 }
 
 void TestUndoArrange::groupingLeavesLockedShapes()
