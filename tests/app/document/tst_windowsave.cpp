@@ -280,8 +280,11 @@ private slots:
         QVERIFY(during.ran);
         QVERIFY(stillOpen);
         QVERIFY(progressShown);
+        // A new document may take the freed one's address: it is told by
+        // what it holds.
         if (command == QLatin1String("new"))
-            QTRY_VERIFY(GetCurrentProject() != doc);
+            QTRY_VERIFY(GetCurrentProject() && GetCurrentProject()->CountShapes() == 0 &&
+                        GetCurrentProject()->filePath.isEmpty());
         else
             QTRY_VERIFY(!w->isVisible());
         QVERIFY(boxes.boxes.isEmpty());
