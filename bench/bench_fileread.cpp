@@ -13,6 +13,7 @@
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
+#include "WindowHoldBench.h"
 #include "support/MainWindowFixture.h"
 
 #include "CoreGui/document/Project.h"
@@ -106,10 +107,11 @@ int main(int argc, char** argv)
                           "  longest event-loop stall, first byte to undo step %.1f ms; the insertion's last part "
                           "held the window %.1f ms (timer every 5 ms)\n",
                           stall, hold);
-             std::printf("bench_fileread_stall\tlongest stall, first byte to undo step\t%ld\t%.2f\t%ld\n", n,
-                         stall, BenchPeakKiB());
-             std::printf("bench_fileread_insert\tinsertion's last part, one hold\t%ld\t%.2f\t%ld\n", n, hold,
-                         BenchPeakKiB());
+             const QByteArray load = LoadText(MachineLoad());
+             std::printf("bench_fileread_stall\tlongest stall, first byte to undo step (%s)\t%ld\t%.2f\t%ld\n",
+                         load.constData(), n, stall, BenchPeakKiB());
+             std::printf("bench_fileread_insert\tinsertion's last part, one hold (%s)\t%ld\t%.2f\t%ld\n",
+                         load.constData(), n, hold, BenchPeakKiB());
          }});
     if (rc != 0 || !window)
         return rc;

@@ -84,6 +84,11 @@ ArrayShape::~ArrayShape()
     }
 }
 
+bool ArrayShape::AnySourceListed()
+{
+    return !SourceIndex().isEmpty();
+}
+
 void ArrayShape::ForgetShape(Shape* shape)
 {
     const auto it = SourceIndex().find(shape);

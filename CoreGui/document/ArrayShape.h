@@ -41,6 +41,8 @@ public:
 
     // Takes a shape that is being destroyed out of the source lists of the
     // arrays that hold it.
+    // Some array lists a source (anywhere in the process).
+    static bool AnySourceListed();
     static void ForgetShape(Shape* shape);
     // Source lists ForgetShape has searched so far: what closing a document
     // of many arrays costs, counted instead of timed.

@@ -46,6 +46,28 @@ void GroupShape::RemoveChild(Shape* child, bool invalidate)
         InvalidateGeometry();
 }
 
+void GroupShape::ReleaseChildInPlace(Shape* child)
+{
+    if (!child)
+        return;
+    children.Remove(child);
+    child->parent = nullptr;
+    NoteLayoutChange();
+}
+
+void GroupShape::InvalidateOwnGeometry()
+{
+    SetDirty(ClosedStale | ClosedByPositionStale | BoundsStale | ControlBoundsStale | InverseStale);
+    PropagateChange();
+}
+
+void GroupShape::SetKnownBounds(const Rect2& united, const Rect2& unitedControl)
+{
+    bounds = united;
+    controlBounds = unitedControl;
+    SetDirty(BoundsStale | ControlBoundsStale, false);
+}
+
 void GroupShape::CarryTransformToChildren()
 {
     if (transform.IsIdentity())

@@ -35,6 +35,20 @@ public:
     // whose children keep their world placement. Any other group hands out
     // nothing.
     QList<Shape*> TakeChildrenInPlace();
+    // A group at the top level with the identity transform: its children
+    // keep their places in the world as they join or leave it.
+    bool KeepsPlaces() const { return !parent && transform.IsIdentity(); }
+    // Of such a group: the child leaves it where it lies, keeping what it
+    // worked out of its geometry (RemoveChild without the child's
+    // invalidation).
+    void ReleaseChildInPlace(Shape* child);
+    // Of such a group whose members changed: its own bounds and closedness
+    // go stale and those following it hear of it; nothing inside it changed
+    // place, so nothing inside it is invalidated.
+    void InvalidateOwnGeometry();
+    // Bounds worked out elsewhere the way UpdateBounds works them out (the
+    // children's united in child order), taken as up to date.
+    void SetKnownBounds(const Rect2& united, const Rect2& unitedControl);
     // Brings the bounds of every child up to date: the paths among them on
     // up to `threads` threads (with this thread's preferences), the others
     // on this thread.

@@ -6,6 +6,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppVersion.h"
@@ -601,6 +602,11 @@ Shape* Project::FindFilledShapeAt(const Point2& pt, qint32& threshold, bool incl
 
 void Project::RenderThumbnail()
 {
+    RenderThumbnail({}, 0);
+}
+
+void Project::RenderThumbnail(const std::function<void()>& pause, int sliceMs)
+{
     thumbnail.clear();
     QList<Shape*> list;
     for (Shape* shape : MinListRange<Shape>(shapes))
@@ -608,7 +614,7 @@ void Project::RenderThumbnail()
     ShapeRenderer renderer;
     renderer.SetSize(256, 256);
     renderer.SetShapes(list);
-    renderer.RenderShapes(true, true);
+    renderer.RenderShapes(true, true, pause, sliceMs);
     QBuffer buffer(&thumbnail);
     buffer.open(QIODevice::WriteOnly);
     renderer.image.save(&buffer, "PNG");
@@ -664,6 +670,8 @@ void Project::SetGeometrySharing(bool on)
         ShareAllGeometry();
         return;
     }
+    // What freed shapes still have the pools forget goes first.
+    ShapeDisposal::Settle();
     vertexPool->Clear();
     primPool->Clear();
 }

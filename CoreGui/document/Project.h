@@ -133,6 +133,9 @@ public:
     // Refreshes `thumbnail`: the top-level shapes fitted into a 256 x 256
     // PNG on white, under the current view mirroring.
     void RenderThumbnail();
+    // The same drawn a slice at a time, `pause` running between slices; the
+    // shapes must not change meanwhile.
+    void RenderThumbnail(const std::function<void()>& pause, int sliceMs);
 
     // --- links ---
     void AddShapeLink(Shape* user, Shape* used);
@@ -185,6 +188,13 @@ public:
     // writer failed.
     bool SaveToBytes(qint32 format, const QString& deviceName, QByteArray& bytes);
     bool WriteDocument(QIODevice* device);
+    // WriteDocument in two parts on one writer: the file's head (the root,
+    // the thumbnail, variable text, options and layers), then its shapes
+    // and the rest, into the writer's device (which may have changed
+    // meanwhile). `thumbnailAt`, when given, receives where the thumbnail's
+    // text starts in the device. False when the writer failed.
+    bool WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt = nullptr);
+    bool WriteBody(QXmlStreamWriter& xml, QIODevice* device);
     // False when the first element is not a project root; true otherwise,
     // also when reading met errors (see loadMessages). An empty stream opens
     // as an empty document.
@@ -275,6 +285,9 @@ public:
     QStringList saveMessages;
     bool saveMessagesTold = false;
     bool modified = false;
+    // Saves of the document whose file is not complete and synced yet: the
+    // title keeps its changed mark meanwhile. Not stored.
+    qint32 savesOnTheirWay = 0;
     QString filePath;
     QByteArray jobFileName;
     bool hasMirrorState = false;
@@ -309,6 +322,8 @@ public:
     // before each shape element (a write in slices lets events in there).
     VertexTextBatch* vertexTexts = nullptr;
     std::function<void()> writePause;
+    // Runs once, after the file's head and before its shapes.
+    std::function<void()> writeBeforeShapes;
     // A write past the XML writer fell short; the element being made.
     bool rawWriteFailed = false;
     std::string writeScratch;

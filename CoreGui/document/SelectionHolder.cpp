@@ -19,6 +19,12 @@ void SelectionHolder::SetSelection(const QList<Shape*>& shapes)
     LaserEvent::Send(LaserEvent_SelectionChanged);
 }
 
+void SelectionHolder::SetSelection(const QList<Shape*>& shapes, const Rect2& knownBounds)
+{
+    m_list.Assign(shapes, knownBounds);
+    LaserEvent::Send(LaserEvent_SelectionChanged);
+}
+
 SelectionHolder* GetSelectionHolder()
 {
     return g_selection;
@@ -32,6 +38,11 @@ void SetSelectionHolder(SelectionHolder* holder)
 QList<Shape*> CurrentSelection()
 {
     return g_selection ? g_selection->Shapes() : QList<Shape*>();
+}
+
+Rect2 CurrentSelectionBounds()
+{
+    return g_selection ? g_selection->List().Bounds() : Rect2(0, 0, 0, 0);
 }
 
 void SetCurrentSelection(const QList<Shape*>& shapes)

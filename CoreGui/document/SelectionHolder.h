@@ -21,6 +21,8 @@ public:
     // Makes the list equal to the non-null shapes given, then sends the
     // selection-changed event (1013).
     void SetSelection(const QList<Shape*>& shapes);
+    // The same, told the union of the shapes' bounds (ShapeList::Assign).
+    void SetSelection(const QList<Shape*>& shapes, const Rect2& knownBounds);
     // The list itself, for steps that edit it in place without the event.
     ShapeList& List() { return m_list; }
     const ShapeList& List() const { return m_list; }
@@ -38,5 +40,7 @@ void SetSelectionHolder(SelectionHolder* holder);
 
 // The registered selection's shapes; empty without one.
 QList<Shape*> CurrentSelection();
+// The union of their bounds (ShapeList::Bounds); (0, 0, 0, 0) without one.
+Rect2 CurrentSelectionBounds();
 // SetSelection on the registered selection; nothing without one.
 void SetCurrentSelection(const QList<Shape*>& shapes);

@@ -22,6 +22,11 @@ std::atomic<qint32> g_liveShapes{0};
 std::atomic<quint64> g_shapeSerials{0};
 std::atomic<quint32> g_layoutRevision{0};
 std::atomic<qint64> g_geometryInvalidations{0};
+// Links that name a shape, in the whole process.
+std::atomic<qint64> g_namingLinks{0};
+// This thread frees shapes nothing can reach: no array lists them, no link
+// names them or is named by them.
+thread_local bool t_freeingUnreachable = false;
 
 const char* const TypeNames[] = {"Path",     "Ellipse", "Rect",    "Text",  "Polygon", "Star",
                                  "DualStar", "Bitmap",  "BarCode", "Model", "Group",   "VirtualArray"};
@@ -35,15 +40,29 @@ Shape::Shape() : serial(g_shapeSerials.fetch_add(1, std::memory_order_relaxed) +
 Shape::~Shape()
 {
     // An array that outlives one of its sources must not keep it listed.
-    ArrayShape::ForgetShape(this);
+    // (The thread that frees unreachable shapes leaves the arrays' index,
+    // which lists none of them, to the window.)
+    if (!t_freeingUnreachable)
+        ArrayShape::ForgetShape(this);
     // Nor may a text or bitmap keep naming this shape.
     while (ShapeLink* link = linkUsers)
     {
         linkUsers = link->m_next;
         link->m_partner = nullptr;
         link->m_prev = link->m_next = nullptr;
+        g_namingLinks.fetch_sub(1, std::memory_order_relaxed);
     }
     --g_liveShapes;
+}
+
+qint64 ShapeLink::NamingCount()
+{
+    return g_namingLinks.load(std::memory_order_relaxed);
+}
+
+void Shape::SetFreeingUnreachable(bool on)
+{
+    t_freeingUnreachable = on;
 }
 
 ShapeLink& ShapeLink::operator=(Shape* partner)
@@ -53,6 +72,7 @@ ShapeLink& ShapeLink::operator=(Shape* partner)
     Leave(false);
     if (partner)
     {
+        g_namingLinks.fetch_add(1, std::memory_order_relaxed);
         m_partner = partner;
         m_next = partner->linkUsers;
         if (m_next)
@@ -67,6 +87,7 @@ void ShapeLink::Leave(bool userGoes)
     Shape* partner = std::exchange(m_partner, nullptr);
     if (!partner)
         return;
+    g_namingLinks.fetch_sub(1, std::memory_order_relaxed);
     if (m_prev)
         m_prev->m_next = m_next;
     else
@@ -86,6 +107,11 @@ void ShapeLink::Leave(bool userGoes)
     }
 }
 
+quint64 Shape::LastSerial()
+{
+    return g_shapeSerials.load(std::memory_order_relaxed);
+}
+
 qint32 Shape::LiveShapeCount()
 {
     return g_liveShapes.load();
@@ -96,9 +122,32 @@ quint32 Shape::LayoutRevision()
     return g_layoutRevision.load(std::memory_order_relaxed);
 }
 
+namespace
+{
+// Of this thread: the batches open, and whether a change came in one.
+thread_local int t_layoutBatches = 0;
+thread_local bool t_layoutChanged = false;
+} // namespace
+
 void Shape::NoteLayoutChange()
 {
+    if (t_layoutBatches > 0)
+    {
+        t_layoutChanged = true;
+        return;
+    }
     g_layoutRevision.fetch_add(1, std::memory_order_relaxed);
+}
+
+Shape::LayoutChangeBatch::LayoutChangeBatch()
+{
+    ++t_layoutBatches;
+}
+
+Shape::LayoutChangeBatch::~LayoutChangeBatch()
+{
+    if (--t_layoutBatches == 0 && std::exchange(t_layoutChanged, false))
+        g_layoutRevision.fetch_add(1, std::memory_order_relaxed);
 }
 
 qint64 Shape::GeometryInvalidationCount()
@@ -338,8 +387,21 @@ void Shape::SetTransform(const XForm& xf)
 
 void Shape::Translate(const Point2& offset)
 {
+    // A path outside any group moved as a whole keeps what it knew of its
+    // outline: its boxes move with it, and whether it is closed stays (that
+    // is read from its own lists). Working the boxes out again would cost a
+    // big selection's move more than the move itself.
+    const bool keep = GetType() == ShapeType_Path && !parent && !TestDirty(BoundsStale | ControlBoundsStale);
+    const quint8 closedKnown = quint8(~dirty & (ClosedStale | ClosedByPositionStale));
     transform.Translate(offset);
     InvalidateGeometry();
+    if (!keep)
+        return;
+    bounds.x += offset.x;
+    bounds.y += offset.y;
+    controlBounds.x += offset.x;
+    controlBounds.y += offset.y;
+    SetDirty(quint8(BoundsStale | ControlBoundsStale | closedKnown), false);
 }
 
 void Shape::MarkTabsDirty()

@@ -76,6 +76,8 @@ public:
     ShapeLink& operator=(Shape* partner);
 
     Shape* get() const { return m_partner; }
+    // Links that name a shape, in the whole process.
+    static qint64 NamingCount();
     operator Shape*() const { return m_partner; }
     Shape* operator->() const { return m_partner; }
 
@@ -259,12 +261,26 @@ public:
     // count stay: the count grows with every change of its geometry, and
     // the serial tells a shape from an earlier one at the same address.
     quint64 Serial() const { return serial; }
+    // The serial of the shape made last, in the whole process.
+    static quint64 LastSerial();
     quint32 ChangeCount() const { return changeCount; }
     // Grows whenever the bounds of a shape whose bounds were up to date go
     // stale and whenever shapes join or leave a document or a group: a view
     // that indexed shapes by their bounds rebuilds its index when it moved.
     static quint32 LayoutRevision();
     static void NoteLayoutChange();
+    // While one lives, this thread's layout changes count once, when the
+    // last ends: an edit of many shapes moves the revision once, and its
+    // walk does not wait on every single count. Nothing that reads the
+    // revision may run inside.
+    class LayoutChangeBatch
+    {
+    public:
+        LayoutChangeBatch();
+        ~LayoutChangeBatch();
+        LayoutChangeBatch(const LayoutChangeBatch&) = delete;
+        LayoutChangeBatch& operator=(const LayoutChangeBatch&) = delete;
+    };
     bool TestFlag(quint8 bits) const { return (flags & bits) != 0; }
     void SetFlag(quint8 bits, bool on = true) { flags = on ? quint8(flags | bits) : quint8(flags & ~bits); }
     bool IsLocked() const { return TestFlag(Locked); }
@@ -272,6 +288,9 @@ public:
 
     // Shapes alive in the process; zero once every document is closed.
     static qint32 LiveShapeCount();
+    // For the thread that frees shapes nothing can reach any more (see
+    // ShapeDisposal): their destructors leave the arrays' index alone.
+    static void SetFreeingUnreachable(bool on);
     // Geometry invalidations of all shapes so far: what a deep document costs
     // the reader and the editing operations, counted instead of timed.
     static qint64 GeometryInvalidationCount();

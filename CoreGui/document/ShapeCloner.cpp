@@ -6,6 +6,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/document/TextShape.h"
 
 namespace
@@ -213,12 +214,10 @@ void ShapeCloner::DeleteClones(bool removeFromDocument)
     indexOf.clear();
     const QList<Shape*> copies = clones;
     clones.clear();
-    for (Shape* copy : copies)
-    {
-        if (removeFromDocument && document)
+    if (removeFromDocument && document)
+        for (Shape* copy : copies)
             document->RemoveShape(copy, true);
-        delete copy;
-    }
+    ShapeDisposal::Dispose(copies);
 }
 
 void ShapeCloner::AdvanceVariableText(Shape* shape, qint32 amount)

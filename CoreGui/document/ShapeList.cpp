@@ -5,7 +5,6 @@
 #include "CoreGui/document/OutputPath.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
-#include "CoreGui/foundation/ThreadFanOut.h"
 
 #include <vector>
 
@@ -33,6 +32,7 @@ bool ShapeList::Contains(const Shape* shape) const
 
 bool ShapeList::Add(Shape* shape)
 {
+    ++revision;
     if (!shape || shapes.contains(shape))
         return false;
     shapes.append(shape);
@@ -43,6 +43,7 @@ bool ShapeList::Add(Shape* shape)
 
 bool ShapeList::InsertAt(qint32 index, Shape* shape)
 {
+    ++revision;
     if (!shape || index < 0 || index > shapes.size())
         return false;
     shapes.insert(index, shape);
@@ -52,6 +53,7 @@ bool ShapeList::InsertAt(qint32 index, Shape* shape)
 
 bool ShapeList::Remove(Shape* shape)
 {
+    ++revision;
     const qsizetype at = shape ? shapes.indexOf(shape) : -1;
     if (at < 0)
         return false;
@@ -62,6 +64,7 @@ bool ShapeList::Remove(Shape* shape)
 
 bool ShapeList::RemoveAt(qint32 index)
 {
+    ++revision;
     if (index < 0 || index >= shapes.size())
         return false;
     shapes.at(index)->SetFlag(Shape::Selected, false);
@@ -71,6 +74,7 @@ bool ShapeList::RemoveAt(qint32 index)
 
 void ShapeList::Replace(Shape* oldShape, Shape* newShape)
 {
+    ++revision;
     const qsizetype at = oldShape ? shapes.indexOf(oldShape) : -1;
     if (at < 0 || !newShape)
         return;
@@ -81,15 +85,20 @@ void ShapeList::Replace(Shape* oldShape, Shape* newShape)
 
 void ShapeList::Clear()
 {
+    ++revision;
     // Emptied first: a deleted shape must not stay reachable from the list.
     const QList<Shape*> members = shapes;
     shapes.clear();
-    for (Shape* shape : members)
-        Release(shape);
+    if (kind == NonOwning)
+        VisitShapesAhead(members, 1u, [](Shape* shape) { shape->SetFlag(Shape::Selected, false); });
+    else
+        for (Shape* shape : members)
+            Release(shape);
 }
 
 void ShapeList::Assign(const QList<Shape*>& other)
 {
+    ++revision;
     const QList<Shape*> incoming = other; // `other` may be this list's own
     Clear();
     // Without nulls the list is shared, not copied shape by shape.
@@ -101,14 +110,7 @@ void ShapeList::Assign(const QList<Shape*>& other)
                 shapes.append(shape);
     if (kind != NonOwning)
         return;
-    // A big selection is marked by several threads, each shape by one.
-    const size_t n = size_t(shapes.size());
-    ThreadFanOut::RunBlocks(ThreadFanOut::PartsFor(n), n,
-                            [this](size_t, size_t begin, size_t end)
-                            {
-                                for (size_t i = begin; i < end; ++i)
-                                    shapes.at(qsizetype(i))->SetFlag(Shape::Selected);
-                            });
+    VisitShapesAhead(shapes, 1u, [](Shape* shape) { shape->SetFlag(Shape::Selected); });
 }
 
 void ShapeList::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput) const
@@ -135,53 +137,44 @@ Rect2 GetShapeListBounds(const QList<Shape*>& shapes)
 {
     Rect2 box(0, 0, 0, 0);
     bool started = false;
-    // A big selection (select all, an import) is read by several threads:
-    // the walk waits on memory, not on sums. Only boxes already known are
-    // read there; working one out may reach caches shared between shapes,
-    // so those are left for this thread.
-    const size_t parts = ThreadFanOut::PartsFor(size_t(shapes.size()));
-    if (parts > 1)
-    {
-        struct Part
-        {
-            Rect2 box;
-            bool started = false;
-            std::vector<Shape*> stale;
-        };
-        std::vector<Part> results(parts);
-        ThreadFanOut::RunBlocks(parts, size_t(shapes.size()),
-                                [&](size_t index, size_t begin, size_t end)
-                                {
-                                    Part& part = results[index];
-                                    for (size_t i = begin; i < end; ++i)
-                                    {
-                                        const Shape* shape = shapes.at(qsizetype(i));
-                                        if (!shape)
-                                            continue;
-                                        if (shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
-                                            part.stale.push_back(const_cast<Shape*>(shape));
-                                        else
-                                            UniteBounds(part.box, part.started, shape->bounds);
-                                    }
-                                });
-        for (Part& part : results)
-        {
-            if (part.started)
-                UniteBounds(box, started, part.box);
-            for (Shape* shape : part.stale)
-                UniteBounds(box, started, shape->GetBounds());
-        }
-        return box;
-    }
-    for (Shape* shape : shapes)
-        if (shape)
-            UniteBounds(box, started, shape->GetBounds());
+    // A big selection (select all, an import) is read on this thread alone,
+    // its shapes asked for ahead: no wait on other threads.
+    VisitShapesAhead(shapes, 3u,
+                     [&](Shape* shape)
+                     {
+                         if (shape)
+                             UniteBounds(box, started, shape->GetBounds());
+                     });
     return box;
+}
+
+void ShapeList::Assign(const QList<Shape*>& other, const Rect2& knownBounds)
+{
+    Assign(other);
+    if (shapes.size() != other.size())
+        return;
+    known.box = knownBounds;
+    known.revision = revision;
+    known.layout = Shape::LayoutRevision();
+}
+
+Rect2 ShapeList::Bounds() const
+{
+    // A shape whose bounds were known and go stale moves the layout
+    // revision: the union stays right while neither changed.
+    const quint32 layout = Shape::LayoutRevision();
+    if (known.revision != revision || known.layout != layout)
+    {
+        known.box = GetShapeListBounds(shapes);
+        known.revision = revision;
+        known.layout = layout;
+    }
+    return known.box;
 }
 
 Rect2 GetShapeListBounds(const ShapeList& shapes)
 {
-    return GetShapeListBounds(shapes.Shapes());
+    return shapes.Bounds();
 }
 
 bool ShapeListBounds(Rect2& bounds, const QList<Shape*>& shapes)

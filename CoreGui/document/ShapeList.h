@@ -7,6 +7,9 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <vector>
+
 class Shape;
 
 // An ordered list of shape pointers. A non-owning list (kind 0, the
@@ -38,8 +41,16 @@ public:
     // Clear, then every non-null shape of `other`, in order.
     void Assign(const QList<Shape*>& other);
     void Assign(const ShapeList& other) { Assign(other.shapes); }
+    // Assign, told the union of the shapes' bounds (what GetShapeListBounds
+    // gives for them now) by a caller that knows it: Bounds has it at once.
+    void Assign(const QList<Shape*>& other, const Rect2& knownBounds);
     // Unites every member's contribution (include-non-frame false).
     void AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput) const;
+
+    // The union of the members' world bounds, as GetShapeListBounds gives
+    // it, kept while neither the list nor any shape's bounds changed: the
+    // handlers of one selection change all ask for it.
+    Rect2 Bounds() const;
 
     qint32 Kind() const { return kind; }
     qint32 Count() const { return qint32(shapes.size()); }
@@ -55,6 +66,15 @@ private:
 
     QList<Shape*> shapes;
     qint32 kind = NonOwning;
+    // Grows with every change of the list.
+    quint64 revision = 0;
+    struct KnownBounds
+    {
+        quint64 revision = ~quint64(0);
+        quint32 layout = 0;
+        Rect2 box;
+    };
+    mutable KnownBounds known;
 };
 
 // One value of an editable shape property, as the properties panel holds it.
@@ -69,6 +89,51 @@ struct PropertyValue
 // `value` for property `id`; the panel shows "multi" otherwise. Floats
 // compare exactly and a NaN never matches; groups have only the base ids.
 bool PropertyValueIsCommon(qint32 id, const PropertyValue& value, const ShapeList& shapes);
+
+// A walk over a big list of shapes (select all, an import) on this thread:
+// each shape is asked for from memory a few places ahead, so that the walk
+// waits on memory bandwidth rather than on each shape in turn, and on no
+// other thread. `lines` names the 64-byte lines of a shape the visit reads
+// (bit 0 the first: links, layer, flags; bit 1 the bounds; bit 3 the parent
+// and the owning array).
+template <typename Visit> void VisitShapesAhead(const QList<Shape*>& shapes, unsigned lines, Visit&& visit)
+{
+    constexpr qsizetype ahead = 12;
+    const qsizetype n = shapes.size();
+    Shape* const* at = shapes.constData();
+    for (qsizetype i = 0; i < n; ++i)
+    {
+        if (i + ahead < n)
+            if (const char* next = reinterpret_cast<const char*>(at[i + ahead]))
+                for (unsigned line = 0; line < 8; ++line)
+                    if (lines & (1u << line))
+                        __builtin_prefetch(next + 64 * line);
+        visit(at[i]);
+    }
+}
+
+// The shapes a walk has met, by serial: finding those it meets twice costs
+// a bit per shape made so far, not a hashed entry per shape met.
+class SeenShapes
+{
+public:
+    // True when the shape was not met before (and is now).
+    bool Insert(const Shape* shape)
+    {
+        const quint64 serial = shape->Serial();
+        const size_t word = size_t(serial / 64);
+        if (word >= bits.size())
+            bits.resize(std::max(word + 1, size_t(Shape::LastSerial() / 64 + 1)), 0);
+        const quint64 bit = quint64(1) << (serial % 64);
+        if (bits[word] & bit)
+            return false;
+        bits[word] |= bit;
+        return true;
+    }
+
+private:
+    std::vector<quint64> bits;
+};
 
 // Union of the world bounds of the non-null shapes; (0, 0, 0, 0) when none.
 Rect2 GetShapeListBounds(const QList<Shape*>& shapes);

@@ -3,6 +3,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/XmlText.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -103,6 +105,9 @@ int ReadPermille(const QXmlStreamReader& xml)
 
 void Project::NumberForWrite()
 {
+    // Lists of shapes freed a moment ago leave the pools first, as they
+    // would have had those shapes gone at once.
+    ShapeDisposal::Settle();
     saveMessages.clear();
     writeGroupDepth = 0;
     writeFlattened = false;
@@ -154,17 +159,27 @@ bool Project::SaveToPath(const QString& path, qint32 format, const QString& devi
 bool Project::WriteDocument(QIODevice* device)
 {
     QXmlStreamWriter xml(device);
-    // The numbering of this save ends with the write, whichever way it ends.
-    struct EndOfWrite
+    return WriteHead(xml) && WriteBody(xml, device);
+}
+
+bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt)
+{
+    // The numbering of this save ends with the write, whichever way it ends:
+    // here when the head failed.
+    struct EndOnFailure
     {
         Project& doc;
-        ~EndOfWrite()
+        bool failed = true;
+        ~EndOnFailure()
         {
+            if (!failed)
+                return;
             doc.ClearShapeIds();
             LinkRecordTable::Clear();
         }
-    } endOfWrite{*this};
+    } endOnFailure{*this};
 
+    QIODevice* device = xml.device();
     if (!device || xml.hasError())
         return false;
     rawWriteFailed = false;
@@ -186,7 +201,11 @@ bool Project::WriteDocument(QIODevice* device)
     if (!thumbnail.isEmpty())
     {
         xml.writeEmptyElement(QStringLiteral("Thumbnail"));
-        xml.writeAttribute(QStringLiteral("Source"), QString::fromLatin1(thumbnail.toBase64()));
+        const QString source = QString::fromLatin1(thumbnail.toBase64());
+        xml.writeAttribute(QStringLiteral("Source"), source);
+        // The attribute's text ends the bytes so far, before its quote.
+        if (thumbnailAt)
+            *thumbnailAt = device->pos() - 1 - source.size();
     }
     xml.writeStartElement(QStringLiteral("VariableText"));
     GetVariableTextSettings().WriteXml(xml);
@@ -198,10 +217,35 @@ bool Project::WriteDocument(QIODevice* device)
     if (xml.hasError())
         return false;
 
+    // The layers of the shapes outside groups and inside them, groups
+    // themselves left out, in one walk: neighbours mostly share a layer.
     QSet<const CutSetting*> used;
-    for (const Shape* shape : CollectAllShapes(false))
-        if (shape->layer && shape->GetType() != ShapeType_VirtualArray)
+    const CutSetting* lastUsed = nullptr;
+    std::vector<const MinNode*> resume;
+    for (const MinNode* node = shapes.head; node;)
+    {
+        const auto* shape = static_cast<const Shape*>(node);
+        node = node->next;
+        const ShapeType type = shape->GetType();
+        if (type == ShapeType_Group)
+        {
+            if (const MinNode* first = static_cast<const GroupShape*>(shape)->children.head)
+            {
+                resume.push_back(node);
+                node = first;
+            }
+        }
+        else if (shape->layer && shape->layer != lastUsed && type != ShapeType_VirtualArray)
+        {
             used.insert(shape->layer);
+            lastUsed = shape->layer;
+        }
+        while (!node && !resume.empty())
+        {
+            node = resume.back();
+            resume.pop_back();
+        }
+    }
     const bool noShapes = shapes.IsEmpty();
     WriteLayerList(xml, false, used, noShapes);
     if (xml.hasError())
@@ -209,7 +253,24 @@ bool Project::WriteDocument(QIODevice* device)
     WriteLayerList(xml, true, used, noShapes);
     if (xml.hasError())
         return false;
+    endOnFailure.failed = false;
+    return true;
+}
 
+bool Project::WriteBody(QXmlStreamWriter& xml, QIODevice* device)
+{
+    struct EndOfWrite
+    {
+        Project& doc;
+        ~EndOfWrite()
+        {
+            doc.ClearShapeIds();
+            LinkRecordTable::Clear();
+        }
+    } endOfWrite{*this};
+
+    if (writeBeforeShapes)
+        writeBeforeShapes();
     SaveProgressCounter() = 0;
     VertexTextBatch vertexTexts(*this, formatVersion, device);
     WriteShapeList(shapes, formatVersion, xml);

@@ -115,6 +115,13 @@ bool SaveStream::Hand(bool last)
     return true;
 }
 
+bool SaveStream::Backlogged() const
+{
+    const std::lock_guard guard(state->lock);
+    return !state->unbounded && !state->failed && !state->cancelled &&
+           state->held + qint64(piece.size()) > kStreamHeld / 2;
+}
+
 bool SaveStream::Finish()
 {
     if (closed)

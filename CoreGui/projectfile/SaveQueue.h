@@ -66,6 +66,10 @@ public:
     // The file is dropped and its target stays as it was; the job's other
     // files are not written and the job reports a failure.
     void Cancel();
+    // So much is still on its way to the disk that the next writes may
+    // wait for it: a maker that lets events in between its pieces waits
+    // here instead, with its events.
+    bool Backlogged() const;
 
 protected:
     qint64 readData(char* data, qint64 maxLength) override;

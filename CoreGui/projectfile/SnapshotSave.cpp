@@ -6,6 +6,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/projectfile/PathRecord.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
+#include <QXmlStreamWriter>
 
 #include <chrono>
 #include <cstring>
@@ -156,9 +158,13 @@ void* CopyMemory::Take()
     return blocks[taken++];
 }
 
-SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceName, CopyMemory* memory)
+SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceName, CopyMemory* memory,
+                           bool newThumbnail)
     : copy(std::make_unique<Project>())
 {
+    // The pools are numbered below as a save numbers them: lists of shapes
+    // freed a moment ago leave them first.
+    ShapeDisposal::Settle();
     Project& c = *copy;
     // The copy's paths never join a pool.
     c.shareGeometry = false;
@@ -210,6 +216,7 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
         }
     }
 
+    shapeCount = qsizetype(originals.size());
     std::vector<Shape*> copies(originals.size());
     texts.reserve(originals.size());
     QList<std::pair<const Shape*, Shape*>> pointing;
@@ -277,10 +284,19 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
             static_cast<GroupShape*>(copies[size_t(inGroup[i])])->AddChild(made, false);
     }
     // As a group's own copy does: one invalidation once it is whole, inner
-    // groups first.
+    // groups first. Bounds known already stay known: the same shapes in the
+    // same places.
     for (size_t i = copies.size(); i-- > 0;)
         if (copies[i]->GetType() == ShapeType_Group && static_cast<GroupShape*>(copies[i])->children.head)
+        {
             copies[i]->InvalidateGeometry();
+            if (!originals[i]->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+            {
+                copies[i]->bounds = originals[i]->bounds;
+                copies[i]->controlBounds = originals[i]->controlBounds;
+                copies[i]->SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale, false);
+            }
+        }
 
     // The numbering as it stands now, whatever the document's pools do
     // while the copy is written; made on a thread of its own.
@@ -308,8 +324,32 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
         numbered->store(true, std::memory_order_release);
     }
 
-    if (pointing.isEmpty())
-        return;
+    if (!pointing.isEmpty())
+        MapPointers(originals, copies, pointing);
+
+    // The head as it is now. A thumbnail still to be drawn stands in as a
+    // placeholder of the same form, replaced once drawn.
+    if (newThumbnail)
+        c.thumbnail = QByteArray(48, '\x2a');
+    QBuffer buffer(&head);
+    buffer.open(QIODevice::WriteOnly);
+    writer = std::make_unique<QXmlStreamWriter>(&buffer);
+    Project* current = GetCurrentProject();
+    SetCurrentProject(&c);
+    headWritten = c.WriteHead(*writer, newThumbnail ? &thumbnailAt : nullptr);
+    SetCurrentProject(current);
+    writer->setDevice(nullptr);
+    if (newThumbnail)
+    {
+        thumbnailLength = c.thumbnail.toBase64().size();
+        if (thumbnailAt < 0 || head.mid(thumbnailAt, thumbnailLength) != c.thumbnail.toBase64())
+            headWritten = false;
+    }
+}
+
+void SnapshotSave::MapPointers(const std::vector<Shape*>& originals, const std::vector<Shape*>& copies,
+                               const QList<std::pair<const Shape*, Shape*>>& pointing)
+{
     // Pointers between shapes name the copies. A shape outside the document
     // may go while the copy is written: a text or bitmap then names none
     // (its outline is built already, and a link outside the document has no
@@ -360,6 +400,29 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     }
 }
 
+QByteArray SnapshotSave::RenderThumbnail(const std::function<void()>& pause, int sliceMs)
+{
+    if (thumbnailAt < 0 || written)
+        return copy->thumbnail;
+    Project& c = *copy;
+    Project* current = GetCurrentProject();
+    SetCurrentProject(&c);
+    std::function<void()> letEventsIn;
+    if (pause)
+        letEventsIn = [&]
+        {
+            SetCurrentProject(current);
+            pause();
+            current = GetCurrentProject();
+            SetCurrentProject(&c);
+        };
+    c.RenderThumbnail(letEventsIn, sliceMs);
+    SetCurrentProject(current);
+    head.replace(thumbnailAt, thumbnailLength, c.thumbnail.toBase64());
+    thumbnailAt = -1;
+    return c.thumbnail;
+}
+
 SnapshotSave::~SnapshotSave()
 {
     if (numbering.joinable())
@@ -387,52 +450,76 @@ void SnapshotSave::Discard(const std::function<void()>& pause, int sliceMs)
     }
 }
 
+const QStringList& SnapshotSave::SaveMessages() const
+{
+    return copy->saveMessages;
+}
+
 bool SnapshotSave::Write(QByteArray& bytes, const std::function<void()>& pause, int sliceMs)
+{
+    bytes.clear();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return Write(&buffer, pause, sliceMs);
+}
+
+bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, int sliceMs)
 {
     if (written)
         return false;
     written = true;
     Project& c = *copy;
-    bytes.clear();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
+    // The head made when the copy was taken, with its thumbnail drawn.
+    if (!headWritten || thumbnailAt >= 0 || !device || device->write(head) != head.size())
+        return false;
+    head.clear();
+    writer->setDevice(device);
     // Made beside the write: a text not ready yet the writer makes itself.
-    VertexTextBatch batch(c, c.formatVersion, &buffer, std::exchange(texts, {}));
-    // The numbering and the lists of the texts come from threads; events
-    // run while they are not there yet.
-    QElapsedTimer waited;
-    waited.start();
-    while (!(batch.Collected() && NumberingDone()))
-    {
-        if (pause && waited.elapsed() >= sliceMs)
-        {
-            pause();
-            waited.restart();
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    if (numbering.joinable())
-        numbering.join();
+    VertexTextBatch batch(c, c.formatVersion, device, std::exchange(texts, {}));
 
     // While it writes, the copy stands in as the current document: what the
     // writer asks of that (tabs placed over a layer's shapes) is asked of
     // the copy, as the document itself would have been asked.
     Project* current = GetCurrentProject();
     SetCurrentProject(&c);
+    auto letEventsIn = [&]
+    {
+        SetCurrentProject(current);
+        pause();
+        current = GetCurrentProject();
+        SetCurrentProject(&c);
+    };
+    // The shapes need the numbering and the lists of the texts, which come
+    // from threads; events run while they are not there yet.
+    c.writeBeforeShapes = [&]
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!(batch.Collected() && NumberingDone()))
+        {
+            if (pause && waited.elapsed() >= sliceMs)
+            {
+                letEventsIn();
+                waited.restart();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        if (numbering.joinable())
+            numbering.join();
+    };
     QElapsedTimer sinceBreak;
     sinceBreak.start();
     c.writePause = [&]
     {
         if (!pause || sinceBreak.elapsed() < sliceMs)
             return;
-        SetCurrentProject(current);
-        pause();
-        current = GetCurrentProject();
-        SetCurrentProject(&c);
+        letEventsIn();
         sinceBreak.restart();
     };
-    const bool ok = c.WriteDocument(&buffer);
+    const bool ok = c.WriteBody(*writer, device);
+    writer.reset();
     c.writePause = nullptr;
+    c.writeBeforeShapes = nullptr;
     SetCurrentProject(current);
     return ok;
 }

@@ -13,16 +13,21 @@
 #include <QtGlobal>
 
 #include <QList>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct PathVertex;
+class QIODevice;
+class QXmlStreamWriter;
 
 class Project;
+class Shape;
 
 // Memory for the copies of a document's paths, taken and touched on a
 // thread of its own while the window goes on, before the copy is taken:
@@ -55,7 +60,12 @@ public:
     // geometry shared and numbered, its images named, its tabs brought up to
     // date), then copies it for a file of `format` naming `deviceName`.
     // With `memory`, the copies of plain paths are made in its blocks.
-    SnapshotSave(Project& doc, qint32 format, const QString& deviceName, CopyMemory* memory = nullptr);
+    // The file's head (layers, variable text, options, the thumbnail) is
+    // made at once too, from what they are now. With `newThumbnail` the
+    // thumbnail is drawn afresh from the copy by RenderThumbnail, as a save
+    // of the document itself draws it; otherwise the document's is written.
+    SnapshotSave(Project& doc, qint32 format, const QString& deviceName, CopyMemory* memory = nullptr,
+                 bool newThumbnail = false);
     ~SnapshotSave();
     SnapshotSave(const SnapshotSave&) = delete;
     SnapshotSave& operator=(const SnapshotSave&) = delete;
@@ -68,11 +78,25 @@ public:
     // the copy is: the copies of its bitmaps show its images. False when the
     // writer failed. Once only.
     bool Write(QByteArray& bytes, const std::function<void()>& pause = {}, int sliceMs = 10);
+    // The same into `device`, open for writing. The file's head (layers,
+    // variable text, the device's options) is written at once, before
+    // `pause` first runs, so that it too is what it was when Write began.
+    bool Write(QIODevice* device, const std::function<void()>& pause = {}, int sliceMs = 10);
 
     // Deletes the copy's shapes, front to back, letting `pause` run once
     // `sliceMs` have passed since it last ran; the destructor deletes what
     // is left at once.
     void Discard(const std::function<void()>& pause, int sliceMs = 10);
+
+    // Draws the copy's thumbnail for the head, a slice at a time as Write
+    // writes; before Write, once. The thumbnail, which becomes the
+    // document's as a save of the document itself makes it.
+    QByteArray RenderThumbnail(const std::function<void()>& pause = {}, int sliceMs = 10);
+
+    // What the write had to tell the user (Project::saveMessages).
+    const QStringList& SaveMessages() const;
+    // How many shapes the copy holds, for a progress.
+    qsizetype ShapeCount() const { return shapeCount; }
 
     // The copy, for tests.
     const Project& Copy() const { return *copy; }
@@ -81,10 +105,22 @@ public:
 
 private:
     bool NumberingDone() const;
+    // The copies' pointers between shapes made to name copies.
+    static void MapPointers(const std::vector<Shape*>& originals, const std::vector<Shape*>& copies,
+                            const QList<std::pair<const Shape*, Shape*>>& pointing);
 
     std::unique_ptr<Project> copy;
     bool written = false;
+    // The head, written into `head` by a writer that goes on into the
+    // device Write is given; where the thumbnail's text lies in it, while it
+    // is still to be drawn.
+    QByteArray head;
+    std::unique_ptr<QXmlStreamWriter> writer;
+    bool headWritten = false;
+    qint64 thumbnailAt = -1;
+    qsizetype thumbnailLength = 0;
     qsizetype paths = 0;
+    qsizetype shapeCount = 0;
     // The copy's vertex lists in writing order, for the texts made beside
     // the write; the numbering of the copy's pools.
     std::vector<const QList<PathVertex>*> texts;

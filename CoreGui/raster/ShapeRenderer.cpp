@@ -8,6 +8,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <cmath>
@@ -41,6 +42,12 @@ void ShapeRenderer::SetShapes(const QList<Shape*>& list)
 
 void ShapeRenderer::RenderShapes(bool antialias, bool drawBitmapImages)
 {
+    RenderShapes(antialias, drawBitmapImages, {}, 0);
+}
+
+void ShapeRenderer::RenderShapes(bool antialias, bool drawBitmapImages, const std::function<void()>& pause,
+                                 int sliceMs)
+{
     if (image.isNull())
         return;
     image.fill(Qt::white);
@@ -64,9 +71,18 @@ void ShapeRenderer::RenderShapes(bool antialias, bool drawBitmapImages)
     if (antialias)
         painter.setRenderHint(QPainter::Antialiasing);
     drawBitmaps = drawBitmapImages;
+    QElapsedTimer sinceBreak;
+    sinceBreak.start();
     for (Shape* shape : shapes)
+    {
         if (shape)
             DrawShape(painter, shape);
+        if (pause && sinceBreak.elapsed() >= sliceMs)
+        {
+            pause();
+            sinceBreak.restart();
+        }
+    }
     painter.end();
 }
 

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QTransform>
 
+#include <functional>
+
 class BitmapShape;
 class QPainter;
 class Shape;
@@ -27,6 +29,9 @@ public:
     void SetShapes(const QList<Shape*>& list);
     // World y points up unless the device preview is mirrored.
     void RenderShapes(bool antialias, bool drawBitmapImages);
+    // The same, with `pause` run between shapes once `sliceMs` of drawing
+    // have passed since it last ran; the shapes must not change meanwhile.
+    void RenderShapes(bool antialias, bool drawBitmapImages, const std::function<void()>& pause, int sliceMs);
 
     // One shape through the render transform: groups and arrays by their
     // contents, bitmaps as their picture (as outlines without `drawBitmaps`),

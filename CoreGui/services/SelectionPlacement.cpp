@@ -7,7 +7,6 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/Rect2.h"
-#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -225,55 +224,21 @@ void ComputeSelectionState(const QList<Shape*>& selection, SelectionState& state
         state.arrayCount = qint32(arrays.size());
     };
 
-    // Locks, kinds and outlines, in any order.
+    // Locks, kinds and outlines, in one walk on this thread with the shapes
+    // asked for ahead: a big selection (select all, an import) waits on no
+    // other thread.
     SelectionTally tally;
-    const size_t parts = ThreadFanOut::PartsFor(size_t(n));
-    if (parts > 1)
-    {
-        // A big selection (select all, an import) is tallied by several
-        // threads: the walk waits on memory. Paths answer from their own
-        // lists; other kinds may reach caches shared between shapes and
-        // are tallied here.
-        struct Part
-        {
-            SelectionTally tally;
-            std::vector<Shape*> others;
-            bool anyArray = false;
-        };
-        std::vector<Part> results(parts);
-        ThreadFanOut::RunBlocks(parts, size_t(n),
-                                [&](size_t index, size_t begin, size_t end)
-                                {
-                                    Part& part = results[index];
-                                    for (size_t i = begin; i < end; ++i)
-                                    {
-                                        Shape* shape = selection.at(qsizetype(i));
-                                        part.anyArray |= shape->ownerArray != nullptr;
-                                        if (shape->GetType() == ShapeType_Path)
-                                            part.tally.Add(shape, ShapeType_Path);
-                                        else
-                                            part.others.push_back(shape);
-                                    }
-                                });
-        bool anyArray = false;
-        for (const Part& part : results)
-        {
-            tally.Merge(part.tally);
-            for (Shape* shape : part.others)
-                tally.Add(shape, shape->GetType());
-            anyArray |= part.anyArray;
-        }
-        if (anyArray)
-            walkArrays();
-        else
-            state.oneArray = false;
-    }
-    else
-    {
+    bool anyArray = false;
+    VisitShapesAhead(selection, 1u | 8u,
+                     [&](Shape* shape)
+                     {
+                         anyArray |= shape->ownerArray != nullptr;
+                         tally.Add(shape, shape->GetType());
+                     });
+    if (anyArray)
         walkArrays();
-        for (Shape* shape : selection)
-            tally.Add(shape, shape->GetType());
-    }
+    else if (n > 0)
+        state.oneArray = false;
     const qint32 openPaths = tally.openPaths;
     const bool anyGroup = tally.anyGroup;
     state.movableCount = tally.movableCount;
@@ -360,11 +325,13 @@ void MoveToEdge(const QList<Shape*>& selection, int ax, int ay, bool toLaser)
 QList<Shape*> CollectUnlockedShapes(const QList<Shape*>& shapes)
 {
     QList<Shape*> unlocked;
-    for (Shape* shape : shapes)
-    {
-        if (!shape->TestFlag(Shape::Locked))
-            unlocked.append(shape);
-    }
+    unlocked.reserve(shapes.size());
+    VisitShapesAhead(shapes, 1u,
+                     [&unlocked](Shape* shape)
+                     {
+                         if (!shape->TestFlag(Shape::Locked))
+                             unlocked.append(shape);
+                     });
     return unlocked;
 }
 

@@ -6,9 +6,11 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
 
-#include <QSet>
+#include <optional>
+
 
 namespace
 {
@@ -28,51 +30,62 @@ void SendModified()
 UndoGroupShapes::UndoGroupShapes(const QList<Shape*>& shapes) : m_group(new GroupShape)
 {
     QList<Shape*> members;
-    QSet<Shape*> taken;
+    SeenShapes taken;
+    QList<Shape*> partners;
     auto add = [&](Shape* shape)
     {
-        if (shape && !taken.contains(shape))
-        {
-            taken.insert(shape);
+        if (shape && taken.Insert(shape))
             members.append(shape);
-        }
     };
-    // Linked partners first, so that a path lies behind the text set on it.
-    for (Shape* shape : shapes)
+    auto enter = [&](Shape* member)
     {
-        if (!shape)
-            continue;
-        if (shape->GetType() == ShapeType_Text)
-        {
-            if (shape->TestFlag(Shape::UsesLink))
-                add(PartnerUsedBy(shape));
-        }
-        else if (shape->TestFlag(Shape::UsedByLink))
-        {
-            add(shape->usedBy);
-        }
-    }
-    for (Shape* shape : shapes)
-        add(shape);
-
-    QList<ArrayShape*> arrays;
-    for (Shape* shape : shapes)
-        if (shape && shape->ownerArray && !arrays.contains(shape->ownerArray))
-            arrays.append(shape->ownerArray);
-    if (arrays.size() == 1)
-        m_commonArray = arrays.first();
-
-    // A partner that lies inside a group is not a top-level shape and stays.
-    for (Shape* member : std::as_const(members))
-    {
+        // A partner that lies inside a group is not a top-level shape and stays.
         if (member->IsLocked() || member->parent)
-            continue;
+            return;
         Entry entry;
         entry.shape = member;
         entry.transform = member->transform;
         entry.ownerArray = member->ownerArray;
         m_entries.append(entry);
+    };
+    // Linked partners first, so that a path lies behind the text set on it;
+    // the arrays the shapes belong to on the way. A big selection's shapes
+    // are asked for ahead, and while none is linked they are taken in the
+    // same walk.
+    QList<ArrayShape*> arrays;
+    m_entries.reserve(shapes.size());
+    VisitShapesAhead(shapes, 1u | 4u | 8u,
+                     [&](Shape* shape)
+                     {
+                         if (!shape)
+                             return;
+                         if (shape->GetType() == ShapeType_Text)
+                         {
+                             if (shape->TestFlag(Shape::UsesLink))
+                                 partners.append(PartnerUsedBy(shape));
+                         }
+                         else if (shape->TestFlag(Shape::UsedByLink))
+                         {
+                             partners.append(shape->usedBy);
+                         }
+                         if (shape->ownerArray && !arrays.contains(shape->ownerArray))
+                             arrays.append(shape->ownerArray);
+                         if (partners.isEmpty() && taken.Insert(shape))
+                             enter(shape);
+                     });
+    if (!partners.isEmpty())
+    {
+        m_entries.clear();
+        taken = SeenShapes();
+        members.reserve(shapes.size() + partners.size());
+        for (Shape* partner : std::as_const(partners))
+            add(partner);
+        for (Shape* shape : shapes)
+            add(shape);
+        VisitShapesAhead(members, 1u | 4u | 8u, enter);
     }
+    if (arrays.size() == 1)
+        m_commonArray = arrays.first();
     Redo();
 }
 
@@ -85,8 +98,20 @@ UndoGroupShapes::~UndoGroupShapes()
 void UndoGroupShapes::Redo()
 {
     Project* doc = GetCurrentProject();
-    for (Entry& entry : m_entries)
+    const qsizetype n = m_entries.size();
+    // A group at the identity leaves its members where they are: its bounds
+    // are theirs united in order, as working them out would unite them,
+    // when every member knows its own.
+    bool known = m_group->KeepsPlaces() && !m_commonArray;
+    Rect2 bounds;
+    Rect2 controlBounds;
+    std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
+    for (qsizetype i = 0; i < n; ++i)
     {
+        Entry& entry = m_entries[i];
+        // The shapes ahead are asked for from memory before they are met.
+        if (i + 12 < n)
+            __builtin_prefetch(m_entries.at(i + 12).shape);
         entry.previousSibling = static_cast<Shape*>(entry.shape->prev);
         if (doc)
             doc->RemoveShape(entry.shape, false);
@@ -96,7 +121,22 @@ void UndoGroupShapes::Redo()
             entry.shape->ownerArray->RemoveSource(entry.shape, true);
             entry.shape->ownerArray = nullptr;
         }
+        if (!known)
+            continue;
+        if (entry.shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+            known = false;
+        else if (i == 0)
+        {
+            bounds = entry.shape->bounds;
+            controlBounds = entry.shape->controlBounds;
+        }
+        else
+        {
+            bounds.Unite(entry.shape->bounds);
+            controlBounds.Unite(entry.shape->controlBounds);
+        }
     }
+    batch.reset();
     if (m_commonArray)
     {
         m_commonArray->AddSource(m_group, true, false);
@@ -104,7 +144,16 @@ void UndoGroupShapes::Redo()
         m_commonArray->InvalidateGeometry();
         m_commonArray->Regenerate(true);
     }
-    m_group->InvalidateGeometry();
+    // A new group at the identity moves none of its members: what they know
+    // of their geometry stays.
+    if (m_group->KeepsPlaces())
+    {
+        m_group->InvalidateOwnGeometry();
+        if (known && n > 0)
+            m_group->SetKnownBounds(bounds, controlBounds);
+    }
+    else
+        m_group->InvalidateGeometry();
     if (doc)
         doc->AppendShape(m_group, false);
     m_ownsGroup = false;
@@ -123,11 +172,19 @@ void UndoGroupShapes::Undo()
     if (doc)
         doc->RemoveShape(m_group, false);
     QList<Shape*> selection;
+    selection.reserve(m_entries.size());
+    // Out of a group at the identity the members go back where they lie.
+    const bool inPlace = m_group->KeepsPlaces();
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
     {
         const Entry& entry = m_entries.at(i);
-        m_group->RemoveChild(entry.shape, false);
-        entry.shape->SetTransform(entry.transform);
+        if (inPlace && entry.shape->transform == entry.transform)
+            m_group->ReleaseChildInPlace(entry.shape);
+        else
+        {
+            m_group->RemoveChild(entry.shape, false);
+            entry.shape->SetTransform(entry.transform);
+        }
         entry.shape->ownerArray = entry.ownerArray;
         if (entry.ownerArray)
         {
@@ -193,12 +250,19 @@ void UndoUngroupShapes::Redo()
 
     QList<Shape*> selection;
     selection.reserve(m_children.size());
+    std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
     for (const ChildEntry& entry : std::as_const(m_children))
     {
-        entry.group->RemoveChild(entry.child, false);
-        // A text on a path follows its path and keeps its own transform.
-        if (!IsBoundText(entry.child))
-            entry.child->SetTransform(entry.transform * entry.group->transform);
+        // Out of a group at the identity a child stays where it lies.
+        if (entry.group->KeepsPlaces() && entry.child->transform == entry.transform)
+            entry.group->ReleaseChildInPlace(entry.child);
+        else
+        {
+            entry.group->RemoveChild(entry.child, false);
+            // A text on a path follows its path and keeps its own transform.
+            if (!IsBoundText(entry.child))
+                entry.child->SetTransform(entry.transform * entry.group->transform);
+        }
         if (entry.groupArray)
             entry.groupArray->AddSource(entry.child, false, entry.child->hiddenSource);
         if (doc)
@@ -206,6 +270,7 @@ void UndoUngroupShapes::Redo()
         if (entry.child->GetType() != ShapeType_VirtualArray)
             selection.append(entry.child);
     }
+    batch.reset();
 
     for (GroupShape* group : std::as_const(m_groups))
     {
@@ -226,7 +291,8 @@ void UndoUngroupShapes::Undo()
     {
         if (doc)
             doc->RemoveShape(entry.child, false);
-        entry.child->SetTransform(entry.transform);
+        if (!(entry.group->KeepsPlaces() && entry.child->transform == entry.transform))
+            entry.child->SetTransform(entry.transform);
         entry.group->AddChild(entry.child, false);
         if (entry.groupArray)
         {
@@ -238,7 +304,10 @@ void UndoUngroupShapes::Undo()
     QList<Shape*> selection;
     for (GroupShape* group : std::as_const(m_groups))
     {
-        group->InvalidateGeometry();
+        if (group->KeepsPlaces())
+            group->InvalidateOwnGeometry();
+        else
+            group->InvalidateGeometry();
         if (doc)
             doc->AppendShape(group, false);
         if (Shape* user = m_maskUsers.value(group, nullptr))
@@ -436,6 +505,14 @@ UndoChangeSelection::UndoChangeSelection(const QList<Shape*>& shapes)
 {
     m_newSelection.removeAll(nullptr);
     SetCurrentSelection(m_newSelection);
+}
+
+UndoChangeSelection::UndoChangeSelection(const QList<Shape*>& shapes, const Rect2& knownBounds)
+    : m_newSelection(shapes), m_previousSelection(CurrentSelection())
+{
+    m_newSelection.removeAll(nullptr);
+    if (SelectionHolder* holder = GetSelectionHolder())
+        holder->SetSelection(m_newSelection, knownBounds);
 }
 
 UndoChangeSelection::UndoChangeSelection(Shape* shape) : UndoChangeSelection(QList<Shape*>{shape}) {}

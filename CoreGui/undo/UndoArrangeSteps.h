@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/undo/UndoNode.h"
 
@@ -135,6 +136,9 @@ class UndoChangeSelection : public UndoNode
 {
 public:
     explicit UndoChangeSelection(const QList<Shape*>& shapes);
+    // Told the union of the shapes' bounds by a step that knows it (an
+    // import worked its shapes' bounds out): the selection has it at once.
+    UndoChangeSelection(const QList<Shape*>& shapes, const Rect2& knownBounds);
     explicit UndoChangeSelection(Shape* shape);
     ~UndoChangeSelection() override;
 

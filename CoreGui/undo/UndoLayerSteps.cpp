@@ -4,6 +4,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/settings/LayerTables.h"
 
@@ -59,14 +60,18 @@ void UndoChangeCutIndex::Apply(bool redo)
 
     m_toolLayerChanged = false;
     int counter = 0;
-    for (Shape* shape : m_shapes)
-    {
-        if (!shape || shape->IsLocked() || shape->GetType() == ShapeType_VirtualArray)
-            continue;
-        shape->UpdateLayerRefs(-1);
-        ApplyToShape(shape, redo, counter);
-        shape->UpdateLayerRefs(+1);
-    }
+    if (redo)
+        m_savedIndices.reserve(m_shapes.size());
+    // A big selection's shapes are asked for ahead.
+    VisitShapesAhead(m_shapes, 1u,
+                     [&](Shape* shape)
+                     {
+                         if (!shape || shape->IsLocked() || shape->GetType() == ShapeType_VirtualArray)
+                             return;
+                         shape->UpdateLayerRefs(-1);
+                         ApplyToShape(shape, redo, counter);
+                         shape->UpdateLayerRefs(+1);
+                     });
 
     LaserEvent::Send(LaserEvent_CurrentLayerChanged);
     if (m_toolLayerChanged)

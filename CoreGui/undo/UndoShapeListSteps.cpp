@@ -4,13 +4,16 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
+#include "CoreGui/document/ShapeDisposal.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/undo/UndoTextSteps.h"
 
 #include <QCoreApplication>
-#include <QSet>
+
+#include <optional>
 
 namespace
 {
@@ -56,25 +59,26 @@ void UndoDeleteEntry::Capture(Shape* target)
 QList<UndoDeleteEntry> UndoDeleteEntry::CaptureAll(const QList<Shape*>& shapes, bool skipLocked)
 {
     QList<UndoDeleteEntry> entries;
-    QSet<Shape*> seen;
-    for (Shape* shape : shapes)
-    {
-        if (!shape || (skipLocked && shape->IsLocked()) || seen.contains(shape))
-            continue;
-        seen.insert(shape);
-        UndoDeleteEntry entry;
-        entry.Capture(shape);
-        entries.append(entry);
-    }
+    entries.reserve(shapes.size());
+    SeenShapes seen;
+    VisitShapesAhead(shapes, 1u | 8u,
+                     [&](Shape* shape)
+                     {
+                         if (!shape || (skipLocked && shape->IsLocked()) || !seen.Insert(shape))
+                             return;
+                         UndoDeleteEntry entry;
+                         entry.Capture(shape);
+                         entries.append(entry);
+                     });
     return entries;
 }
 
-void UndoDeleteEntry::DeleteTaken() const
+void UndoDeleteEntry::CollectTaken(QList<Shape*>& out) const
 {
     if (arrayRemoved)
-        delete ownerArray;
+        out.append(ownerArray);
     if (removed)
-        delete shape;
+        out.append(shape);
 }
 
 void UndoDeleteEntry::Unlink()
@@ -149,7 +153,7 @@ UndoAddNewShapes::UndoAddNewShapes(Shape* shape, ArrayShape* parentArray, bool s
 UndoAddNewShapes::~UndoAddNewShapes()
 {
     if (m_ownsShapes)
-        qDeleteAll(m_shapes);
+        ShapeDisposal::Dispose(m_shapes);
 }
 
 QString UndoAddNewShapes::GetName() const
@@ -230,9 +234,13 @@ UndoDeleteShapes::UndoDeleteShapes(Shape* shape, bool sendLayersChanged)
 UndoDeleteShapes::~UndoDeleteShapes()
 {
     // An array that left with its last source belongs to the step as well.
-    if (m_ownsShapes)
-        for (const UndoDeleteEntry& entry : std::as_const(m_entries))
-            entry.DeleteTaken();
+    if (!m_ownsShapes)
+        return;
+    QList<Shape*> taken;
+    taken.reserve(m_entries.size());
+    for (const UndoDeleteEntry& entry : std::as_const(m_entries))
+        entry.CollectTaken(taken);
+    ShapeDisposal::Dispose(taken);
 }
 
 QString UndoDeleteShapes::GetName() const
@@ -244,6 +252,10 @@ void UndoDeleteShapes::Redo()
 {
     Project* doc = GetCurrentProject();
     QList<Shape*> selection = CurrentSelection();
+    // The deleted shapes that are selected lose their mark here, and the
+    // selection then those without it, in one pass (none when all went).
+    qsizetype unselected = 0;
+    std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
     for (UndoDeleteEntry& entry : m_entries)
     {
         // A shape that is not (or no longer) in the document is left alone.
@@ -253,9 +265,17 @@ void UndoDeleteShapes::Redo()
         entry.Unlink();
         entry.previousSibling = static_cast<Shape*>(entry.shape->prev);
         doc->RemoveShape(entry.shape, true);
-        if (!IsArray(entry.shape) && entry.wasSelected)
-            selection.removeAll(entry.shape);
+        if (!IsArray(entry.shape) && entry.wasSelected && entry.shape->IsSelected())
+        {
+            entry.shape->SetFlag(Shape::Selected, false);
+            ++unselected;
+        }
     }
+    batch.reset();
+    if (unselected == selection.size())
+        selection.clear();
+    else if (unselected > 0)
+        selection.removeIf([](const Shape* s) { return !s->IsSelected(); });
     m_ownsShapes = true;
     SetCurrentSelection(selection);
     SendEvents();
@@ -265,6 +285,7 @@ void UndoDeleteShapes::Undo()
 {
     Project* doc = GetCurrentProject();
     QList<Shape*> reselected;
+    std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
     {
         UndoDeleteEntry& entry = m_entries[i];
@@ -278,6 +299,7 @@ void UndoDeleteShapes::Undo()
         if (!IsArray(entry.shape) && entry.wasSelected)
             reselected.prepend(entry.shape);
     }
+    batch.reset();
     m_ownsShapes = false;
     // Back in the order they were selected in: commands read the first
     // selected shape as their subject.
@@ -319,11 +341,13 @@ UndoDeleteListOfShapes::~UndoDeleteListOfShapes()
 {
     if (!m_ownsShapes)
         return;
+    QList<Shape*> taken;
     for (const UndoDeleteEntry& entry : std::as_const(m_entries))
-        entry.DeleteTaken();
+        entry.CollectTaken(taken);
     // An emptied group may still hold the chain of emptied groups below it.
     for (const UndoDeleteEntry& entry : std::as_const(m_emptiedGroups))
-        delete entry.shape;
+        taken.append(entry.shape);
+    ShapeDisposal::Dispose(taken);
 }
 
 void UndoDeleteListOfShapes::Redo()
@@ -451,7 +475,7 @@ UndoImportShape::UndoImportShape(Shape* shape, const QString& name, ArrayShape* 
 UndoImportShape::~UndoImportShape()
 {
     if (m_ownsShapes)
-        qDeleteAll(m_shapes);
+        ShapeDisposal::Dispose(m_shapes);
 }
 
 void UndoImportShape::CollectLinkPairs(Shape* shape)
@@ -592,7 +616,7 @@ UndoReplaceShapes::UndoReplaceShapes(const QList<Shape*>& oldShapes, const QList
 
 UndoReplaceShapes::~UndoReplaceShapes()
 {
-    qDeleteAll(m_replaced ? m_oldShapes : m_newShapes);
+    ShapeDisposal::Dispose(m_replaced ? m_oldShapes : m_newShapes);
 }
 
 void UndoReplaceShapes::Swap(const QList<Shape*>& from, const QList<Shape*>& to)

@@ -60,9 +60,9 @@ struct UndoDeleteEntry
     // One entry per listed shape, once each, nulls (and locked shapes when
     // asked) left out.
     static QList<UndoDeleteEntry> CaptureAll(const QList<Shape*>& shapes, bool skipLocked);
-    // Deletes what the entry took out of the document: the shape, and its
-    // array when the array left with it.
-    void DeleteTaken() const;
+    // What the entry took out of the document, to be deleted: its array
+    // when the array left with it, then the shape.
+    void CollectTaken(QList<Shape*>& out) const;
     // Takes the shape's links and array membership apart (before it leaves).
     void Unlink();
     // Puts them back (after it returned).

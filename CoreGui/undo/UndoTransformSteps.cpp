@@ -11,6 +11,7 @@
 #include "CoreGui/undo/UndoTextSteps.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTime>
 
 #include <cmath>
@@ -149,9 +150,15 @@ bool UndoMoveShapes::MergeWith(UndoNode* previous)
     const qint32 elapsed = qint32(quint32(m_time) - quint32(before->m_time));
     if (elapsed > 300 || m_shapes.size() != before->m_shapes.size())
         return false;
-    for (Shape* shape : std::as_const(m_shapes))
-        if (!before->m_shapes.contains(shape))
-            return false;
+    // Moves of the same selection list its shapes in the same order; any
+    // other order is looked up in a set, not list by list.
+    if (m_shapes != before->m_shapes)
+    {
+        const QSet<Shape*> earlier(before->m_shapes.cbegin(), before->m_shapes.cend());
+        for (Shape* shape : std::as_const(m_shapes))
+            if (!earlier.contains(shape))
+                return false;
+    }
     m_delta += before->m_delta;
     return true;
 }

@@ -381,7 +381,7 @@ void EditWindow::NudgeSelection(const Point2& direction)
     if (MirrorY())
         d.y = -d.y;
     GetUndoStack()->Push(new UndoMoveShapes(selection, d * distance));
-    ShowCoordinates(GetShapeListBounds(selection).Center());
+    ShowCoordinates(CurrentSelectionBounds().Center());
 }
 
 void EditWindow::keyPressEvent(QKeyEvent* event)

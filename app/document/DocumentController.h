@@ -16,8 +16,13 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QSet>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class DocumentControllerWindow;
 class Project;
@@ -73,8 +78,22 @@ public:
     // After such a read failed: the placeholder stays if the user drew on
     // it, else a new document replaces it.
     void GiveWayAfterFailedRead(Project* placeholder);
-    // True when the file was written.
+    // True when the file's text was made and handed to the save worker,
+    // which puts it on disk and reports afterwards (a failure keeps the
+    // document marked as changed). The text is made from a copy of the
+    // document taken at once, a slice at a time with the window's events in
+    // between; a Save asked for meanwhile follows this one.
     bool SaveProject(bool saveAs);
+    // With `withoutInput` the user's input waits meanwhile: someone waits
+    // for the save.
+    bool SaveProject(bool saveAs, bool withoutInput);
+    // A save is making its text (this thread is inside SaveProject).
+    bool SaveRunning() const { return saveMaking; }
+    // While a save makes its text, `then` runs from the event loop once it
+    // has (with the save's progress shown meanwhile) and true is returned:
+    // the caller stops and comes back through `then`. False when no save
+    // makes its text.
+    bool WaitForRunningSave(std::function<void()> then);
     // False only when nothing could be made of the file or the user
     // cancelled its read (`importCancelled`), which leaves the document as
     // it was.
@@ -90,8 +109,10 @@ public:
     void UpdateRecentProjectsMenu();
     void ResetPrintAndCutAlignment();
     // Project files and auto-save copies are written on a worker; a second
-    // save queues behind the first. Waits for every queued write and runs
-    // what follows it; false when one of Save's writes failed meanwhile.
+    // save queues behind the first. Waits for every queued write, with the
+    // window's events but not the user's input (and the save's progress
+    // when it takes a while), and runs what follows it; false when one of
+    // Save's writes failed meanwhile.
     bool WaitForSaves();
 
     // --- auto-save: "restore.kw" in the settings folder; the auto-save
@@ -152,6 +173,18 @@ public:
     int autoSaveSliceMs = 10;
     SaveQueue* saveQueue = nullptr;
     int failedSaves = 0;
+    // A save making its text, and whether the user's input waits meanwhile;
+    // a Save asked for meanwhile (Save As when true); what waits for it.
+    bool saveMaking = false;
+    bool saveWithoutInput = false;
+    std::optional<bool> saveAgain;
+    QList<std::function<void()>> afterSave;
+    QPointer<QProgressDialog> saveProgress;
+    // Shapes of the running save's copy; paths of the last one, the memory
+    // to make for the next; how long it writes between events.
+    qsizetype saveShapes = 0;
+    qsizetype savePaths = 0;
+    int saveSliceMs = 10;
     ShapeList clipboardShapes{ShapeList::Owning};
     QPoint menuPosition;
     bool pasteAtMenuPosition = false;
@@ -185,6 +218,11 @@ public slots:
     void on_actionGenerate_Support_Data_triggered();
 
 private:
+    void AfterSaveText();
+    void ShowSaveProgress();
+    void ShowSaveProgressValue();
+    void HideSaveProgress();
+
     const DocumentWidgets ui;
     DocumentControllerWindow& window;
 };

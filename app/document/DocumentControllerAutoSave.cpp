@@ -7,6 +7,7 @@
 #include "app/document/DocumentControllerWindow.h"
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/SettingsFolder.h"
@@ -63,7 +64,9 @@ void DocumentController::DoAutoSave()
     }
     // A save still writing, this one still making its bytes or an import
     // going in (events run meanwhile): this one comes at the next check.
-    if (autoSaveWriting || autoSavePreparing || insertingImport || (saveQueue && saveQueue->Busy()))
+    // So do shapes still being freed: the pools the copy numbers wait for it.
+    if (autoSaveWriting || autoSavePreparing || insertingImport || saveMaking || !ShapeDisposal::Settled() ||
+        (saveQueue && saveQueue->Busy()))
         return;
     window.StopAutoSaveTimer();
 
@@ -144,7 +147,8 @@ void DocumentController::DoAutoSave()
     if (!alive)
         return;
     autoSaveWriting = false;
-    qDeleteAll(std::exchange(closedDuringAutoSave, {}));
+    for (Project* closed : std::exchange(closedDuringAutoSave, {}))
+        ShapeDisposal::DisposeProject(closed);
     const bool dropped = autoSaveCancelled || GetCurrentProject() != project;
     const QString copyPath = autoSavePath;
     auto finished = [this, copyPath](bool saved, bool restoreWritten)

@@ -13,6 +13,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/DebugLog.h"
@@ -21,6 +22,8 @@
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laserstatus/LaserStatus.h"
 #include "CoreGui/projectfile/SaveQueue.h"
+#include "CoreGui/projectfile/ShapeRecords.h"
+#include "CoreGui/projectfile/SnapshotSave.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -46,11 +49,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace
@@ -172,6 +181,13 @@ bool DocumentController::CloseProject()
 {
     if (RefusedDuringRead())
         return false;
+    // A save making its text runs under this call: what closes waits for
+    // it through WaitForRunningSave.
+    if (saveMaking)
+    {
+        QueueMessage(tr("The design is still being saved"), 0);
+        return false;
+    }
     // A save still writing finishes first: its failure keeps the document
     // modified, and the prompt below then asks again. An auto-save of this
     // document still making its bytes is dropped.
@@ -189,7 +205,7 @@ bool DocumentController::CloseProject()
                 tr("&Discard"), tr("&Cancel"), 0, window.Widget());
             if (answer != 0 && answer != 1)
                 return false;
-            if (answer == 0 && !(SaveProject(false) && WaitForSaves()))
+            if (answer == 0 && !(SaveProject(false, true) && WaitForSaves()))
                 return false;
         }
         window.Selection().Clear();
@@ -201,7 +217,7 @@ bool DocumentController::CloseProject()
         if (autoSaveWriting || autoSavePreparing)
             closedDuringAutoSave.append(project);
         else
-            delete project;
+            ShapeDisposal::DisposeProject(project);
         RemoveRestoreFile();
     }
     GetUndoStack()->Clear();
@@ -217,6 +233,8 @@ bool DocumentController::CloseProject()
 
 void DocumentController::on_action_New_triggered()
 {
+    if (WaitForRunningSave([this] { on_action_New_triggered(); }))
+        return;
     if (CloseProject())
         NewProject();
 }
@@ -233,6 +251,8 @@ void DocumentController::on_action_Open_triggered()
                                             prefs ? prefs->LastProjectPath : QString(), FileDialog_Open);
     if (files.isEmpty() || files.first().isEmpty())
         return;
+    if (WaitForRunningSave([this, file = files.first()] { OpenProject(file, true, true, false); }))
+        return;
     if (CloseProject())
         OpenProject(files.first(), true, true, false);
 }
@@ -248,6 +268,9 @@ void DocumentController::OpenRecentProject()
 void DocumentController::OpenProject(const QString& path, bool remember, bool interactive,
                                      bool switchDeviceSilently)
 {
+    if (WaitForRunningSave([this, path, remember, interactive, switchDeviceSilently]
+                           { OpenProject(path, remember, interactive, switchDeviceSilently); }))
+        return;
     if (RefusedDuringRead() || !CloseProject())
         return;
 
@@ -590,6 +613,11 @@ void DocumentController::InsertImportedShape(Shape* shape, const QString& stepNa
     // A read on a worker left its children where an ungroup puts them:
     // they come in as they are, with what they worked out of their geometry.
     QList<Shape*> children;
+    // The read worked out the bounds of the group it made, which are those
+    // of its children united in order: what the selection of them has.
+    std::optional<Rect2> childrenBounds;
+    if (ungroup && !shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+        childrenBounds = shape->bounds;
     if (ungroup)
         children = static_cast<GroupShape*>(shape)->TakeChildrenInPlace();
     if (!children.isEmpty())
@@ -633,7 +661,9 @@ void DocumentController::InsertImportedShape(Shape* shape, const QString& stepNa
                         return s->GetType() == ShapeType_VirtualArray ||
                                (changed && !project->IsLinkedAtTopLevel(s));
                     });
-                stack->Push(new UndoChangeSelection(selected));
+                stack->Push(childrenBounds && !changed && selected.size() == children.size()
+                                ? new UndoChangeSelection(selected, *childrenBounds)
+                                : new UndoChangeSelection(selected));
                 turn();
             }
         }
@@ -704,9 +734,22 @@ void DocumentController::on_actionSave_As_triggered()
 
 bool DocumentController::SaveProject(bool saveAs)
 {
+    return SaveProject(saveAs, false);
+}
+
+bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
+{
     Project* project = GetCurrentProject();
     if (!project)
         return false;
+    // Asked for while a save makes its text: it follows that one, with
+    // whatever the user changed meanwhile.
+    if (saveMaking)
+    {
+        saveAgain = saveAs || saveAgain.value_or(false);
+        QueueMessage(tr("The design is still being saved"), 0);
+        return false;
+    }
     ui.ewEdit->setFocus(Qt::OtherFocusReason);
     AppPrefs* prefs = GetAppPrefs();
 
@@ -737,6 +780,9 @@ bool DocumentController::SaveProject(bool saveAs)
                                                 folder, FileDialog_Save, baseName);
         if (files.isEmpty() || files.first().isEmpty())
             return false;
+        // The dialog let events in: the document may have gone meanwhile.
+        if (GetCurrentProject() != project || saveMaking)
+            return false;
         project->filePath = files.first();
     }
 
@@ -750,7 +796,7 @@ bool DocumentController::SaveProject(bool saveAs)
         QFileInfo(path).suffix().compare(QLatin1String("kwrk2"), Qt::CaseInsensitive) == 0 ? 1 : 0;
 
     const DeviceRecord* device = GetCurrentDevice();
-    project->RenderThumbnail();
+    const QString deviceName = device ? device->displayName : QString();
     auto failed = [this, path]
     {
         const QFileInfo folderInfo(QFileInfo(path).absolutePath());
@@ -763,10 +809,14 @@ bool DocumentController::SaveProject(bool saveAs)
                                 false, false, window.Widget());
         window.StartAutoSaveTimer();
     };
-    // What the worker reports once the file is on disk, or is not.
+    // What the worker reports once the file is on disk and synced, or is
+    // not: only then does the changed mark leave the title, and only when
+    // nothing was changed since the save began.
     auto onDisk = [this, project, path, failed](const SaveResult& result)
     {
         const bool current = GetCurrentProject() == project;
+        if (current && project->savesOnTheirWay > 0)
+            --project->savesOnTheirWay;
         if (!result.ok)
         {
             qDebug().noquote() << "Save: writing" << path << "failed:" << result.error;
@@ -794,12 +844,49 @@ bool DocumentController::SaveProject(bool saveAs)
         LaserEvent::Send(LaserEvent_DocumentReplaced);
     };
 
-    // The document is written here into a stream whose pieces the worker
-    // puts on disk as they come, through a temporary file: the old file
-    // stays byte for byte unless the whole document reached the disk, and a
-    // large document is never held twice.
+    // As auto-save does: the document is copied at once, as it is now, and
+    // the copy is made into the file's text here a slice at a time, events
+    // running between the slices (the user's input too, unless someone
+    // waits for this save), while the save worker puts the pieces on disk
+    // through a temporary file that replaces the target once complete and
+    // synced. The old file stays byte for byte unless the whole document
+    // reached the disk.
     if (!saveQueue)
         saveQueue = new SaveQueue(this);
+    const QPointer<DocumentController> alive(this);
+    const QScopedValueRollback<bool> making(saveMaking, true);
+    const QScopedValueRollback<bool> quiet(saveWithoutInput, withoutInput);
+    window.ShowHighlightMessage(tr("Saving %1...").arg(QFileInfo(path).completeBaseName()), true);
+    // The memory for the copy's paths is made on a thread first; the
+    // document stays as it is meanwhile: the user's input waits.
+    const auto memory = std::make_unique<CopyMemory>(savePaths > 0 ? savePaths : project->CountShapes());
+    // Shapes freed a moment ago leave the pools first (the copy numbers
+    // them), between the same events.
+    while (!memory->Ready() || !ShapeDisposal::Settled())
+    {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!alive)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (GetCurrentProject() != project)
+    {
+        saveMaking = false;
+        window.ClearHighlightMessage();
+        AfterSaveText();
+        return false;
+    }
+    std::unique_ptr<SnapshotSave> snapshot =
+        std::make_unique<SnapshotSave>(*project, format, deviceName, memory.get(), true);
+    savePaths = snapshot->PathCount();
+    saveShapes = snapshot->ShapeCount();
+    // The document keeps the form and device it was saved with; edits from
+    // now on mark it again.
+    project->formatVersion = format;
+    project->deviceName = deviceName;
+    project->modified = false;
+    ++project->savesOnTheirWay;
+
     std::unique_ptr<SaveStream> stream = saveQueue->Stream(path, {},
                                                            [onDisk](const SaveResult& result)
                                                            {
@@ -807,31 +894,143 @@ bool DocumentController::SaveProject(bool saveAs)
                                                                if (!result.cancelled)
                                                                    onDisk(result);
                                                            });
-    if (!project->Save(stream.get(), format, device ? device->displayName : QString()))
+    SaveStream* open = stream.get();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const auto letEventsIn = [this, &open, &sinceStart]
     {
+        // Someone waits for this save: after a while it shows how far it is.
+        if (saveWithoutInput && !saveProgress && sinceStart.elapsed() >= 500)
+            ShowSaveProgress();
+        ShowSaveProgressValue();
+        const QEventLoop::ProcessEventsFlags flags =
+            saveWithoutInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+        QCoreApplication::processEvents(flags);
+        // A disk slower than the text waits here, with the events.
+        while (open && open->Backlogged())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QCoreApplication::processEvents(flags);
+        }
+    };
+    // The thumbnail is drawn from the copy too, as the document stood.
+    const QByteArray thumbnail = snapshot->RenderThumbnail(letEventsIn, saveSliceMs);
+    if (alive && GetCurrentProject() == project)
+        project->thumbnail = thumbnail;
+    const bool written = alive && snapshot->Write(stream.get(), letEventsIn, saveSliceMs);
+    if (!alive)
+        return false;
+    const QStringList messages = snapshot->SaveMessages();
+    bool handed = false;
+    if (!written)
         stream->Cancel();
+    else
+        // A disk that failed by now: the worker's report tells it.
+        handed = stream->Finish();
+    open = nullptr;
+    // The copy holds what the document's pictures show: it goes first.
+    snapshot->Discard(letEventsIn, saveSliceMs);
+    snapshot.reset();
+    if (!alive)
+        return false;
+    window.ClearHighlightMessage();
+    const bool current = GetCurrentProject() == project;
+    if (!written)
+    {
+        if (current)
+        {
+            --project->savesOnTheirWay;
+            project->modified = true;
+        }
+        LaserEvent::Send(LaserEvent_DocumentReplaced);
         failed();
-        return false;
     }
-    // A disk that failed by now: the worker's report tells it, at once.
-    if (!stream->Finish())
-    {
+    else if (!handed)
         saveQueue->Wait();
-        return false;
-    }
-
-    // What the writer had to change is told once per document.
-    if (!project->saveMessages.isEmpty() && !project->saveMessagesTold)
+    else if (current)
     {
-        project->saveMessagesTold = true;
-        ShowWarningMessage(tr("Project file warnings:"), project->saveMessages.join(QLatin1Char('\n')), false,
-                           false, window.Widget());
+        // What the writer had to change is told once per document.
+        project->saveMessages = messages;
+        if (!messages.isEmpty() && !project->saveMessagesTold)
+        {
+            project->saveMessagesTold = true;
+            ShowWarningMessage(tr("Project file warnings:"), messages.join(QLatin1Char('\n')), false, false,
+                               window.Widget());
+        }
+        LaserEvent::Send(LaserEvent_DocumentReplaced);
     }
-    project->formatVersion = format;
-    // Edits made while the file is written mark the document again.
-    project->modified = false;
-    LaserEvent::Send(LaserEvent_DocumentReplaced);
+    saveMaking = false;
+    AfterSaveText();
+    return written && handed;
+}
+
+void DocumentController::AfterSaveText()
+{
+    // What waited for the text runs from the event loop, not from inside
+    // the call that made it.
+    const QList<std::function<void()>> waiting = std::exchange(afterSave, {});
+    for (const std::function<void()>& then : waiting)
+        QTimer::singleShot(0, this, then);
+    if (const std::optional<bool> again = std::exchange(saveAgain, std::nullopt))
+        QTimer::singleShot(0, this,
+                           [this, saveAs = *again]
+                           {
+                               Project* project = GetCurrentProject();
+                               if (project && (saveAs || project->modified))
+                                   SaveProject(saveAs);
+                           });
+    if (waiting.isEmpty())
+        HideSaveProgress();
+}
+
+bool DocumentController::WaitForRunningSave(std::function<void()> then)
+{
+    if (!saveMaking)
+        return false;
+    // From now on the save runs without the user's input: someone waits.
+    saveWithoutInput = true;
+    ShowSaveProgress();
+    afterSave.append(std::move(then));
     return true;
+}
+
+void DocumentController::ShowSaveProgress()
+{
+    if (saveProgress || !QCoreApplication::instance())
+        return;
+    Project* project = GetCurrentProject();
+    const QString name = project && !project->filePath.isEmpty() ? QFileInfo(project->filePath).completeBaseName()
+                                                                 : tr("<untitled>");
+    saveProgress = new QProgressDialog(tr("Saving %1 ...").arg(name), QString(), 0, 1000, window.Widget());
+    saveProgress->setObjectName(QStringLiteral("saveProgress"));
+    saveProgress->setWindowTitle(tr("Saving Project"));
+    // Nothing to cancel: the file is being written.
+    saveProgress->setCancelButton(nullptr);
+    saveProgress->setWindowModality(Qt::WindowModal);
+    saveProgress->setAutoClose(false);
+    saveProgress->setAutoReset(false);
+    saveProgress->setMinimumDuration(0);
+    saveProgress->setAttribute(Qt::WA_DeleteOnClose);
+    ShowSaveProgressValue();
+    saveProgress->show();
+}
+
+void DocumentController::ShowSaveProgressValue()
+{
+    if (!saveProgress)
+        return;
+    // The text first, up to nine tenths; the rest is the disk.
+    const qsizetype total = std::max<qsizetype>(saveShapes, 1);
+    const int value =
+        saveMaking ? int(std::min<qsizetype>(qsizetype(SaveProgressCounter()), total) * 900 / total) : 900;
+    if (saveProgress->value() != value)
+        saveProgress->setValue(value);
+}
+
+void DocumentController::HideSaveProgress()
+{
+    if (saveProgress)
+        saveProgress->close();
 }
 
 bool DocumentController::WaitForSaves()
@@ -839,7 +1038,21 @@ bool DocumentController::WaitForSaves()
     if (!saveQueue)
         return true;
     const int before = failedSaves;
+    // The disk's part: the window's events go on meanwhile, not the user's
+    // input; a long wait shows the save's progress.
+    QElapsedTimer waited;
+    waited.start();
+    while (saveQueue->Busy())
+    {
+        if (!saveProgress && waited.elapsed() >= 500)
+            ShowSaveProgress();
+        ShowSaveProgressValue();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     saveQueue->Wait();
+    if (!saveMaking)
+        HideSaveProgress();
     return failedSaves == before;
 }
 

@@ -416,11 +416,12 @@ void EditCommands::on_actionGroup_triggered()
 void EditCommands::on_actionUngroup_triggered()
 {
     QList<Shape*> groups;
-    for (Shape* shape : m_window.Selection().Shapes())
-    {
-        if (!shape->IsLocked() && shape->GetType() == ShapeType_Group)
-            groups.append(shape);
-    }
+    VisitShapesAhead(m_window.Selection().Shapes(), 1u,
+                     [&groups](Shape* shape)
+                     {
+                         if (!shape->IsLocked() && shape->GetType() == ShapeType_Group)
+                             groups.append(shape);
+                     });
     if (groups.isEmpty())
         return;
     GetUndoStack()->Push(new UndoUngroupShapes(groups, true));

@@ -86,17 +86,17 @@ void EditCommands::on_actionSelect_All_triggered()
             return;
         }
     }
-    const QList<Shape*> top = TopLevelShapes();
-    if (top.isEmpty())
+    Project* project = GetCurrentProject();
+    if (!project || !project->FirstShape())
         return;
     ui.ewEdit->CancelTool();
     m_window.SetTool(1);
+    // One walk over the document's shapes.
     QList<Shape*> visible;
-    for (Shape* shape : top)
-    {
+    visible.reserve(project->shapes.Count());
+    for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
         if (!shape->IsHidden())
             visible.append(shape);
-    }
     GetUndoStack()->Push(new UndoChangeSelection(visible));
 }
 

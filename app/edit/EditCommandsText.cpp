@@ -26,7 +26,8 @@ void EditCommands::UpdateTextOptionsSelection()
     const QList<Shape*>& shapes = m_window.Selection().Shapes();
     bool allTexts = !shapes.isEmpty();
     for (const Shape* shape : shapes)
-        allTexts = allTexts && shape && shape->GetType() == ShapeType_Text;
+        if (!(allTexts = shape && shape->GetType() == ShapeType_Text))
+            break;
     if (allTexts && tool->AllowsCommands())
         textOptions->SetSelection(shapes);
     else

@@ -15,7 +15,6 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -241,7 +240,6 @@ void LayerList::on_tvCutSettings_doubleClicked(const QModelIndex& index)
 void LayerList::SelectLayerOfSelection()
 {
     const QList<Shape*>& shapes = window.Selection().Shapes();
-    const qsizetype n = shapes.size();
     CommonLayerSearch search;
     auto add = [&search](qsizetype at, Shape* shape)
     {
@@ -254,40 +252,16 @@ void LayerList::SelectLayerOfSelection()
         CutSetting* layer = CommonLayerOfGroup(static_cast<GroupShape*>(shape), mixed);
         search.Add(at, layer, true, mixed);
     };
-    // A big selection (select all, an import) is searched by several
-    // threads: the walk waits on memory. Groups are asked here.
-    const size_t parts = ThreadFanOut::PartsFor(size_t(n));
-    if (parts > 1)
-    {
-        struct Part
-        {
-            CommonLayerSearch search;
-            std::vector<qsizetype> groups;
-        };
-        std::vector<Part> results(parts);
-        ThreadFanOut::RunBlocks(parts, size_t(n),
-                                [&](size_t index, size_t begin, size_t end)
-                                {
-                                    Part& part = results[index];
-                                    for (size_t i = begin; i < end && !part.search.ended; ++i)
-                                    {
-                                        Shape* shape = shapes.at(qsizetype(i));
-                                        if (shape->GetType() == ShapeType_Group)
-                                            part.groups.push_back(qsizetype(i));
-                                        else
-                                            part.search.Add(qsizetype(i), shape->layer, false);
-                                    }
-                                });
-        for (const Part& part : results)
-        {
-            search.Merge(part.search);
-            for (qsizetype at : part.groups)
-                add(at, shapes.at(at));
-        }
-    }
-    else
-        for (qsizetype i = 0; i < n && !search.ended; ++i)
-            add(i, shapes.at(i));
+    // A big selection (select all, an import) is searched on this thread,
+    // its shapes asked for ahead: no wait on other threads.
+    qsizetype at = 0;
+    VisitShapesAhead(shapes, 1u,
+                     [&](Shape* shape)
+                     {
+                         if (!search.ended)
+                             add(at, shape);
+                         ++at;
+                     });
     CutSetting* found = search.Found();
     QTreeWidget* list = ui.tvCutSettings;
     if (!found || list->topLevelItemCount() == 0)

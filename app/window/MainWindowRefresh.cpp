@@ -31,7 +31,8 @@
 void MainWindow::UpdateWindowTitle(bool force)
 {
     Project* project = GetCurrentProject();
-    const bool modified = project && project->modified;
+    // A save still on its way to the disk keeps the mark.
+    const bool modified = project && (project->modified || project->savesOnTheirWay > 0);
     if (!force && titleShowsModified == modified)
         return;
     // Every title carries the mark while the document is modified: a forced

@@ -161,6 +161,19 @@ void MainWindow::closeEvent(QCloseEvent* e)
         return;
     }
 
+    // A save making its file's text runs under this call too: the window
+    // closes once it has, its progress shown meanwhile.
+    if (m_documentController->WaitForRunningSave(
+            [window = QPointer<MainWindow>(this)]
+            {
+                if (window)
+                    window->close();
+            }))
+    {
+        e->ignore();
+        return;
+    }
+
     // 1. A streaming G-code job is asked about; a galvo job is not.
     Protocol* driver = GetCurrentProtocol();
     if (driver && driver->HasConsole() && driver->IsBusy() &&

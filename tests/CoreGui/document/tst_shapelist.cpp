@@ -154,6 +154,52 @@ private slots:
         QVERIFY(std::none_of(owned.begin(), owned.end(), [](const auto& s) { return s->IsSelected(); }));
     }
 
+    // A list keeps its members' bounds while neither it nor a member's box
+    // changes: a move, a member more or fewer, the list's own change are
+    // each seen. Bounds it is told on assignment stand for the same union.
+    void listBoundsFollowChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a member moved") << "move";
+        QTest::newRow("a member added") << "add";
+        QTest::newRow("a member removed") << "remove";
+        QTest::newRow("told on assignment") << "told";
+    }
+    void listBoundsFollowChanges()
+    {
+        QFETCH(QString, change);
+        std::unique_ptr<PathShape> a(MakeSquare(0, 0, 2));
+        std::unique_ptr<PathShape> b(MakeSquare(5, 1, 2));
+        std::unique_ptr<PathShape> c(MakeSquare(-4, 8, 1));
+        ShapeList selection;
+        selection.Assign(QList<Shape*>{a.get(), b.get()});
+        QCOMPARE(selection.Bounds(), Rect2(0, 0, 7, 3));
+        if (change == QLatin1String("move"))
+        {
+            b->Translate(Point2(0, 3));
+            QCOMPARE(selection.Bounds(), Rect2(0, 0, 7, 6));
+        }
+        else if (change == QLatin1String("add"))
+        {
+            selection.Add(c.get());
+            QCOMPARE(selection.Bounds(), Rect2(-4, 0, 11, 9));
+        }
+        else if (change == QLatin1String("remove"))
+        {
+            selection.Remove(b.get());
+            QCOMPARE(selection.Bounds(), Rect2(0, 0, 2, 2));
+        }
+        else
+        {
+            const QList<Shape*> all{a.get(), b.get(), c.get()};
+            selection.Assign(all, GetShapeListBounds(all));
+            QCOMPARE(selection.Bounds(), Rect2(-4, 0, 11, 9));
+            c->Translate(Point2(4, -8));
+            QCOMPARE(selection.Bounds(), Rect2(0, 0, 7, 3));
+        }
+        selection.Clear();
+    }
+
     void accumulateBoundsFiltersLikeTheShapes()
     {
         CutSetting shown;

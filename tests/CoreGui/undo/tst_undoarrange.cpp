@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 namespace
 {
 QList<Shape*> ChildrenOf(const GroupShape* group)
@@ -66,6 +68,8 @@ private slots:
     void singleShapeToFrontAndBack();
     void changeSelectionNames_data();
     void changeSelectionNames();
+    void groupAndUngroupInPlaceKeepTheBounds_data();
+    void groupAndUngroupInPlaceKeepTheBounds();
 };
 
 void TestUndoArrange::groupingATextOnAPathTakesThePathFirst()
@@ -86,6 +90,16 @@ void TestUndoArrange::groupingATextOnAPathTakesThePathFirst()
     doc.Stack()->Undo();
     QCOMPARE(doc.TopLevel(), (QList<Shape*>{path, text}));
     QCOMPARE(group->ChildCount(), 0);
+
+    // A plain shape selected before the text: the path still goes first,
+    // each shape once.
+    PathShape* square = doc.Add(MakeSquare(60, 0, 5));
+    auto* second = new UndoGroupShapes({square, text, square});
+    doc.Stack()->Push(second);
+    QCOMPARE(ChildrenOf(second->Group()), (QList<Shape*>{path, square, text}));
+    QCOMPARE(doc.TopLevel(), QList<Shape*>{second->Group()});
+    doc.Stack()->Undo();
+    QCOMPARE(doc.TopLevel(), (QList<Shape*>{path, text, square}));
 }
 
 void TestUndoArrange::groupingLeavesLockedShapes()
@@ -322,6 +336,83 @@ void TestUndoArrange::changeSelectionNames()
     doc.Stack()->Push(step);
     doc.Stack()->Undo();
     QCOMPARE(doc.selection.Shapes(), QList<Shape*>{shapes[2]});
+}
+
+// Grouping at the identity and ungrouping such a group move nothing: the
+// members keep the bounds they knew, and the group's are what working them
+// out gives; Undo and Redo leave the same. A rotated group's members are
+// worked out afresh.
+void TestUndoArrange::groupAndUngroupInPlaceKeepTheBounds_data()
+{
+    QTest::addColumn<bool>("rotated");
+    QTest::newRow("group at the identity") << false;
+    QTest::newRow("rotated group") << true;
+}
+
+void TestUndoArrange::groupAndUngroupInPlaceKeepTheBounds()
+{
+    QFETCH(bool, rotated);
+    DocumentFixture doc;
+    QList<Shape*> shapes;
+    for (int i = 0; i < 6; ++i)
+    {
+        PathShape* path = doc.Add(MakeCircle(Point2(float(i) * 7.0f, float(i % 2) * 3.0f), 2.0f + float(i)));
+        path->SetTransform(XForm(1, 0, 0, 1, float(i), -float(i)));
+        shapes.append(path);
+    }
+    QList<Rect2> known;
+    for (Shape* shape : shapes)
+        known.append(shape->GetBounds());
+    // What working each one's bounds out from nothing gives.
+    auto worked = [](Shape* shape)
+    {
+        shape->InvalidateGeometry();
+        return shape->GetBounds();
+    };
+    auto sameBox = [](const Rect2& a, const Rect2& b)
+    {
+        return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.width - b.width) < 1e-4f &&
+               std::fabs(a.height - b.height) < 1e-4f;
+    };
+    auto* group = new UndoGroupShapes(shapes);
+    doc.Stack()->Push(group);
+    GroupShape* made = group->Group();
+    if (rotated)
+    {
+        XForm turn;
+        turn.SetRotation(0.5f);
+        made->SetTransform(turn);
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        if (!rotated)
+        {
+            for (qsizetype i = 0; i < shapes.size(); ++i)
+            {
+                QVERIFY(!shapes[i]->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale));
+                QCOMPARE(shapes[i]->bounds, known[i]);
+            }
+            QVERIFY(!made->TestDirty(Shape::BoundsStale));
+            const Rect2 united = made->bounds;
+            QCOMPARE(worked(made), united);
+        }
+        auto* ungroup = new UndoUngroupShapes({made}, true);
+        doc.Stack()->Push(ungroup);
+        for (qsizetype i = 0; i < shapes.size(); ++i)
+        {
+            QCOMPARE(shapes[i]->parent, nullptr);
+            const Rect2 kept = shapes[i]->GetBounds();
+            QVERIFY(sameBox(worked(shapes[i]), kept));
+            if (!rotated)
+                QCOMPARE(kept, known[i]);
+        }
+        doc.Stack()->Undo();
+        QCOMPARE(shapes[0]->parent, made);
+        if (rotated)
+            break;
+        doc.Stack()->Undo();
+        doc.Stack()->Redo();
+    }
 }
 
 QTEST_MAIN(TestUndoArrange)

@@ -1,4 +1,5 @@
 #include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/ModelShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/RectShape.h"
@@ -8,6 +9,9 @@
 #include "support/PathFixtures.h"
 
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
 
 Q_DECLARE_METATYPE(Point2)
 
@@ -60,6 +64,8 @@ private slots:
     void movesMergeWithin300ms();
     void movesMergeOnlyForTheSameShapes_data();
     void movesMergeOnlyForTheSameShapes();
+    void movedPathsKnowTheirOutline_data();
+    void movedPathsKnowTheirOutline();
     void lockedAndBoundShapesKeepTheirTransforms_data();
     void lockedAndBoundShapesKeepTheirTransforms();
     void uniformScaleScalesABoundText();
@@ -109,6 +115,60 @@ void TestUndoTransform::movesMergeWithin300ms()
     const Point2 left = steps == 1 ? Point2(0, 0) : Point2(1, 2);
     QCOMPARE(Point2(a->transform.dx, a->transform.dy), left);
     QCOMPARE(Point2(b->transform.dx, b->transform.dy), left);
+}
+
+// A move keeps what a path knew of its outline: its boxes are those working
+// them out after the move gives, and it is closed or open as before, also
+// after Undo; a path in a group is worked out afresh.
+void TestUndoTransform::movedPathsKnowTheirOutline_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("inGroup");
+    QTest::newRow("closed curves") << "circle" << false;
+    QTest::newRow("open lines") << "polyline" << false;
+    QTest::newRow("closed curves in a group") << "circle" << true;
+}
+
+void TestUndoTransform::movedPathsKnowTheirOutline()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, inGroup);
+    DocumentFixture doc;
+    PathShape* shape = path == QLatin1String("circle")
+                           ? MakeCircle(Point2(3, 4), 7.5f)
+                           : MakePolyline({Point2(0, 0), Point2(40, 10), Point2(15, 30)}, false);
+    shape->SetTransform(XForm(0.8f, 0.3f, -0.3f, 0.8f, 12.5f, -3.0f));
+    GroupShape* group = nullptr;
+    if (inGroup)
+    {
+        group = new GroupShape;
+        group->AddChild(shape, false);
+        group->SetTransform(XForm(1, 0, 0, 1, 5, 5));
+        doc.Add(group);
+    }
+    else
+        doc.Add(shape);
+    const bool closed = shape->IsClosed();
+    shape->GetBounds();
+    auto near = [](const Rect2& a, const Rect2& b)
+    {
+        const float tolerance = 1e-4f * std::max(1.0f, std::fabs(a.x) + std::fabs(a.y) + a.width + a.height);
+        return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance &&
+               std::fabs(a.width - b.width) < tolerance && std::fabs(a.height - b.height) < tolerance;
+    };
+    auto check = [&]
+    {
+        const Rect2 kept = shape->GetBounds();
+        const Rect2 keptControl = shape->GetControlBounds();
+        QCOMPARE(shape->IsClosed(), closed);
+        shape->InvalidateGeometry();
+        QVERIFY(near(shape->GetBounds(), kept));
+        QVERIFY(near(shape->GetControlBounds(), keptControl));
+    };
+    doc.Stack()->Push(new UndoMoveShapes({shape}, Point2(3.25f, -7.5f)));
+    check();
+    doc.Stack()->Undo();
+    check();
 }
 
 void TestUndoTransform::movesMergeOnlyForTheSameShapes_data()

@@ -28,6 +28,7 @@
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/RectShape.h"
+#include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/settings/LayerDefaults.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -895,6 +896,9 @@ private slots:
         QVERIFY2(qAbs(box.Center().x - centre.x) < 0.01f && qAbs(box.Center().y - centre.y) < 0.01f,
                  qPrintable(QStringLiteral("%1, %2").arg(box.Center().x).arg(box.Center().y)));
         QVERIFY(qAbs(box.width - 99.0f) < 0.01f && qAbs(box.height - 19.0f) < 0.01f);
+        // The selection's bounds, however it came by them, are the shapes'.
+        if (select)
+            QCOMPARE(w->selection.Bounds(), box);
         QVERIFY(boxes.boxes.isEmpty());
         // One Undo takes it all back.
         w->ui->actionUndo->trigger();
@@ -1649,9 +1653,11 @@ private slots:
             QCOMPARE(greysRead, (QList<int>{onceGrey, twiceGrey, onceGrey, twiceGrey}));
         }
 
-        // Undone and dropped, the imported bitmaps give their uses back.
+        // Undone and dropped, the imported bitmaps give their uses back once
+        // the many dropped shapes are freed, between the window's events.
         w->ui->actionUndo->trigger();
         GetUndoStack()->Clear();
+        QVERIFY(QTest::qWaitFor([] { return ShapeDisposal::Idle(); }, 120000));
         QCOMPARE(doc->imageStore.UseCount(twiceKey), 0);
         QCOMPARE(doc->imageStore.UseCount(onceKey), 1);
     }

@@ -127,7 +127,7 @@ void SelectionTool::UpdateHandles(bool showShapeControls)
         picturesBuilt = true;
     }
     const QList<Shape*> selection = CurrentSelection();
-    selectionBox = GetShapeListBounds(selection);
+    selectionBox = CurrentSelectionBounds();
     handles.clear();
     if (selection.isEmpty())
     {

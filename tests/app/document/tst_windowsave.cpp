@@ -1,0 +1,299 @@
+// Save from the window's road: the file holds the bytes the document's own
+// writer gives for the document as it stood when Save began (every kind of
+// shape, links, groups, many paths, both forms, the device's name) and the
+// thumbnail it would draw; the window's events run while the text is made;
+// the changed mark stays in the title until the file is on disk, and after
+// it when the design was edited meanwhile or the write failed; New and Quit
+// asked for meanwhile wait for the save, its progress shown.
+
+#include "support/FileContents.h"
+#include "support/FileSizeLimit.h"
+#include "support/JobRoadFakes.h"
+#include "support/ProjectFixtures.h"
+
+#include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ShapeRecords.h"
+#include "CoreGui/undo/UndoStack.h"
+#include "CoreGui/undo/UndoTransformSteps.h"
+#include "app/document/DocumentController.h"
+
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <functional>
+
+namespace
+{
+TextShape* Text(const QString& string, CutSetting* layer)
+{
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    auto* text = new TextShape;
+    text->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    text->H = 5.0f;
+    text->layer = layer;
+    text->SetText(string);
+    return text;
+}
+
+// The designs: every kind of shape; a text on a path and one in a group
+// with its path; paths enough that the texts of their lists are made on
+// threads.
+void Build(Project& doc, const QString& design)
+{
+    if (design.contains(QLatin1String("every kind")))
+        AddEveryKind(doc);
+    if (design.contains(QLatin1String("links")))
+    {
+        PathShape* circle = MakeCircle(Point2(0, 0), 20, GetCutSetting(2));
+        doc.AppendShape(circle, true);
+        TextShape* onPath = Text(QStringLiteral("along the circle"), GetCutSetting(2));
+        doc.AppendShape(onPath, true);
+        JoinShapeLink(onPath, circle);
+        auto* group = new GroupShape;
+        PathShape* inner = MakeSquare(0, 40, 12, GetCutSetting(3));
+        TextShape* innerText = Text(QStringLiteral("inside"), GetCutSetting(3));
+        group->AddChild(inner, false);
+        group->AddChild(innerText, false);
+        doc.AppendShape(group, true);
+        JoinShapeLink(innerText, inner);
+    }
+    if (design.contains(QLatin1String("many paths")))
+        for (int i = 0; i < 1500; ++i)
+        {
+            PathShape* path = MakeCircle(Point2(0, 0), i % 3 == 0 ? 4.0f : 1.0f + float(i) * 0.011f,
+                                         GetCutSetting(i % 6));
+            path->SetTransform(XForm(1, 0, 0, 1, float(i % 40) * 9.0f, float(i / 40) * 9.0f));
+            doc.AppendShape(path, true);
+        }
+    doc.ShareAllGeometry();
+}
+
+// Runs `step` once, from the save's own event turns, once it writes shapes.
+struct DuringSave
+{
+    QTimer timer;
+    bool ran = false;
+    explicit DuringSave(std::function<void()> step)
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout,
+                         [this, step]
+                         {
+                             if (ran || SaveProgressCounter() < 10)
+                                 return;
+                             ran = true;
+                             timer.stop();
+                             step();
+                         });
+        timer.start();
+    }
+};
+
+// The document's own writer on the document as it stands, with the
+// thumbnail it draws now.
+QByteArray WritersBytes(Project& doc, qint32 format, const QString& device)
+{
+    doc.RenderThumbnail();
+    return SaveToBytes(doc, format, device);
+}
+} // namespace
+
+class TestWindowSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { RegisterJobDriverType(); }
+
+    void fileHoldsTheWritersBytes_data()
+    {
+        QTest::addColumn<QString>("design");
+        QTest::addColumn<QString>("suffix");
+        for (const char* design : {"every kind", "links", "many paths, every kind, links"})
+            for (const char* suffix : {"kwrk", "kwrk2"})
+                QTest::addRow("%s, %s", design, suffix)
+                    << QString::fromLatin1(design) << QString::fromLatin1(suffix);
+    }
+    void fileHoldsTheWritersBytes()
+    {
+        QFETCH(QString, design);
+        QFETCH(QString, suffix);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        Project* doc = GetCurrentProject();
+        Build(*doc, design);
+        const QString path = dir.filePath(QStringLiteral("job.") + suffix);
+        doc->filePath = path;
+        doc->modified = true;
+        // What the window does of a new design happens first (its layer
+        // list numbers the layers in use).
+        QCoreApplication::processEvents();
+        const qint32 format = suffix == QLatin1String("kwrk2") ? 1 : 0;
+        const QByteArray expected = WritersBytes(*doc, format, QStringLiteral("Bench"));
+        const QByteArray thumbnail = doc->thumbnail;
+        doc->thumbnail.clear();
+        DocumentController& documents = w->documentController();
+        // Events between every two shapes.
+        documents.saveSliceMs = 0;
+        int turns = 0;
+        QTimer counter;
+        counter.setInterval(0);
+        QObject::connect(&counter, &QTimer::timeout, [&turns] { ++turns; });
+        counter.start();
+        SaveProgressCounter() = 0;
+        QVERIFY(documents.SaveProject(false));
+        counter.stop();
+        QVERIFY(documents.WaitForSaves());
+        QVERIFY(turns > 10);
+        QVERIFY(boxes.boxes.isEmpty());
+        const QByteArray written = ReadAll(path);
+        // The save drew the thumbnail the document draws of itself.
+        QVERIFY(!thumbnail.isEmpty());
+        QCOMPARE(doc->thumbnail, thumbnail);
+        QVERIFY2(written == expected,
+                 qPrintable(QStringLiteral("%1 bytes written, %2 expected").arg(written.size()).arg(expected.size())));
+        KW_VERIFY_XMLLINT(written);
+        QVERIFY(!doc->modified);
+        QVERIFY(!w->windowTitle().contains(QLatin1String(" *")));
+    }
+
+    // What changes while the text is made is not in the file; the mark
+    // stays while the save runs, and after it only when something changed.
+    void editsMeanwhile_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("a move meanwhile") << true;
+        QTest::newRow("nothing meanwhile") << false;
+    }
+    void editsMeanwhile()
+    {
+        QFETCH(bool, edit);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        Project* doc = GetCurrentProject();
+        Build(*doc, QStringLiteral("many paths, links"));
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        doc->filePath = path;
+        doc->modified = true;
+        w->UpdateWindowTitle(true);
+        QCoreApplication::processEvents();
+        const QByteArray before = WritersBytes(*doc, 1, QStringLiteral("Bench"));
+        DocumentController& documents = w->documentController();
+        documents.saveSliceMs = 0;
+        bool markedMeanwhile = false;
+        DuringSave during(
+            [&]
+            {
+                markedMeanwhile = w->windowTitle().contains(QLatin1String(" *"));
+                if (edit)
+                    GetUndoStack()->Push(new UndoMoveShapes(doc->FirstShape(), Point2(5, 5)));
+            });
+        SaveProgressCounter() = 0;
+        QVERIFY(documents.SaveProject(false));
+        QVERIFY(during.ran);
+        QVERIFY(documents.WaitForSaves());
+        QVERIFY(markedMeanwhile);
+        const QByteArray written = ReadAll(path);
+        QVERIFY2(written == before,
+                 qPrintable(QStringLiteral("%1 bytes written, %2 expected").arg(written.size()).arg(before.size())));
+        QCOMPARE(doc->modified, edit);
+        QCOMPARE(w->windowTitle().contains(QLatin1String(" *")), edit);
+        if (edit)
+            QVERIFY(WritersBytes(*doc, 1, QStringLiteral("Bench")) != before);
+    }
+
+    // A write the disk refuses says so and keeps the mark.
+    void failedWriteKeepsTheMark()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        Project* doc = GetCurrentProject();
+        Build(*doc, QStringLiteral("every kind"));
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        doc->filePath = path;
+        doc->modified = true;
+        bool saved = true;
+        {
+            FileSizeLimit limit(100);
+            QVERIFY(limit.Ok());
+            saved = w->documentController().SaveProject(false) && w->documentController().WaitForSaves();
+        }
+        QVERIFY(!saved);
+        QCOMPARE(boxes.boxes,
+                 QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
+                                            "when saving '%1'")
+                                 .arg(path)});
+        QVERIFY(doc->modified);
+        QCOMPARE(doc->savesOnTheirWay, 0);
+        QVERIFY(w->windowTitle().contains(QLatin1String(" *")));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // New and Quit asked for while the text is made wait for the save, with
+    // its progress; then they go on.
+    void commandsWaitForTheSave_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("New") << QStringLiteral("new");
+        QTest::newRow("Quit") << QStringLiteral("quit");
+    }
+    void commandsWaitForTheSave()
+    {
+        QFETCH(QString, command);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        w->show();
+        Project* doc = GetCurrentProject();
+        Build(*doc, QStringLiteral("many paths"));
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        doc->filePath = path;
+        doc->modified = true;
+        QCoreApplication::processEvents();
+        const QByteArray before = WritersBytes(*doc, 1, QStringLiteral("Bench"));
+        DocumentController& documents = w->documentController();
+        documents.saveSliceMs = 0;
+        bool progressShown = false;
+        bool stillOpen = false;
+        DuringSave during(
+            [&]
+            {
+                if (command == QLatin1String("new"))
+                    documents.on_action_New_triggered();
+                else
+                    w->close();
+                // Nothing closed yet: the save still runs.
+                stillOpen = GetCurrentProject() == doc && w->isVisible();
+                auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("saveProgress"));
+                progressShown = progress && progress->isVisible();
+            });
+        SaveProgressCounter() = 0;
+        QVERIFY(documents.SaveProject(false));
+        QVERIFY(during.ran);
+        QVERIFY(stillOpen);
+        QVERIFY(progressShown);
+        // A new document may take the freed one's address: it is told by
+        // what it holds.
+        if (command == QLatin1String("new"))
+            QTRY_VERIFY(GetCurrentProject() && GetCurrentProject()->CountShapes() == 0 &&
+                        GetCurrentProject()->filePath.isEmpty());
+        else
+            QTRY_VERIFY(!w->isVisible());
+        QVERIFY(boxes.boxes.isEmpty());
+        const QByteArray written = ReadAll(path);
+        QVERIFY2(written == before,
+                 qPrintable(QStringLiteral("%1 bytes written, %2 expected").arg(written.size()).arg(before.size())));
+        QTRY_VERIFY(!w->findChild<QProgressDialog*>(QStringLiteral("saveProgress")));
+    }
+};
+
+QTEST_MAIN(TestWindowSave)
+#include "tst_windowsave.moc"
