@@ -47,7 +47,10 @@ public:
     bool Start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
     {
         process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its standard error goes on to the test's log; HowItEnded shows the
+        // last lines.
+        if (!ProgramTail::Of(process))
+            new ProgramTail(process, true);
         process.start(program, arguments);
         return process.waitForStarted(60000);
     }
@@ -126,9 +129,9 @@ public:
             {
                 for (const ShownWindow& w : VisibleWindows(process.processId()))
                 {
-                    QByteArray title;
-                    if (Xdo({QStringLiteral("getwindowname"), w.id}, &title) &&
-                        QString::fromUtf8(title).contains(QLatin1String("Kerfwerks")) && w.width > 1000)
+                    // A window that went away since the list has no title.
+                    const std::optional<QString> title = WindowTitle(w.id);
+                    if (title && title->contains(QLatin1String("Kerfwerks")) && w.width > 1000)
                         found = w;
                 }
                 return found.has_value() || !Pump(0);
