@@ -105,6 +105,10 @@ public:
         return QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
     }
 
+    // The screen point inside the named widget's click area; none while
+    // hidden.
+    std::optional<QPoint> Aim(const QString& name) { return Point("aim " + name.toUtf8(), QStringLiteral("aim")); }
+
     // A point the harness answered as "<word> <x> <y>".
     std::optional<QPoint> Point(const QByteArray& command, const QString& word)
     {

@@ -6,6 +6,8 @@
 //   open <path>   OpenProject(path, true, true, false), then "opened <shapes>"
 //   where <name>  "<name> <x> <y> <width> <height>" of the named widget in
 //                 screen pixels, or "<name> none"
+//   aim <name>    "aim <x> <y>": the screen point inside the named widget's
+//                 click area (a check box's indicator and label), or "aim none"
 //   tap <path>    every job the road hands to the driver is appended there
 //   state         "state busy=<0|1> modal=<class|none> device=<name>"
 //   ready         "ready 1" once the driver is connected and idle, which
@@ -51,6 +53,7 @@
 #include "laser/galvo/GalvoDrivers.h"
 #include "laser/vendor/VendorDrivers.h"
 
+#include "support/ClickAreas.h"
 #include "support/FakeGalvoProtocol.h"
 
 #include <QAction>
@@ -143,6 +146,17 @@ void Run(const QString& line)
                   .arg(at.y())
                   .arg(widget->width())
                   .arg(widget->height()));
+    }
+    else if (command == QLatin1String("aim"))
+    {
+        auto* widget = window->findChild<QWidget*>(argument);
+        if (!widget || !widget->isVisible())
+        {
+            Reply(QStringLiteral("aim none"));
+            return;
+        }
+        const QPoint at = ScreenClickPoint(widget);
+        Reply(QStringLiteral("aim %1 %2").arg(at.x()).arg(at.y()));
     }
     else if (command == QLatin1String("tap"))
     {
