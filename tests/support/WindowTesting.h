@@ -522,6 +522,15 @@ inline bool PressKeys(const QString& id, const QStringList& keys)
     return false;
 }
 
+// Types `text` into the focused item view's search, every key at once: a
+// view starts its search anew when, as it handles the keys, more than the
+// keyboard input interval (400 ms) passes between two, which a loaded
+// machine's repaint between keys typed one by one can take.
+inline bool TypeSearch(const QString& text)
+{
+    return Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text});
+}
+
 // For a test's child process that shows a window: runs `end` once the test
 // closes the child's standard input, so the test ends it without a kill or
 // a key aimed at a window that goes.

@@ -129,7 +129,7 @@ private slots:
             QVERIFY(ClickAt(wizard->x + 120, wizard->y + 200));
             QThread::msleep(600);
             QVERIFY(KeysTo(wizard->id, {}));
-            QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), type}));
+            QVERIFY(TypeSearch(type));
             QThread::msleep(300);
             QVERIFY(KeysTo(wizard->id, {QStringLiteral("Return")}));
             // The connection page: its header picture and the kinds' pictures.
