@@ -359,9 +359,14 @@ private slots:
         };
         std::unique_ptr<MainWindow> window = MakeWindow({});
         QVERIFY(!window->prefsFromDefaults);
+        QElapsedTimer since;
+        since.start();
         window->helpCommands().runUpdateCheck();
         window->helpCommands().runUpdateCheck();
-        QTest::qWait(2600);
+        // The check starts a while (2 s) after the start-up checks, however
+        // late a loaded machine runs its timer.
+        QTRY_VERIFY_WITH_TIMEOUT(started.size() >= checks && since.elapsed() > 2600, 15000);
+        QCoreApplication::processEvents();
         QCOMPARE(started, QList<bool>(checks, true));
         QCOMPARE(GetAppPrefs()->LastUpdateCheckDate, checks ? today.toString(Qt::ISODate) : storedDate);
         QCOMPARE(GetAppPrefs()->LastUpdateCheck, checks ? today.dayOfYear() : storedDay);
