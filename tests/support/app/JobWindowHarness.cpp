@@ -29,6 +29,9 @@
 //                 where it shares a tab bar with others, or "tab none"
 //   quit          closes the window as the user does, then "quitting"
 //
+// With KW_TEST_INTERFACE_FONT set, the window uses the project's interface
+// font (support/InterfaceFont.h).
+//
 // With KW_TEST_GALVO set, the "BSLFiber" device type makes a galvo stand-in
 // with a focus light; it prints "galvo focuslight <on|off>" and
 // "galvo cylinder <on|off>" when the window switches them.
@@ -55,6 +58,7 @@
 
 #include "support/ClickAreas.h"
 #include "support/FakeGalvoProtocol.h"
+#include "support/InterfaceFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -316,6 +320,7 @@ void Run(const QString& line)
 
 void RegisterBuiltIns()
 {
+    UseProjectInterfaceFontWhenAsked();
     SVGTranslator::InstallBarCodeImporter();
     ProtocolDescriptor::RegisterDeviceTypes();
     RegisterDspDrivers();
