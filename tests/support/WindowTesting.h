@@ -198,28 +198,44 @@ inline QString CrashLogOf(const QProcess& process)
 }
 
 // How a child stands, for a failed step's message: running, or how it ended
-// (exit code, or the signal that killed it) with the last lines it wrote
-// when a ProgramTail kept them, and the crash log it left.
+// (exit code, or the signal that killed it). Once it ended, the last lines
+// it wrote (when a ProgramTail kept them) and the crash log it left go to
+// the test's log in full, once: a step's message is cut short.
 inline QString HowItEnded(QProcess& process)
 {
-    QString text;
     if (process.state() != QProcess::NotRunning)
-        text = QStringLiteral("still running");
-    else if (process.error() == QProcess::FailedToStart)
+        return QStringLiteral("still running");
+    QString text;
+    if (process.error() == QProcess::FailedToStart)
         text = QStringLiteral("did not start: ") + process.errorString();
     else if (process.exitStatus() == QProcess::CrashExit)
-        text = QStringLiteral("killed by signal %1").arg(process.exitCode());
+        text = QStringLiteral("was killed by signal %1").arg(process.exitCode());
     else
         text = QStringLiteral("ended with exit code %1").arg(process.exitCode());
+    QStringList lines;
+    bool kept = false;
     if (ProgramTail* tail = ProgramTail::Of(process))
     {
-        const QStringList lines = tail->Lines();
-        text += lines.isEmpty() ? QStringLiteral(", having written nothing")
-                                : QStringLiteral(", its last lines:\n  ") + lines.join(QStringLiteral("\n  "));
+        kept = true;
+        lines = tail->Lines();
     }
     const QString crash = CrashLogOf(process);
+    if (kept && lines.isEmpty())
+        text += QStringLiteral(", having written nothing");
     if (!crash.isEmpty())
-        text += QStringLiteral("\nits crash log:\n") + crash;
+        text += QStringLiteral(", leaving a crash log");
+    if ((!lines.isEmpty() || !crash.isEmpty()) && !process.property("kw-end-told").toBool())
+    {
+        process.setProperty("kw-end-told", true);
+        QString details = QStringLiteral("The program ") + text;
+        if (!lines.isEmpty())
+            details += QStringLiteral("; its last lines:\n  ") + lines.join(QStringLiteral("\n  "));
+        if (!crash.isEmpty())
+            details += QStringLiteral("\nIts crash log:\n") + crash;
+        qWarning().noquote() << details;
+    }
+    if (!lines.isEmpty() || !crash.isEmpty())
+        text += QStringLiteral(" (in the log above)");
     return text;
 }
 
