@@ -243,10 +243,10 @@ private slots:
         sinceLast.start();
         rig.commands.SetRecentTextSettings(Font(QStringLiteral("Second")));
         QVERIFY(rig.prefs.prefs.FontRecents.isEmpty());
-        // Kept no sooner than 3 s after the last edit, however late a loaded
-        // machine runs the timer.
+        // Kept 3 s after the last edit (a coarse timer may fire 5 % early),
+        // however late a loaded machine runs the timer.
         QTRY_COMPARE_WITH_TIMEOUT(rig.prefs.prefs.FontRecents.size(), 1, 15000);
-        QVERIFY2(sinceLast.elapsed() >= 2950, qPrintable(QString::number(sinceLast.elapsed())));
+        QVERIFY2(sinceLast.elapsed() >= 2850, qPrintable(QString::number(sinceLast.elapsed())));
         QCOMPARE(rig.prefs.prefs.FontRecents.first().basename, QStringLiteral("Second"));
     }
 
