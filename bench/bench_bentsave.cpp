@@ -1,5 +1,6 @@
 // Saving a project whose one bent text runs to hundreds of thousands of
-// characters (a 433 KB file of "1," over and over) with the system fonts
+// characters (a 433 KB file of "1," over and over, round its circle some
+// 3,000 times, every character laid out) with the system fonts
 // registered, as the program has them; n is the share of the text kept, in
 // per cent.
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
                    {25, 50, 100},
                    [](long n)
                    {
-                       QFile in(QStringLiteral(KW_TEST_DATA_DIR "/project/long-bent-text.kwrk2"));
+                       QFile in(QStringLiteral(KW_TEST_DATA_DIR "/bench/long-bent-text.kwrk2"));
                        if (!in.open(QIODevice::ReadOnly))
                            std::abort();
                        doc = std::make_unique<Project>();

@@ -48,10 +48,15 @@ set(KW_TEST_ENVIRONMENT
 if(KW_SANITIZE_THREAD)
     # Every report goes to a file of its process in tsan-reports/ and the run
     # goes on; tools/tsan-races.py judges them afterwards by where their two
-    # sides lie (tools/test-threads.sh). Children forked by QProcess exec at
-    # once: the sanitizer need not stop them.
+    # sides lie (tools/test-threads.sh, which runs its planted races with the
+    # same options, read from tsan-options). The longest history the
+    # sanitizer keeps, so that it can restore the stack of an earlier access.
+    # Children forked by QProcess exec at once: the sanitizer need not stop
+    # them.
+    set(KW_TSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=0:exitcode=0:second_deadlock_stack=1:history_size=7:die_after_fork=0")
+    file(WRITE "${CMAKE_BINARY_DIR}/tsan-options" "${KW_TSAN_OPTIONS}\n")
     list(APPEND KW_TEST_ENVIRONMENT
-        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=0:exitcode=0:second_deadlock_stack=1:history_size=4:die_after_fork=0:log_path=${CMAKE_BINARY_DIR}/tsan-reports/report")
+        "TSAN_OPTIONS=${KW_TSAN_OPTIONS}:log_path=${CMAKE_BINARY_DIR}/tsan-reports/report")
 endif()
 
 # kw_add_qt_test(<name> SOURCES ... LIBS ...)

@@ -88,6 +88,9 @@ Shape* SCProTranslator::Import(const char* bytes, qsizetype size)
     version = 0.0f;
     scaleX = 1.0f;
     scaleY = 1.0f;
+    // Where the scale of each axis was last set.
+    qint64 scaleLineX = 0;
+    qint64 scaleLineY = 0;
     auto root = std::make_unique<GroupShape>();
     QXmlStreamReader xml(QByteArray::fromRawData(bytes, size));
     if (xml.readNextStartElement() && xml.name() == u"SignCut")
@@ -106,13 +109,20 @@ Shape* SCProTranslator::Import(const char* bytes, qsizetype size)
                 if (xml.name() == u"Scale")
                 {
                     const QXmlStreamAttributes attrs = xml.attributes();
-                    // A scale no float holds keeps 1.
+                    const bool hasX = attrs.hasAttribute(QStringLiteral("x"));
+                    const bool hasY = attrs.hasAttribute(QStringLiteral("y"));
                     const float x = attrs.value(QStringLiteral("x")).toFloat();
                     const float y = attrs.value(QStringLiteral("y")).toFloat();
-                    if (attrs.hasAttribute(QStringLiteral("x")) && std::isfinite(x))
+                    if (hasX)
+                    {
                         scaleX = x;
-                    if (attrs.hasAttribute(QStringLiteral("y")) && std::isfinite(y))
+                        scaleLineX = xml.lineNumber();
+                    }
+                    if (hasY)
+                    {
                         scaleY = y;
+                        scaleLineY = xml.lineNumber();
+                    }
                     xml.skipCurrentElement();
                 }
                 else if (xml.name() == u"Paths")
@@ -135,6 +145,13 @@ Shape* SCProTranslator::Import(const char* bytes, qsizetype size)
     // Not a SignCut document, or nothing usable in it.
     if (root->ChildCount() == 0)
         return nullptr;
+    if (!std::isfinite(scaleX) || !std::isfinite(scaleY))
+    {
+        // A scale no float holds sizes no path; unscaled they would come in
+        // at a size the file does not give.
+        NoteNumbersTooLarge(std::isfinite(scaleX) ? scaleLineY : scaleLineX);
+        return nullptr;
+    }
     const Point2 scale = AppPrefs::ApplyAxisMirror(Point2(scaleX, scaleY));
     XForm m = root->transform;
     m.Scale(scale.x, scale.y);

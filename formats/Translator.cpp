@@ -42,6 +42,17 @@ bool PointsWellHeld(const PathShape* path)
     return true;
 }
 
+// Every value a path keeps, the handles of its lines too.
+bool ValuesFinite(const PathShape* path)
+{
+    for (const PathVertex& v : path->verts.list)
+    {
+        if (!Finite(v.x) || !Finite(v.y) || !Finite(v.outX) || !Finite(v.outY) || !Finite(v.inX) || !Finite(v.inY))
+            return false;
+    }
+    return true;
+}
+
 // A group is judged by its children; a text by its placement and height,
 // so that no glyph needs laying out here.
 bool Held(Shape* shape)
@@ -59,12 +70,45 @@ bool Held(Shape* shape)
         const float h = static_cast<TextShape*>(shape)->H;
         return FiniteTransform(world) && Finite(h) && Finite(reach) && Finite(h * reach);
     }
-    if (type == ShapeType_Path && PointsWellHeld(static_cast<const PathShape*>(shape)))
-        return true;
+    if (type == ShapeType_Path)
+    {
+        const auto* path = static_cast<const PathShape*>(shape);
+        if (!ValuesFinite(path))
+            return false;
+        if (PointsWellHeld(path))
+            return true;
+    }
     const Rect2& box = shape->GetBounds();
-    return Finite(box.x) && Finite(box.y) && Finite(box.x + box.width) && Finite(box.y + box.height);
+    return Finite(box.x) && Finite(box.y) && Finite(box.width) && Finite(box.height) && Finite(box.x + box.width) &&
+           Finite(box.y + box.height);
 }
 } // namespace
+
+void Translator::NoteNumbersTooLarge(qint64 line)
+{
+    if (m_tooLargeNoted)
+        return;
+    m_tooLargeNoted = true;
+    warnings.append(QStringLiteral("Entities with numbers too large to hold were not imported (the first at line %1)")
+                        .arg(line));
+}
+
+bool Translator::GeometryHeld(Shape* shape)
+{
+    if (!shape)
+        return true;
+    QList<Shape*> work{shape};
+    for (qsizetype i = 0; i < work.size(); ++i)
+    {
+        Shape* s = work.at(i);
+        if (!Held(s))
+            return false;
+        if (s->GetType() == ShapeType_Group)
+            for (Shape* child : static_cast<GroupShape*>(s)->Children())
+                work.append(child);
+    }
+    return true;
+}
 
 qint32 ColorGroupTable::GroupOf(const Shape* shape) const
 {

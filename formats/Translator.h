@@ -107,6 +107,12 @@ public:
     // and deletes it; the user is told once. For readers whose scales and
     // transforms can carry sound numbers past what a float holds.
     void DropUnheldShapes(GroupShape* root);
+    // Whether the shape and every shape below it keep finite coordinates,
+    // handles and bounds in world coordinates.
+    static bool GeometryHeld(Shape* shape);
+    // Tells, once per import, that parts of the file holding numbers no
+    // float holds were left out, the first beginning on `line`.
+    void NoteNumbersTooLarge(qint64 line);
 
     ColorGroupTable colorGroups;
     // What the user should hear of the import (parts of the file refused),
@@ -127,4 +133,6 @@ protected:
 
 private:
     void Unlist(Shape* shape, qint32 group);
+
+    bool m_tooLargeNoted = false;
 };

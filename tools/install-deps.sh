@@ -14,7 +14,7 @@ zbar-tools dmtx-utils python3-opencv fonts-dejavu-core potrace
 libapriltag-dev
 xvfb xauth libxml2-utils socat
 xdotool imagemagick x11-utils x11-xserver-utils xxd
-fontconfig fonts-dejavu-core
+fontconfig fonts-dejavu-core fonts-dejavu-extra
 python3-shapely python3-ezdxf python3-numpy
 librsvg2-tests librsvg2-bin
 adwaita-icon-theme elementary-xfce-icon-theme
@@ -23,6 +23,7 @@ qt6-image-formats-plugins qpdf zstd poppler-utils
 python3-fonttools
 jq
 unzip
+dpkg-dev fakeroot lintian desktop-file-utils shared-mime-info xdg-utils man-db
 "
 
 missing=""

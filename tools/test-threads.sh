@@ -1,10 +1,15 @@
 #!/bin/sh
 # Builds the tests that run work on threads with ThreadSanitizer in its own
-# build folder (build-tsan/) and runs each of them several times. Qt and the
-# other libraries are not built with the sanitizer: tests/tsan.supp leaves
-# out kinds of report lying wholly inside them, and tools/tsan-races.py
-# fails the check on any report whose two sides lie in our code. Not part of
-# .ci/run (it takes long); run it before a change to threaded code lands.
+# build folder (build-tsan/) and runs each of them several times. First the
+# check tests itself: tools/tsan-races.py must judge written reports right,
+# fail each race planted in tests/threadcheck/ and pass its clean twin;
+# the real tests run only when it does. Qt and the other libraries are not
+# built with the sanitizer: tests/tsan.supp leaves out reports on memory
+# they own, and tools/tsan-races.py fails the check on any report with a
+# frame of ours on both sides (unless tests/tsan-reviewed.txt lists it), a
+# lost stack against ours, or our own access against a library's thread.
+# Not part of .ci/run (it takes long); run it before a change to threaded
+# code lands.
 #
 #   tools/test-threads.sh              every thread test, 3 runs each
 #   tools/test-threads.sh tst_a tst_b  only these
@@ -38,13 +43,14 @@ tst_driverthreadend tst_xtool tst_corvane tst_tessivo tst_fabkitilaser
 tst_jczthread tst_jczfield tst_bsldriver tst_bsljobwriter tst_bsllibrary
 tst_dspdrivers tst_dspjobsend tst_dsppackets
 tst_svgpathdata tst_svgimageuse tst_svgiconthemes
+tst_textoutlines
 tst_projectfilecommands tst_autosave tst_documentcontroller tst_filecommands
 tst_bandeddrawing tst_retaineddrawing tst_outlinecache tst_selectiontool
 tst_mainwindowevents tst_mainwindowteardown tst_mainwindowtimers tst_deviceswitch
 tst_serialportswitch tst_commandport tst_singleinstance tst_startup tst_gamecontroller
 tst_macros tst_rotaryframe tst_rotaryslicing tst_panelforms tst_portbox
 tst_controllersettingseditor tst_serialprobe tst_devicediscovery tst_bridgediscovery tst_corvanewifi
-tst_taskqueue tst_cameracap tst_visionframe tst_rtvisionapi tst_rtvisionsource
+tst_taskqueue tst_cameracap tst_visiondevice tst_visionframe tst_rtvisionapi tst_rtvisionsource
 "
 if [ "$#" -gt 0 ]; then
     TESTS="$*"
@@ -54,7 +60,55 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DKW_SANITIZE_THREAD=ON -DKW_SANITIZE=OFF -DKW_WERROR=ON -DKW_BUILD_TESTS=ON \
       -DKW_SHARED_LIBS=ON -DKW_BUILD_BENCH=OFF
 # shellcheck disable=SC2086
-cmake --build "$BUILD" -j "$JOBS" --target $TESTS
+cmake --build "$BUILD" -j "$JOBS" --target kw_planted_races $TESTS
+
+judge() {
+    python3 "$ROOT/tools/tsan-races.py" --reviewed "$ROOT/tests/tsan-reviewed.txt" --build "$BUILD" "$@"
+}
+
+# The check's own test. Each planted race must fail the check and its clean
+# twin pass it; a race whose first side's stack is gone (the shortest
+# history) must be judged unknown.
+selftest=0
+python3 "$ROOT/tests/threadcheck/test_tsan_races.py" || selftest=1
+rm -rf "$BUILD/tsan-selftest"
+for plant in plain-int shared-text write-against-atomic deleted-wait-condition unrelated-hand-offs lost-stack; do
+    options="$(cat "$BUILD/tsan-options")"
+    if [ "$plant" = lost-stack ]; then
+        options="$options:history_size=0"
+    fi
+    for form in race clean; do
+        reports="$BUILD/tsan-selftest/$plant-$form"
+        mkdir -p "$reports"
+        if ! TSAN_OPTIONS="$options:log_path=$reports/report" "$BUILD/tests/kw_planted_races" "$plant" "$form" \
+            > "$reports.out" 2>&1; then
+            echo "test-threads: the planted $plant ($form) did not run through:" >&2
+            cat "$reports.out" >&2
+            selftest=1
+            continue
+        fi
+        judged=0
+        judge "$reports" > "$reports.judged" 2>&1 || judged=1
+        if [ "$form" = race ] && { [ "$judged" -eq 0 ] || ! grep -q "reports fail the run" "$reports.judged"; }; then
+            echo "test-threads: the check passes the planted race $plant:" >&2
+            cat "$reports.judged" >&2
+            selftest=1
+        elif [ "$form" = clean ] && [ "$judged" -ne 0 ]; then
+            echo "test-threads: the check fails the clean twin of $plant:" >&2
+            cat "$reports.judged" >&2
+            selftest=1
+        elif [ "$plant-$form" = lost-stack-race ] && ! grep -q "^ *1  unknown" "$reports.judged"; then
+            echo "test-threads: the lost stack of $plant is not judged unknown:" >&2
+            cat "$reports.judged" >&2
+            selftest=1
+        fi
+    done
+done
+if [ "$selftest" -ne 0 ]; then
+    echo "test-threads: the check's own test failed (reports in $BUILD/tsan-selftest): the real tests were not run" >&2
+    exit 1
+fi
+echo "test-threads: the check fails every planted race and passes every clean twin"
 
 PATTERN="^($(echo $TESTS | tr ' ' '|'))\$"
 cd "$BUILD"
@@ -66,11 +120,10 @@ failed=0
 # per test function is raised to match.
 QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=1800000 ctest -j "$JOBS" -R "$PATTERN" \
     --repeat "until-fail:$RUNS" --timeout 3600 --output-on-failure || failed=1
-# A race with both sides in our code fails the check; reports with one side
-# in Qt or another library are listed to be looked at.
-python3 "$ROOT/tools/tsan-races.py" tsan-reports || failed=1
+# Every report not wholly inside the libraries is listed with its class.
+judge tsan-reports || failed=1
 if [ "$failed" -ne 0 ]; then
-    echo "test-threads: a test failed or a race lies in our code (reports in $BUILD/tsan-reports)" >&2
+    echo "test-threads: a test failed or a report fails the check (reports in $BUILD/tsan-reports)" >&2
     exit 1
 fi
 echo "test-threads: $(echo $TESTS | wc -w) tests, $RUNS runs each, no race in our code"

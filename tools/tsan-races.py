@@ -1,83 +1,394 @@
 #!/usr/bin/env python3
-"""Sorts ThreadSanitizer reports by where their two sides lie.
+"""Judges ThreadSanitizer reports by where the two sides of each lie.
 
-Usage: tsan-races.py <folder of report.<pid> files>
+Usage: tsan-races.py [--reviewed FILE] [--build DIR] [--root DIR] FOLDER...
 
-A side lies in our code when the first frame of its stack outside the
-sanitizer's own runtime is in one of our libraries or programs (libkw_*,
-kw_*, tst_*, Kerfwerks), inline Qt code compiled into them included. Qt,
-GLib, fontconfig, OpenCV and the C library are not built with the
-sanitizer: a report whose two sides both lie in them is theirs alone (the
-order they keep with their own atomics and futexes is unseen). Prints each
-kind of report with a count; exits with 1 when a report has two sides in
-our code.
+FOLDER holds report.<pid> files (the sanitizer's log_path). Qt, GLib,
+OpenCV and the C library are not built with the sanitizer: its stacks show
+our instrumented functions (inline library code compiled into our modules
+included) and, on top, the library function that called an intercepted one
+(malloc, free, memcpy, a pthread call).
+
+A side of a race is judged by every frame of its stack:
+  ours     some frame is in a module of ours: one built in --build (our
+           libraries, programs, tests and fakes), by name without it;
+  library  every frame is in a library;
+  lost     the sanitizer could not restore the stack (or gave none).
+Its access (the first frame outside the sanitizer's runtime) is our own
+when that frame's line is in our sources (under --root, or a path relative
+to the build folder), a library's when it is library code, inline or not.
+A report is then
+  ours             a frame of ours on both sides: fails the run, unless
+                   it matches the reviewed list ("reviewed");
+  unknown          a lost side whose other side is not wholly in a
+                   library: fails the run;
+  one side direct  ours against a side wholly in a library, our own code
+                   making the access: fails the run unless reviewed (our
+                   code touched memory a library's thread touches, and
+                   nothing the sanitizer sees orders the two);
+  one side         ours against a library, library code making the access
+                   on both sides (memory the library handles, ordered by
+                   its own unseen locks and atomics): passes, listed;
+  lost side        a lost side against one wholly in a library: passes,
+                   listed;
+  libraries        both sides wholly in libraries: passes, counted only.
+A report of another kind (a lock, a thread leak, a signal) is judged by
+its stacks (not those of a mutex's or a block's making): ours when one of
+them has a frame of ours, unknown when one is lost, else a library's.
+
+The reviewed list holds one entry a line, "library function | our frame |
+why", fnmatch patterns on function names ("function (module)" to name the
+module as well): a report matches when the access of one side is library
+code matching the library function and a frame of ours on that side (on
+the other side when that one has none of ours) matches our frame.
+
+Prints each class with its count, every report that is not wholly inside
+libraries (grouped, failing ones with their stacks) and the number of lost
+stacks; exits with 1 when a report fails the run.
 """
+import argparse
 import collections
+import fnmatch
 import os
 import re
 import sys
 
+# Modules of ours when no build folder is given.
+OUR_MODULE_PREFIXES = ("libkw_", "kw_", "tst_", "Kerfwerks", "libglyphtint", "glyphtint")
+RUNTIME_MODULES = ("libtsan",)
 
-def ours(module):
-    return module.startswith(("libkw_", "kw_", "tst_", "Kerfwerks"))
+FRAME = re.compile(r"^\s*#(\d+) (.*?) \(([^()\s]*?)(?:\+0x[0-9a-f]+)?\)\s*$")
+LOCATION = re.compile(r" ((?:\S+?:\d+(?::\d+)?)|<null>)$")
+ACCESS = re.compile(r"^(previous )?(atomic )?(write|read) of size \d+ at \S+ by ", re.I)
+LOST = "[failed to restore the stack]"
 
 
-def first_frame(side):
-    for line in side.split("\n"):
-        m = re.match(r"\s+#\d+ (.*) \(([^()]*?)\+0x[0-9a-f]+\)\s*$", line)
-        if not m:
+class Frame:
+    def __init__(self, function, location, module):
+        self.function = function
+        self.location = location
+        self.module = module
+
+    def __str__(self):
+        return "%s (%s)" % (short(self.function), self.module)
+
+
+def short(function):
+    """A function's name without template arguments and parameters, to list
+    reports by: QtPrivate::FunctorCall<...>::call."""
+    if function.startswith("<"):
+        return function
+    out = []
+    depth = 0
+    for i, c in enumerate(function):
+        if c == "<" and not function[:i].endswith(("operator", "operator<")):
+            depth += 1
+            if depth == 1:
+                out.append("<...>")
             continue
-        function, module = m.group(1), os.path.basename(m.group(2))
-        if "libtsan" in module:
+        if c == ">" and depth > 0:
+            depth -= 1
             continue
-        function = re.sub(r" \S+:\d+(:\d+)?$", "", function).replace(" <null>", "")
-        return function[:100], module
+        if depth == 0:
+            out.append(c)
+    text = "".join(out)
+    # The parameters: from the "(" that matches the closing ")" at the end.
+    text = re.sub(r" const$", "", text)
+    if text.endswith(")") and not text.endswith("operator()"):
+        level = 0
+        for i in range(len(text) - 1, -1, -1):
+            level += {")": 1, "(": -1}.get(text[i], 0)
+            if level == 0:
+                if i > 0:
+                    text = text[:i]
+                break
+    return text
+
+
+class Section:
+    """One labelled part of a report: a header line and its stack."""
+
+    def __init__(self, header):
+        self.header = header
+        self.frames = []
+        self.lost = False
+
+    def is_access(self):
+        return bool(ACCESS.match(self.header))
+
+
+class Report:
+    def __init__(self, kind, text, source):
+        self.kind = kind
+        self.text = text
+        self.source = source
+        self.sections = []
+
+
+def parse(text, source=""):
+    """Yields the reports of one log file."""
+    for block in re.split(r"^WARNING: ThreadSanitizer: ", text, flags=re.M)[1:]:
+        body = re.split(r"^SUMMARY: ThreadSanitizer|^={10,}", block, flags=re.M)[0]
+        lines = body.rstrip("\n").split("\n")
+        kind = re.sub(r" \(pid=\d+\)\s*$", "", lines[0]).strip()
+        report = Report(kind, "WARNING: ThreadSanitizer: " + body.rstrip("\n"), source)
+        section = Section("")
+        report.sections.append(section)
+        for line in lines[1:]:
+            stripped = line.strip()
+            if not stripped:
+                continue
+            if stripped == LOST:
+                section.lost = True
+                continue
+            m = FRAME.match(line)
+            if m and line.lstrip().startswith("#"):
+                rest, module = m.group(2), os.path.basename(m.group(3))
+                loc = LOCATION.search(rest)
+                function, location = (rest[: loc.start()], loc.group(1)) if loc else (rest, "<null>")
+                section.frames.append(Frame(function.strip(), location, module))
+                continue
+            section = Section(stripped)
+            report.sections.append(section)
+        report.sections = [s for s in report.sections if s.header or s.frames or s.lost]
+        yield report
+
+
+class Judge:
+    def __init__(self, root, modules):
+        self.root = os.path.realpath(root) + os.sep if root else None
+        self.modules = modules
+
+    def ours(self, frame):
+        if frame.module.startswith(RUNTIME_MODULES):
+            return False
+        if self.modules is not None:
+            return frame.module in self.modules
+        return frame.module.startswith(OUR_MODULE_PREFIXES)
+
+    def our_source(self, frame):
+        """A frame of ours whose line is in our own sources, not in library
+        code compiled into our module (a Qt or C++ library header)."""
+        if not self.ours(frame):
+            return False
+        if frame.location == "<null>":
+            return True
+        path = re.sub(r":\d+(:\d+)?$", "", frame.location)
+        # Relative: compiled from the tree with a base folder (ccache's).
+        if not path.startswith("/"):
+            return True
+        return bool(self.root) and os.path.normpath(path).startswith(self.root)
+
+    def side(self, section):
+        """ours, library or lost."""
+        if section is None or section.lost or not section.frames:
+            return "lost"
+        return "ours" if any(self.ours(f) for f in section.frames) else "library"
+
+    def access_frame(self, section):
+        """The first frame outside the sanitizer's runtime."""
+        for frame in section.frames:
+            if not frame.module.startswith(RUNTIME_MODULES):
+                return frame
+        return None
+
+    def direct(self, section):
+        """Our own code made the access, not library code on our behalf."""
+        frame = self.access_frame(section)
+        return frame is not None and self.our_source(frame)
+
+
+def judged_stacks(report):
+    """The stacks a report other than a race is judged by."""
+    stacks = []
+    leak = report.kind.startswith("thread leak")
+    for s in report.sections:
+        header = s.header.lower()
+        if header.startswith("location is") or re.match(r"mutex \S+ \(.*\) created at", header):
+            continue
+        if header.startswith("thread ") and " created by " in header and not leak:
+            continue
+        if s.frames or s.lost:
+            stacks.append(s)
+    return stacks
+
+
+def classify(judge, report):
+    """(class, the sections judged)."""
+    accesses = [s for s in report.sections if s.is_access()][:2]
+    if accesses:
+        sides = accesses + [None] * (2 - len(accesses))
+        kinds = [judge.side(s) for s in sides]
+        if kinds == ["ours", "ours"]:
+            return "ours", sides
+        if "lost" in kinds:
+            other = kinds[1] if kinds[0] == "lost" else kinds[0]
+            return ("lost side" if other == "library" else "unknown"), sides
+        if "ours" in kinds:
+            mine = sides[kinds.index("ours")]
+            return ("one side direct" if judge.direct(mine) else "one side"), sides
+        return "libraries", sides
+    stacks = judged_stacks(report)
+    kinds = [judge.side(s) for s in stacks]
+    if "ours" in kinds:
+        return "ours", stacks
+    if "lost" in kinds or not stacks:
+        return "unknown", stacks
+    return "libraries", stacks
+
+
+class Entry:
+    def __init__(self, library, ours, why, line):
+        self.library = library
+        self.ours = ours
+        self.why = why
+        self.line = line
+        self.count = 0
+
+
+def read_reviewed(path):
+    entries = []
+    if not path:
+        return entries
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            fields = [p.strip() for p in line.split(" | ")]
+            if len(fields) != 3 or not all(fields):
+                raise SystemExit("%s:%d: want 'library function | our frame | why'" % (path, number))
+            entries.append(Entry(fields[0], fields[1], fields[2], number))
+    return entries
+
+
+def named(frame, pattern):
+    """The frame's function matches; a pattern naming a module as well
+    ("<null> (libQt6Core.so.6)") matches both."""
+    text = "%s (%s)" % (frame.function, frame.module) if " (" in pattern else frame.function
+    return fnmatch.fnmatchcase(text, pattern)
+
+
+def reviewed_entry(judge, entries, sections):
+    known = [s for s in sections if s is not None and not s.lost and s.frames]
+    for entry in entries:
+        for s in known:
+            access = judge.access_frame(s)
+            if access is None or judge.our_source(access) or not named(access, entry.library):
+                continue
+            # Our frame on the library function's side, or on the other
+            # side when that one has none of ours.
+            reach = s.frames if any(judge.ours(f) for f in s.frames) else [f for o in known for f in o.frames]
+            if any(judge.ours(f) and named(f, entry.ours) for f in reach):
+                return entry
     return None
 
 
-def reports(folder):
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), errors="replace") as f:
-            text = f.read()
-        for block in re.split(r"^WARNING: ThreadSanitizer: ", text, flags=re.M)[1:]:
-            yield block
+FAILING = ("ours", "unknown", "one side direct")
+ORDER = ("ours", "unknown", "one side direct", "reviewed", "one side", "lost side", "libraries")
+NAMES = {
+    "ours": "ours on both sides",
+    "unknown": "unknown (a lost stack)",
+    "one side direct": "ours against a library, our access",
+    "reviewed": "ours on both sides, reviewed",
+    "one side": "ours against a library, the library's access",
+    "lost side": "a lost stack against a library",
+    "libraries": "within the libraries",
+}
 
 
-def main():
-    folder = sys.argv[1]
-    kinds = collections.Counter()
-    examples = {}
-    for block in reports(folder):
-        title = block.split("\n", 1)[0].split(" (pid")[0]
-        body = block.split("\nSUMMARY")[0]
-        sides = re.split(r"\n  (?=(?:Previous )?(?:atomic )?(?:[Ww]rite|[Rr]ead) of)", body)[1:3]
-        frames = tuple(first_frame(side.split("\n\n")[0]) for side in sides)
-        in_ours = sum(1 for f in frames if f and ours(f[1]))
-        if not sides:
-            # Reports of another kind (a lock, a signal, a thread leak):
-            # judged by the first frame of their first stack.
-            frame = first_frame(body)
-            in_ours = 2 if frame and ours(frame[1]) else 0
-            frames = (frame,)
-        where = "ours" if in_ours == 2 else ("one side ours" if in_ours == 1 else "libraries")
-        key = (where, title) + frames
-        kinds[key] += 1
-        examples.setdefault(key, block.split("\nSUMMARY")[0])
-    totals = collections.Counter()
-    for key, count in kinds.items():
-        totals[key[0]] += count
-    for where in ("ours", "one side ours"):
-        for key, count in sorted(kinds.items(), key=lambda kv: -kv[1]):
-            if key[0] != where:
-                continue
-            sides = " / ".join("%s (%s)" % f if f else "?" for f in key[2:])
-            print("%5d  %-13s %s: %s" % (count, where, key[1], sides))
-            if where == "ours":
-                print("\n".join("       " + line for line in examples[key].split("\n")[:40]))
-    print("test-threads: %d reports with both sides in our code, %d with one side, %d within the libraries"
-          % (totals["ours"], totals["one side ours"], totals["libraries"]))
-    return 1 if totals["ours"] else 0
+def signature(judge, report, sections):
+    parts = []
+    for s in sections:
+        if s is None or s.lost or not s.frames:
+            parts.append("?")
+            continue
+        access = judge.access_frame(s)
+        mine = next((f for f in s.frames if judge.ours(f)), None)
+        text = str(access) if access else "?"
+        if mine is not None and mine is not access:
+            text += " <- " + str(mine)
+        parts.append(text)
+    return (report.kind,) + tuple(parts)
+
+
+def our_modules(build):
+    """The executables and shared libraries built in the build folder."""
+    names = set()
+    for folder, dirs, files in os.walk(build):
+        dirs[:] = [d for d in dirs if d not in ("CMakeFiles", "tsan-reports", "Testing") and not d.startswith(".")]
+        for name in files:
+            path = os.path.join(folder, name)
+            if ".so" in name or (os.access(path, os.X_OK) and "." not in name):
+                try:
+                    with open(path, "rb") as f:
+                        if f.read(4) == b"\x7fELF":
+                            names.add(name)
+                except OSError:
+                    pass
+    return names
+
+
+def judge_folders(folders, judge, entries, out=sys.stdout):
+    classes = collections.Counter()
+    groups = collections.OrderedDict()
+    lost = 0
+    for folder in folders:
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), errors="replace") as f:
+                text = f.read()
+            for report in parse(text, name):
+                where, sections = classify(judge, report)
+                lost += sum(1 for s in sections if judge.side(s) == "lost")
+                if where in ("ours", "one side direct"):
+                    entry = reviewed_entry(judge, entries, sections)
+                    if entry is not None:
+                        where = "reviewed"
+                        entry.count += 1
+                classes[where] += 1
+                if where == "libraries":
+                    continue
+                key = (where,) + signature(judge, report, sections)
+                group = groups.setdefault(key, [0, report])
+                group[0] += 1
+    for where in ORDER:
+        keys = [k for k in groups if k[0] == where]
+        keys.sort(key=lambda k: -groups[k][0])
+        for key in keys:
+            count, example = groups[key]
+            print("%5d  %-16s %s: %s" % (count, where, key[1], " / ".join(key[2:])), file=out)
+            if where in FAILING:
+                print("       in %s:" % example.source, file=out)
+                print("\n".join("       " + line for line in example.text.split("\n")[:60]), file=out)
+    if entries:
+        print("test-threads: reports by reviewed entry (a report goes to the first that matches):", file=out)
+    for entry in entries:
+        print("%7d  line %d: %s | %s" % (entry.count, entry.line, entry.library, entry.ours), file=out)
+    print("test-threads: reports by class:", file=out)
+    for where in ORDER:
+        print("%7d  %s%s" % (classes[where], NAMES[where], "  (fails the run)" if where in FAILING else ""),
+              file=out)
+    print("test-threads: %d lost stacks" % lost, file=out)
+    failing = sum(classes[w] for w in FAILING)
+    return classes, lost, failing
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("folders", nargs="+")
+    parser.add_argument("--reviewed", help="the reviewed list")
+    parser.add_argument("--build", help="the build folder: its executables and libraries are ours")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        help="the source tree: frames in its files are ours")
+    args = parser.parse_args(argv)
+    modules = our_modules(args.build) if args.build else None
+    judge = Judge(args.root, modules)
+    entries = read_reviewed(args.reviewed)
+    _, _, failing = judge_folders(args.folders, judge, entries)
+    if failing:
+        print("test-threads: %d reports fail the run" % failing)
+    return 1 if failing else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

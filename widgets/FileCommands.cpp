@@ -6,6 +6,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DocumentHooks.h"
@@ -13,6 +14,7 @@
 #include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -214,6 +216,8 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
                                          LeaveReadDocument(made);
                                          if (crashed || progress.stop)
                                              return;
+                                         // The placement reads every outline.
+                                         LayOutTextOutlines(made, &progress.stop);
                                          PlaceReadShape(made, point, centre);
                                          // Hashed here, the geometry costs the window nothing to
                                          // share. After the placement: bounds read the lists.
@@ -293,7 +297,10 @@ bool RunFileReadOnWorker(const QString& name, ReadProgress& progress, const std:
                                                          work();
                                                      }
                                                      ended.store(true);
-                                                     QCoreApplication::postEvent(&loop, new QEvent(QEvent::Quit));
+                                                     // Freed by Qt once delivered on the window's thread.
+                                                     auto* quit = new QEvent(QEvent::Quit);
+                                                     ThreadHandOffRelease(quit);
+                                                     QCoreApplication::postEvent(&loop, quit);
                                                  });
     if (!threaded)
     {

@@ -14,13 +14,43 @@ void FontRegistry::Insert(const KWFont& font)
     ordered.append(font);
 }
 
-KWFont FontRegistry::Find(const QString& name) const
+QString FontRegistry::FamilyOf(const QString& name)
+{
+    if (!name.endsWith(u']'))
+        return name;
+    const qsizetype open = name.lastIndexOf(QLatin1String(" ["));
+    if (open <= 0)
+        return name;
+    return name.left(open);
+}
+
+const KWFont* FontRegistry::SystemEntry(const QString& name) const
 {
     const QString key = Key(name);
-    const auto system = systemFonts.constFind(key);
-    if (system != systemFonts.cend())
-        return system.value();
-    return shxFonts.value(key, KWFont());
+    auto exact = [this](const QString& k) -> const KWFont*
+    {
+        const auto found = systemFonts.constFind(k);
+        if (found != systemFonts.cend())
+            return &found.value();
+        const auto alias = familyKeys.constFind(k);
+        if (alias == familyKeys.cend())
+            return nullptr;
+        const auto first = systemFonts.constFind(alias.value());
+        return first != systemFonts.cend() ? &first.value() : nullptr;
+    };
+    if (const KWFont* f = exact(key))
+        return f;
+    // A name stored with a foundry where this system lists the family
+    // without one, or with other foundries.
+    const QString family = Key(FamilyOf(name));
+    return family != key ? exact(family) : nullptr;
+}
+
+KWFont FontRegistry::Find(const QString& name) const
+{
+    if (const KWFont* system = SystemEntry(name))
+        return *system;
+    return shxFonts.value(Key(name), KWFont());
 }
 
 KWFont FontRegistry::FindShx(const QString& name) const
@@ -30,7 +60,8 @@ KWFont FontRegistry::FindShx(const QString& name) const
 
 KWFont FontRegistry::FindSystem(const QString& name) const
 {
-    return systemFonts.value(Key(name), KWFont());
+    const KWFont* system = SystemEntry(name);
+    return system ? *system : KWFont();
 }
 
 bool FontRegistry::Contains(const QString& name) const
@@ -45,7 +76,7 @@ bool FontRegistry::ContainsShx(const QString& name) const
 
 bool FontRegistry::ContainsSystem(const QString& name) const
 {
-    return systemFonts.contains(Key(name));
+    return SystemEntry(name) != nullptr;
 }
 
 void FontRegistry::ClearShx()
@@ -60,6 +91,7 @@ void FontRegistry::ClearSystem()
 {
     ordered.clear();
     systemFonts.clear();
+    familyKeys.clear();
     for (const KWFont& f : std::as_const(shxFonts))
         ordered.append(f);
 }
@@ -115,6 +147,14 @@ void FontRegistry::RegisterSystemFonts()
         if (prefs && prefs->IsFontHidden(f))
             f.flags |= KWFont::Hidden;
         Insert(f);
+        // The first foundry of a family stands for the family.
+        const QString bareFamily = FamilyOf(f.basename);
+        if (bareFamily != f.basename)
+        {
+            const QString bare = Key(bareFamily);
+            if (!familyKeys.contains(bare))
+                familyKeys.insert(bare, Key(f.basename));
+        }
     }
     Sort();
 }

@@ -13,7 +13,11 @@ class ShxFontFileList;
 // process (GetFontRegistry); GUI thread only.
 //
 // Keys are basenames lower-cased; a system font and an SHX font may share
-// one. Every name argument is lower-cased before use.
+// one. Every name argument is lower-cased before use. The toolkit names a
+// family that several foundries make with its foundry ("Nimbus Sans [urw]");
+// such a system font is also found by its bare family name (the first
+// foundry listed), and a name with a foundry that this system lists without
+// one by the family.
 class FontRegistry
 {
 public:
@@ -47,12 +51,20 @@ public:
 
     const QList<KWFont>& Fonts() const { return ordered; }
     static QString Key(const QString& name) { return name.toLower(); }
+    // The family of a toolkit name: "Nimbus Sans" of "Nimbus Sans [urw]";
+    // a name without a foundry as it is.
+    static QString FamilyOf(const QString& name);
 
     QMap<QString, KWFont> shxFonts;
     QMap<QString, KWFont> systemFonts;
+    // Bare family key -> key of the system font of its first foundry, for
+    // families listed with their foundries.
+    QMap<QString, QString> familyKeys;
     QList<KWFont> ordered;
 
 private:
+    // The system font a name finds, or null.
+    const KWFont* SystemEntry(const QString& name) const;
     void SetHidden(const QString& name, bool isShx, bool hidden);
 };
 

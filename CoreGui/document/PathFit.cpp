@@ -198,6 +198,8 @@ bool PathShape::FitArcs(float tolerance)
     // only when it starts where that one ends.
     auto follows = [this](qint32 p, qint32 before) { return prims.At(p).start == prims.At(before).end; };
 
+    // One list for every run: a run is short and a path has many.
+    CurvePointList pts;
     qint32 i = 0;
     for (;;)
     {
@@ -206,7 +208,9 @@ bool PathShape::FitArcs(float tolerance)
         bool fitted = false;
         if (isLine(i))
         {
-            CurvePointList pts{pos(prims.At(i).start), pos(prims.At(i).end)};
+            pts.clear();
+            pts.append(pos(prims.At(i).start));
+            pts.append(pos(prims.At(i).end));
             Point2 centre;
             float radius = 0.0f;
             float error = 1e23f;

@@ -9,6 +9,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -169,8 +170,8 @@ void TextShape::AppendBentPath(const PathShape& glyphs, const Point2& scale, con
     out.Finish();
 }
 
-void TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin,
-                                     float squeeze)
+double TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin,
+                                       float squeeze)
 {
     const TextFontMetrics m(font);
     const float s = WorldPerPixel();
@@ -220,7 +221,7 @@ void TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, 
             p->BakeTransform(0);
             outline->Append(*p);
         }
-        return;
+        return 0.0;
     }
     const float rho = std::fabs(origin.y - ay - centre.y);
     const float start = dir * (x + xoff);
@@ -230,25 +231,44 @@ void TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, 
     // The advance of the first k + 1 characters, as the whole line measures
     // it, grows by character k with its kerning against the next one:
     // measured on that pair, so the line costs linear time, not one measure
-    // of the line per character.
+    // of the line per character. A line repeats few characters and pairs:
+    // each is measured, and each glyph built, once.
+    QHash<char16_t, double> ownAdvance;
+    QHash<char16_t, double> glyphAdvance;
+    QHash<quint32, double> pairAdvance;
+    QHash<char16_t, QPainterPath> glyphOf;
+    QHash<char16_t, std::shared_ptr<PathShape>> shxGlyphOf;
+    auto own = [&](QChar c)
+    {
+        auto it = ownAdvance.constFind(c.unicode());
+        if (it == ownAdvance.constEnd())
+            it = ownAdvance.insert(c.unicode(), m.HorizontalAdvanceF(QString(c)));
+        return it.value();
+    };
+    auto pair = [&](QChar a, QChar b)
+    {
+        const quint32 key = (quint32(a.unicode()) << 16) | b.unicode();
+        auto it = pairAdvance.constFind(key);
+        if (it == pairAdvance.constEnd())
+            it = pairAdvance.insert(key, m.HorizontalAdvanceF(QString(a) + b));
+        return it.value();
+    };
+    auto width = [&](QChar c)
+    {
+        auto it = glyphAdvance.constFind(c.unicode());
+        if (it == glyphAdvance.constEnd())
+            it = glyphAdvance.insert(c.unicode(), m.HorizontalAdvanceF(c));
+        return it.value();
+    };
     double prefix = 0.0;
     const qsizetype n = line.size();
-    float firstTheta = 0.0f;
     for (qsizetype k = 0; k < n; ++k)
     {
         const QChar c = line[k];
-        prefix += k + 1 < n ? m.HorizontalAdvanceF(line.mid(k, 2)) - m.HorizontalAdvanceF(line.mid(k + 1, 1))
-                            : m.HorizontalAdvanceF(line.mid(k, 1));
+        prefix += k + 1 < n ? pair(c, line[k + 1]) - own(line[k + 1]) : own(c);
         const float adv = float(prefix) * s * q;
-        const float cw = (float(m.HorizontalAdvanceF(c)) + LS / 100.0f * layoutSize) * s * q;
+        const float cw = (float(width(c)) + LS / 100.0f * layoutSize) * s * q;
         const float theta = (dir * adv - dir * cw / 2.0f + start) * g / r0;
-        // Past a full turn the characters would lie on those before them,
-        // over and over for a long text: like the end of a path, the end of
-        // the circle leaves the rest out.
-        if (k == 0)
-            firstTheta = theta;
-        else if (!(std::fabs(theta - firstTheta) < 2.0f * Pi))
-            break;
         const Point2 anchor = up ? Point2(centre.x + std::sin(theta) * rho, centre.y - std::cos(theta) * rho)
                                  : Point2(centre.x + std::sin(theta) * rho, centre.y + std::cos(theta) * rho);
         // Glyph pixels (y down) scaled by s, centred on the character and
@@ -261,18 +281,27 @@ void TextShape::LayoutBentCharacters(const QString& line, const Point2& centre, 
                              XForm::FromTranslation(anchor);
         if (!font.IsShx())
         {
-            QPainterPath glyph;
-            glyph.addText(0.0, 0.0, font.font, QString(c));
-            AppendPainterPath(glyph, Point2(s, s), charXf);
+            auto it = glyphOf.constFind(c.unicode());
+            if (it == glyphOf.constEnd())
+            {
+                QPainterPath glyph;
+                glyph.addText(0.0, 0.0, font.font, QString(c));
+                it = glyphOf.insert(c.unicode(), glyph);
+            }
+            AppendPainterPath(it.value(), Point2(s, s), charXf);
         }
         else
         {
-            std::unique_ptr<PathShape> p(font.shx.BuildTextPath(QString(c)));
+            std::shared_ptr<PathShape>& built = shxGlyphOf[c.unicode()];
+            if (!built)
+                built.reset(font.shx.BuildTextPath(QString(c)));
+            std::unique_ptr<PathShape> p(static_cast<PathShape*>(built->Clone()));
             p->SetTransform(XForm(s, 0.0f, 0.0f, -s, 0.0f, 0.0f) * charXf);
             p->BakeTransform(0);
             outline->Append(*p);
         }
     }
+    return prefix * double(s) * double(q);
 }
 
 void TextShape::LayoutOnPath()

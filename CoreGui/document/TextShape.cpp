@@ -4,6 +4,7 @@
 #include "CoreGui/document/ParametricShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/TextLayout.h"
+#include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/document/VariableText.h"
 #include "CoreGui/geometry/ShapeOffsetter.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
@@ -13,10 +14,66 @@
 #include <QDateTime>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 bool InteractivePreview = false;
+
+namespace
+{
+// A line lays out the characters that start within this many ems of the
+// layout size from its start, whatever that size: at 4096 pixels the font
+// engine stops laying out a line soon after 2^24 pixels, where a float's
+// steps pass a pixel, and at 100 pixels (older files) it would go on.
+constexpr double MaxLineEms = 4096.0;
+
+QString WithinLineReach(const QString& line, const KWFont& font, float layoutSize)
+{
+    const double reach = MaxLineEms * double(layoutSize);
+    const TextFontMetrics m(font);
+    double advance = 0.0;
+    for (qsizetype k = 0; k < line.size(); ++k)
+    {
+        // A pair of surrogates is one character.
+        if (advance >= reach && !line.at(k).isLowSurrogate())
+            return line.left(k);
+        advance += m.HorizontalAdvanceF(line.at(k));
+    }
+    return line;
+}
+
+// Leaves out the whole contours from the first one that uses a vertex at
+// or past the limit.
+void KeepVerticesWithin(PathShape& path, qsizetype limit)
+{
+    if (path.VertexCount() <= limit)
+        return;
+    QList<PathPrim>& prims = path.prims.list;
+    const qsizetype n = prims.size();
+    qsizetype kept = 0;
+    qint32 highest = -1;
+    for (qsizetype p = 0; p < n;)
+    {
+        const qint32 first = prims.at(p).start;
+        qint32 top = std::max(first, prims.at(p).end);
+        qsizetype q = p;
+        while (q + 1 < n && prims.at(q).end != first && prims.at(q + 1).start == prims.at(q).end)
+        {
+            ++q;
+            top = std::max(top, prims.at(q).end);
+        }
+        if (top >= limit)
+            break;
+        highest = std::max(highest, top);
+        p = q + 1;
+        kept = p;
+    }
+    prims.resize(kept);
+    path.verts.list.resize(highest + 1);
+    path.InvalidateGeometry();
+}
+} // namespace
 
 TextShape::TextShape()
 {
@@ -404,6 +461,10 @@ void TextShape::BuildOutline()
     outline = std::make_unique<PathShape>();
     outline->layer = layer;
 
+    // A bent line longer than two turns of its circle lies on itself lap
+    // over lap; uniting such a pile costs about the square of its laps (a
+    // long text would take hours), so it is left unwelded.
+    bool piled = false;
     if (pathShape)
     {
         LayoutOnPath();
@@ -432,38 +493,53 @@ void TextShape::BuildOutline()
         lineCount = qint32(lines.size());
         for (qint32 i = 0; i < lineCount; ++i)
         {
-            QString line = lines[i];
+            // A bent line places its characters one by one, each upright on
+            // its circle; a line the font engine lays out in one piece stops
+            // where that engine stops.
+            const bool perCharacter = bendActive && !BendDistort;
+            const QString line = perCharacter ? lines[i] : WithinLineReach(lines[i], font, layoutSize);
             float squeeze = 1.0f;
             const Point2 o = LineOrigin(line, i, -1, squeeze);
-            if (bendActive && !BendDistort)
+            // How far along its baseline circle a bent line runs.
+            double along = 0.0;
+            if (perCharacter)
             {
-                LayoutBentCharacters(line, bendCentre, o, squeeze);
-                continue;
+                along = LayoutBentCharacters(line, bendCentre, o, squeeze);
             }
-            if (bendActive)
-                line = WithinOneTurn(line, std::fabs(bendCentre.y - o.y), squeeze);
-            if (!font.IsShx())
+            else if (!font.IsShx())
             {
                 QPainterPath glyphs;
                 glyphs.addText(0.0, 0.0, font.font, line);
                 const XForm m(squeeze, 0.0f, 0.0f, 1.0f, o.x, o.y);
                 if (bendActive)
+                {
+                    along = glyphs.boundingRect().width() * double(s) * double(squeeze);
                     AppendBentPainterPath(glyphs, scale, m, o.y, bendCentre);
+                }
                 else
+                {
                     AppendPainterPath(glyphs, scale, m);
-                continue;
+                }
             }
-            std::unique_ptr<PathShape> p(font.shx.BuildTextPath(line));
-            p->SetTransform(XForm(squeeze * scale.x, 0.0f, 0.0f, -scale.y, o.x, o.y));
-            p->BakeTransform(0);
-            if (bendActive)
-                AppendBentPath(*p, Point2(1.0f, 1.0f), XForm::Identity, o.y, bendCentre);
             else
-                outline->Append(*p);
+            {
+                std::unique_ptr<PathShape> p(font.shx.BuildTextPath(line));
+                p->SetTransform(XForm(squeeze * scale.x, 0.0f, 0.0f, -scale.y, o.x, o.y));
+                p->BakeTransform(0);
+                if (bendActive)
+                    AppendBentPath(*p, Point2(1.0f, 1.0f), XForm::Identity, o.y, bendCentre);
+                else
+                    outline->Append(*p);
+            }
+            const double turn = 2.0 * 3.14159265358979 * std::fabs(double(bendCentre.y) - double(o.y));
+            if (bendActive && along > 2.0 * turn)
+                piled = true;
         }
     }
 
-    WeldOutline();
+    if (!piled)
+        WeldOutline();
+    KeepVerticesWithin(*outline, MaxTextOutlineVertices());
 
     outline->cutOrder = cutOrder;
     outline->powerScale = powerScale;
@@ -485,24 +561,6 @@ void TextShape::BuildOutline()
             BendPY = 0.0f;
         }
     }
-}
-
-QString TextShape::WithinOneTurn(const QString& line, float radius, float squeeze)
-{
-    // Bent past a full turn, a line would lie on itself, over and over for a
-    // long text: the characters that start beyond the turn are left out.
-    const double turn = 2.0 * 3.14159265358979 * double(radius) / (double(WorldPerPixel()) * double(squeeze));
-    if (!(turn > 0.0))
-        return line;
-    const TextFontMetrics m(font);
-    double advance = 0.0;
-    for (qsizetype k = 0; k < line.size(); ++k)
-    {
-        if (advance >= turn)
-            return line.left(k);
-        advance += m.HorizontalAdvanceF(line.at(k));
-    }
-    return line;
 }
 
 void TextShape::WeldOutline()

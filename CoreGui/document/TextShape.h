@@ -104,11 +104,10 @@ public:
                                float baselineY, const Point2& centre);
     void AppendBentPath(const PathShape& glyphs, const Point2& scale, const XForm& m, float baselineY,
                         const Point2& centre);
-    // Upright characters along the arc.
-    void LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin, float squeeze);
-    // The first characters of a line bent on a circle of `radius` whose
-    // advances start within one turn.
-    QString WithinOneTurn(const QString& line, float radius, float squeeze);
+    // Upright characters along the arc; how far along its baseline circle
+    // the line runs (world units).
+    double LayoutBentCharacters(const QString& line, const Point2& centre, const Point2& origin,
+                                float squeeze);
     // The whole text along the outline of pathShape; fills charFrames.
     void LayoutOnPath();
 

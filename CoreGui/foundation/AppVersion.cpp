@@ -6,6 +6,9 @@
 
 #include <exception>
 
+#ifndef KW_VERSION_TEXT
+#error "KW_VERSION_TEXT names the version (the project's, in CMakeLists.txt)"
+#endif
 #ifndef KW_BUILD_HASH
 #define KW_BUILD_HASH ""
 #endif
@@ -70,7 +73,7 @@ AppVersion AppVersion::Current()
 
 QString AppVersion::VersionText()
 {
-    return QStringLiteral("2.0.03");
+    return QStringLiteral(KW_VERSION_TEXT);
 }
 
 QString AppVersion::ChannelName()

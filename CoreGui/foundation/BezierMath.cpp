@@ -1015,6 +1015,18 @@ int AppendArcAsBeziers(const Point2& centre, float radius, float startAngle, flo
     return int(list.size() / 4);
 }
 
+namespace
+{
+// Point2::Length of a - b, here where the fits call it for every point.
+inline float DistanceOf(const Point2& a, const Point2& b)
+{
+    const float x = a.x - b.x;
+    const float y = a.y - b.y;
+    const float sq = x * x + y * y;
+    return double(sq) < 1e-11 ? 0.0f : std::sqrt(sq);
+}
+} // namespace
+
 float FitCircleToPoints(const CurvePointList& pts, Point2* centre, float* radius, float* error)
 {
     const qsizetype n = pts.size();
@@ -1044,13 +1056,13 @@ float FitCircleToPoints(const CurvePointList& pts, Point2* centre, float* radius
     {
         float sum = 0.0f;
         for (const Point2& p : pts)
-            sum += (c - p).Length();
+            sum += DistanceOf(c, p);
         rad = sum / float(n);
         for (qsizetype i = 0; i < n; ++i)
         {
-            err = std::max(err, std::fabs((c - pts[i]).Length() - rad));
+            err = std::max(err, std::fabs(DistanceOf(c, pts[i]) - rad));
             if (i + 1 < n)
-                err = std::max(err, std::fabs((c - (pts[i] + pts[i + 1]) * 0.5f).Length() - rad));
+                err = std::max(err, std::fabs(DistanceOf(c, (pts[i] + pts[i + 1]) * 0.5f) - rad));
         }
         fit = err;
         if (err >= 1e23f)

@@ -9,12 +9,14 @@
 
 void ThreadHandOffRelease(const void* key)
 {
-    __tsan_release(const_cast<void*>(key));
+    if (key)
+        __tsan_release(const_cast<void*>(key));
 }
 
 void ThreadHandOffAcquire(const void* key)
 {
-    __tsan_acquire(const_cast<void*>(key));
+    if (key)
+        __tsan_acquire(const_cast<void*>(key));
 }
 
 namespace

@@ -6,8 +6,11 @@
 // Code of ours that hands data over such a way marks the hand-over, keyed by
 // an address both sides know, so that such a build judges it by the
 // ordering it really has: the handing side releases before it posts, emits
-// or ends, the taking side acquires before it acts. Every call does nothing
-// in other builds.
+// or ends, the taking side acquires before it acts. The key is the object or
+// event handed over, never one address for many hand-overs: an acquire is
+// ordered after every earlier release of its key, so a shared key would hide
+// a race between unrelated ones. A null key marks nothing. Every call does
+// nothing in other builds.
 
 class QThread;
 

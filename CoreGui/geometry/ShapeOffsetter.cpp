@@ -163,6 +163,7 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
     clipper.ArcTolerance = arcTolerance;
     clipper.MiterLimit = 10.0;
 
+    largestSweep = 0;
     const bool repeat = repeatUntilEmpty;
     // Rings only vanish when they shrink, and a step below one library unit
     // would make rings without end (each as costly as the first): any such
@@ -203,9 +204,14 @@ void ShapeOffsetter::Compute(bool coarseMode, bool fitCurvesMode)
         try
         {
             if (contours.empty())
+            {
+                largestSweep = std::max(largestSweep, sweptTogether);
                 clipper.Execute(solution, delta);
+            }
             else
+            {
                 OffsetSeparately(solution, delta);
+            }
         }
         catch (const std::exception& e)
         {
@@ -463,10 +469,12 @@ void ShapeOffsetter::Prepare()
         }
         AddShapeContours(copy);
     }
+    sweptTogether = 0;
     if (contours.size() < size_t(SeparateFrom))
     {
         for (const Contour& contour : contours)
             clipper.AddPath(contour.points, contour.join, contour.end);
+        sweptTogether = qsizetype(contours.size());
         contours.clear();
     }
 }
@@ -520,7 +528,7 @@ void ShapeOffsetter::AddShapeContours(Shape* shape)
     }
 }
 
-void ShapeOffsetter::OffsetSeparately(ClipperLib::Paths& solution, double delta) const
+void ShapeOffsetter::OffsetSeparately(ClipperLib::Paths& solution, double delta)
 {
     // How far an offset contour may reach beyond its box: a mitred corner
     // goes furthest. Boxes that far apart on either side never meet.
@@ -534,6 +542,7 @@ void ShapeOffsetter::OffsetSeparately(ClipperLib::Paths& solution, double delta)
         gap);
     for (const std::vector<qsizetype>& group : groups)
     {
+        largestSweep = std::max(largestSweep, qsizetype(group.size()));
         ClipperLib::ClipperOffset part(clipper.MiterLimit, clipper.ArcTolerance);
         for (qsizetype i : group)
             part.AddPath(contours[size_t(i)].points, contours[size_t(i)].join, contours[size_t(i)].end);

@@ -88,8 +88,11 @@ public:
 
     // From this many contours on, contours whose offsets cannot meet are
     // offset apart, group by group: the library's sweep costs each contour
-    // the others it passes, so one long line of glyphs costs its square.
-    static constexpr qsizetype SeparateFrom = 64;
+    // the others it passes, so one line of glyphs costs the square of its
+    // length, a line of a few words too.
+    static constexpr qsizetype SeparateFrom = 16;
+    // The most contours one sweep of the library took in the last Compute.
+    qsizetype largestSweep = 0;
 
 private:
     struct Contour
@@ -101,7 +104,9 @@ private:
     };
     // The contours of many inputs, kept instead of `clipper` (SeparateFrom).
     std::vector<Contour> contours;
-    void OffsetSeparately(ClipperLib::Paths& solution, double delta) const;
+    // The contours handed to `clipper` when they are not kept apart.
+    qsizetype sweptTogether = 0;
+    void OffsetSeparately(ClipperLib::Paths& solution, double delta);
     // The trees of many inputs instead of `tree`, one for each group of
     // contours that may hold one another, and their nodes by contour.
     std::vector<std::unique_ptr<PathTree>> groupTrees;

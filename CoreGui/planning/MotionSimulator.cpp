@@ -3,6 +3,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/laser/Protocol.h"
+#include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
@@ -211,6 +212,31 @@ void MotionSimulator::LoadLink(Protocol* driver, const QByteArray& jobText)
         return;
     linkBaud = baud;
     linkAheadBytes = std::max(0, ahead);
+}
+
+void MotionSimulator::LoadJob(const CutBuilder* plan, const DeviceRecord* device, Protocol* driver,
+                              const JobOptions& options, const Point2& start, const QByteArray& jobText,
+                              QList<qint32>* sources)
+{
+    job.clear();
+    if (sources)
+        sources->clear();
+    if (plan)
+    {
+        for (qsizetype i = 0; i < plan->output.size(); ++i)
+        {
+            Shape* entry = plan->output.at(i);
+            if (!entry || entry->GetType() != ShapeType_Path)
+                continue;
+            job.append(SimJobItem{static_cast<PathShape*>(entry), entry->layer});
+            if (sources)
+                sources->append(qint32(i));
+        }
+    }
+    LoadDeviceSettings(device);
+    LoadDriverSettings(driver, options);
+    LoadLink(driver, jobText);
+    jobStart = start;
 }
 
 std::vector<qint32> MotionSimulator::MotionLineBytes(const QByteArray& jobText)

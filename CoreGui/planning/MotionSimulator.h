@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class CutBuilder;
 class CutSetting;
 class PathShape;
 class Protocol;
@@ -88,6 +89,14 @@ public:
     // network link, a driver without a baud rate or a text without moves
     // leaves the link out.
     void LoadLink(Protocol* driver, const QByteArray& jobText);
+    // A planned job as Start times it: the device's settings, the driver's
+    // planner and job end, the link `jobText` (the driver's text of the
+    // plan) streams over, the plan's path entries (their indexes in the
+    // plan's output list go to `sources`) and the start point. The
+    // Preview's time and the one handed to the driver come from here.
+    void LoadJob(const CutBuilder* plan, const DeviceRecord* device, Protocol* driver,
+                 const JobOptions& options, const Point2& start, const QByteArray& jobText,
+                 QList<qint32>* sources = nullptr);
     // The bytes each motion line of a job's text takes on the link, its
     // newline included, in order; the lines before a motion line that
     // carry no motion (modes, the laser's switching) are counted with it.

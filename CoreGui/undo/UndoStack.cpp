@@ -214,12 +214,10 @@ QString UndoStack::GetRedoName() const
 
 void UndoStack::Clear()
 {
-    if (m_undo.IsEmpty() && m_redo.IsEmpty())
-        return;
+    // No events: closing the project tells the window once the document is
+    // gone.
     m_undo.Clear();
     m_redo.Clear();
-    // The Undo and Redo commands must not go on offering the steps.
-    SendChanged();
 }
 
 void UndoStack::ClearRedo()

@@ -42,7 +42,7 @@ public:
     QString GetUndoName() const;
     QString GetRedoName() const;
 
-    void Clear();      // both lists, and tells the window; open groups are left alone
+    void Clear();      // both lists, no events; open groups are left alone
     void ClearRedo();
     bool DropNewestOfType(int typeId);
 

@@ -8,18 +8,19 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "app/canvas/OutlineCache.h"
 #include "app/canvas/PaintRecording.h"
 #include "app/canvas/tools/UITool.h"
-#include "camera/capture/ThreadHandOff.h"
 
 #include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -117,6 +118,23 @@ struct CanvasBandWork
 
 namespace
 {
+// A task for a band thread. The pool's own locks order its run after its
+// start, unseen by a thread-sanitizer build: marked for it, keyed by the task.
+class BandTask : public QRunnable
+{
+public:
+    explicit BandTask(std::function<void()> task) : m_task(std::move(task)) { ThreadHandOffRelease(this); }
+
+    void run() override
+    {
+        ThreadHandOffAcquire(this);
+        m_task();
+    }
+
+private:
+    std::function<void()> m_task;
+};
+
 // Draws parts until none is left; `draw` draws `n` parts from `first`.
 template <typename Draw> void TakeParts(CanvasBandWork& work, const Draw& draw)
 {
@@ -314,16 +332,7 @@ void EditWindow::LetGoOfRecording(CanvasBandWork& work)
 
 void EditWindow::RunOnBandThread(std::function<void()> task)
 {
-    // The pool's own locks order the task after this call, unseen by a
-    // thread-sanitizer build: marked for it.
-    std::function<void()> run = [task = std::move(task)]
-    {
-        ThreadHandOffAcquire();
-        task();
-    };
-    QThreadPool& pool = BandThreads();
-    ThreadHandOffRelease();
-    pool.start(std::move(run));
+    BandThreads().start(new BandTask(std::move(task)));
 }
 
 int EditWindow::FinishBands(CanvasBandWork& work)

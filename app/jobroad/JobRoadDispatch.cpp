@@ -587,18 +587,10 @@ void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAct
             WriteJobLog(QString());
         if (driver->CanSendGCode())
         {
-            MotionSimulator simulator;
-            simulator.LoadDeviceSettings(device);
-            simulator.LoadDriverSettings(driver, options);
             // A serial link may not carry the lines as fast as the head
             // runs them.
-            simulator.LoadLink(driver, data);
-            for (Shape* entry : std::as_const(builder->output))
-            {
-                if (entry && entry->GetType() == ShapeType_Path)
-                    simulator.job.append(SimJobItem{static_cast<PathShape*>(entry), entry->layer});
-            }
-            simulator.jobStart = origin;
+            MotionSimulator simulator;
+            simulator.LoadJob(builder, device, driver, options, origin, data);
             driver->SetEstimatedJobTime(float(simulator.Run()));
         }
         if (jobSendTap)
@@ -627,9 +619,15 @@ void JobRoad::RunJobAction(QList<Shape*>& shapes, const Rect2& jobBounds, JobAct
     else if (action == JobAction::Preview)
     {
         m_window.JobBusy() = true;
+        // The Preview times the job as Start does: over a serial link that
+        // takes the job's own text.
+        qint32 baud = 0;
+        qint32 ahead = 0;
+        if (driver->CanSendGCode() && driver->GetStreamLink(baud, ahead))
+            driver->GenerateCuts(*builder, options, data, false);
         PreviewDialog preview(previewParent ? previewParent : Parent());
         preview.setWindowFlag(Qt::Window, true);
-        preview.SetJob(builder, origin, options);
+        preview.SetJob(builder, origin, options, data);
         const int result = m_window.RunModalDialog(&preview);
         m_window.JobBusy() = false;
         const JobAction requested = preview.requestedAction;

@@ -208,8 +208,14 @@ QString CheckForUpdatesDialog::ChangeLogShown(const QByteArray& text, const QStr
     bool over = false;
     while (position < size)
     {
-        const qsizetype end = text.indexOf('\n', position);
-        const qsizetype next = end < 0 ? size : end + 1;
+        // A line ends at a line feed, a carriage return or the pair of both,
+        // as Markdown reads it.
+        qsizetype end = position;
+        while (end < size && text.at(end) != '\n' && text.at(end) != '\r')
+            ++end;
+        qsizetype next = end < size ? end + 1 : size;
+        if (end < size && text.at(end) == '\r' && next < size && text.at(next) == '\n')
+            ++next;
         if (lines + 1 > MaxChangeLogLines || next > MaxChangeLogBytes)
         {
             over = true;

@@ -35,6 +35,8 @@ public:
     void ApplyPrefsFile(const QString& path);
     // Asks for a file (and, with `ask`, before overwriting) and applies it.
     void ImportPrefsFromFile(bool ask);
+    // The window's values into the preferences, then "prefs.ini" with a backup.
+    void SaveWindowValues();
 
 public slots:
     void on_actionImport_Prefs_triggered();
@@ -46,9 +48,6 @@ public slots:
     void on_actionEdit_Hotkeys_triggered();
 
 private:
-    // The window's values into the preferences, then "prefs.ini" with a backup.
-    void SaveWindowValues();
-
     PrefsCommandsWindow& window;
 };
 

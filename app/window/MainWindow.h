@@ -211,6 +211,10 @@ public:
     void PostPrefsSetup();
     void UpdateUnitLabels();
     void SaveViewValues();
+    // Writes the preferences once the events of this turn of the event loop
+    // are handled: a burst of changes makes one write.
+    void SavePreferencesSoon();
+    bool prefsSavePending = false;
 
     // --- members ---
     Ui_MainWindow* ui = nullptr;

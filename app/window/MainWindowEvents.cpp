@@ -4,6 +4,7 @@
 #include "app/edit/EditCommands.h"
 #include "app/layers/LayerList.h"
 #include "app/shell/HelpCommands.h"
+#include "app/shell/PrefsCommands.h"
 #include "app/window/MainWindow.h"
 
 #include "app/device/DeviceController.h"
@@ -43,6 +44,7 @@
 #include <QMimeData>
 #include <QMutexLocker>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 
 #include <cmath>
@@ -112,6 +114,18 @@ bool MainWindow::event(QEvent* e)
         WindowActivated();
         return QMainWindow::event(e);
     }
+    if (type == QEvent::ChildPolished)
+    {
+        // The tab bars of tabbed panels, which the window makes as panels
+        // join: on a narrow column their titles scroll instead of shrinking
+        // to a letter and dots.
+        if (auto* bar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(e)->child()))
+        {
+            bar->setElideMode(Qt::ElideNone);
+            bar->setUsesScrollButtons(true);
+        }
+        return QMainWindow::event(e);
+    }
     // An event of the program's that the window does not handle is not
     // reported as handled (the base class would take every user type).
     // Events that arrive before the status bar, the last of the widgets the
@@ -157,6 +171,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         UpdateUnitLabels();
         SaveViewValues();
         UpdateWindowTitle(true);
+        SavePreferencesSoon();
         break;
     case LaserEvent_SaveStartupPrefs:
         GetStartupPrefs().SaveToFile(StartupPrefs::FilePath());
@@ -178,6 +193,8 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         canvas->update();
         UpdateWindowTitle(true);
         SetDocumentActionsEnabled(project != nullptr);
+        // A replaced document has a history of its own (none after a close).
+        UpdateUndoRedoActions();
         m_layerList->RefreshCutSettingsList();
         UpdateJobButtons();
         {
@@ -289,6 +306,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
     }
     case LaserEvent_DisplayPrefsApplied:
         SaveViewValues();
+        SavePreferencesSoon();
         break;
     case LaserEvent_LaserPositionSet:
         toolClockStart = clock->MonotonicMs();
@@ -343,6 +361,22 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
         // elsewhere.
         break;
     }
+}
+
+void MainWindow::SavePreferencesSoon()
+{
+    if (prefsSavePending)
+        return;
+    prefsSavePending = true;
+    // Deferred to the end of this turn only: a kill a moment later still
+    // finds the change on the disk.
+    QTimer::singleShot(0, this,
+                       [this]
+                       {
+                           prefsSavePending = false;
+                           if (GetAppPrefs() && m_prefsCommands)
+                               m_prefsCommands->SaveWindowValues();
+                       });
 }
 
 void MainWindow::WindowActivated()

@@ -1,6 +1,6 @@
 #include "camera/capture/HTTPVisionSource.h"
 
-#include "camera/capture/ThreadHandOff.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -239,7 +239,7 @@ void HTTPVisionWorker::stop()
     stopMode(streamMode);
     Abort();
     modeGenerators.clear();
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit finished();
 }
 
@@ -268,7 +268,7 @@ void HTTPVisionWorker::stopMode(int device_mode)
 
 void HTTPVisionWorker::requestSettings()
 {
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit cameraSettings(VisionCameraSettings());
 }
 
@@ -289,7 +289,7 @@ void HTTPVisionWorker::frameChanged(QImage image)
     data->size = image.size();
     data->image = image;
     data->ref = data.get();
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit frameReady(streamMode, VisionFrame(std::move(data)));
 }
 
@@ -387,7 +387,7 @@ void HTTPVisionDeviceSource::CreateKWIPCamera(const QString& id, const QString& 
                 worker->modes.AddMode(i, size, QStringLiteral("JPG"), fps, true);
                 ++i;
             }
-            ThreadHandOffRelease();
+            ThreadHandOffRelease(worker);
             emit worker->started(&worker->modes);
         };
         return r;
@@ -411,7 +411,7 @@ void HTTPVisionDeviceSource::CreateHTTPCamera(const QString& id, const QString& 
                 return;
             worker->modeGenerators[0] = CreateFrameGenerator(interval, url, 0);
             worker->modes.AddMode(0, first.size(), format, fps, true);
-            ThreadHandOffRelease();
+            ThreadHandOffRelease(worker);
             emit worker->started(&worker->modes);
         };
         return r;

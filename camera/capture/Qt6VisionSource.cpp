@@ -1,7 +1,6 @@
 #include "camera/capture/Qt6VisionSource.h"
 
 #include "CoreGui/foundation/ThreadHandOff.h"
-#include "camera/capture/ThreadHandOff.h"
 
 #include <QCameraFormat>
 #include <QDebug>
@@ -297,7 +296,7 @@ void Qt6VisionWorker::start()
         if (formats[i] == now)
             current = i;
     FillQt6Modes(modes, Records(formats), current);
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit started(&modes);
 }
 
@@ -312,7 +311,7 @@ void Qt6VisionWorker::stop()
     captureSession = nullptr;
     delete camera;
     camera = nullptr;
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit finished();
 }
 
@@ -359,7 +358,7 @@ void Qt6VisionWorker::requestSettings()
     if (!camera || !m_controls)
         return;
     const VisionCameraSettings settings = Qt6ControlSettings(*m_controls);
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit cameraSettings(settings);
 }
 
@@ -384,7 +383,7 @@ void Qt6VisionWorker::frameChanged(const QVideoFrame& qframe)
     // The picture is made only when someone asks, from a copy of its own.
     const QVideoFrame copy = qframe;
     data->toImage = [copy](VisionFrameData*) { return copy.toImage(); };
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit frameReady(streamMode, VisionFrame(std::move(data)));
 }
 

@@ -2,7 +2,6 @@
 
 #include "CoreGui/foundation/ThreadHandOff.h"
 #include "camera/capture/PlaneConversion.h"
-#include "camera/capture/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -98,7 +97,7 @@ struct RTSourceLink
         std::lock_guard<std::mutex> guard(lock);
         if (!source)
             return;
-        ThreadHandOffRelease();
+        ThreadHandOffRelease(source);
         QMetaObject::invokeMethod(source, "groupChanged", Qt::QueuedConnection, Q_ARG(QString, id),
                                   Q_ARG(bool, active));
     }
@@ -131,7 +130,8 @@ bool RTVisionWorker::event(QEvent* e)
 {
     if (e->type() != RTFrameEvent::Type)
         return VisionWorker::event(e);
-    ThreadHandOffAcquire();
+    // Ordered after its post: the event's address was released then and is
+    // acquired as the event is delivered.
     auto* frame = static_cast<RTFrameEvent*>(e);
     HandleFrame(frame->mode, frame->format, frame->size, frame->planes, std::move(frame->hold));
     return true;
@@ -164,7 +164,7 @@ void RTVisionWorker::HandleFrame(int mode, const QString& format, QSize size, co
     { return KeepBuffer(PlanesToImage(code, planes, size), code, hold); };
     data->toMat = [planes, size, code, hold](VisionFrameData*) { return PlanesToMat(code, planes, size); };
     m_out[hold->ref] = hold;
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit frameReady(mode, VisionFrame(std::move(data)));
 }
 
@@ -210,7 +210,7 @@ void RTVisionWorker::emit_modes()
                           std::stable_sort(modes.modes.begin(), modes.modes.end(),
                                            [](const CameraMode* a, const CameraMode* b)
                                            { return PixelCount(a) > PixelCount(b); });
-                          ThreadHandOffRelease();
+                          ThreadHandOffRelease(this);
                           emit started(&modes);
                       });
 }
@@ -285,7 +285,7 @@ void RTVisionWorker::stopStream(bool finish)
     switch (streamState)
     {
     case Idle:
-        ThreadHandOffRelease();
+        ThreadHandOffRelease(this);
         emit finished();
         break;
     case Stopping:
@@ -317,7 +317,7 @@ void RTVisionWorker::Stopped(int mode)
     }
     qDebug() << "VISION_WINRT: finished camera stream" << mode;
     streamState = Idle;
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit finished();
 }
 
@@ -328,7 +328,7 @@ void RTVisionWorker::requestSettings()
     RT_getCameraSettings(id, streamMode,
                          [this](VisionCameraSettings settings)
                          {
-                             ThreadHandOffRelease();
+                             ThreadHandOffRelease(this);
                              emit cameraSettings(settings);
                          });
 }

@@ -1,7 +1,6 @@
 #include "camera/capture/TaskQueue.h"
 
 #include "CoreGui/foundation/ThreadHandOff.h"
-#include "camera/capture/ThreadHandOff.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -38,7 +37,7 @@ void TaskThread::run()
     job->error = error;
     job->elapsed = elapsed;
     job->done.store(true, std::memory_order_release);
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit resultReady(result, error, elapsed);
 }
 
@@ -97,7 +96,9 @@ void TaskQueue::RunNow(TaskWork work, TaskCompletion completion)
 
 bool TaskQueue::event(QEvent* e)
 {
-    ThreadHandOffAcquire();
+    // The thread's end (and its job's outcome) comes with its finished
+    // signal: released by the thread under its own address.
+    ThreadHandOffAcquire(&m_thread);
     return QObject::event(e);
 }
 

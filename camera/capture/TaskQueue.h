@@ -90,7 +90,7 @@ public:
     // No job running and none waiting.
     bool IsIdle() const;
 
-    // The worker thread's end arrives here; see ThreadHandOff.h.
+    // The worker thread's end arrives here; see CoreGui/foundation/ThreadHandOff.h.
     bool event(QEvent* e) override;
 
 private:

@@ -1,6 +1,6 @@
 #include "camera/capture/VisionDevice.h"
 
-#include "camera/capture/ThreadHandOff.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -13,12 +13,6 @@ VisionWorker::VisionWorker(QObject* parent) : QObject(parent) {}
 
 VisionWorker::~VisionWorker() = default;
 
-bool VisionWorker::event(QEvent* e)
-{
-    ThreadHandOffAcquire();
-    return QObject::event(e);
-}
-
 void VisionWorker::accepted(void* ref)
 {
     Q_UNUSED(ref);
@@ -30,7 +24,7 @@ void VisionWorker::accepted(void* ref)
 
 void VisionWorker::requestSettings()
 {
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(this);
     emit cameraSettings(VisionCameraSettings());
 }
 
@@ -50,14 +44,14 @@ void VisionStreamer::Stop()
 bool VisionWorkerLink::Queue(const char* slot)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(m_worker.data());
     return m_worker && QMetaObject::invokeMethod(m_worker.data(), slot, Qt::QueuedConnection);
 }
 
 bool VisionWorkerLink::QueueInt(const char* slot, int value)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(m_worker.data());
     return m_worker &&
            QMetaObject::invokeMethod(m_worker.data(), slot, Qt::QueuedConnection, Q_ARG(int, value));
 }
@@ -65,7 +59,7 @@ bool VisionWorkerLink::QueueInt(const char* slot, int value)
 bool VisionWorkerLink::QueueAccepted(void* ref)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(m_worker.data());
     return m_worker &&
            QMetaObject::invokeMethod(m_worker.data(), "accepted", Qt::QueuedConnection, Q_ARG(void*, ref));
 }
@@ -73,7 +67,7 @@ bool VisionWorkerLink::QueueAccepted(void* ref)
 bool VisionWorkerLink::QueueSettings(const VisionCameraSettings& settings)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    ThreadHandOffRelease();
+    ThreadHandOffRelease(m_worker.data());
     return m_worker && QMetaObject::invokeMethod(m_worker.data(), "updateSettings", Qt::QueuedConnection,
                                                  Q_ARG(VisionCameraSettings, settings));
 }
@@ -99,7 +93,8 @@ VisionDevice::~VisionDevice()
 
 bool VisionDevice::event(QEvent* e)
 {
-    ThreadHandOffAcquire();
+    if (worker)
+        ThreadHandOffAcquire(worker);
     return QObject::event(e);
 }
 
@@ -115,7 +110,7 @@ void VisionDevice::Start(StartedFn onStarted)
             return;
         if (workerThread && worker->thread() != workerThread)
         {
-            ThreadHandOffRelease();
+            ThreadHandOffRelease(worker);
             worker->moveToThread(workerThread);
         }
         connect(worker, &VisionWorker::started, this, &VisionDevice::workerStarted, Qt::UniqueConnection);

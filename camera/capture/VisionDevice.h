@@ -32,9 +32,9 @@ public:
     // The camera is present (sources clear it when the camera goes away).
     virtual bool isAvailable() = 0;
 
-    // Queued calls arrive here; see ThreadHandOff.h. Back ends call
-    // ThreadHandOffRelease() before they emit.
-    bool event(QEvent* e) override;
+    // Calls queued to a worker release the worker's address before they go
+    // (its events acquire it as they are delivered); back ends release it as
+    // well before they emit, and the device acquires it (ThreadHandOff.h).
 
     // Frames handed out and not yet accepted. Written on the worker's
     // thread; the diagnostics dump reads it from the GUI thread.
@@ -150,7 +150,8 @@ public:
     void RequestWorkerSettings();
     void UpdateWorkerSettings(const VisionCameraSettings& settings);
 
-    // The worker's queued signals arrive here; see ThreadHandOff.h.
+    // The worker's queued signals arrive here: acquires the worker's
+    // address, which the worker released before it emitted.
     bool event(QEvent* e) override;
 
     // This device's line of the camera dump; empty when it has no open

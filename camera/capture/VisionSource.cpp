@@ -1,7 +1,6 @@
 #include "camera/capture/VisionSource.h"
 
 #include "CoreGui/foundation/ThreadHandOff.h"
-#include "camera/capture/ThreadHandOff.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -28,21 +27,19 @@ public:
             return;
         }
         moveToThread(home);
-        ThreadHandOffRelease();
-        // The call's delivery reads this disposal before dispose runs.
-        ThreadHandOffRelease(static_cast<const QObject*>(this));
+        // The worker's home thread takes the worker over with this call and
+        // hands its end back as the call returns.
+        const ThreadHandOffCall call(this);
         QMetaObject::invokeMethod(this, "dispose", Qt::BlockingQueuedConnection);
-        ThreadHandOffAcquire();
     }
 
 private slots:
     void dispose()
     {
-        ThreadHandOffAcquire();
+        const ThreadHandOffScope handOff(this);
         if (m_stopFirst)
             m_worker->stop();
         delete m_worker;
-        ThreadHandOffRelease();
     }
 
 private:

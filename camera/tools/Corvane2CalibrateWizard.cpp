@@ -61,7 +61,7 @@ Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent)
     page->layout()->addWidget(text);
     addPage(page);
 
-    page = CorvanePage("wizardPage5", new CorvaneEnterPage(this));
+    page = CorvanePage("wizardPage5", new CorvaneEnterCalibratePage(this));
     page->layout()->addWidget(
         CorvanePicture("label_6", ":/res/corvane/Calibration_Lineart_05.png", 745, 365, false, page));
     page->layout()->addWidget(CorvaneText(
@@ -99,6 +99,16 @@ Corvane2CalibrateWizard::Corvane2CalibrateWizard(QWidget* parent)
 }
 
 Corvane2CalibrateWizard::~Corvane2CalibrateWizard() = default;
+
+QString Corvane2CalibrateWizard::DetectedText() const
+{
+    return tr("Corvane detected. You are ready to start the calibration process.");
+}
+
+QString Corvane2CalibrateWizard::NotDetectedText() const
+{
+    return tr("Corvane not detected. Ensure it is turned on and connected via USB.");
+}
 
 void Corvane2CalibrateWizard::ShowStoredOffset(float offset)
 {

@@ -7,6 +7,21 @@ class QDoubleSpinBox;
 class QLabel;
 struct DeviceRecord;
 
+// The Corvane 2 calibration's data-entry page: entered, both reading boxes
+// show the device's stored offset; left forward, their mean is stored.
+class CorvaneEnterCalibratePage : public QWizardPage
+{
+    Q_OBJECT
+
+public:
+    explicit CorvaneEnterCalibratePage(QWidget* parent = nullptr) : QWizardPage(parent) {}
+
+    void initializePage() override { device = CorvaneCalibrateWizard::EnterReadingPage(wizard()); }
+    bool validatePage() override { return CorvaneCalibrateWizard::LeaveReadingPage(wizard(), device); }
+
+    DeviceRecord* device = nullptr; // not owned
+};
+
 // The focus calibration of the Corvane 2: burns a focus pattern (rising Z)
 // on a calibration card and stores the user's reading as the device's
 // "CalibrationZOffset". The window's calibration command writes it to the
@@ -44,6 +59,8 @@ private:
     // their mean.
     void ShowStoredOffset(float offset) override;
     void StoreReading(DeviceRecord* record) override;
+    QString DetectedText() const override;
+    QString NotDetectedText() const override;
     void ShowComputed();
 
     bool m_offsetStored = false;

@@ -35,7 +35,7 @@ Corvane3CalibrateWizard::Corvane3CalibrateWizard(QWidget* parent)
         CorvaneText("label_5", tr("Press the function button to start the calibration"), true, true, page));
     addPage(page);
 
-    page = CorvanePage("wizardPage4", new CorvaneEnterPage(this));
+    page = CorvanePage("wizardPage4", new Corvane3EnterCalibratePage(this));
     page->layout()->addWidget(
         CorvanePicture("label_6", ":/res/corvane/CPro_FocusCard.jpg", 597, 365, false, page));
     page->layout()->addWidget(
@@ -55,6 +55,16 @@ Corvane3CalibrateWizard::Corvane3CalibrateWizard(QWidget* parent)
 }
 
 Corvane3CalibrateWizard::~Corvane3CalibrateWizard() = default;
+
+QString Corvane3CalibrateWizard::DetectedText() const
+{
+    return tr("Corvane detected. You are ready to start the calibration process.");
+}
+
+QString Corvane3CalibrateWizard::NotDetectedText() const
+{
+    return tr("Corvane not detected. Ensure it is turned on and connected via USB.");
+}
 
 void Corvane3CalibrateWizard::ShowStoredOffset(float offset)
 {

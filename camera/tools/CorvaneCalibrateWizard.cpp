@@ -4,17 +4,18 @@
 #include <QDoubleSpinBox>
 #include <QTimerEvent>
 
-void CorvaneEnterPage::initializePage()
+DeviceRecord* CorvaneCalibrateWizard::EnterReadingPage(QWizard* pageWizard)
 {
-    auto* owner = qobject_cast<CorvaneCalibrateWizard*>(wizard());
-    device = owner ? owner->device : nullptr;
-    if (owner)
-        owner->ShowStoredOffset(CorvaneStoredOffset(device));
+    auto* owner = qobject_cast<CorvaneCalibrateWizard*>(pageWizard);
+    if (!owner)
+        return nullptr;
+    owner->ShowStoredOffset(CorvaneStoredOffset(owner->device));
+    return owner->device;
 }
 
-bool CorvaneEnterPage::validatePage()
+bool CorvaneCalibrateWizard::LeaveReadingPage(QWizard* pageWizard, DeviceRecord* device)
 {
-    auto* owner = qobject_cast<CorvaneCalibrateWizard*>(wizard());
+    auto* owner = qobject_cast<CorvaneCalibrateWizard*>(pageWizard);
     if (owner && device)
         owner->StoreReading(device);
     return true;
@@ -70,5 +71,5 @@ void CorvaneCalibrateWizard::timerEvent(QTimerEvent* event)
 
 void CorvaneCalibrateWizard::CheckConnection()
 {
-    ShowCorvaneLinkState(this, lblConnectStatus, detected, statusShown);
+    ShowCorvaneLinkState(this, lblConnectStatus, DetectedText(), NotDetectedText(), detected, statusShown);
 }

@@ -7,22 +7,6 @@ class QDoubleSpinBox;
 class QLabel;
 struct DeviceRecord;
 
-// The data-entry page of a Corvane focus calibration: entered, it takes the
-// wizard's device and has the wizard show the stored offset; left forward,
-// it has the wizard store the reading.
-class CorvaneEnterPage : public QWizardPage
-{
-    Q_OBJECT
-
-public:
-    explicit CorvaneEnterPage(QWidget* parent = nullptr) : QWizardPage(parent) {}
-
-    void initializePage() override;
-    bool validatePage() override;
-
-    DeviceRecord* device = nullptr; // not owned
-};
-
 // What the Corvane 2 and Pro focus calibrations share: the device whose
 // "CalibrationZOffset" they store, the connection page with its link watch
 // (a 250 ms timer), the wizard's size, style and background, and the boxes
@@ -39,6 +23,12 @@ public:
     // the reading boxes, and the reading into `record`.
     virtual void ShowStoredOffset(float offset) = 0;
     virtual void StoreReading(DeviceRecord* record) = 0;
+
+    // What the data-entry pages of both models do. Entered: the device of
+    // the page's wizard, whose boxes now show its stored offset. Left
+    // forward: the reading goes into `device`.
+    static DeviceRecord* EnterReadingPage(QWizard* pageWizard);
+    static bool LeaveReadingPage(QWizard* pageWizard, DeviceRecord* device);
 
     DeviceRecord* device = nullptr; // not owned; set by the caller
 
@@ -58,6 +48,11 @@ protected:
     static QDoubleSpinBox* ReadingBox(const char* name, QWidget* parent);
 
     void timerEvent(QTimerEvent* event) override;
+
+    // The status line's two texts, each model's in its own translation
+    // context.
+    virtual QString DetectedText() const = 0;
+    virtual QString NotDetectedText() const = 0;
 
 private:
     bool detected = true;

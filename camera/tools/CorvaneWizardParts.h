@@ -70,7 +70,8 @@ inline QWizardPage* CorvanePage(const char* name, QWizardPage* page)
 // driver's connection is open, and the status line says so. The text is
 // rewritten only when the state changes, so the coarse timer can call this
 // freely.
-inline void ShowCorvaneLinkState(QWizard* wizard, QLabel* status, bool& detected, bool& statusShown)
+inline void ShowCorvaneLinkState(QWizard* wizard, QLabel* status, const QString& detectedText,
+                                 const QString& notDetectedText, bool& detected, bool& statusShown)
 {
     if (wizard->currentId() != 0)
         return;
@@ -85,16 +86,13 @@ inline void ShowCorvaneLinkState(QWizard* wizard, QLabel* status, bool& detected
             detected = true;
             if (next)
                 next->setEnabled(true);
-            status->setText(QCoreApplication::translate(
-                "CorvaneCalibrateWizard",
-                "Corvane detected. You are ready to start the calibration process."));
+            status->setText(detectedText);
         }
     }
     else if (detected || !statusShown)
     {
         detected = false;
-        status->setText(QCoreApplication::translate(
-            "CorvaneCalibrateWizard", "Corvane not detected. Ensure it is turned on and connected via USB."));
+        status->setText(notDetectedText);
         if (next)
             next->setEnabled(false);
     }

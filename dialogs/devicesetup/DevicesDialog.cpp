@@ -131,6 +131,8 @@ void DevicesDialogForm::setupUi(QDialog* dialog)
     {
         auto* b = new QPushButton(groupBox_2);
         b->setObjectName(QLatin1String(name));
+        // Return after one of them goes to OK, never to the button again.
+        b->setAutoDefault(false);
         if (wide)
             b->setMinimumSize(100, 30);
         else
@@ -158,12 +160,14 @@ void DevicesDialogForm::setupUi(QDialog* dialog)
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     pbImportPrefs = new QPushButton(dialog);
     pbImportPrefs->setObjectName(QStringLiteral("pbImportPrefs"));
+    pbImportPrefs->setAutoDefault(false);
     horizontalLayout->addWidget(pbImportPrefs);
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     buttonBox = new QDialogButtonBox(dialog);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     buttonBox->setOrientation(Qt::Horizontal);
     buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttonBox->button(QDialogButtonBox::Ok)->setDefault(true);
     horizontalLayout->addWidget(buttonBox);
     verticalLayout_3->addLayout(horizontalLayout);
 

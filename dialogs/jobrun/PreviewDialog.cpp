@@ -284,10 +284,11 @@ SimulationWidget* PreviewDialog::View() const
     return form->widget;
 }
 
-void PreviewDialog::SetJob(CutBuilder* plan, const Point2& start, const JobOptions& options)
+void PreviewDialog::SetJob(CutBuilder* plan, const Point2& start, const JobOptions& options,
+                           const QByteArray& jobText)
 {
     SimulationWidget* view = form->widget;
-    view->SetJob(plan, start, true, options);
+    view->SetJob(plan, start, true, options, jobText);
     stepCount = view->StepCount();
     form->hsProgress->setMaximum(stepCount);
     form->hsProgress->setPageStep(stepCount / 100);

@@ -33,7 +33,8 @@ public:
     explicit PreviewDialog(QWidget* parent = nullptr);
     ~PreviewDialog() override;
 
-    void SetJob(CutBuilder* plan, const Point2& start, const JobOptions& options = JobOptions());
+    void SetJob(CutBuilder* plan, const Point2& start, const JobOptions& options = JobOptions(),
+                const QByteArray& jobText = QByteArray());
 
     // Results, read after the dialog was accepted.
     bool startFromHereRequested = false;

@@ -110,25 +110,11 @@ SimulationWidget::SimulationWidget(QWidget* parent) : QWidget(parent)
     timer.start(100, Qt::CoarseTimer, this);
 }
 
-void SimulationWidget::SetJob(CutBuilder* newPlan, const Point2& start, bool fit, const JobOptions& options)
+void SimulationWidget::SetJob(CutBuilder* newPlan, const Point2& start, bool fit, const JobOptions& options,
+                              const QByteArray& jobText)
 {
     plan = newPlan;
-    simulator.job.clear();
-    itemSources.clear();
-    if (plan)
-    {
-        for (qsizetype i = 0; i < plan->output.size(); ++i)
-        {
-            Shape* shape = plan->output.at(i);
-            if (!shape || shape->GetType() != ShapeType_Path)
-                continue;
-            simulator.job.append({static_cast<PathShape*>(shape), shape->layer});
-            itemSources.append(qint32(i));
-        }
-    }
-    simulator.LoadDeviceSettings(GetCurrentDevice());
-    simulator.LoadDriverSettings(GetCurrentProtocol(), options);
-    simulator.jobStart = start;
+    simulator.LoadJob(plan, GetCurrentDevice(), GetCurrentProtocol(), options, start, jobText, &itemSources);
     QElapsedTimer clock;
     clock.start();
     simulator.Run();

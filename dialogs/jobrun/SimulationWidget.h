@@ -45,9 +45,11 @@ public:
     // is not finite counts as 0.
     static qint32 StepCountOf(double totalSeconds);
 
-    // Simulates the plan's path entries from `start`; `fit` frames the job
-    // anew (the first job is always framed).
-    void SetJob(CutBuilder* plan, const Point2& start, bool fit, const JobOptions& options = JobOptions());
+    // Simulates the plan's path entries from `start` as Start times them,
+    // over the serial link `jobText` (the driver's text of the plan) takes;
+    // `fit` frames the job anew (the first job is always framed).
+    void SetJob(CutBuilder* plan, const Point2& start, bool fit, const JobOptions& options = JobOptions(),
+                const QByteArray& jobText = QByteArray());
 
     void SetInvert(bool on);
     void SetShowTraversals(bool on);

@@ -204,7 +204,9 @@ void CopyAlongPathDialog::UpdatePreview()
     const double L = path->ComputeLength(&path->transform) - startDistance;
     const bool rotate = cbRotateCopies->isChecked();
     const bool increment = cbIncVariableText->isChecked();
-    const bool scaling = cbScaleCopies->isChecked() && cbScaleCopies->isEnabled();
+    // Spacing mode scales every copy by the factor itself, though the box
+    // can only be changed while a count is chosen.
+    const bool scaling = cbScaleCopies->isChecked();
     const double s = sbScale->value() / 100.0;
     const bool countMode = rbCopies->isChecked();
     int n = 0;

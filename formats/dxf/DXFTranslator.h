@@ -185,6 +185,8 @@ private:
     // A new shape takes its number, is filed under the current colour and
     // counted against the limit; false (shape deleted) past the limit.
     bool TakeShape(Shape* shape);
+    // Puts an entity's shape into the container; a shape with a value no
+    // float holds is withdrawn and told of instead.
     void Append(Shape* shape);
     void Withdraw(Shape* shape);
 
@@ -263,9 +265,9 @@ private:
     qint64 m_shapesMade = 0;
     bool m_limitNoted = false;
     bool m_rangeNoted = false;
-    bool m_unheldNoted = false;
     // Where the entity being read begins, and how far the lines were counted.
     qint64 m_entityStart = 0;
+    QByteArrayView m_entityName;
     qint64 m_countedTo = 0;
     qint64 m_countedLines = 1;
     QMap<QByteArray, DXFBlock*> m_blocks;

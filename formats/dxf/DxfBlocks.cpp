@@ -173,9 +173,7 @@ void DXFTranslator::ReadInsert()
         Place(copy, insertion, scaleX, scaleY, rotation);
         // Scales that blow the block up past what a float holds, through its
         // own inserts too, leave it out.
-        const Rect2 box = copy->GetBounds();
-        if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.x + box.width) ||
-            !std::isfinite(box.y + box.height))
+        if (!GeometryHeld(copy))
         {
             delete copy;
             NoteUnheldValue(QStringLiteral("INSERT"));

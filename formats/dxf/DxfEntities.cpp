@@ -100,17 +100,22 @@ void DXFTranslator::CloseByPosition(PathShape* path)
 
 void DXFTranslator::AddBulgeArc(const Point2& p1, const Point2& p2, double bulge, PathShape* path, bool mirrored)
 {
-    const Point2 mid = (p1 + p2) * 0.5f;
-    const double h = double((p1 - p2).Length()) * 0.5;
+    // In double: the squares of far points would leave a float's range and
+    // turn the arc into a line.
+    const double midX = (double(p1.x) + double(p2.x)) * 0.5;
+    const double midY = (double(p1.y) + double(p2.y)) * 0.5;
+    const double h = std::hypot(double(p1.x) - midX, double(p1.y) - midY);
     // Coinciding points span no arc.
     if (!(h > 0.0))
         return;
     const double s = std::fabs(bulge) * h;
     const double radius = (s * s + h * h) / (2.0 * s);
-    const Point2 u = (p1 - mid).Normalized();
+    const double ux = (double(p1.x) - midX) / h;
+    const double uy = (double(p1.y) - midY) / h;
     const bool ccw = (bulge < 0.0) == mirrored;
-    const Point2 n = ccw ? Point2(-u.y, u.x) : Point2(u.y, -u.x);
-    const Point2 c = mid - n * float(radius - s);
+    const double nx = ccw ? -uy : uy;
+    const double ny = ccw ? ux : -ux;
+    const Point2 c(float(midX - nx * (radius - s)), float(midY - ny * (radius - s)));
     const double a0 = std::atan2(double(p1.y - c.y), double(p1.x - c.x));
     double sweep = std::atan2(double(p2.y - c.y), double(p2.x - c.x)) - a0;
     if (ccw && sweep <= 0.0)
@@ -389,7 +394,8 @@ void DXFTranslator::ReadEllipse()
     Point2 m(float(mx * unitScale), float(my * unitScale));
     if (mirrored)
         m.y = -m.y;
-    const float a = m.Length();
+    // In double: the squares of a long axis would leave a float's range.
+    const float a = float(std::hypot(double(m.x), double(m.y)));
     const float b = a * float(ratio);
     if (!(a > 0.0f) || !std::isfinite(a) || !std::isfinite(b))
         return;

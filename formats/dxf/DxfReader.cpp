@@ -516,6 +516,7 @@ void DXFTranslator::ReadEntities(bool blockMode)
         if (code != 0)
             continue;
         m_entityStart = pairStart;
+        m_entityName = value;
         if (value == "ENDSEC")
             break;
         if (progress && (++entities & 255) == 0 &&
@@ -637,6 +638,15 @@ bool DXFTranslator::TakeShape(Shape* shape)
 
 void DXFTranslator::Append(Shape* shape)
 {
+    // Sound numbers can still add up past what a float holds (a far centre
+    // and a long radius): such an entity is left out like a number no float
+    // holds.
+    if (!GeometryHeld(shape))
+    {
+        Withdraw(shape);
+        NoteUnheldValue(ToText(m_entityName));
+        return;
+    }
     m_container->AddChild(shape, false);
 }
 
@@ -656,11 +666,7 @@ void DXFTranslator::NoteUnheldValue(const QString& entity)
 {
     const qint64 line = LineAt(m_entityStart);
     Log(QStringLiteral("%1 with a number no float holds skipped, line %2").arg(entity).arg(line));
-    if (m_unheldNoted)
-        return;
-    m_unheldNoted = true;
-    warnings.append(QStringLiteral("Entities with numbers too large to hold were not imported (the first at line %1)")
-                        .arg(line));
+    NoteNumbersTooLarge(line);
 }
 
 qint64 DXFTranslator::LineAt(qint64 offset)

@@ -336,7 +336,15 @@ void Nesting::Run(const QList<Shape*>& shapes)
 
     // 6, 7: the page, and the wait for it.
     m_ui->CopyToClipboard(QDir::toNativeSeparators(fileName));
-    m_ui->OpenUrl(page);
+    // Without a browser nothing shows the page: waiting for it would wait
+    // for nothing.
+    if (!m_ui->OpenUrl(page))
+    {
+        m_ui->ShowWarning(
+            Tr("Nesting"),
+            Tr("The nesting page could not be opened in a web browser:\n%1").arg(page.toDisplayString()));
+        return;
+    }
     m_ui->ShowInfo(
         Tr("Waiting for nesting..."),
         Tr("The filename to import has been copied to the Clipboard.  Click OK when nesting is complete."));

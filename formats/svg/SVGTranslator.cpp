@@ -131,6 +131,16 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     depthNoted = false;
     shapesMade = 0;
     limitNoted = false;
+    openElements.clear();
+    referencesRead.clear();
+    referenceReads = 0;
+    unplacedUses = 0;
+    copyShapesMade = 0;
+    copyShapeLimit =
+        std::max(minCopyShapes,
+                 qint64(std::min<double>(double(std::max<qsizetype>(size, 0)) * double(copyShapesPerByte),
+                                         double(maxShapes))));
+    copyLimitNoted = false;
 
     SvgDocument doc;
     QString error;
@@ -203,10 +213,24 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     // place in the colour table: grown once rather than step by step.
     styles.reserve(doc.NodeCount());
     colorGroups.Reserve(doc.NodeCount());
+    // A use of the root reaches itself.
+    openElements.insert(root);
     ReadDefs(root, QColor());
     ReadChildren(root, documentTransform, group.get(), QColor());
     if (stopped)
         return nullptr;
+    if (unplacedUses > 0)
+    {
+        const QString text =
+            QCoreApplication::translate(
+                "SVGTranslator",
+                "%1 clones (use elements) were not placed: they name no element of the file, "
+                "or the element they name holds them")
+                .arg(unplacedUses);
+        if (DebugLogEnabled)
+            qDebug().noquote() << "SVG import:" << text;
+        warnings.append(text);
+    }
     // Lengths, scales and transforms that each read as numbers can still
     // multiply past what a float holds.
     DropUnheldShapes(group.get());
@@ -411,68 +435,81 @@ void SVGTranslator::ReadChildren(const SvgNode* element, const XForm& parentXf, 
             stopped = true;
             return;
         }
-        const QString& name = child->name;
-        if (name == u"style")
+        if (child->name == u"style")
         {
             ReadStyleSheet(child->AllText());
             continue;
         }
-        const bool drawn = name == u"path" || name == u"g" || name == u"switch" || name == u"rect" ||
-                           name == u"circle" || name == u"ellipse" || name == u"line" || name == u"polygon" ||
-                           name == u"polyline" || name == u"text" || name == u"image" || name == u"use" ||
-                           name == u"svg";
-        if (!drawn && name != u"clipPath" && name != u"symbol")
-            continue; // skipped with its whole subtree
-        if (drawn)
-        {
-            // A clip region takes its children's outlines whatever their
-            // opacity.
-            if (clipBuilding > 0 ? DeclaredValue(child, u"display") == QLatin1String("none")
-                                 : HidesSubtree(child))
-                continue;
-        }
-        const qsizetype before = parent ? parent->ChildCount() : 0;
-        if (name == u"path")
-            ReadPath(child, parentXf, parent, colour);
-        else if (name == u"g" || name == u"switch")
-            ReadGroup(child, parentXf, parent, colour, true);
-        else if (name == u"rect")
-            ReadRect(child, parentXf, parent, colour);
-        else if (name == u"circle")
-            ReadCircle(child, parentXf, parent, colour);
-        else if (name == u"ellipse")
-            ReadEllipse(child, parentXf, parent, colour);
-        else if (name == u"line")
-            ReadLine(child, parentXf, parent, colour);
-        else if (name == u"polygon")
-            ReadPolyline(child, parentXf, parent, colour, true);
-        else if (name == u"polyline")
-            ReadPolyline(child, parentXf, parent, colour, false);
-        else if (name == u"text")
-            ReadText(child, parentXf, parent, colour);
-        else if (name == u"image")
-            ReadImage(child, parentXf, parent, colour);
-        else if (name == u"use")
-            ReadUse(child, parentXf, parent, colour);
-        else if (name == u"clipPath")
-        {
-            // Drawn only where it clips: read like a definition, never
-            // placed.
-            if (clipBuilding == 0)
-            {
-                const bool was = inDefinitions;
-                inDefinitions = true;
-                ReadGroup(child, parentXf, nullptr, colour, false);
-                inDefinitions = was;
-            }
-        }
-        else if (name == u"svg")
-            ReadNestedSvg(child, parentXf, parent);
-        else if (name == u"symbol")
-            ReadSymbol(child, colour);
-        if (drawn && parent && clipBuilding == 0 && name != u"image" && parent->ChildCount() > before)
-            ApplyClipPath(child, ElementTransform(child, parentXf), parent, before);
+        ReadElement(child, parentXf, parent, colour);
     }
+}
+
+void SVGTranslator::ReadElement(const SvgNode* child, const XForm& parentXf, GroupShape* parent,
+                                const QColor& colour)
+{
+    const QString& name = child->name;
+    const bool drawn = name == u"path" || name == u"g" || name == u"switch" || name == u"rect" ||
+                       name == u"circle" || name == u"ellipse" || name == u"line" || name == u"polygon" ||
+                       name == u"polyline" || name == u"text" || name == u"image" || name == u"use" ||
+                       name == u"svg";
+    if (!drawn && name != u"clipPath" && name != u"symbol")
+        return; // skipped with its whole subtree
+    if (drawn)
+    {
+        // A clip region takes its children's outlines whatever their
+        // opacity.
+        if (clipBuilding > 0 ? DeclaredValue(child, u"display") == QLatin1String("none")
+                             : HidesSubtree(child))
+            return;
+    }
+    // While an element that a use can name is read, a use that reaches it
+    // reaches itself.
+    const bool named = child->HasAttr(u"id");
+    if (named)
+        openElements.insert(child);
+    const qsizetype before = parent ? parent->ChildCount() : 0;
+    if (name == u"path")
+        ReadPath(child, parentXf, parent, colour);
+    else if (name == u"g" || name == u"switch")
+        ReadGroup(child, parentXf, parent, colour, true);
+    else if (name == u"rect")
+        ReadRect(child, parentXf, parent, colour);
+    else if (name == u"circle")
+        ReadCircle(child, parentXf, parent, colour);
+    else if (name == u"ellipse")
+        ReadEllipse(child, parentXf, parent, colour);
+    else if (name == u"line")
+        ReadLine(child, parentXf, parent, colour);
+    else if (name == u"polygon")
+        ReadPolyline(child, parentXf, parent, colour, true);
+    else if (name == u"polyline")
+        ReadPolyline(child, parentXf, parent, colour, false);
+    else if (name == u"text")
+        ReadText(child, parentXf, parent, colour);
+    else if (name == u"image")
+        ReadImage(child, parentXf, parent, colour);
+    else if (name == u"use")
+        ReadUse(child, parentXf, parent, colour);
+    else if (name == u"clipPath")
+    {
+        // Drawn only where it clips: read like a definition, never
+        // placed.
+        if (clipBuilding == 0)
+        {
+            const bool was = inDefinitions;
+            inDefinitions = true;
+            ReadGroup(child, parentXf, nullptr, colour, false);
+            inDefinitions = was;
+        }
+    }
+    else if (name == u"svg")
+        ReadNestedSvg(child, parentXf, parent);
+    else if (name == u"symbol")
+        ReadSymbol(child, colour);
+    if (drawn && parent && clipBuilding == 0 && name != u"image" && parent->ChildCount() > before)
+        ApplyClipPath(child, ElementTransform(child, parentXf), parent, before);
+    if (named)
+        openElements.remove(child);
 }
 
 void SVGTranslator::ReadDefs(const SvgNode* element, const QColor& colour)

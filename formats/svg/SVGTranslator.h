@@ -154,6 +154,11 @@ public:
     float pixelSize; // millimetres per user unit (pixel)
     // Shapes one import may create, copies of `use` included.
     qint64 maxShapes = 2000000;
+    // Shapes the copies of `use` may add up to: so many per byte of the
+    // file, at least `minCopyShapes`, so that uses of uses cannot blow a
+    // small file up.
+    qint64 copyShapesPerByte = 256;
+    qint64 minCopyShapes = 65536;
     // Outline points one import may clip (regions and shapes counted); what
     // comes after stays unclipped.
     qint64 maxClipWork = 50000000;
@@ -202,6 +207,8 @@ private:
     bool EnterNesting();
     void ReadChildren(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
                       const QColor& colour);
+    // One child of the walk, by its name.
+    void ReadElement(const SvgNode* child, const XForm& parentXf, GroupShape* parent, const QColor& colour);
     void ReadDefs(const SvgNode* element, const QColor& colour);
     void RegisterDefinition(const SvgNode* element, Shape* shape, const XForm& xf);
     // Files an entry under an id; an owned shape it replaces is discarded.
@@ -223,6 +230,9 @@ private:
     // The value a property is declared with on the element itself (style
     // attribute, then class rules, then the attribute); empty when none.
     QString DeclaredValue(const SvgNode* element, QStringView property) const;
+    // The value the element or its nearest ancestor declares a property
+    // with; empty when none does.
+    QString InheritedValue(const SvgNode* element, QStringView property) const;
     // display none or opacity 0: nothing of the element or below it shows.
     bool HidesSubtree(const SvgNode* element) const;
     QString ClassStyle(const SvgNode* element) const;
@@ -257,6 +267,16 @@ private:
     void PlaceImage(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour,
                     BitmapShape* bitmap);
     void ReadUse(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
+    // What a use finds under an id that nothing was filed under yet.
+    enum class Reach
+    {
+        Read,    // the element was read (and filed when it gave a shape)
+        Missing, // no element has the id
+        Cycle,   // the element is being read: the use reaches itself
+    };
+    // Reads the element of that id in its own user space, wherever it lies
+    // in the file, and files what it gives; once per element.
+    Reach ReadReferenced(const QString& id);
     void FileCopy(const Shape* registered, Shape* copy, const QColor& colour);
 
     // --- clip paths (SvgClip.cpp) ---
@@ -366,6 +386,17 @@ private:
     mutable QVarLengthArray<const ClassRules*, 4> classesFound;
     QHash<QString, SvgReference> definitions;
     QMultiHash<const Shape*, QString> definitionIds; // shape -> its ids, for Discard
+    // Elements with an id being read now (the walk's and the uses'), and
+    // those a use had read on its own.
+    QSet<const SvgNode*> openElements;
+    QSet<const SvgNode*> referencesRead;
+    qint32 referenceReads = 0; // nesting of those reads
+    // Uses whose element does not exist or that reach themselves; shapes
+    // the copies made, and the most they may make.
+    qint64 unplacedUses = 0;
+    qint64 copyShapesMade = 0;
+    qint64 copyShapeLimit = 0;
+    bool copyLimitNoted = false;
 };
 
 // Fixed notation with 6 decimals, trailing zeros and a final point removed:

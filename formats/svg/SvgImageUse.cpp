@@ -122,8 +122,10 @@ void SVGTranslator::PlaceImage(const SvgNode* element, const XForm& parentXf, Gr
     bitmap->SetTransform(a * own * parentXf);
     bitmap->InvalidateGeometry();
 
+    // An image read for a use gets no mask of its own (the copies are placed
+    // by the use, and the read one is not kept), as in defs.
     const QString clip = element->Attr(u"clip-path");
-    if (parent && clip.startsWith(QLatin1String("url(#")))
+    if (parent && referenceReads == 0 && clip.startsWith(QLatin1String("url(#")))
     {
         const QString id = clip.mid(5, clip.size() - 6);
         const auto found = definitions.constFind(id);
@@ -232,12 +234,39 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
         offset.y = TextLengthToUnits(v, unit);
     const XForm w = ElementTransform(element, parentXf);
 
-    const QString reference = element->Attr(u"xlink:href");
+    // Either spelling of the reference; href wins, as for images.
+    QString reference = element->Attr(u"href");
+    if (reference.isEmpty())
+        reference = element->Attr(u"xlink:href");
     if (reference.isEmpty())
         return;
-    auto found = definitions.find(reference.mid(1));
-    if (found == definitions.end() || !found->shape)
+    // Only references into this file: other files are never opened.
+    const QString id = reference.startsWith(u'#') ? reference.mid(1) : QString();
+    const SvgNode* target = id.isEmpty() || !document ? nullptr : document->FindId(id);
+    if (!target)
+    {
+        ++unplacedUses;
         return;
+    }
+    if (openElements.contains(target))
+    {
+        ++unplacedUses; // it would hold a copy of itself
+        return;
+    }
+    auto found = definitions.find(id);
+    if (found == definitions.end() || !found->shape)
+    {
+        // Not read yet, after the use or out of the walk's reach, or read
+        // in the drawing where only groups are filed.
+        if (ReadReferenced(id) != Reach::Read)
+        {
+            ++unplacedUses;
+            return;
+        }
+        found = definitions.find(id);
+        if (found == definitions.end() || !found->shape)
+            return; // the element draws nothing
+    }
     SvgReference& ref = *found;
     XForm undo;
     if (!InverseOf(ref.transform, undo))
@@ -287,8 +316,19 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
         depthNoted = true;
         return;
     }
+    if (copyShapesMade + ref.shapeCount > copyShapeLimit)
+    {
+        if (!copyLimitNoted && DebugLogEnabled)
+            qDebug(
+                "SVG import: uses would copy more than %lld shapes from a file of this size; the rest were "
+                "skipped",
+                static_cast<long long>(copyShapeLimit));
+        copyLimitNoted = true;
+        return;
+    }
     if (!TakeShapes(ref.shapeCount))
         return;
+    copyShapesMade += ref.shapeCount;
 
     Shape* copy = ref.shape->Clone();
     QColor c = colour;
@@ -301,7 +341,14 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
 
     if (copy->GetType() == ShapeType_Bitmap)
     {
-        PlaceImage(element, parentXf, parent, c, static_cast<BitmapShape*>(copy));
+        // The copy keeps the image's own box (a use's width and height size
+        // only viewports), placed like any copy.
+        AddShapeColor(c, copy);
+        copy->InvalidateGeometry();
+        if (parent)
+            parent->AddChild(copy, true);
+        else
+            RegisterDefinition(element, copy, XForm::Identity);
         return;
     }
     bool none = false;
@@ -325,4 +372,57 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
         parent->AddChild(copy, true);
     else
         RegisterDefinition(element, copy, XForm::Identity);
+}
+
+SVGTranslator::Reach SVGTranslator::ReadReferenced(const QString& id)
+{
+    const SvgNode* node = document ? document->FindId(id) : nullptr;
+    if (!node || !node->isElement)
+        return Reach::Missing;
+    if (openElements.contains(node))
+        return Reach::Cycle;
+    // Each element once: one that gave nothing gives nothing again.
+    if (referencesRead.contains(node))
+        return Reach::Read;
+    referencesRead.insert(node);
+    if (!EnterNesting())
+        return Reach::Read;
+    // Read as a definition in its own user space (its own transform only);
+    // its shapes are the use's to place and colour.
+    const bool wasDefinitions = inDefinitions;
+    const qint32 wasClipBuilding = clipBuilding;
+    inDefinitions = true;
+    clipBuilding = 0;
+    ++referenceReads;
+    GroupShape holder;
+    ReadElement(node, XForm::Identity, &holder, QColor());
+    --referenceReads;
+    inDefinitions = wasDefinitions;
+    clipBuilding = wasClipBuilding;
+    --depth;
+
+    if (holder.ChildCount() == 0)
+        return Reach::Read; // nothing, or a symbol that filed itself
+    Shape* result = holder.FirstChild();
+    if (holder.ChildCount() == 1)
+    {
+        holder.RemoveChild(result, false);
+    }
+    else
+    {
+        // A path of several subpaths, or a shape and its clip pieces.
+        auto* group = new GroupShape;
+        while (Shape* child = holder.FirstChild())
+        {
+            holder.RemoveChild(child, false);
+            group->AddChild(child, false);
+        }
+        result = group;
+    }
+    auto filed = definitions.find(id);
+    if (filed != definitions.end() && filed->shape == result)
+        filed->owned = true; // a group or an svg filed by its reader
+    else
+        RegisterDefinition(node, result, XForm::Identity);
+    return Reach::Read;
 }

@@ -124,7 +124,8 @@ template <typename Path> void MergeReturningEnd(Path& path)
         return;
     const qint32 first = path.Prim(0).start;
     const qint32 last = path.Prim(path.PrimCount() - 1).end;
-    if (first == last || (path.Vertex(first).Pos() - path.Vertex(last).Pos()).Length() >= 0.001f)
+    // A gap that is no number (an end past what a float holds) is no return.
+    if (first == last || !((path.Vertex(first).Pos() - path.Vertex(last).Pos()).Length() < 0.001f))
         return;
     path.verts[first].SetInHandle(path.Vertex(last).InHandle());
     path.prims[path.PrimCount() - 1].end = first;

@@ -452,6 +452,17 @@ QString SVGTranslator::DeclaredValue(const SvgNode* element, QStringView propert
     return element->Attr(property).trimmed();
 }
 
+QString SVGTranslator::InheritedValue(const SvgNode* element, QStringView property) const
+{
+    for (const SvgNode* e = element; e && e->isElement; e = e->parent)
+    {
+        QString value = DeclaredValue(e, property);
+        if (!value.isEmpty() && value != QLatin1String("inherit"))
+            return value;
+    }
+    return QString();
+}
+
 bool SVGTranslator::HidesSubtree(const SvgNode* element) const
 {
     if (DeclaredValue(element, u"display") == QLatin1String("none"))

@@ -43,6 +43,25 @@ qint32 AnchorAlignment(const QString& anchor)
     return TextShape::AlignLeft;
 }
 
+// font-weight values that draw bold: the keywords bold and bolder, and the
+// numbers from 600 on.
+bool BoldWeight(QStringView value)
+{
+    value = value.trimmed();
+    if (value == QLatin1String("bold") || value == QLatin1String("bolder"))
+        return true;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok && number >= 600 && number <= 1000;
+}
+
+// font-style values that draw slanted.
+bool ItalicStyle(QStringView value)
+{
+    value = value.trimmed();
+    return value == QLatin1String("italic") || value.startsWith(QLatin1String("oblique"));
+}
+
 KWFont FontOfFamily(const QString& family)
 {
     const FontRegistry& registry = GetFontRegistry();
@@ -65,7 +84,6 @@ void SVGTranslator::ReadText(const SvgNode* element, const XForm& parentXf, Grou
 
     QString family = element->Attr(u"font-family");
     QString size = element->Attr(u"font-size");
-    QString weight = element->Attr(u"font-weight");
     QString baseline = element->Attr(u"alignment-baseline");
     if (baseline.isEmpty())
         baseline = element->Attr(u"dominant-baseline");
@@ -76,8 +94,6 @@ void SVGTranslator::ReadText(const SvgNode* element, const XForm& parentXf, Grou
     if (!classes.isEmpty())
     {
         QString value;
-        if (FindStyleValue(classes, u"font-weight", value))
-            weight = value;
         if (FindStyleValue(classes, u"font-family", value))
             family = value;
         if (FindStyleValue(classes, u"font-size", value))
@@ -115,7 +131,10 @@ void SVGTranslator::ReadText(const SvgNode* element, const XForm& parentXf, Grou
     state.letterSpacing = 100.0f / state.height * spacing * 4.0f;
     state.colour = paint.colour;
     state.transform = paint.transform;
-    state.bold = weight == QLatin1String("bold");
+    // Weight and slant as the element and its ancestors declare them, in
+    // attributes, class rules or style properties.
+    state.bold = BoldWeight(InheritedValue(element, u"font-weight"));
+    state.italic = ItalicStyle(InheritedValue(element, u"font-style"));
     ReadTextSpan(element, pen, state, parent, 0);
 }
 
@@ -145,8 +164,13 @@ void SVGTranslator::ReadTextSpan(const SvgNode* node, Point2& pen, TextState sta
         const QString y = node->Attr(u"y");
         if (!y.isEmpty() && ParseLength(y, v, unit))
             pen.y = TextLengthToUnits(v, unit);
-        if (node->Attr(u"font-weight") == QLatin1String("bold"))
-            state.bold = true;
+        // The nearest declaration wins; none keeps what the span inherited.
+        const QString weight = InheritedValue(node, u"font-weight");
+        if (!weight.isEmpty())
+            state.bold = BoldWeight(weight);
+        const QString slant = InheritedValue(node, u"font-style");
+        if (!slant.isEmpty())
+            state.italic = ItalicStyle(slant);
         if (!anchor.isEmpty())
             state.hAlign = AnchorAlignment(anchor);
         if (!size.isEmpty() && ParseLength(size, v, unit) && TextLengthToUnits(v, unit) > 0.0f)
@@ -174,7 +198,11 @@ void SVGTranslator::ReadTextSpan(const SvgNode* node, Point2& pen, TextState sta
         shape->H = state.height;
         shape->LS = state.letterSpacing;
         shape->Bold = state.bold;
-        shape->Italic = false;
+        shape->Italic = state.italic;
+        // The file's x is the pen's place, not the ink's: the line is laid
+        // out by its advance, the first glyph's side bearing kept, and an
+        // anchor takes the advance's middle or end.
+        shape->OldWidth = true;
 
         // The glyphs stand upright under the document's flip of y.
         const AppPrefs* prefs = GetAppPrefs();
@@ -185,6 +213,7 @@ void SVGTranslator::ReadTextSpan(const SvgNode* node, Point2& pen, TextState sta
         KWFont measured = shape->font;
         measured.SetPixelSize(100);
         measured.SetBold(state.bold);
+        measured.SetItalic(state.italic);
         const KWFontMetrics metrics(measured);
         const QString advanceText = withSpace ? text + u' ' : text;
         pen.x += float(metrics.HorizontalAdvance(advanceText)) * state.height / 100.0f;

@@ -197,6 +197,114 @@ private slots:
         QVERIFY(paths >= 1);
     }
 
+    // Numbers each within a float's range whose sums are not: the shape
+    // they make is left out with the reader's word, the good one beside it
+    // comes in, and no shape holds a value that is no finite number.
+    void sumsPastTheRangeAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("warning");
+
+        const QByteArray good = "<path d=\"M0 0 L10 0 L10 10\" stroke=\"red\"/>";
+        const QString svgWord = QStringLiteral("1 shapes with numbers too large to hold were not imported");
+        auto svg = [&](const char* tag, const QByteArray& d)
+        {
+            QTest::newRow(tag) << "svg" << MmSvg(good + "<path d=\"" + d + "\" stroke=\"blue\"/>") << svgWord;
+        };
+        svg("SVG relative line", "M3e38 0l3e38 0");
+        svg("SVG relative horizontal line", "M0 0L3e38 5h3e38");
+        svg("SVG relative vertical line", "M0 0L5 -3e38v-3e38");
+        svg("SVG relative curve", "M3e38 0c0 5 3e38 5 3e38 0");
+        svg("SVG smooth curve reflected past the range", "M0 0C0 5 0 5 3e38 5S0 10 0 20");
+        svg("SVG relative quadratic", "M3e38 0q3e38 5 3e38 0");
+        svg("SVG smooth quadratic reflected past the range", "M0 0Q-3e38 0 3e38 5T0 20");
+        svg("SVG arc to a far end", "M3e38 0a1e38 1e38 0 0 1 3e38 0");
+        svg("SVG relative arc", "M3e38 3e38a3e38 3e38 0 0 1 3e38 3e38");
+
+        // The line where the far entity begins, counted in the fixture.
+        auto dxf = [](const char* tag, const QByteArray& far)
+        {
+            const QByteArray before = "0\nSECTION\n2\nENTITIES\n" + DxfLine(0, 0, 10, 0);
+            const QByteArray file = DxfEntities(DxfLine(0, 0, 10, 0) + far);
+            QVERIFY(file.startsWith(before));
+            const qsizetype line = before.count('\n') + 1;
+            QTest::newRow(tag)
+                << "dxf" << file
+                << QStringLiteral("Entities with numbers too large to hold were not imported (the first at line %1)")
+                       .arg(line);
+        };
+        dxf("DXF arc about a far centre", "0\nARC\n10\n3e38\n20\n0\n40\n3e38\n50\n0\n51\n90\n");
+        dxf("DXF circle reaching past", "0\nCIRCLE\n10\n0\n20\n0\n40\n2e38\n");
+        dxf("DXF circle about a far centre", "0\nCIRCLE\n10\n3e38\n20\n3e38\n40\n1e38\n");
+        dxf("DXF line across the range", "0\nLINE\n10\n-3e38\n20\n0\n11\n3e38\n21\n0\n");
+        dxf("DXF ellipse reaching past",
+            "0\nELLIPSE\n10\n3e38\n20\n0\n11\n3e38\n21\n0\n40\n0.5\n41\n0\n42\n6.283185307\n");
+        dxf("DXF elliptic arc reaching past",
+            "0\nELLIPSE\n10\n3e38\n20\n0\n11\n3e38\n21\n0\n40\n0.5\n41\n0\n42\n1\n");
+        dxf("DXF light polyline across the range",
+            "0\nLWPOLYLINE\n90\n2\n70\n0\n10\n-3e38\n20\n0\n10\n3e38\n20\n5\n");
+        dxf("DXF light polyline bulging past",
+            "0\nLWPOLYLINE\n90\n2\n70\n0\n10\n0\n20\n20\n42\n1e21\n10\n1e18\n20\n20\n");
+        dxf("DXF polyline bulging past",
+            "0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n0\n20\n20\n42\n-1e21\n0\nVERTEX\n10\n1e18\n20\n20\n0\nSEQEND\n");
+        dxf("DXF polyline across the range",
+            "0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n0\n20\n-3e38\n0\nVERTEX\n10\n0\n20\n3e38\n0\nSEQEND\n");
+    }
+    void sumsPastTheRangeAreLeftOut()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, warning);
+        RecordedBoxes boxes;
+        std::unique_ptr<Translator> translator = Reader(reader);
+        std::unique_ptr<Shape> root(translator->Import(file.constData(), file.size()));
+        QVERIFY2(root, "the good shape did not come in");
+        int paths = 0;
+        const QString bad = NonFinite(root.get(), paths);
+        QVERIFY2(bad.isEmpty(), qPrintable(bad));
+        const QList<Shape*> leaves = Leaves(root.get());
+        QCOMPARE(leaves.size(), 1);
+        QVERIFY(leaves.first()->GetBounds().width > 0.0f);
+        QCOMPARE(translator->warnings, QStringList{warning});
+    }
+
+    // A document scale no float holds sizes no path: nothing comes in, and
+    // the reader tells where the scale stands.
+    void signCutScaleNoFloatHolds_data()
+    {
+        QTest::addColumn<QByteArray>("scale");
+        QTest::newRow("x past the range") << QByteArray("x=\"1e39\" y=\"1\"");
+        QTest::newRow("y past the range") << QByteArray("x=\"1\" y=\"-1e39\"");
+        QTest::newRow("x beyond a double") << QByteArray("x=\"1e400\"");
+    }
+    void signCutScaleNoFloatHolds()
+    {
+        QFETCH(QByteArray, scale);
+        const QByteArray file = SignCut(scale, "10;0");
+        // The whole document is one line.
+        QCOMPARE(file.count('\n'), 0);
+        SCProTranslator translator;
+        std::unique_ptr<Shape> root(translator.Import(file.constData(), file.size()));
+        QVERIFY(!root);
+        QCOMPARE(translator.warnings,
+                 QStringList{QStringLiteral("Entities with numbers too large to hold were not imported (the first at line 1)")});
+    }
+
+    // A later scale replaces an earlier one that no float holds.
+    void signCutLaterScaleCounts()
+    {
+        const QByteArray file = SignCut("x=\"1e39\" y=\"1e39\"/><Scale x=\"2\" y=\"3\"", "10;0");
+        SCProTranslator translator;
+        std::unique_ptr<Shape> root(translator.Import(file.constData(), file.size()));
+        QVERIFY(root);
+        QVERIFY(translator.warnings.isEmpty());
+        const Rect2 box = root->GetBounds();
+        // The first path spans 10 by 10, the second 10 by 5.
+        QCOMPARE(box.width, 20.0f);
+        QCOMPARE(box.height, 30.0f);
+    }
+
 private:
     ProjectTestScope scope;
 };

@@ -2,9 +2,11 @@
 
 // A connection for driver tests: it keeps every byte written, serves input
 // the test queues, and reports the type the test gives it. It opens at once
-// unless told to stay down, and logs its output like a real kind.
+// unless told to stay down, and logs its output like a real kind. Beside
+// it, a serial kind that never opens a port.
 
 #include "CoreGui/laser/transport/Connection.h"
+#include "CoreGui/laser/transport/Connection_Serial.h"
 
 #include <QByteArray>
 #include <QList>
@@ -75,4 +77,21 @@ public:
 
 private:
     qint32 m_type;
+};
+
+// A serial kind that never touches a port: the set-up a driver gives it
+// lands in the real serial fields.
+class IdleSerial : public Connection_Serial
+{
+public:
+    int GetType() const override { return ConnectionType_Serial; }
+    bool IsOpen() override { return false; }
+    bool OpenAndWait(int) override { return false; }
+    void Open() override { ++openCalls; }
+    void Close() override {}
+    int Write(const char*, int) override { return 0; }
+    bool Read(QByteArray&) override { return false; }
+    bool ReadLine(QByteArray&) override { return false; }
+    bool ReadLineTimed(QByteArray&, int) override { return false; }
+    int openCalls = 0;
 };

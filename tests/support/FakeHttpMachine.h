@@ -61,7 +61,11 @@ public:
     QList<QByteArray> Requests() const
     {
         QMutexLocker lock(&m_lock);
-        return m_requests;
+        // A copy of its own, made under the lock: one that shared the
+        // list would copy it later while the other thread appends.
+        QList<QByteArray> copy = m_requests;
+        copy.detach();
+        return copy;
     }
     // The targets of the requests so far ("/pos", "/motor-move?p=..."),
     // in arrival order.

@@ -145,7 +145,11 @@ public:
     QList<JczCommandRecord> Commands() const
     {
         QMutexLocker lock(&m_lock);
-        return m_commands;
+        // A copy of its own, made under the lock: one that shared the
+        // list would copy it later while the other thread appends.
+        QList<JczCommandRecord> copy = m_commands;
+        copy.detach();
+        return copy;
     }
     // Single commands other than status polls and input reads.
     QList<JczCommandRecord> CommandsWithoutPolls() const
@@ -170,23 +174,39 @@ public:
     QList<QByteArray> RawCommands() const
     {
         QMutexLocker lock(&m_lock);
-        return m_raw;
+        // A copy of its own, made under the lock: one that shared the
+        // list would copy it later while the other thread appends.
+        QList<QByteArray> copy = m_raw;
+        copy.detach();
+        return copy;
     }
     QList<QByteArray> Packets() const
     {
         QMutexLocker lock(&m_lock);
-        return m_packets;
+        // A copy of its own, made under the lock: one that shared the
+        // list would copy it later while the other thread appends.
+        QList<QByteArray> copy = m_packets;
+        copy.detach();
+        return copy;
     }
     // Packets received when each execute command came.
     QList<int> ExecutesAfterPackets() const
     {
         QMutexLocker lock(&m_lock);
-        return m_executesAfter;
+        // A copy of its own, made under the lock: one that shared the
+        // list would copy it later while the other thread appends.
+        QList<int> copy = m_executesAfter;
+        copy.detach();
+        return copy;
     }
     QList<QPair<quint16, QByteArray>> ControlWrites() const
     {
         QMutexLocker lock(&m_lock);
-        return m_controlWrites;
+        // A copy of its own, made under the lock: one that shared the
+        // list would copy it later while the other thread appends.
+        QList<QPair<quint16, QByteArray>> copy = m_controlWrites;
+        copy.detach();
+        return copy;
     }
     int Opens() const
     {

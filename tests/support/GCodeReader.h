@@ -210,3 +210,17 @@ private:
         moves.append(m);
     }
 };
+
+// The bytes a sender puts on the wire for a job's text: every line but the
+// comments, trimmed, with its newline.
+inline qint64 SentBytes(const QByteArray& text)
+{
+    qint64 bytes = 0;
+    for (const QByteArray& line : text.split('\n'))
+    {
+        const QByteArray sent = line.trimmed();
+        if (!sent.isEmpty() && !sent.startsWith(';'))
+            bytes += sent.size() + 1;
+    }
+    return bytes;
+}

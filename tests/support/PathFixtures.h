@@ -7,6 +7,7 @@
 #include "CoreGui/foundation/Point2.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QList>
 #include <QString>
@@ -98,6 +99,24 @@ inline PathShape* MakePolyline(const QList<Point2>& points, bool closed, CutSett
     if (closed && points.size() > 1)
         path->prims.Append(PathPrim(PrimType_Line, qint32(points.size()) - 1, 0));
     return path;
+}
+
+// A job whose lines come slower than a fast head runs them: from (30, 30),
+// 1,892 moves of 0.05 mm, each turning a little less than the one before
+// (0.55 rad at first).
+inline QList<Point2> SpiralPoints()
+{
+    QList<Point2> points;
+    Point2 at(30, 30);
+    double heading = 0.0;
+    points.append(at);
+    for (int i = 0; i < 1892; ++i)
+    {
+        heading += 0.55 * (1.0 - 0.5 * double(i) / 1892.0);
+        at = at + Point2(float(0.05 * std::cos(heading)), float(0.05 * std::sin(heading)));
+        points.append(at);
+    }
+    return points;
 }
 
 // An axis-aligned square, counter-clockwise (positive area) unless asked otherwise.

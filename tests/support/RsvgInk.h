@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -45,8 +46,10 @@ inline double RsvgZoomFor(const QSize& canvas, int minimum)
 }
 
 // Renders `file`; zoom 0 picks RsvgZoomFor(canvas, 128). Without
-// `hairline` the strokes keep their widths (a width of 0 then shows).
-inline RsvgInk RenderRsvgInk(const QString& file, double zoom = 0.0, bool hairline = true)
+// `hairline` the strokes keep their widths (a width of 0 then shows). A
+// non-empty `environment` is rsvg-convert's (a font configuration of its own).
+inline RsvgInk RenderRsvgInk(const QString& file, double zoom = 0.0, bool hairline = true,
+                             const QProcessEnvironment& environment = QProcessEnvironment())
 {
     RsvgInk result;
     QTemporaryDir dir;
@@ -55,9 +58,11 @@ inline RsvgInk RenderRsvgInk(const QString& file, double zoom = 0.0, bool hairli
         result.error = QStringLiteral("no temporary folder");
         return result;
     }
-    auto run = [&result](const QStringList& arguments)
+    auto run = [&result, &environment](const QStringList& arguments)
     {
         QProcess rsvg;
+        if (!environment.isEmpty())
+            rsvg.setProcessEnvironment(environment);
         rsvg.start(QStringLiteral("rsvg-convert"), arguments);
         if (!rsvg.waitForStarted(30000))
         {

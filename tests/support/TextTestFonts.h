@@ -53,6 +53,17 @@ inline const QString& SingleLineFamily()
     return name;
 }
 
+// A block font of `family` made by the foundry `vendor` (the font's four
+// letter vendor id, which fontconfig gives as its foundry).
+inline bool MakeBlockFont(const QString& family, const QString& vendor, QByteArray& font, QString& error)
+{
+    const QString script = QString::fromLatin1(BlockFontScript())
+                               .replace(QStringLiteral("sys.argv[1]"), QStringLiteral("\"%1\"").arg(family))
+                               .replace(QStringLiteral("ulCodePageRange1=1)"),
+                                        QStringLiteral("ulCodePageRange1=1, achVendID=\"%1\")").arg(vendor));
+    return RunPython(script, QByteArray(), font, error);
+}
+
 // Registers the fonts once and rebuilds the font registry; the error says
 // what failed.
 inline bool Register(QString& error)

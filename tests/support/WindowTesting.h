@@ -570,3 +570,35 @@ inline void QuitWhenInputCloses(QCoreApplication& app, QObject* owner)
 {
     WhenInputCloses(owner, [&app] { app.quit(); });
 }
+
+// The first shown window of process `pid` titled with one of `names` (the
+// window system's title may carry the program's name after a dash); which
+// one in `seen` when given.
+inline std::optional<ShownWindow> ShownTitled(qint64 pid, const QStringList& names, QString* seen = nullptr)
+{
+    for (const ShownWindow& w : VisibleWindows(pid))
+    {
+        const std::optional<QString> title = WindowTitle(w.id);
+        for (const QString& name : names)
+        {
+            if (title && (*title == name || title->startsWith(name + QStringLiteral(" \u2014"))))
+            {
+                if (seen)
+                    *seen = name;
+                return w;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A screenshot into `shotPath`, also kept under `name` in the folder that
+// KW_WINDOW_SHOTS names, for a look; false when there is none.
+inline bool KeepScreenshot(const QString& shotPath, const QString& name)
+{
+    const QImage shot = Screenshot(shotPath);
+    const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
+    if (!keep.isEmpty() && !shot.isNull())
+        shot.save(keep + QLatin1Char('/') + name);
+    return !shot.isNull();
+}

@@ -10,6 +10,7 @@
 #include "widgets/QKWFontComboBox.h"
 
 #include "support/Python.h"
+#include "support/TextTestFonts.h"
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
@@ -286,6 +287,39 @@ private slots:
             const QColor c(image.pixel(200, y));
             QCOMPARE(c, y == 20 ? QColor(Qt::black) : QColor(Qt::white));
         }
+    }
+
+    // A family that two foundries make is listed by Qt with each foundry; the
+    // list finds it by its family name (the first foundry listed), also for a
+    // favourite stored by that name.
+    void familyOfTwoFoundries()
+    {
+        const QString family = QStringLiteral("KWFoundryFace");
+        for (const char* vendor : {"KWFA", "KWFB"})
+        {
+            QByteArray font;
+            QString error;
+            QVERIFY2(TextTestFonts::MakeBlockFont(family, QLatin1String(vendor), font, error),
+                     qPrintable(error));
+            QVERIFY(QFontDatabase::addApplicationFontFromData(font) >= 0);
+        }
+        const QStringList listed = QFontDatabase::families().filter(family + QStringLiteral(" ["));
+        QVERIFY2(listed.size() == 2, qPrintable(listed.join(u',')));
+
+        const QList<KWFont> favourites = m_prefs.FontFavorites;
+        KWFont stored;
+        stored.basename = family;
+        m_prefs.FontFavorites = {stored};
+        {
+            QKWFontComboBox combo;
+            QCOMPARE(combo.itemText(0), QStringLiteral("Favorite"));
+            QCOMPARE(combo.itemText(1), listed.first());
+            combo.setCurrentFontByName(family);
+            QCOMPARE(combo.currentKWFont().basename, listed.first());
+            combo.setCurrentFontByName(listed.last());
+            QCOMPARE(combo.currentKWFont().basename, listed.last());
+        }
+        m_prefs.FontFavorites = favourites;
     }
 };
 

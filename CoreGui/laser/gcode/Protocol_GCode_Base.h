@@ -183,7 +183,8 @@ public:
     bool GetJobEndPosition(const JobOptions& options, Point2& at) override;
     // A serial port's baud rate and the controller's receive buffer (the
     // size the controller reported, else bufferSize); nothing ahead when
-    // lines go one by one.
+    // lines go one by one. None for a controller whose port runs at the
+    // USB's speed whatever the rate (UsesBaudRate false).
     bool GetStreamLink(qint32& baud, qint32& aheadBytes) override;
     bool Pause() override;
     bool Resume() override;

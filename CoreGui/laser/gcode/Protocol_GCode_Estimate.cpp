@@ -77,7 +77,7 @@ bool Protocol_GCode_Base::GetJobEndPosition(const JobOptions& options, Point2& a
 
 bool Protocol_GCode_Base::GetStreamLink(qint32& baud, qint32& aheadBytes)
 {
-    if (!connection || connection->GetType() != ConnectionType_Serial)
+    if (!connection || connection->GetType() != ConnectionType_Serial || !UsesBaudRate())
         return false;
     qint32 rate = 0;
     if (auto* serial = qobject_cast<Connection_Serial*>(connection))

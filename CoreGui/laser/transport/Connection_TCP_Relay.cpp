@@ -125,8 +125,11 @@ bool NetworkThread_R::Receive()
             }
             else if (m_expected > 0 && m_received.size() == m_expected)
             {
+                // The packet's bytes in a block of their own: one still shared
+                // with what this thread read them into would be copied by the
+                // reader while this thread drops its reference.
                 QMutexLocker lock(&m_owner->m_inputLock);
-                m_owner->m_input.append({m_kind, m_received});
+                m_owner->m_input.append({m_kind, QByteArray(m_received.constData(), m_received.size())});
                 m_received.clear();
                 m_expected = 0;
             }

@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 
 #include <QFontMetricsF>
+#include <QPainterPath>
 #include <QtTest>
 
 #include <cmath>
@@ -97,8 +98,11 @@ private slots:
     void bendRadiusAndHandle();
     void distortedBendFollowsTheCircles();
     void uprightBendSidesAndFlatBend();
-    void bentTextEndsAtAFullTurn_data();
-    void bentTextEndsAtAFullTurn();
+    void bentCharactersFollowTheArc_data();
+    void bentCharactersFollowTheArc();
+    void distortedBendKeepsEveryGlyph();
+    void weldOfBentLaps_data();
+    void weldOfBentLaps();
     void weldUnitesOverlappingGlyphs();
     void weldTellsEachContourOnce();
     void shxTextLayout();
@@ -312,42 +316,180 @@ void TestTextShape::uprightBendSidesAndFlatBend()
     QVERIFY(bent->GetPath()->GetBounds().x > -0.5f);
 }
 
-// A bent line longer than its circle: the characters that would start past
-// a full turn are left out, as at the end of a path, whether the glyphs are
-// bent or stand upright. A circle of radius 115 mm takes about 126
-// characters "1," at 12 mm: 40 and 80 lie within one turn, 600 and 1200 go
-// round many times.
-void TestTextShape::bentTextEndsAtAFullTurn_data()
+// Upright characters on the arc, each placed from the font's own measures:
+// the advance of the first k + 1 characters of the line and the character's
+// own, the angle along the baseline circle, and the glyph shifted by half
+// its advance, turned with the angle and moved to its place on the circle
+// above the baseline. A circle of radius 50 mm takes about 50 characters of
+// 10 mm: the long line goes round three times, every character placed.
+void TestTextShape::bentCharactersFollowTheArc_data()
 {
-    QTest::addColumn<bool>("distort");
-    QTest::addColumn<bool>("weld");
-    QTest::newRow("upright") << false << false;
-    QTest::newRow("upright, welded") << false << true;
-    QTest::newRow("distorted") << true << false;
-    QTest::newRow("distorted, welded") << true << true;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("ah");
+    QTest::addColumn<bool>("rtl");
+    const QString around = QStringLiteral("AVATAR Kerfwerks, 1,2,3. To.").repeated(6);
+    QTest::newRow("within a turn") << QStringLiteral("Kerf & werks") << int(TextShape::AlignLeft) << false;
+    QTest::newRow("three turns") << around << int(TextShape::AlignLeft) << false;
+    QTest::newRow("three turns, centred") << around << int(TextShape::AlignMiddle) << false;
+    QTest::newRow("three turns, right to left") << around << int(TextShape::AlignRight) << true;
 }
 
-void TestTextShape::bentTextEndsAtAFullTurn()
+void TestTextShape::bentCharactersFollowTheArc()
 {
-    QFETCH(bool, distort);
-    QFETCH(bool, weld);
-    auto primitives = [&](int characters)
+    QFETCH(QString, text);
+    QFETCH(int, ah);
+    QFETCH(bool, rtl);
+    auto t = MakeText(text, SystemFont(), 10.0f, ah);
+    t->Weld = false;
+    t->RTL = rtl;
+    t->Bend = true;
+    t->BendPX = 30.0f;
+    t->BendPY = -10.0f; // r = -50: the centre lies below the baseline
+    const PathShape* outline = t->GetPath();
+    QVERIFY(t->bendActive);
+
+    const QFontMetricsF m(t->font.font);
+    const double s = PixelScale(*t);
+    const QRectF tight = m.tightBoundingRect(text);
+    const double w = tight.width() * s;
+    const double xoff = -tight.left() * s;
+    const double x = ah == TextShape::AlignLeft ? -w : ah == TextShape::AlignMiddle ? -w / 2.0 : 0.0;
+    const double dir = rtl ? -1.0 : 1.0;
+    const double cy = -50.0;
+    const double r0 = 50.0; // the baseline passes through the origin
+    const double rho = r0;  // bottom alignment: no lift
+    const double start = dir * (x + xoff);
+
+    QList<QPointF> expected;
+    double firstTheta = 0.0;
+    double lastTheta = 0.0;
+    for (qsizetype k = 0; k < text.size(); ++k)
     {
-        auto text = MakeText(QStringLiteral("1,").repeated(characters / 2), SystemFont(), 12.0f);
-        text->Weld = weld;
-        text->BendDistort = distort;
-        text->Bend = true;
-        text->BendPX = 41.2346f;
-        text->BendPY = -7.65432f;
-        const PathShape* outline = text->GetPath();
-        return text->bendActive ? outline->PrimCount() : -1;
+        const QChar c = text.at(k);
+        const double adv = m.horizontalAdvance(text, int(k + 1)) * s;
+        const double cw = m.horizontalAdvance(c) * s;
+        const double theta = (dir * adv - dir * cw / 2.0 + start) / r0;
+        if (k == 0)
+            firstTheta = theta;
+        lastTheta = theta;
+        const QPointF anchor(std::sin(theta) * rho, cy + std::cos(theta) * rho);
+        // With the centre below, the upright axis turns clockwise.
+        auto place = [&](const QPointF& glyph)
+        {
+            const double gx = glyph.x() * s - cw / 2.0;
+            const double gy = -glyph.y() * s;
+            return anchor + QPointF(gx * std::cos(theta) + gy * std::sin(theta),
+                                    -gx * std::sin(theta) + gy * std::cos(theta));
+        };
+        // The glyph's points on its outline, contour by contour; a closing
+        // point on the contour's first is the first.
+        QPainterPath glyph;
+        glyph.addText(0.0, 0.0, t->font.font, QString(c));
+        QList<QPointF> contour;
+        auto flush = [&]()
+        {
+            if (contour.size() > 1 && contour.last() == contour.first())
+                contour.removeLast();
+            for (const QPointF& p : std::as_const(contour))
+                expected.append(place(p));
+            contour.clear();
+        };
+        for (int e = 0; e < glyph.elementCount(); ++e)
+        {
+            const QPainterPath::Element el = glyph.elementAt(e);
+            if (el.isMoveTo())
+                flush();
+            if (el.isMoveTo() || el.isLineTo())
+                contour.append(QPointF(el.x, el.y));
+            else if (el.isCurveTo())
+            {
+                contour.append(QPointF(glyph.elementAt(e + 2).x, glyph.elementAt(e + 2).y));
+                e += 2;
+            }
+        }
+        flush();
+    }
+    // The long line's characters go round more than twice.
+    if (text.size() > 20)
+        QVERIFY2(std::fabs(lastTheta - firstTheta) > 4.0 * M_PI,
+                 qPrintable(QString::number(lastTheta - firstTheta)));
+
+    QCOMPARE(outline->verts.Count(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+    {
+        const Point2 got = outline->verts.list.at(i).Pos();
+        const QPointF want = expected.at(i);
+        QVERIFY2(std::fabs(got.x - want.x()) < 2e-3 && std::fabs(got.y - want.y()) < 2e-3,
+                 qPrintable(QStringLiteral("point %1: (%2, %3), expected (%4, %5)")
+                                .arg(i)
+                                .arg(got.x)
+                                .arg(got.y)
+                                .arg(want.x())
+                                .arg(want.y())));
+    }
+}
+
+// A distorted bend maps the line's whole outline onto the circle, however
+// many times it goes round: every contour of the line's glyphs is there.
+void TestTextShape::distortedBendKeepsEveryGlyph()
+{
+    const QString text = QStringLiteral("1,").repeated(300);
+    auto t = MakeText(text, SystemFont(), 12.0f);
+    t->Weld = false;
+    t->BendDistort = true;
+    t->Bend = true;
+    t->BendPX = 41.2346f;
+    t->BendPY = -7.65432f; // a circle of about 115 mm radius: 126 characters a turn
+    const PathShape* outline = t->GetPath();
+    QVERIFY(t->bendActive);
+    QPainterPath glyphs;
+    glyphs.addText(0.0, 0.0, t->font.font, text);
+    int contours = 0;
+    for (int e = 0; e + 1 < glyphs.elementCount(); ++e)
+        if (glyphs.elementAt(e).isMoveTo() && !glyphs.elementAt(e + 1).isMoveTo())
+            ++contours;
+    QVERIFY(contours >= 600);
+    QCOMPARE(Contours(*outline), contours);
+}
+
+// A bent line that goes round its circle laps over its own start. Up to two
+// turns the weld unites the glyphs where the laps overlap; a longer line
+// stays as laid out, every glyph a contour of its own. About 126 characters
+// "1," at 12 mm go once round the circle of 115 mm.
+void TestTextShape::weldOfBentLaps_data()
+{
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<bool>("distort");
+    QTest::addColumn<bool>("welded");
+    QTest::newRow("one and a half turns") << 190 << false << true;
+    QTest::newRow("one and a half turns, distorted") << 190 << true << true;
+    QTest::newRow("three turns") << 380 << false << false;
+    QTest::newRow("three turns, distorted") << 380 << true << false;
+}
+
+void TestTextShape::weldOfBentLaps()
+{
+    QFETCH(int, characters);
+    QFETCH(bool, distort);
+    QFETCH(bool, welded);
+    auto contours = [&](bool weld)
+    {
+        auto t = MakeText(QStringLiteral("1,").repeated(characters / 2), SystemFont(), 12.0f);
+        t->Weld = weld;
+        t->BendDistort = distort;
+        t->Bend = true;
+        t->BendPX = 41.2346f;
+        t->BendPY = -7.65432f;
+        const int n = Contours(*t->GetPath());
+        return t->bendActive ? n : -1;
     };
-    const qsizetype within = primitives(40);
-    QVERIFY(within > 0);
-    QVERIFY(primitives(80) > within);
-    const qsizetype round = primitives(600);
-    QVERIFY(round > primitives(80));
-    QCOMPARE(primitives(1200), round);
+    const int laidOut = contours(false);
+    const int weld = contours(true);
+    QVERIFY(laidOut >= characters);
+    if (welded)
+        QVERIFY2(weld > 0 && weld < laidOut, qPrintable(QStringLiteral("%1 of %2").arg(weld).arg(laidOut)));
+    else
+        QCOMPARE(weld, laidOut);
 }
 
 void TestTextShape::weldUnitesOverlappingGlyphs()

@@ -244,6 +244,31 @@ private slots:
                  qPrintable(QString::number(SignedArea(out))));
     }
 
+    // A row of framed squares, each 10 wide with a hole of 6, 12 apart: a
+    // line of glyphs as the weld of a text meets it. Each frame is swept
+    // by itself, however long the row, and the union keeps them all.
+    void rowIsSweptFrameByFrame_data()
+    {
+        QTest::addColumn<int>("frames");
+        for (int frames : {10, 20, 40})
+            QTest::addRow("%d frames", frames) << frames;
+    }
+    void rowIsSweptFrameByFrame()
+    {
+        QFETCH(int, frames);
+        Run run;
+        for (int i = 0; i < frames; ++i)
+        {
+            run.Input(MakeSquare(float(i) * 12.0f, 0.0f, 10));
+            run.Input(MakeSquare(float(i) * 12.0f + 2.0f, 2.0f, 6));
+        }
+        Shape* out = run.Compute(0.0f, 2);
+        QCOMPARE(ContourCount(out), 2 * frames);
+        QVERIFY2(std::fabs(SignedArea(out) - 64.0f * float(frames)) < 1e-3f * float(frames),
+                 qPrintable(QString::number(SignedArea(out))));
+        QCOMPARE(run.offsetter.largestSweep, qsizetype(2));
+    }
+
     // A result of many contours is told of its children once it is whole:
     // twice the contours, twice the invalidations.
     void manyContoursCostInProportion()

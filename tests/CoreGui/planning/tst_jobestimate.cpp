@@ -139,22 +139,9 @@ void AddDesign(PlanJob& job, Design design)
         break;
     }
     case Design_Spiral:
-    {
-        // 1,892 moves of 0.05 mm at 500 mm/s, each turning a little less
-        // than the one before (0.55 rad at first).
-        QList<Point2> points;
-        Point2 at(30, 30);
-        double heading = 0.0;
-        points.append(at);
-        for (int i = 0; i < 1892; ++i)
-        {
-            heading += 0.55 * (1.0 - 0.5 * double(i) / 1892.0);
-            at = at + Point2(float(0.05 * std::cos(heading)), float(0.05 * std::sin(heading)));
-            points.append(at);
-        }
-        job.Add(MakePolyline(points, false, lineLayer(500.0f)));
+        // 1,892 moves of 0.05 mm at 500 mm/s.
+        job.Add(MakePolyline(SpiralPoints(), false, lineLayer(500.0f)));
         break;
-    }
     case Design_LongMoves:
         job.Add(MakePolyline(
             {Point2(10, 10), Point2(200, 10), Point2(200, 150), Point2(10, 150), Point2(100, 80)}, false,
@@ -213,19 +200,6 @@ Estimate Plan(Design design, const MachineSet& set, Link link = Link_Serial, qin
     return e;
 }
 
-// The bytes the sender puts on the wire: every line but the comments, with
-// its newline.
-qint64 SentBytes(const QByteArray& text)
-{
-    qint64 bytes = 0;
-    for (const QByteArray& line : text.split('\n'))
-    {
-        const QByteArray sent = line.trimmed();
-        if (!sent.isEmpty() && !sent.startsWith(';'))
-            bytes += sent.size() + 1;
-    }
-    return bytes;
-}
 
 // The rows of the table printed at the end.
 QStringList& TableRows()

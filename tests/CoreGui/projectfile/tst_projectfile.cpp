@@ -8,6 +8,7 @@
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
+#include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -204,6 +205,8 @@ private slots:
     void fileLinksThatWouldLoop_data();
     void fileLinksThatWouldLoop();
     void longBentTextSavesWhatItShows();
+    void oldVersionLongTextKeepsTheLineBound();
+    void textOfManyLinesKeepsWhatTheReaderTakes();
 
 private:
     ProjectTestScope scope;
@@ -1201,15 +1204,14 @@ void TestProjectFile::fileLinksThatWouldLoop()
 
 // A bent text far longer than its circle (radius 115 mm, about 126
 // characters "1," at 12 mm a turn), with the system fonts as the program
-// has them: saved with its outline, the file of twice the text is longer by
-// the added characters, give or take the digits of the outline's one turn
-// (its place on the circle follows the width of the whole line), and reads
-// back with the text whole.
+// has them: saved with the outline of every character, round and round, so
+// that twice the text stores twice the contours, and read back with the
+// text whole.
 void TestProjectFile::longBentTextSavesWhatItShows()
 {
     if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
         GetFontRegistry().RegisterSystemFonts();
-    auto saved = [](int characters)
+    auto storedContours = [](int characters)
     {
         const QString text = QStringLiteral("1,").repeated(characters / 2);
         Project doc;
@@ -1220,15 +1222,220 @@ void TestProjectFile::longBentTextSavesWhatItShows()
         const QByteArray bytes = SaveToBytes(doc, 1);
         Project again;
         SetCurrentProject(&again);
-        const bool whole = LoadFromBytes(again, bytes) && TopLevelCount(again) == 1 &&
-                           static_cast<TextShape*>(ShapeAt(again, 0))->Str == text;
+        int contours = -1;
+        if (LoadFromBytes(again, bytes) && TopLevelCount(again) == 1)
+        {
+            const auto* read = static_cast<TextShape*>(ShapeAt(again, 0));
+            if (read->Str == text && read->BackupPath)
+            {
+                const PathShape& stored = *read->BackupPath;
+                contours = 0;
+                for (qsizetype i = 0; i < stored.PrimCount(); ++i)
+                    if (i == 0 || stored.Prim(i).start != stored.Prim(i - 1).end)
+                        ++contours;
+            }
+        }
         SetCurrentProject(nullptr);
-        return whole ? bytes.size() : qsizetype(-1);
+        return contours;
     };
-    const qsizetype once = saved(1000);
-    const qsizetype twice = saved(2000);
-    QVERIFY(once > 0 && twice > 0);
-    QVERIFY2(std::abs(twice - once - 1000) <= once / 100, qPrintable(QStringLiteral("%1, then %2").arg(once).arg(twice)));
+    const int once = storedContours(1000);
+    const int twice = storedContours(2000);
+    // Each character has a glyph of its own.
+    QVERIFY2(once >= 1000, qPrintable(QString::number(once)));
+    QCOMPARE(twice, 2 * once);
+}
+
+namespace
+{
+// One text of `pairs` times "%1", 5 mm high and centred, in a file of the
+// given version.
+QByteArray LongTextProject(int pairs, const QString& version)
+{
+    return ProjectText(QStringLiteral("<Shape Type=\"Text\" Font=\"DejaVu Sans\" Str=\"%1\" H=\"5\" LS=\"0\" "
+                                      "Ah=\"1\" Av=\"0\"><XForm>1 0 0 1 0 0</XForm></Shape>")
+                           .arg(QStringLiteral("%1").repeated(pairs)),
+                       QStringLiteral("AppVersion=\"%1\" FormatVersion=\"1\"").arg(version));
+}
+
+// The outline's vertices and primitives in order, as text.
+QString OutlineText(const PathShape& path)
+{
+    QString out;
+    for (const PathVertex& v : path.verts.list)
+        out += QStringLiteral("%1 %2 %3 %4 %5 %6;").arg(v.x).arg(v.y).arg(v.outX).arg(v.outY).arg(v.inX).arg(v.inY);
+    for (const PathPrim& p : path.prims.list)
+        out += QStringLiteral("%1 %2 %3;").arg(p.type).arg(p.start).arg(p.end);
+    return out;
+}
+
+// Where a stored outline differs from the laid-out one by more than the
+// eight digits a file keeps of each number; empty when nowhere.
+QString StoredDifference(const PathShape& stored, const PathShape& laid)
+{
+    if (stored.VertexCount() != laid.VertexCount() || stored.PrimCount() != laid.PrimCount())
+        return QStringLiteral("%1 vertices, %2 primitives stored; %3 and %4 laid out")
+            .arg(stored.VertexCount())
+            .arg(stored.PrimCount())
+            .arg(laid.VertexCount())
+            .arg(laid.PrimCount());
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(b)); };
+    for (qsizetype i = 0; i < laid.VertexCount(); ++i)
+    {
+        const PathVertex& a = stored.Vertex(i);
+        const PathVertex& b = laid.Vertex(i);
+        if (!near(a.x, b.x) || !near(a.y, b.y) || !near(a.outX, b.outX) || !near(a.outY, b.outY) ||
+            !near(a.inX, b.inX) || !near(a.inY, b.inY))
+            return QStringLiteral("vertex %1: (%2, %3) stored, (%4, %5) laid out").arg(i).arg(a.x).arg(a.y).arg(b.x).arg(b.y);
+    }
+    for (qsizetype i = 0; i < laid.PrimCount(); ++i)
+    {
+        const PathPrim& a = stored.Prim(i);
+        const PathPrim& b = laid.Prim(i);
+        if (a.type != b.type || a.start != b.start || a.end != b.end)
+            return QStringLiteral("primitive %1").arg(i);
+    }
+    return QString();
+}
+} // namespace
+
+// A text of an old version is laid out at 100 pixels, today's at 4096; a
+// line far longer than a line may be ends at the same place on both (about
+// 20 m of 5 mm characters here), so that a file whose text holds 200,000
+// times "%1" saves the outline of a file with a tenth of it and the saved
+// files differ by the text alone. Each saved form reads back without a
+// word, with the text laid out as it was saved.
+void TestProjectFile::oldVersionLongTextKeepsTheLineBound()
+{
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    // The text laid out: its width and its outline.
+    auto lay = [](Project& doc, int pairs, const QString& version, float& width, QString& outline)
+    {
+        SetCurrentProject(&doc);
+        if (!LoadFromBytes(doc, LongTextProject(pairs, version)) || TopLevelCount(doc) != 1)
+            return false;
+        auto* text = static_cast<TextShape*>(ShapeAt(doc, 0));
+        width = text->GetBounds().width;
+        outline = OutlineText(*text->GetPath());
+        return true;
+    };
+    Project today;
+    Project old;
+    Project tenth;
+    // No project is current once they are gone, whatever way the test ends.
+    struct Leave
+    {
+        ~Leave() { SetCurrentProject(nullptr); }
+    } leave;
+    float todayWidth = 0.0f, oldWidth = 0.0f, tenthWidth = 0.0f;
+    QString todayOutline, oldOutline, tenthOutline;
+    QVERIFY(lay(today, 200000, QStringLiteral("2.0.03"), todayWidth, todayOutline));
+    QVERIFY(lay(old, 200000, QStringLiteral("0.9.00"), oldWidth, oldOutline));
+    SetCurrentProject(nullptr);
+    QVERIFY(todayWidth > 0.0f);
+    // Within a character of each other.
+    QVERIFY2(std::fabs(oldWidth - todayWidth) < 10.0f,
+             qPrintable(QStringLiteral("%1 mm, today %2 mm").arg(oldWidth).arg(todayWidth)));
+    QVERIFY(lay(tenth, 20000, QStringLiteral("0.9.00"), tenthWidth, tenthOutline));
+    QCOMPARE(oldOutline, tenthOutline);
+    struct Laid
+    {
+        QString outline;
+        QByteArray saved[2];
+    };
+    Laid laid[2];
+    Project* docs[2] = {&tenth, &old};
+    for (int k = 0; k < 2; ++k)
+    {
+        SetCurrentProject(docs[k]);
+        laid[k].outline = k == 0 ? tenthOutline : oldOutline;
+        for (qint32 form = 0; form < 2; ++form)
+            laid[k].saved[form] = SaveToBytes(*docs[k], form);
+    }
+    SetCurrentProject(nullptr);
+    const Laid& shorter = laid[0];
+    const Laid& longer = laid[1];
+    for (qint32 form = 0; form < 2; ++form)
+    {
+        QCOMPARE(longer.saved[form].size() - shorter.saved[form].size(), qsizetype(2 * (200000 - 20000)));
+        Project again;
+        Leave leaveAgain;
+        SetCurrentProject(&again);
+        QVERIFY(LoadFromBytes(again, longer.saved[form]));
+        QCOMPARE(again.loadMessages, QStringList());
+        QCOMPARE(TopLevelCount(again), 1);
+        auto* text = static_cast<TextShape*>(ShapeAt(again, 0));
+        QCOMPARE(OutlineText(*text->GetPath()), longer.outline);
+        // The stored outline, its numbers as the file writes them.
+        QVERIFY(text->BackupPath);
+        const QString stored = StoredDifference(*text->BackupPath, *text->GetPath());
+        QVERIFY2(stored.isEmpty(), qPrintable(stored));
+    }
+}
+
+// A text of more lines than one path of a file may hold (the bound lowered
+// to 3,000 vertices here, as the reader's): its outline keeps whole
+// contours up to the bound, the first lines first, and what Save writes
+// reads back under that bound without a word.
+void TestProjectFile::textOfManyLinesKeepsWhatTheReaderTakes()
+{
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    struct Bound
+    {
+        Bound() { SetMaxTextOutlineVertices(3000); }
+        ~Bound() { SetMaxTextOutlineVertices(DefaultBound); }
+        qsizetype DefaultBound = MaxTextOutlineVertices();
+    };
+    auto text = [](const QString& str, const QString& version)
+    {
+        return ProjectText(QStringLiteral("<Shape Type=\"Text\" Font=\"DejaVu Sans\" Str=\"%1\" H=\"5\" LS=\"0\" "
+                                          "Ah=\"0\" Av=\"0\"><XForm>1 0 0 1 0 0</XForm></Shape>")
+                               .arg(str),
+                           QStringLiteral("AppVersion=\"%1\" FormatVersion=\"1\"").arg(version));
+    };
+    Project one;
+    Project many;
+    struct Leave
+    {
+        ~Leave() { SetCurrentProject(nullptr); }
+    } leave;
+    SetCurrentProject(&one);
+    QVERIFY(LoadFromBytes(one, text(QStringLiteral("Kerf"), QStringLiteral("2.0.03"))));
+    PathShape* line = static_cast<TextShape*>(ShapeAt(one, 0))->GetPath();
+    const qsizetype perLine = line->VertexCount();
+    const float lineTop = line->GetBounds().Top();
+    QVERIFY(perLine > 0 && 200 * perLine > 3000);
+
+    const Bound bound;
+    SetCurrentProject(&many);
+    QVERIFY(LoadFromBytes(many, text(QStringLiteral("Kerf&#10;").repeated(200), QStringLiteral("2.0.03"))));
+    PathShape* outline = static_cast<TextShape*>(ShapeAt(many, 0))->GetPath();
+    QVERIFY2(outline->VertexCount() <= 3000 && outline->VertexCount() > 3000 - 2 * perLine,
+             qPrintable(QString::number(outline->VertexCount())));
+    // Every contour kept is whole: it ends where it began.
+    for (qsizetype p = 0; p < outline->PrimCount();)
+    {
+        const qint32 first = outline->Prim(p).start;
+        qsizetype q = p;
+        while (q + 1 < outline->PrimCount() && outline->Prim(q).end != first &&
+               outline->Prim(q + 1).start == outline->Prim(q).end)
+            ++q;
+        QVERIFY2(outline->Prim(q).end == first, qPrintable(QStringLiteral("contour from primitive %1").arg(p)));
+        p = q + 1;
+    }
+    // The first line is among them: the outline reaches as high.
+    QCOMPARE(outline->GetBounds().Top(), lineTop);
+
+    const QByteArray saved = SaveToBytes(many, 1);
+    Project again;
+    again.maxPathVertices = 3000;
+    SetCurrentProject(&again);
+    QVERIFY(LoadFromBytes(again, saved));
+    QCOMPARE(again.loadMessages, QStringList());
+    auto* read = static_cast<TextShape*>(ShapeAt(again, 0));
+    QVERIFY(read->BackupPath);
+    QCOMPARE(read->BackupPath->VertexCount(), outline->VertexCount());
 }
 
 QTEST_MAIN(TestProjectFile)

@@ -545,6 +545,21 @@ private slots:
         QVERIFY(!S()->DropNewestOfType(UndoType_ChangeDeformPoints));
     }
 
+    // The undo list goes first, then the redo list, each from its newest
+    // step, and nobody is told: closing the project tells the window.
+    void clearSendsNothing()
+    {
+        for (const char* name : {"A", "B", "C", "D"})
+            S()->Push(new TestStep(name));
+        S()->Undo();
+        S()->Undo();
+        g_log.clear();
+        S()->Clear();
+        QCOMPARE(g_log, QStringList({"del:B", "del:A", "del:C", "del:D"}));
+        QVERIFY(!S()->CanUndo());
+        QVERIFY(!S()->CanRedo());
+    }
+
     void clearAndNames()
     {
         for (const char* name : {"A", "B", "C"})
@@ -557,12 +572,8 @@ private slots:
         S()->Push(new TestStep("Open"));  // clears C
         g_log.clear();
         S()->Clear();
-        // The window hears of it: its Undo and Redo must not offer the steps.
-        QCOMPARE(g_log, QStringList({"del:B", "del:A", "ev:1001", "ev:1007"}));
+        QCOMPARE(g_log, QStringList({"del:B", "del:A"}));
         QVERIFY(!S()->CanUndo());
-        g_log.clear();
-        S()->Clear(); // nothing to clear, nothing to tell
-        QVERIFY(g_log.isEmpty());
         QCOMPARE(S()->OpenGroupCount(), 1);  // open groups survive Clear
         S()->EndGroup();
         QCOMPARE(S()->GetUndoNames(), QStringList({"Open"}));

@@ -3,24 +3,32 @@
 // action with its results, variable text and run from here, the upload
 // name counter, the jobs log and machine files.
 
+#include "support/FakeConnection.h"
 #include "support/FileSizeLimit.h"
+#include "support/GCodeReader.h"
 #include "support/JobRoadFakes.h"
+#include "support/PathFixtures.h"
 
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/GroupShape.h"
+#include "CoreGui/laser/gcode/Protocol_GRBL.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "app/jobroad/JobRoadShapes.h"
 #include "dialogs/jobrun/PreviewDialog.h"
+#include "dialogs/jobrun/SimulationWidget.h"
 #include "dialogs/kit/KeyModifiers.h"
 #include "widgets/FileDialog.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 namespace
 {
@@ -42,6 +50,34 @@ void AddVariableText()
     settings = VariableTextSettings();
     settings.AutoAdvance = true;
 }
+
+// The GRBL driver as the window has it, with the job kept instead of
+// streamed: what it writes, the link it reports and its planner are GRBL's.
+class KeptJobGrbl : public Protocol_GRBL
+{
+public:
+    void SetEstimatedJobTime(float seconds) override { estimate = seconds; }
+    qint32 SendJob(const QByteArray& job, bool, bool) override
+    {
+        sent.append(job);
+        return 0;
+    }
+    float estimate = -1.0f;
+    QList<QByteArray> sent;
+};
+
+inline constexpr char kKeptJobGrblType[] = "GRBL, job kept";
+
+void RegisterKeptJobGrbl()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    new ProtocolDescriptor(QString::fromLatin1(kKeptJobGrblType), QString(),
+                           {DeviceRecord::Connection_Serial}, [] { return new KeptJobGrbl(); });
+}
+
 
 // The file dialog answers with `path` and reports what it was asked.
 struct DialogAnswer
@@ -403,6 +439,68 @@ private slots:
             QVERIFY2(w.driver->estimate > 0.0f && w.driver->estimate < 2.0f,
                      qPrintable(QString::number(w.driver->estimate)));
         }
+    }
+
+    // On a GRBL device at 115200 baud the Preview's total is the time
+    // handed to the driver at Start: the spiral's lines come slower than
+    // the head runs them, and both wait for them.
+    void previewTimesTheJobAsStartDoes()
+    {
+        IdleSerial port; // outlives the window's driver
+        JobWindow w;
+        ScriptedBoxes boxes;
+        RegisterKeptJobGrbl();
+        DeviceRecord* device = AddTestDevice(QString::fromLatin1(kKeptJobGrblType), QStringLiteral("Spiral"));
+        device->SetSettingInt(QLatin1StringView("BaudRate"), 115200);
+        for (const char* key : {"Sim_MaxSpeedX", "Sim_MaxSpeedY", "Sim_RapidSpeed"})
+            device->SetSettingFloat(QLatin1StringView(key), 500.0f);
+        for (const char* key : {"Sim_MaxAccelX", "Sim_MaxAccelY", "Sim_ScanAccelX", "Sim_ScanAccelY"})
+            device->SetSettingFloat(QLatin1StringView(key), 3000.0f);
+        device->SetSettingFloat(QLatin1StringView("Sim_CornerTolerance"), 0.01f);
+        w->m_deviceSwitch->SetDevice(device, QString(), false);
+        auto* grbl = dynamic_cast<KeptJobGrbl*>(GetCurrentProtocol());
+        QVERIFY(grbl);
+        grbl->SetConnection(&port);
+        QCOMPARE(port.baudRate, 115200);
+        // The window's own planning.
+        w->jobRoad().jobBuildRunner = nullptr;
+        CutSetting* layer = GetCutSetting(0, false);
+        layer->SubLayers().first().type = CutType_Line;
+        layer->SubLayers().first().speed = 500.0f;
+        GetCurrentProject()->AppendShape(MakePolyline(SpiralPoints(), false, layer), true);
+
+        double previewTotal = -1.0;
+        QString previewLine;
+        w.dialogScript = [&](QDialog* dialog)
+        {
+            if (auto* preview = qobject_cast<PreviewDialog*>(dialog))
+            {
+                previewTotal = preview->View()->TotalTime();
+                if (auto* line = preview->findChild<QLabel*>(QStringLiteral("lblCutStats")))
+                    previewLine = line->text();
+            }
+            return int(QDialog::Rejected);
+        };
+        w->jobRoad().OutputJob(JobAction::Preview);
+        QVERIFY(grbl->sent.isEmpty());
+        w->jobRoad().OutputJob(JobAction::Start);
+        QCOMPARE(grbl->sent.size(), 1);
+        QVERIFY2(previewTotal > 0.0 && grbl->estimate > 0.0f,
+                 qPrintable(QStringLiteral("%1, %2").arg(previewTotal).arg(grbl->estimate)));
+        QVERIFY2(
+            std::fabs(previewTotal - double(grbl->estimate)) <= 1e-5 * previewTotal,
+            qPrintable(QStringLiteral("Preview %1 s, Start %2 s").arg(previewTotal).arg(grbl->estimate)));
+        QVERIFY2(
+            previewLine.endsWith(QStringLiteral("Total time estimated: ") + FormatPreviewTime(previewTotal)),
+            qPrintable(previewLine));
+        // 115200 baud carries 11,520 bytes a second; only the lines before
+        // the first move are in before the clock starts.
+        const double bytesSeconds = double(SentBytes(grbl->sent.first())) / 11520.0;
+        qInfo("Preview %.3f s, Start %.3f s, bytes %.3f s", previewTotal, double(grbl->estimate),
+              bytesSeconds);
+        QVERIFY2(previewTotal > 0.9 * bytesSeconds,
+                 qPrintable(QStringLiteral("Preview %1 s, bytes %2 s").arg(previewTotal).arg(bytesSeconds)));
+        grbl->SetConnection(nullptr);
     }
 
     // Every exit of the road after it paused the auto-save gives it back.

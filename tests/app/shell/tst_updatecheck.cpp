@@ -95,6 +95,13 @@ QByteArray LongChangeLog()
     return Release(4, 1200);
 }
 
+// 1,600 changes whose lines end in carriage returns alone, as Markdown
+// allows.
+QByteArray ReturnsChangeLog()
+{
+    return Release(4, 1600).replace('\n', '\r');
+}
+
 QString FullLink(const QString& url)
 {
     return QStringLiteral("\n\n[Full change log](%1)\n").arg(url);
@@ -148,7 +155,11 @@ private slots:
         log.body = "# Release 2.0.4\n\n- Faster planning\n- [Notes](https://kerfwerks.test/notes)\n";
         Route longLog;
         longLog.body = LongChangeLog();
-        QVERIFY2(m_releaseHost.Start({{QStringLiteral("/d/CHANGELOG"), log}, {QStringLiteral("/long/CHANGELOG"), longLog}},
+        Route returnsLog;
+        returnsLog.body = ReturnsChangeLog();
+        QVERIFY2(m_releaseHost.Start({{QStringLiteral("/d/CHANGELOG"), log},
+                                      {QStringLiteral("/long/CHANGELOG"), longLog},
+                                      {QStringLiteral("/cr/CHANGELOG"), returnsLog}},
                                      m_certs.path(), error),
                  qPrintable(error));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
@@ -288,6 +299,14 @@ private slots:
         // 20,001 bytes on one line: cut at 16,383, before a two-byte letter.
         const QString letters = QStringLiteral("x") + QString(10000, QChar(0xE9));
         QTest::newRow("one line past the bound") << letters.toUtf8() << url << letters.left(8192) + FullLink(url);
+        // A carriage return alone ends a line as a line feed does; with
+        // a line feed after it, the pair ends one line.
+        QTest::newRow("lines ended by carriage returns")
+            << ReturnsChangeLog() << url
+            << QString::fromUtf8(Release(4, 48).chopped(1).replace('\n', '\r')) + FullLink(url);
+        QTest::newRow("lines ended by both")
+            << Release(4, 1600).replace("\n", "\r\n") << url
+            << QString::fromUtf8(Release(4, 48).chopped(1).replace("\n", "\r\n")) + FullLink(url);
         QTest::newRow("brackets and blanks in the address")
             << LongChangeLog() << QStringLiteral("https://notes.test/d (1)/CHANGELOG")
             << QString::fromUtf8(Release(4, 48).chopped(1)) +
@@ -301,9 +320,16 @@ private slots:
         QCOMPARE(CheckForUpdatesDialog::ChangeLogShown(text, url), shown);
     }
 
+    void longChangeLogIsCut_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("lines ended by line feeds") << QStringLiteral("long");
+        QTest::newRow("lines ended by carriage returns") << QStringLiteral("cr");
+    }
     void longChangeLogIsCut()
     {
-        ServeDocument(Document("\"2.0.4\"", "\"https://127.0.0.1:{PORT}/long/k.exe\"", QByteArray()));
+        QFETCH(QString, folder);
+        ServeDocument(Document("\"2.0.4\"", "\"https://127.0.0.1:{PORT}/" + folder.toUtf8() + "/k.exe\"", QByteArray()));
         CheckForUpdatesDialog dialog;
         RunCheck(dialog, false);
         QTRY_VERIFY_WITH_TIMEOUT(Buttons(dialog) & QDialogButtonBox::Yes, 30000);
@@ -315,7 +341,7 @@ private slots:
         const QTextBlock last = log->document()->lastBlock();
         QCOMPARE(last.text(), QStringLiteral("Full change log"));
         QCOMPARE(last.begin().fragment().charFormat().anchorHref(),
-                 QStringLiteral("https://%1/long/CHANGELOG").arg(m_releaseHost.HostPort()));
+                 QStringLiteral("https://%1/%2/CHANGELOG").arg(m_releaseHost.HostPort(), folder));
     }
 
     // Addresses that do not begin with "http": the offer comes at once,

@@ -1,6 +1,6 @@
 // Copies along a path: where the copies land on lines, a reversed line and a
-// circle, spacing mode, growing copies, copies that keep their orientation
-// and the bound on the number of copies.
+// circle, spacing mode, growing copies and scaled copies at a spacing, copies
+// that keep their orientation and the bound on the number of copies.
 
 #include "CoreGui/document/PathShape.h"
 #include "dialogs/shapeops/CopyAlongPathDialog.h"
@@ -139,6 +139,46 @@ private slots:
         // Steps s F and g1 s F with F = 100 / (50 (1 + 4/3)).
         QVERIFY2(Near(first.Center(), Point2(300.0f / 7.0f, 0)), qPrintable(Text(first.Center())));
         QVERIFY2(Near(last.Center(), Point2(100, 0)), qPrintable(Text(last.Center())));
+    }
+
+    // Spacing mode with "Scale Copies" checked before the choice: every
+    // copy takes the scale itself and each step after a copy grows by it.
+    // 30 mm on the 100 mm line at 200 %: copies at 30 and 30 + 60; at 50 %
+    // every 15 mm from 30 on.
+    void scaledCopiesEverySpacing_data()
+    {
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<QList<float>>("xs");
+        QTest::addColumn<float>("width");
+        QTest::newRow("200 %") << 200.0 << QList<float>{30, 90} << 4.0f;
+        QTest::newRow("50 %") << 50.0 << QList<float>{30, 45, 60, 75, 90} << 1.0f;
+    }
+    void scaledCopiesEverySpacing()
+    {
+        QFETCH(double, percent);
+        QFETCH(QList<float>, xs);
+        QFETCH(float, width);
+        AlongRig a;
+        PathShape* square = a.rig.Square(-1, -1, 2);
+        PathShape* line = a.rig.Line(Point2(0, 0), Point2(100, 0));
+        a.Open(square, line);
+        a.dialog->cbScaleCopies->click();
+        a.dialog->sbScale->setValue(percent);
+        a.dialog->rbSpacing->click();
+        a.dialog->sbSpacing->setValue(30.0);
+        QVERIFY(a.dialog->rbSpacing->isChecked());
+        QVERIFY(a.dialog->cbScaleCopies->isChecked());
+        const QList<Point2> centres = a.Centres();
+        QCOMPARE(centres.size(), xs.size());
+        for (int i = 0; i < xs.size(); ++i)
+        {
+            QVERIFY2(Near(centres.at(i), Point2(xs.at(i), 0)), qPrintable(Text(centres.at(i))));
+            const Rect2 box = a.dialog->copies.at(i)->GetBounds();
+            QVERIFY2(std::fabs(box.width - width) < 0.01f && std::fabs(box.height - width) < 0.01f,
+                     qPrintable(QStringLiteral("%1 x %2").arg(box.width).arg(box.height)));
+        }
+        // The count box still tells the copies the spacing makes room for.
+        QCOMPARE(a.dialog->sbCopies->value(), 4);
     }
 
     void turningWithThePath_data()

@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionTab>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -95,6 +97,82 @@ private slots:
         QTRY_VERIFY(window.ui->pbStop->isVisible() && window.ui->tvCutSettings->isVisible());
         QTRY_VERIFY2(window.ui->ewEdit->width() >= window.width() * 55 / 100,
                      qPrintable(QString::number(window.ui->ewEdit->width())));
+    }
+
+    // Every tab of the tabbed panels shows its whole title, as the bar
+    // itself would draw it: the text room the style gives the tab holds the
+    // title in the bar's own font. A title that does not fit is drawn cut
+    // ("M...").
+    void dockTabsShowWholeTitles_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("1280 x 800") << "Small";
+        QTest::newRow("1366 x 768") << "Laptop";
+        QTest::newRow("1920 x 1080") << "Wide";
+    }
+    void dockTabsShowWholeTitles()
+    {
+        QFETCH(QString, screen);
+        SandboxedWindow sandbox;
+        MainWindow& window = *sandbox.window;
+        QScreen* target = nullptr;
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->name() == screen)
+                target = s;
+        QVERIFY(target);
+        QVERIFY(sandbox.UseSteeredDriver());
+        window.move(target->geometry().topLeft() + QPoint(20, 20));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.screen(), target);
+
+        auto cutTitles = [&window](int& tabs)
+        {
+            QStringList cut;
+            tabs = 0;
+            for (QTabBar* bar : window.findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
+            {
+                if (!bar->isVisible())
+                    continue;
+                for (int i = 0; i < bar->count(); ++i)
+                {
+                    ++tabs;
+                    QStyleOptionTab option;
+                    option.initFrom(bar);
+                    option.shape = bar->shape();
+                    option.rect = bar->tabRect(i);
+                    option.text = bar->tabText(i);
+                    option.icon = bar->tabIcon(i);
+                    option.iconSize = bar->iconSize();
+                    option.documentMode = bar->documentMode();
+                    const QRect room = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &option, bar);
+                    const QString drawn = bar->fontMetrics().elidedText(option.text, Qt::ElideRight,
+                                                                        room.width(), Qt::TextShowMnemonic);
+                    if (drawn != option.text)
+                        cut << QStringLiteral("%1 as %2").arg(option.text, drawn);
+                }
+            }
+            return cut;
+        };
+        // The layer list shares its place with at least the move, console,
+        // macro and controller-file panels.
+        int tabs = 0;
+        QTRY_VERIFY2(
+            [&]
+            {
+                cutTitles(tabs);
+                return tabs >= 5;
+            }(),
+            qPrintable(QString::number(tabs)));
+        QStringList cut = cutTitles(tabs);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+
+        // The default layout tabs the panels again.
+        window.ui->actionReset_to_Default_Layout->trigger();
+        QTRY_VERIFY(window.ui->tvCutSettings->isVisible());
+        cut = cutTitles(tabs);
+        QVERIFY2(tabs >= 5, qPrintable(QString::number(tabs)));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     }
 
     // A screen 1600 pixels wide or more keeps the full form of the panels.

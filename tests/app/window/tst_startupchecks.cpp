@@ -173,9 +173,19 @@ private slots:
         {
             QCOMPARE(boxes.boxes, QStringList{kEulaWarning});
             QCOMPARE(WindowSandbox::EndRequest(), 0);
-            // Nothing after it ran and nothing was stored.
+            // Nothing after it ran and no acceptance was stored (the window
+            // may have written its preferences as its device became
+            // current, with the same device).
             QVERIFY(QFile::exists(DocumentController::RestoreFilePath()));
-            QCOMPARE(ReadFile(PrefsFilePath()), prefsBefore);
+            const QJsonObject stored = QJsonDocument::fromJson(ReadFile(PrefsFilePath())).object();
+            QCOMPARE(stored.value(QStringLiteral("LastAcceptedEULA")).toString(), QString());
+            const QJsonArray before =
+                QJsonDocument::fromJson(prefsBefore).object().value(QStringLiteral("DeviceList")).toArray();
+            const QJsonArray devices = stored.value(QStringLiteral("DeviceList")).toArray();
+            QCOMPARE(devices.size(), before.size());
+            for (const char* key : {"Name", "DisplayName", "Width", "Height"})
+                QCOMPARE(devices.first().toObject().value(QLatin1String(key)),
+                         before.first().toObject().value(QLatin1String(key)));
             QVERIFY(GetAppPrefs()->LastAcceptedEULA.isEmpty());
         }
         else

@@ -15,7 +15,12 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -54,6 +59,22 @@ bool NextEnabled(QWizard& wizard)
 {
     return wizard.button(QWizard::NextButton)->isEnabled();
 }
+
+// Translates the Corvane texts into "[<context>] <text>", so a shown text
+// tells which context it was looked up in; Qt's own texts stay as they are.
+class ContextMarker : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (!QByteArray(context).startsWith("Corvane"))
+            return QString();
+        contexts.insert(QString::fromLatin1(context));
+        return QStringLiteral("[%1] %2").arg(QLatin1String(context), QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+    mutable QSet<QString> contexts;
+};
 } // namespace
 
 class TestCorvaneCalibration : public QObject
@@ -251,6 +272,74 @@ print(min(zs), max(z for z in zs if z != 50), zs.count(50))
         QCOMPARE(wizard.currentId(), 4);
         QCOMPARE(rig.driver.jobs.size(), 2);
         QCOMPARE(rig.driver.jobs.at(1), rig.driver.jobs.at(0));
+    }
+
+    // Each wizard's texts, the status line's included, come from its own
+    // class's context, and its data-entry page is its own class.
+    void textsInTheirOwnContext_data()
+    {
+        QTest::addColumn<bool>("pro");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<int>("entryPage");
+        QTest::addColumn<QString>("pageClass");
+        QTest::newRow("model 2") << false << "Corvane2CalibrateWizard" << 4 << "CorvaneEnterCalibratePage";
+        QTest::newRow("Pro") << true << "Corvane3CalibrateWizard" << 3 << "Corvane3EnterCalibratePage";
+    }
+    void textsInTheirOwnContext()
+    {
+        QFETCH(bool, pro);
+        QFETCH(QString, context);
+        QFETCH(int, entryPage);
+        QFETCH(QString, pageClass);
+        ContextMarker marker;
+        QVERIFY(QCoreApplication::installTranslator(&marker));
+        auto remove = qScopeGuard([&] { QCoreApplication::removeTranslator(&marker); });
+        Rig rig;
+        std::unique_ptr<QWizard> wizard;
+        QLabel* status = nullptr;
+        std::function<void()> tick;
+        if (pro)
+        {
+            auto* three = new Corvane3CalibrateWizard;
+            status = three->lblConnectStatus;
+            tick = [three] { three->CheckConnection(); };
+            wizard.reset(three);
+        }
+        else
+        {
+            auto* two = new Corvane2CalibrateWizard;
+            status = two->lblConnectStatus;
+            tick = [two] { two->CheckConnection(); };
+            wizard.reset(two);
+        }
+        wizard->show();
+        const QString mark = QStringLiteral("[%1] ").arg(context);
+        tick();
+        QCOMPARE(status->text(), mark + "Corvane detected. You are ready to start the calibration process.");
+        rig.link.open = false;
+        tick();
+        QCOMPARE(status->text(),
+                 mark + "Corvane not detected. Ensure it is turned on and connected via USB.");
+
+        QVERIFY2(wizard->windowTitle().startsWith(mark), qPrintable(wizard->windowTitle()));
+        int texts = 0;
+        for (const QLabel* label : wizard->findChildren<QLabel*>())
+        {
+            if (label->text().isEmpty() || !label->objectName().startsWith(QLatin1String("l")))
+                continue;
+            ++texts;
+            QVERIFY2(label->text().startsWith(mark),
+                     qPrintable(label->objectName() + QStringLiteral(": ") + label->text()));
+        }
+        QCOMPARE(texts, pro ? 5 : 10);
+        if (auto* support = wizard->findChild<QComboBox*>(QStringLiteral("cbSupportHeight")))
+        {
+            for (int i = 0; i < support->count(); ++i)
+                QVERIFY2(support->itemText(i).startsWith(mark), qPrintable(support->itemText(i)));
+        }
+        QCOMPARE(marker.contexts, QSet<QString>{context});
+
+        QCOMPARE(QString::fromLatin1(wizard->page(entryPage)->metaObject()->className()), pageClass);
     }
 
     void proSelectsStoredProgram()

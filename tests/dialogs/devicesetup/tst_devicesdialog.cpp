@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -434,6 +435,72 @@ private slots:
         QCOMPARE(dialog.Devices().first()->displayName, QStringLiteral("Renamed"));
         QCOMPARE(dialog.Devices().first()->guid, guid);
         QCOMPARE(Rows(dialog).first(), QStringLiteral("Renamed\nLocked | GCode"));
+    }
+
+    // Return goes to OK after a button of the list was used or while one has
+    // the focus: it never presses that button (again).
+    void returnGoesToOk_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("clickFirst");
+        QTest::newRow("after Create Manually") << "pbAddNew" << true;
+        QTest::newRow("after Find My Laser") << "pbAuto" << true;
+        QTest::newRow("after Kerfwerks Bridge") << "pbBridge" << true;
+        QTest::newRow("on Edit") << "pbEdit" << false;
+        QTest::newRow("on Remove") << "pbRemove" << false;
+        QTest::newRow("on Make Default") << "pbMakeDefault" << false;
+    }
+    void returnGoesToOk()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, clickFirst);
+        ResetSeams reset;
+        auto resetRunners = qScopeGuard(
+            []
+            {
+                DevicesDialog::discoveryRunner = {};
+                DevicesDialog::bridgeRunner = {};
+            });
+        ScopedPrefs scoped;
+        scoped.prefs.DeviceList = {Record("Zeta", "a"), Record("Zeta", "b")};
+        scoped.prefs.DefaultDevice = 0;
+        int runs = 0;
+        DevicesDialog::wizardRunner = [&](NewDeviceWizard&)
+        {
+            ++runs;
+            return int(QDialog::Rejected);
+        };
+        DevicesDialog::discoveryRunner = [&](QWidget*, DiscoveredDevice&)
+        {
+            ++runs;
+            return false;
+        };
+        DevicesDialog::bridgeRunner = [&](QWidget*, FoundDevice&)
+        {
+            ++runs;
+            return false;
+        };
+        DevicesDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        SelectRow(dialog, 1);
+        auto* pressed = dialog.findChild<QPushButton*>(button);
+        QVERIFY(pressed);
+        if (clickFirst)
+        {
+            QTest::mouseClick(pressed, Qt::LeftButton, {}, pressed->rect().center());
+            QCOMPARE(runs, 1);
+        }
+        else
+            pressed->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(runs, clickFirst ? 1 : 0);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(Names(scoped.prefs.DeviceList), (QStringList{"a", "b"}));
+        QCOMPARE(scoped.prefs.DefaultDevice, 0);
     }
 
     void cancelChangesNothing()

@@ -8,11 +8,13 @@
 #include "support/PathFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,7 +31,9 @@ public:
     bool OpenUrl(const QUrl& url) override
     {
         opened.append(url);
-        return true;
+        // The desktop's own answer: on the offscreen platform no browser
+        // shows anything, unless a handler for the scheme is installed.
+        return desktopOpens ? DesktopNestingUi().OpenUrl(url) : true;
     }
     void ShowInfo(const QString& title, const QString& text) override
     {
@@ -47,6 +51,7 @@ public:
         return page ? page(start) : QString();
     }
 
+    bool desktopOpens = false;
     QString clipboard;
     QList<QUrl> opened;
     QStringList infos;
@@ -143,6 +148,8 @@ private slots:
     void nestedGroupsCombineTheirTransforms();
     void groupMembersAndTextsMoveWhole();
     void unwritableFolderIsReported();
+    void pageThatDoesNotOpenIsNotAwaited_data();
+    void pageThatDoesNotOpenIsNotAwaited();
 };
 
 void TestNesting::outlinesGoOutAndPlacementsComeBack()
@@ -414,6 +421,65 @@ void TestNesting::unwritableFolderIsReported()
              qPrintable(doc.ui.warnings.first()));
     QVERIFY(doc.ui.warnings.first().endsWith(QStringLiteral("KerfwerksNest.svg")));
     QVERIFY(!doc.Stack()->CanUndo());
+}
+
+// Stands in for the browser: the page "opens" here.
+class PageHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> shown;
+
+public slots:
+    void Show(const QUrl& url) { shown.append(url); }
+};
+
+void TestNesting::pageThatDoesNotOpenIsNotAwaited_data()
+{
+    QTest::addColumn<bool>("browser");
+    QTest::newRow("no browser") << false;
+    QTest::newRow("a handler for the address") << true;
+}
+
+// With nothing to show the page the user is told, naming the address, and
+// nothing waits for a nesting that cannot happen.
+void TestNesting::pageThatDoesNotOpenIsNotAwaited()
+{
+    QFETCH(bool, browser);
+    // Elsewhere the desktop would open a real browser.
+    if (!browser && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QSKIP("needs the offscreen platform, which has no browser");
+    NestFixture doc;
+    doc.ui.desktopOpens = true;
+    PageHandler handler;
+    if (browser)
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &handler, "Show");
+    auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+    PathShape* square = doc.Add(MakeSquare(0, 0, 10));
+    doc.nesting.Run({square});
+    const QUrl page(QStringLiteral("https://nest.example/page"));
+    QCOMPARE(doc.ui.opened, QList<QUrl>{page});
+    if (browser)
+    {
+        QCOMPARE(handler.shown, QList<QUrl>{page});
+        QVERIFY(doc.ui.warnings.isEmpty());
+        QCOMPARE(doc.ui.infos.size(), 1);
+        QVERIFY(doc.ui.infos.first().startsWith(QStringLiteral("Waiting for nesting...|")));
+        QCOMPARE(doc.ui.chooser.size(), 1);
+    }
+    else
+    {
+        QCOMPARE(
+            doc.ui.warnings,
+            QStringList{QStringLiteral("Nesting|The nesting page could not be opened in a web browser:\n") +
+                        page.toString()});
+        QVERIFY(doc.ui.infos.isEmpty());
+        QVERIFY(doc.ui.chooser.isEmpty());
+    }
+    QVERIFY(doc.FolderEmpty());
+    QVERIFY(!doc.Stack()->CanUndo());
+    QCOMPARE(square->GetBounds(), Rect2(0, 0, 10, 10));
 }
 
 QTEST_MAIN(TestNesting)

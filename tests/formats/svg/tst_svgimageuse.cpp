@@ -217,6 +217,32 @@ private slots:
         doc.linkTable.clear();
     }
 
+    // A use of a clipped image met before the image: the links the read
+    // makes join only shapes of the drawing.
+    void useOfAClippedImageLinksOnlyDrawnShapes()
+    {
+        AppPrefsScope prefs;
+        Project doc;
+        SetCurrentProject(&doc);
+        // Inkscape writes width and height 100 % on its clones.
+        auto root =
+            Read("<use xlink:href=\"#i\" x=\"40\" width=\"100%\" height=\"100%\"/><clipPath id=\"c\"><circle "
+                 "cx=\"10\" cy=\"10\" "
+                 "r=\"5\"/></clipPath><image id=\"i\" href=\"" +
+                 DataUri(Png(200, 100, 10000)) + "\" width=\"20\" height=\"20\" clip-path=\"url(#c)\"/>");
+        SetCurrentProject(nullptr);
+        const QList<BitmapShape*> bitmaps = LeavesOf<BitmapShape>(root.get(), ShapeType_Bitmap);
+        QCOMPARE(bitmaps.size(), 2);
+        QCOMPARE(Box(bitmaps.at(0)->GetBounds()), QStringLiteral("40.00 0.00 20.00 20.00"));
+        QCOMPARE(Box(bitmaps.at(1)->GetBounds()), QStringLiteral("0.00 0.00 20.00 20.00"));
+        QVERIFY(bitmaps.at(1)->Mask);
+        const QList<Shape*> leaves = Leaves(root.get());
+        QVERIFY(!doc.linkTable.isEmpty());
+        for (auto it = doc.linkTable.cbegin(); it != doc.linkTable.cend(); ++it)
+            QVERIFY(leaves.contains(it.key()) && leaves.contains(it.value()));
+        doc.linkTable.clear();
+    }
+
     void useOfASymbolFitsItsViewBox()
     {
         AppPrefsScope prefs;
@@ -310,34 +336,150 @@ private slots:
         QCOMPARE(Box(rects.first()->GetBounds()), QStringLiteral("22.00 2.00 4.00 4.00"));
     }
 
+    // A use copies any element with an id, wherever and whenever it is
+    // defined, as SVG draws it: the use's offset and transform after the
+    // element's own transform, none of the element's ancestors'.
+    void useCopiesAnyElement_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("boxes"); // every leaf, in order
+        QTest::newRow("href without the xlink prefix")
+            << QByteArray("<defs><rect id=\"r\" width=\"2\" height=\"2\" stroke=\"red\"/></defs>"
+                          "<use href=\"#r\" x=\"10\"/>")
+            << QStringList{"10.00 0.00 2.00 2.00"};
+        QTest::newRow("href wins over xlink:href")
+            << QByteArray(
+                   "<defs><rect id=\"a\" width=\"2\" height=\"2\" stroke=\"red\"/><rect id=\"b\" "
+                   "width=\"4\" height=\"4\" stroke=\"red\"/></defs><use href=\"#b\" xlink:href=\"#a\"/>")
+            << QStringList{"0.00 0.00 4.00 4.00"};
+        QTest::newRow("group defined after the use")
+            << QByteArray("<use xlink:href=\"#g\" x=\"20\"/><g id=\"g\" stroke=\"red\"><rect width=\"2\" "
+                          "height=\"2\"/><rect width=\"3\" height=\"3\"/></g>")
+            << QStringList{"20.00 0.00 2.00 2.00", "20.00 0.00 3.00 3.00", "0.00 0.00 2.00 2.00",
+                           "0.00 0.00 3.00 3.00"};
+        QTest::newRow("a lone path in the drawing")
+            << QByteArray("<path id=\"p\" stroke=\"red\" d=\"M0 0 L1 1\"/><use xlink:href=\"#p\" x=\"5\" "
+                          "y=\"6\"/>")
+            << QStringList{"0.00 0.00 1.00 1.00", "5.00 6.00 1.00 1.00"};
+        // The element's own transform applies, its group's does not.
+        QTest::newRow("a shape inside a moved group, used outside it")
+            << QByteArray("<g transform=\"translate(50 0)\"><rect id=\"r\" transform=\"translate(0 10)\" "
+                          "width=\"2\" height=\"2\" stroke=\"red\"/></g><use xlink:href=\"#r\" "
+                          "transform=\"translate(5 0)\"/>")
+            << QStringList{"50.00 10.00 2.00 2.00", "5.00 10.00 2.00 2.00"};
+        QTest::newRow("a shape defined after the use, in a later layer")
+            << QByteArray("<g><use xlink:href=\"#r\" x=\"30\"/></g><g transform=\"translate(0 40)\"><rect "
+                          "id=\"r\" x=\"1\" width=\"2\" height=\"2\" stroke=\"red\"/></g>")
+            << QStringList{"31.00 0.00 2.00 2.00", "1.00 40.00 2.00 2.00"};
+        QTest::newRow("a chain of uses, the first before the rest")
+            << QByteArray("<use xlink:href=\"#u2\" x=\"100\"/><use id=\"u2\" xlink:href=\"#u1\" x=\"10\"/>"
+                          "<use id=\"u1\" xlink:href=\"#r\" x=\"1\"/><rect id=\"r\" width=\"2\" height=\"2\" "
+                          "stroke=\"red\"/>")
+            << QStringList{"111.00 0.00 2.00 2.00", "11.00 0.00 2.00 2.00", "1.00 0.00 2.00 2.00",
+                           "0.00 0.00 2.00 2.00"};
+        QTest::newRow("a text in defs")
+            << QByteArray("<defs><text id=\"t\" font-size=\"5\" fill=\"red\">A</text></defs>"
+                          "<use xlink:href=\"#t\" x=\"20\" y=\"30\"/>")
+            << QStringList{"text at 20.00 30.00"};
+    }
+    void useCopiesAnyElement()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, boxes);
+        AppPrefsScope prefs;
+        SVGTranslator reader;
+        auto root = Read(body, &reader);
+        QStringList got;
+        for (Shape* s : Leaves(root.get()))
+        {
+            if (s->GetType() == ShapeType_Text)
+            {
+                // The text's pen, where the use put it (y down).
+                const XForm w = s->GetWorldTransform();
+                got.append(QStringLiteral("text at %1 %2")
+                               .arg(double(w.dx), 0, 'f', 2)
+                               .arg(double(-w.dy) + 0.0, 0, 'f', 2));
+                continue;
+            }
+            got.append(Box(s->GetBounds()));
+        }
+        QCOMPARE(got, boxes);
+        QVERIFY2(reader.warnings.isEmpty(), qPrintable(reader.warnings.join(u'\n')));
+    }
+
+    // Uses that cannot be placed are told once, with their count.
     void usePlacesNothing_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("leaves"); // what the drawing holds without the use
-        QTest::newRow("href without the xlink prefix")
-            << QByteArray("<defs><rect id=\"r\" width=\"2\" height=\"2\" stroke=\"red\"/></defs><use href=\"#r\"/>")
-            << 0;
-        QTest::newRow("unknown id") << QByteArray("<use xlink:href=\"#nothing\"/>") << 0;
-        QTest::newRow("group defined after the use")
-            << QByteArray("<use xlink:href=\"#g\"/><g id=\"g\" stroke=\"red\"><rect width=\"2\" height=\"2\"/>"
-                          "<rect width=\"3\" height=\"3\"/></g>")
-            << 2;
-        QTest::newRow("a path in the drawing is no definition")
-            << QByteArray("<path id=\"p\" stroke=\"red\" d=\"M0 0 L1 1\"/><use xlink:href=\"#p\"/>") << 1;
+        QTest::addColumn<int>("leaves");   // what the drawing holds without the uses
+        QTest::addColumn<int>("unplaced"); // the count told, 0 for nothing told
+        QTest::newRow("unknown id") << QByteArray("<use xlink:href=\"#nothing\"/>") << 0 << 1;
+        QTest::newRow("two unknown ids, told once")
+            << QByteArray("<rect width=\"1\" height=\"1\" stroke=\"red\"/><use xlink:href=\"#a\"/>"
+                          "<use href=\"#b\"/>")
+            << 1 << 2;
+        QTest::newRow("another file") << QByteArray("<use xlink:href=\"other.svg#r\"/>") << 0 << 1;
+        QTest::newRow("a use of itself") << QByteArray("<use id=\"u\" xlink:href=\"#u\"/>") << 0 << 1;
+        QTest::newRow("a use inside the group it names")
+            << QByteArray("<g id=\"g\" stroke=\"red\"><rect width=\"2\" height=\"2\"/><use xlink:href=\"#g\" "
+                          "x=\"5\"/></g>")
+            << 1 << 1;
+        QTest::newRow("two uses naming each other")
+            << QByteArray("<use id=\"a\" xlink:href=\"#b\"/><use id=\"b\" xlink:href=\"#a\"/>") << 0 << 2;
+        QTest::newRow("a use of the document")
+            << QByteArray(
+                   "<rect width=\"1\" height=\"1\" stroke=\"red\"/><use xlink:href=\"#root\" x=\"5\"/>")
+            << 1 << 1;
         QTest::newRow("unpainted use of a group without colour")
-            << QByteArray("<defs><g id=\"g\"><rect width=\"2\" height=\"2\"/><rect width=\"3\" height=\"3\"/></g>"
-                          "</defs><use xlink:href=\"#g\" stroke=\"none\" fill=\"none\"/>")
-            << 0;
+            << QByteArray(
+                   "<defs><g id=\"g\"><rect width=\"2\" height=\"2\"/><rect width=\"3\" height=\"3\"/></g>"
+                   "</defs><use xlink:href=\"#g\" stroke=\"none\" fill=\"none\"/>")
+            << 0 << 0;
     }
     void usePlacesNothing()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, leaves);
+        QFETCH(int, unplaced);
         AppPrefsScope prefs;
-        const QByteArray svg = "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10mm\" height=\"10mm\">" +
+        const QByteArray svg = "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\" id=\"root\" width=\"10mm\" "
+                               "height=\"10mm\">" +
                                body + "</svg>";
-        auto root = ImportSvg(svg);
+        SVGTranslator reader;
+        reader.quiet = true;
+        std::unique_ptr<Shape> root(reader.Import(svg.constData(), svg.size()));
         QCOMPARE(Leaves(root.get()).size(), leaves);
+        if (unplaced == 0)
+        {
+            QVERIFY2(reader.warnings.isEmpty(), qPrintable(reader.warnings.join(u'\n')));
+            return;
+        }
+        QCOMPARE(reader.warnings.size(), 1);
+        QVERIFY2(reader.warnings.first().startsWith(QString::number(unplaced) + u' '),
+                 qPrintable(reader.warnings.first()));
+    }
+
+    void copiesAreBoundedByTheFileSize()
+    {
+        AppPrefsScope prefs;
+        MessageCapture capture(true);
+        // Two copies of two copies of ... of one rectangle: 2^16 shapes from
+        // a file of about a kilobyte.
+        QByteArray body = "<rect id=\"l0\" width=\"1\" height=\"1\" stroke=\"red\"/>";
+        for (int level = 1; level <= 16; ++level)
+            body += "<g id=\"l" + QByteArray::number(level) + "\"><use xlink:href=\"#l" +
+                    QByteArray::number(level - 1) + "\"/><use xlink:href=\"#l" +
+                    QByteArray::number(level - 1) + "\" x=\"1\"/></g>";
+        SVGTranslator reader;
+        reader.copyShapesPerByte = 4;
+        reader.minCopyShapes = 100;
+        auto root = Read(body, &reader);
+        const qint64 limit = std::max<qint64>(100, 4 * qint64(MmSvg(body).size()));
+        QVERIFY2(capture.DebugTexts().join(u'\n').contains("from a file of this size"),
+                 qPrintable(capture.DebugTexts().join(u'\n')));
+        // The originals and at most the limit of copies.
+        const qsizetype leaves = Leaves(root.get()).size();
+        QVERIFY2(leaves > 1 && leaves <= 1 + limit, qPrintable(QString::number(leaves)));
     }
 
     void fanOutIsCapped()

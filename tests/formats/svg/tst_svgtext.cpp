@@ -151,17 +151,71 @@ private slots:
         QVERIFY(Pen(texts.at(1)).x > 30.0f);
     }
 
-    void weightAndAnchor()
+    // Weight and slant come from attributes, class rules and style
+    // properties alike, the nearest declaration winning.
+    void weightAndStyle_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("flags"); // each text shape: b bold, i italic, - neither
+        QTest::newRow("attribute bold") << QByteArray("<text font-weight=\"bold\">A</text>") << "b";
+        QTest::newRow("attribute 700") << QByteArray("<text font-weight=\"700\">A</text>") << "b";
+        QTest::newRow("600 is bold, 500 is not")
+            << QByteArray("<text font-weight=\"600\">A</text><text font-weight=\"500\">B</text>") << "b -";
+        QTest::newRow("900 and bolder")
+            << QByteArray(
+                   "<text style=\"font-weight:900\">A</text><text style=\"font-weight:bolder\">B</text>")
+            << "b b";
+        QTest::newRow("normal and lighter")
+            << QByteArray("<text font-weight=\"normal\">A</text><text font-weight=\"lighter\">B</text>")
+            << "- -";
+        QTest::newRow("style property")
+            << QByteArray("<text style=\"font-size:5px;font-weight:bold\">A</text>") << "b";
+        QTest::newRow("class rule")
+            << QByteArray("<style>.h{font-weight:bold;font-style:italic}</style><text class=\"h\">A</text>")
+            << "bi";
+        QTest::newRow("inherited from a group")
+            << QByteArray("<g style=\"font-weight:bold\"><text>A</text></g>") << "b";
+        QTest::newRow("inherited attribute")
+            << QByteArray("<g font-style=\"italic\"><text>A</text></g>") << "i";
+        QTest::newRow("italic and oblique")
+            << QByteArray(
+                   "<text font-style=\"italic\">A</text><text style=\"font-style:oblique 10deg\">B</text>")
+            << "i i";
+        QTest::newRow("a bold span in a plain line")
+            << QByteArray("<text>A<tspan style=\"font-weight:bold\">B</tspan>C</text>") << "- b -";
+        QTest::newRow("a plain span in a bold text")
+            << QByteArray(
+                   "<text style=\"font-weight:bold;font-style:italic\">A<tspan style=\"font-weight:normal\">B"
+                   "</tspan><tspan font-style=\"normal\">C</tspan></text>")
+            << "bi i b";
+        QTest::newRow("the span's attribute beats the text's style")
+            << QByteArray("<text style=\"font-weight:bold\"><tspan font-weight=\"400\">A</tspan></text>")
+            << "-";
+    }
+    void weightAndStyle()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, flags);
+        AppPrefsScope prefs;
+        auto root = Read(body);
+        QStringList got;
+        for (TextShape* t : Texts(root.get()))
+        {
+            if (t->Str.isEmpty())
+                continue;
+            QString f;
+            if (t->Bold)
+                f += u'b';
+            if (t->Italic)
+                f += u'i';
+            got.append(f.isEmpty() ? QStringLiteral("-") : f);
+        }
+        QCOMPARE(got.join(u' '), flags);
+    }
+
+    void anchorAndBaseline()
     {
         AppPrefsScope prefs;
-        auto bold = Read("<text font-weight=\"bold\">A</text>");
-        auto heavy = Read("<text font-weight=\"700\">A</text>");
-        auto styled = Read("<text style=\"font-weight:bold\">A</text>");
-        QVERIFY(Texts(bold.get()).first()->Bold);
-        QVERIFY(!Texts(heavy.get()).first()->Bold);
-        QVERIFY(!Texts(styled.get()).first()->Bold);
-        QVERIFY(!Texts(bold.get()).first()->Italic);
-
         auto middle = Read("<text text-anchor=\"middle\">A<tspan>B</tspan><tspan>C</tspan></text>");
         const QList<TextShape*> texts = Texts(middle.get());
         QCOMPARE(texts.size(), 3);
@@ -169,7 +223,40 @@ private slots:
             QCOMPARE(t->Ah, qint32(TextShape::AlignMiddle));
         auto hanging = Read("<text dominant-baseline=\"hanging\">A</text>");
         QCOMPARE(Texts(hanging.get()).first()->Av, qint32(TextShape::AlignTop));
-        QCOMPARE(Texts(bold.get()).first()->Av, qint32(TextShape::AlignBottom));
+        auto plain = Read("<text>A</text>");
+        QCOMPARE(Texts(plain.get()).first()->Av, qint32(TextShape::AlignBottom));
+    }
+
+    // The pen lies at the file's x: the ink starts one side bearing to its
+    // right, and an anchor takes the advance's middle or end.
+    void inkKeepsItsSideBearing_data()
+    {
+        QTest::addColumn<QByteArray>("anchor");
+        QTest::addColumn<double>("advanceShare"); // of the advance left of x
+        QTest::newRow("start") << QByteArray("start") << 0.0;
+        QTest::newRow("middle") << QByteArray("middle") << 0.5;
+        QTest::newRow("end") << QByteArray("end") << 1.0;
+    }
+    void inkKeepsItsSideBearing()
+    {
+        QFETCH(QByteArray, anchor);
+        QFETCH(double, advanceShare);
+        AppPrefsScope prefs;
+        prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
+        auto root =
+            Read("<text x=\"20\" y=\"30\" font-size=\"10\" text-anchor=\"" + anchor + "\">Laser</text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 1);
+        // Qt's own measure of the line, at a size that holds its fractions.
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(4096);
+        const QFontMetricsF m(font);
+        const double advance = m.horizontalAdvance(QStringLiteral("Laser")) / 409.6;
+        const double bearing = m.tightBoundingRect(QStringLiteral("Laser")).left() / 409.6;
+        QVERIFY(bearing > 0.5); // the L of DejaVu Sans stands off its pen
+        const double left = 20.0 - advanceShare * advance + bearing;
+        const Rect2 box = texts.first()->GetBounds();
+        QVERIFY2(std::fabs(box.x - left) < 0.02, qPrintable(QStringLiteral("%1 %2").arg(box.x).arg(left)));
     }
 
     void colourOfSpans()
@@ -208,10 +295,14 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2").arg(box.y).arg(box.Top())));
     }
 
-    void textInsideDefsIsDropped()
+    void textInsideDefsIsPlacedByItsUse()
     {
         AppPrefsScope prefs;
-        QVERIFY(!Read("<defs><text id=\"t\">A</text></defs><use xlink:href=\"#t\"/>"));
+        auto root = Read("<defs><text id=\"t\">A</text></defs><use xlink:href=\"#t\" x=\"5\"/>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.first()->Str, QStringLiteral("A"));
+        QVERIFY(Near(Pen(texts.first()).x, 5.0f));
     }
 };
 

@@ -201,15 +201,17 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("kinds"); // leaves in order, by their first vertex or kind
         QTest::newRow("prefixed names") << QByteArray("<svg:path d=\"M1 0 l1 0\"/>") << QStringList{"path 1"};
-        QTest::newRow("only the first defs of the root is read")
+        // Definitions draw nothing by themselves, in any defs; a use places
+        // them from each.
+        QTest::newRow("a use places from a second defs")
             << QByteArray("<defs><g id=\"a\"><path d=\"M1 0 l1 0\"/><path d=\"M2 0 l1 0\"/></g></defs>"
                           "<defs><g id=\"b\"><path d=\"M3 0 l1 0\"/><path d=\"M4 0 l1 0\"/></g></defs>"
                           "<use xlink:href=\"#a\"/><use xlink:href=\"#b\"/>")
-            << QStringList{"path 1", "path 2"};
-        QTest::newRow("defs inside a g is never read")
+            << QStringList{"path 1", "path 2", "path 3", "path 4"};
+        QTest::newRow("a use places from a defs inside a g")
             << QByteArray("<g><defs><path id=\"p\" d=\"M5 0 l1 0\"/></defs><path d=\"M1 0 l1 0\"/></g>"
                           "<use xlink:href=\"#p\"/>")
-            << QStringList{"path 1"};
+            << QStringList{"path 1", "path 5"};
         QTest::newRow("shapes inside an a are not imported")
             << QByteArray("<a href=\"x\"><path d=\"M5 0 l1 0\"/></a><path d=\"M1 0 l1 0\"/>")
             << QStringList{"path 1"};

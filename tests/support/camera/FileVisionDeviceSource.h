@@ -7,7 +7,6 @@
 // sources do, or on the GUI thread, as the network cameras do.
 
 #include "CoreGui/foundation/ThreadHandOff.h"
-#include "camera/capture/ThreadHandOff.h"
 #include "camera/capture/VisionDevice.h"
 #include "camera/capture/VisionSource.h"
 
@@ -108,7 +107,7 @@ public:
             for (const FileVisionMode& m : std::as_const(script))
                 modes.AddMode(m.deviceMode, m.size, m.format, m.rate, m.current);
         }
-        ThreadHandOffRelease();
+        ThreadHandOffRelease(this);
         emit started(&modes);
     }
     void stop() override
@@ -116,7 +115,7 @@ public:
         Record(QStringLiteral("stop"));
         StopTimer();
         m_streamMode = -1;
-        ThreadHandOffRelease();
+        ThreadHandOffRelease(this);
         emit finished();
     }
     void startMode(int device_mode) override
@@ -169,7 +168,7 @@ public:
             std::lock_guard<std::mutex> guard(m_lock);
             controls = m_controls;
         }
-        ThreadHandOffRelease();
+        ThreadHandOffRelease(this);
         emit cameraSettings(controls);
     }
     void updateSettings(VisionCameraSettings settings) override
@@ -245,7 +244,8 @@ private:
 
     void Post(FrameRequest* request)
     {
-        ThreadHandOffRelease();
+        // Acquired by its address as it is delivered.
+        ThreadHandOffRelease(request);
         QCoreApplication::postEvent(this, request);
     }
 
@@ -297,7 +297,7 @@ private:
                 return *fixed;
             return FileVisionPicture(size, number);
         };
-        ThreadHandOffRelease();
+        ThreadHandOffRelease(this);
         emit frameReady(mode, VisionFrame(std::move(data)));
     }
 

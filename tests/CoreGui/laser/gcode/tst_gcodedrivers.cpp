@@ -39,23 +39,6 @@ std::unique_ptr<Protocol_GCode_Base> Make(const QString& type)
     return std::unique_ptr<Protocol_GCode_Base>(driver);
 }
 
-// A serial kind that never touches a port: the set-up a driver gives it
-// lands in the real serial fields.
-class IdleSerial : public Connection_Serial
-{
-public:
-    int GetType() const override { return ConnectionType_Serial; }
-    bool IsOpen() override { return false; }
-    bool OpenAndWait(int) override { return false; }
-    void Open() override { ++openCalls; }
-    void Close() override {}
-    int Write(const char*, int) override { return 0; }
-    bool Read(QByteArray&) override { return false; }
-    bool ReadLine(QByteArray&) override { return false; }
-    bool ReadLineTimed(QByteArray&, int) override { return false; }
-    int openCalls = 0;
-};
-
 class RecordingPrompter : public UserPrompter
 {
 public:

@@ -138,8 +138,9 @@ private slots:
         QTest::newRow("GRBL over the bridge")
             << "GRBL" << int(ConnectionType_TCP_Relay) << -1 << 0 << false << 0 << 0;
         QTest::newRow("Marlin") << "Marlin" << int(ConnectionType_Serial) << -1 << 0 << true << 250000 << 127;
+        // Its port runs at the USB's speed whatever the rate.
         QTest::newRow("Smoothieware")
-            << "Smoothieware" << int(ConnectionType_Serial) << -1 << 0 << true << 115200 << 248;
+            << "Smoothieware" << int(ConnectionType_Serial) << -1 << 0 << false << 0 << 0;
     }
 
     void streamLink()

@@ -280,7 +280,22 @@ private slots:
         QVERIFY(program.process.waitForFinished(30000));
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process.exitCode(), 0);
-        QCOMPARE(ReadAll(prefsDir + QStringLiteral("/prefs.ini")), prefsBefore);
+        // No acceptance is stored; the window may have written its
+        // preferences meanwhile, with the same device.
+        const QJsonObject device = QJsonDocument::fromJson(prefsBefore)
+                                       .object()
+                                       .value(QStringLiteral("DeviceList"))
+                                       .toArray()
+                                       .first()
+                                       .toObject();
+        const QJsonObject after =
+            QJsonDocument::fromJson(ReadAll(prefsDir + QStringLiteral("/prefs.ini"))).object();
+        QVERIFY(!after.isEmpty());
+        QCOMPARE(after.value(QStringLiteral("LastAcceptedEULA")).toString(), QString());
+        const QJsonArray devices = after.value(QStringLiteral("DeviceList")).toArray();
+        QCOMPARE(devices.size(), 1);
+        for (const char* key : {"Name", "DisplayName", "Width", "Height"})
+            QCOMPARE(devices.first().toObject().value(QLatin1String(key)), device.value(QLatin1String(key)));
     }
 
     void crashLeavesACopyThatRestores()

@@ -1,0 +1,458 @@
+// The install rules, run on this build into a folder of the test's own
+// (cmake --install with DESTDIR, stripped as the package is): what lands
+// where, that nothing installed names the folders it was built in, the
+// desktop files as the freedesktop.org tools read them, and the installed
+// program started as its desktop entry starts it, on the offscreen platform
+// with a home of its own and a project as its last argument.
+
+#include "support/AgreementFixture.h"
+#include "support/WindowTesting.h"
+#include "support/iconengine/SvgGlyph.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QImage>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QRegularExpression>
+#include <QUdpSocket>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+constexpr int kStartTimeoutMs = 120000;
+const QString kProjectType = QStringLiteral("application/x-kerfwerks-project");
+
+// A project of two shapes on the first layer: a 24 x 14 mm rectangle about
+// (40, 30) and a circle of 7.5 mm radius about (90, 60).
+bool WriteProject(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<KerfwerksProject AppVersion=\"2.0.0\" DeviceName=\"\" FormatVersion=\"1\" "
+                      "MaterialHeight=\"0\" MirrorX=\"False\" MirrorY=\"False\">\n"
+                      "    <CutSetting type=\"Cut\">\n"
+                      "        <index Value=\"1\"/>\n"
+                      "        <name Value=\"C01\"/>\n"
+                      "    </CutSetting>\n"
+                      "    <Shape Type=\"Rect\" CutIndex=\"1\" W=\"24\" H=\"14\" Cr=\"0\">\n"
+                      "        <XForm>1 0 0 1 40 30</XForm>\n"
+                      "    </Shape>\n"
+                      "    <Shape Type=\"Ellipse\" CutIndex=\"1\" Rx=\"7.5\" Ry=\"7.5\">\n"
+                      "        <XForm>1 0 0 1 90 60</XForm>\n"
+                      "    </Shape>\n"
+                      "</KerfwerksProject>\n") > 0 &&
+           file.flush();
+}
+
+// One top-level shape of a saved project: its type, attributes and the
+// translation of its transform.
+struct SavedShape
+{
+    QString type;
+    QXmlStreamAttributes attributes;
+    QPointF at;
+};
+
+// The root element's name and the top-level shapes of a project file, read
+// with Qt's XML reader alone.
+bool ReadSavedProject(const QString& path, QString& root, QList<SavedShape>& shapes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&file);
+    if (!xml.readNextStartElement())
+        return false;
+    root = xml.name().toString();
+    while (xml.readNextStartElement())
+    {
+        if (xml.name() != u"Shape")
+        {
+            xml.skipCurrentElement();
+            continue;
+        }
+        SavedShape shape;
+        shape.attributes = xml.attributes();
+        shape.type = shape.attributes.value(QStringLiteral("Type")).toString();
+        while (xml.readNextStartElement())
+        {
+            if (xml.name() == u"XForm")
+            {
+                const QStringList m = xml.readElementText().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (m.size() == 6)
+                    shape.at = QPointF(m[4].toDouble(), m[5].toDouble());
+            }
+            else
+                xml.skipCurrentElement();
+        }
+        shapes.append(shape);
+    }
+    return !xml.hasError();
+}
+
+bool HasShape(const QList<SavedShape>& shapes, const QString& type, const QList<QPair<QString, double>>& values,
+              QPointF at)
+{
+    for (const SavedShape& shape : shapes)
+    {
+        if (shape.type != type || std::abs(shape.at.x() - at.x()) > 1e-4 || std::abs(shape.at.y() - at.y()) > 1e-4)
+            continue;
+        bool all = true;
+        for (const auto& [name, value] : values)
+            all = all && std::abs(shape.attributes.value(name).toDouble() - value) < 1e-4;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The keys of a desktop entry's main group.
+QMap<QString, QString> DesktopEntryKeys(const QByteArray& text)
+{
+    QMap<QString, QString> keys;
+    bool main = false;
+    for (const QByteArray& raw : text.split('\n'))
+    {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            main = line == QLatin1String("[Desktop Entry]");
+        else if (main && line.contains(QLatin1Char('=')) && !line.startsWith(QLatin1Char('#')))
+            keys.insert(line.section(QLatin1Char('='), 0, 0).trimmed(), line.section(QLatin1Char('='), 1).trimmed());
+    }
+    return keys;
+}
+
+// The lines of `text` that contain `needle`, at most a few, for a report.
+QByteArray LinesWith(const QByteArray& text, const QRegularExpression& needle)
+{
+    QByteArray found;
+    int count = 0;
+    for (const QByteArray& line : text.split('\n'))
+    {
+        if (needle.match(QString::fromUtf8(line)).hasMatch() && count++ < 10)
+            found += line + '\n';
+    }
+    return found;
+}
+} // namespace
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir staging;
+    QString root;    // DESTDIR
+    QString program; // the program's private folder
+
+    QString Installed(const QString& path) const { return root + QStringLiteral("/usr/") + path; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(staging.isValid());
+        root = staging.filePath(QStringLiteral("root"));
+        program = Installed(QStringLiteral("lib/kerfwerks"));
+        QProcess install;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DESTDIR"), root);
+        install.setProcessEnvironment(env);
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        // Stripped, as the package's files are.
+        install.start(QStringLiteral(KW_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(KW_BUILD_DIR), QStringLiteral("--prefix"),
+                       QStringLiteral("/usr"), QStringLiteral("--strip")});
+        QVERIFY(install.waitForFinished(240000));
+        QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+                 install.readAll().constData());
+    }
+
+    void programFolderHoldsProgramAndPlugin()
+    {
+        const QFileInfo command(Installed(QStringLiteral("bin/kerfwerks")));
+        QVERIFY(command.isSymLink());
+        // Relative, so that it holds wherever the tree is unpacked.
+        QCOMPARE(command.symLinkTarget(), QFileInfo(program + QStringLiteral("/Kerfwerks")).absoluteFilePath());
+        QByteArray link;
+        int code = -1;
+        QVERIFY(RunToolToEnd(QStringLiteral("readlink"), {command.filePath()}, link, code));
+        QCOMPARE(link.trimmed(), QByteArray("../lib/kerfwerks/Kerfwerks"));
+        QVERIFY(QFileInfo(program + QStringLiteral("/Kerfwerks")).isExecutable());
+
+        // The plug-in in the program's own plug-in folder and nowhere else.
+        QStringList plugins;
+        QDirIterator all(root, {QStringLiteral("libglyphtint*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (all.hasNext())
+            plugins << all.next();
+        QCOMPARE(plugins, QStringList{program + QStringLiteral("/iconengines/libglyphtint.so")});
+        const QJsonObject meta = QPluginLoader(plugins.first()).metaData();
+        QCOMPARE(meta.value(QStringLiteral("IID")).toString(),
+                 QStringLiteral("org.qt-project.Qt.QIconEngineFactoryInterface"));
+        QCOMPARE(meta.value(QStringLiteral("className")).toString(), QStringLiteral("GlyphTintPlugin"));
+
+        // Every library of ours that the program needs resolves in its
+        // folder, none from the build.
+        QByteArray ldd;
+        QVERIFY(RunTool(QStringLiteral("ldd"), {program + QStringLiteral("/Kerfwerks")}, ldd));
+        QVERIFY2(!ldd.contains("not found"), ldd.constData());
+        const QRegularExpression ours(QStringLiteral("^\\s*(libkw_\\S+) => (\\S+)"),
+                                      QRegularExpression::MultilineOption);
+        auto it = ours.globalMatch(QString::fromUtf8(ldd));
+        int count = 0;
+        while (it.hasNext())
+        {
+            const auto m = it.next();
+            QCOMPARE(m.captured(2), program + QLatin1Char('/') + m.captured(1));
+            ++count;
+        }
+#ifdef KW_SHARED_LIBRARIES
+        QVERIFY2(count > 0, ldd.constData());
+#else
+        QCOMPARE(count, 0);
+#endif
+    }
+
+    void nothingNamesTheBuildFolders()
+    {
+        const QList<QByteArray> folders{QByteArrayLiteral(KW_SOURCE_DIR), QByteArrayLiteral(KW_BUILD_DIR)};
+        QStringList named;
+        int files = 0;
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+        {
+            const QString path = it.next();
+            if (QFileInfo(path).isSymLink())
+                continue;
+            ++files;
+            const QByteArray bytes = ReadAll(path);
+            for (const QByteArray& folder : folders)
+            {
+                if (bytes.contains(folder))
+                    named << path.mid(root.size()) + QStringLiteral(" names ") + QString::fromUtf8(folder);
+            }
+        }
+        QVERIFY(files > 10);
+        QVERIFY2(named.isEmpty(), qPrintable(named.join(QLatin1Char('\n'))));
+    }
+
+    void desktopFilesAsTheDesktopReadsThem()
+    {
+        const QString entry = Installed(QStringLiteral("share/applications/kerfwerks.desktop"));
+        QByteArray output;
+        int code = -1;
+        QVERIFY(RunToolToEnd(QStringLiteral("desktop-file-validate"), {entry}, output, code));
+        QVERIFY2(code == 0 && output.trimmed().isEmpty(), output.constData());
+        const QMap<QString, QString> keys = DesktopEntryKeys(ReadAll(entry));
+        // The command on the path, the file handed over as its last argument.
+        QCOMPARE(keys.value(QStringLiteral("Exec")), QStringLiteral("kerfwerks %f"));
+        QVERIFY(QFileInfo(Installed(QStringLiteral("bin/kerfwerks"))).isExecutable());
+        QVERIFY(keys.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains(kProjectType));
+
+        // The icon the entry names, drawn at the size of each folder.
+        const QString icon = keys.value(QStringLiteral("Icon"));
+        QVERIFY(!icon.isEmpty());
+        QVERIFY(!QImage(Installed(QStringLiteral("share/icons/hicolor/scalable/apps/") + icon + QStringLiteral(".svg")))
+                     .isNull());
+        QDir hicolor(Installed(QStringLiteral("share/icons/hicolor")));
+        int sizes = 0;
+        for (const QString& folder : hicolor.entryList({QStringLiteral("*x*")}, QDir::Dirs))
+        {
+            const QImage png(hicolor.filePath(folder + QStringLiteral("/apps/") + icon + QStringLiteral(".png")));
+            const QStringList wh = folder.split(QLatin1Char('x'));
+            QCOMPARE(png.size(), QSize(wh[0].toInt(), wh[1].toInt()));
+            ++sizes;
+        }
+        QVERIFY(sizes >= 6);
+
+        // The file types as shared-mime-info compiles them.
+        QTemporaryDir mime;
+        QVERIFY(mime.isValid());
+        QVERIFY(QDir().mkpath(mime.filePath(QStringLiteral("packages"))));
+        QVERIFY(QFile::copy(Installed(QStringLiteral("share/mime/packages/kerfwerks.xml")),
+                            mime.filePath(QStringLiteral("packages/kerfwerks.xml"))));
+        QVERIFY(RunToolToEnd(QStringLiteral("update-mime-database"), {QStringLiteral("-V"), mime.path()}, output,
+                             code));
+        QVERIFY2(code == 0 && !output.contains("rror") && !output.contains("arning"), output.constData());
+        const QByteArray globs = ReadAll(mime.filePath(QStringLiteral("globs2")));
+        for (const char* pattern : {"*.kwrk", "*.kwrk2"})
+            QVERIFY2(globs.contains(":" + kProjectType.toUtf8() + ":" + pattern + "\n"), globs.constData());
+        const QByteArray roots = ReadAll(mime.filePath(QStringLiteral("XMLnamespaces")));
+        // The name the program writes is checked against this where the
+        // installed program saves.
+        QVERIFY2(roots.contains(" KerfwerksProject " + kProjectType.toUtf8()), roots.constData());
+        // ... and, for the readers that only sniff the first bytes, its start.
+        const QByteArray magic = ReadAll(mime.filePath(QStringLiteral("magic")));
+        QVERIFY2(magic.contains("[50:" + kProjectType.toUtf8() + "]\n>0=") && magic.contains("<KerfwerksProject+"),
+                 magic.constData());
+
+        // The manual page, as man renders it: no warnings.
+        QVERIFY(RunToolToEnd(QStringLiteral("sh"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("MANWIDTH=80 man --warnings -l \"$0\" 2>&1 >/dev/null"),
+                              Installed(QStringLiteral("share/man/man1/kerfwerks.1.gz"))},
+                             output, code));
+        QVERIFY2(code == 0 && output.trimmed().isEmpty(), output.constData());
+        QVERIFY(QFile::exists(Installed(QStringLiteral("share/doc/kerfwerks/copyright"))));
+    }
+
+    // As its own tests check it: the icon built through QIcon in a program
+    // of its own comes out in the theme's colours for each mode.
+    void installedPluginRecolours()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString svg = dir.filePath(QStringLiteral("glyph.svg"));
+        QVERIFY(WriteSvgGlyph(svg));
+        QProcess probe;
+        probe.start(QStringLiteral(KW_GLYPHTINT_PROBE), {program, svg, QStringLiteral("print")});
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(probe.exitCode(), 0);
+        const QStringList lines = QString::fromLatin1(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        for (const ModeColours& expected : kProbeColours)
+        {
+            QCOMPARE(lines.at(expected.mode), QStringLiteral("%1 %2 %3")
+                                                  .arg(expected.mode)
+                                                  .arg(expected.left, 8, 16, QChar(u'0'))
+                                                  .arg(expected.right, 8, 16, QChar(u'0')));
+        }
+    }
+
+    void installedProgramOpensItsArgument()
+    {
+        TestHome home;
+        QVERIFY(home.Prepare());
+        QJsonObject prefs;
+        // The auto-save's first check writes the copy; no update check.
+        prefs.insert(QStringLiteral("AutoSaveSeconds"), 1);
+        prefs.insert(QStringLiteral("AutoCheckForUpdates"), false);
+        QVERIFY(WriteReadySettings(home.Settings(), prefs));
+        const QString project = home.dir.filePath(QStringLiteral("two shapes.kwrk2"));
+        QVERIFY(WriteProject(project));
+        const QString drawing = home.dir.filePath(QStringLiteral("line.svg"));
+        {
+            QFile file(drawing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50mm\" height=\"50mm\" "
+                       "viewBox=\"0 0 50 50\"><path d=\"M 5 5 L 45 45\" stroke=\"#000\" fill=\"none\"/></svg>\n");
+        }
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+        }
+
+        // As the desktop entry starts it: "kerfwerks" found on the path, the
+        // file last; "-d" before it for the debug log.
+        QProcessEnvironment env = home.Environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("PATH"),
+                   Installed(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("KW_TEST_COMMAND_PORT"), QString::number(port));
+        // Qt's plug-in loader logs where it looks and what it loads.
+        env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+        env.remove(QStringLiteral("QT_FORCE_STDERR_LOGGING"));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setWorkingDirectory(home.Home());
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec kerfwerks -d \"$0\""), project});
+        QVERIFY(run.waitForStarted(30000));
+        QByteArray output;
+        auto guard = qScopeGuard(
+            [&]
+            {
+                KillIfRunning(run);
+                if (QTest::currentTestFailed())
+                    qWarning().noquote() << "program output (end):" << (output + run.readAll()).right(4000);
+            });
+        const QString logPath = home.Documents() + QStringLiteral("/KerfwerksLog.txt");
+        QByteArray log;
+        // The window is shown and the project read into it.
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         output += run.readAll();
+                         log = ReadAll(logPath);
+                         return (log.contains("Main window shown") && log.contains("Import: ")) ||
+                                run.state() != QProcess::Running;
+                     },
+                     kStartTimeoutMs),
+                 "no window with the project");
+        QVERIFY2(run.state() == QProcess::Running, "the program ended");
+
+        // An import through the command port modifies the document, and the
+        // auto-save writes all of it.
+        QUdpSocket client;
+        QVERIFY(client.bind(QHostAddress::LocalHost, 0));
+        const QByteArray import = "IMPORT:" + drawing.toUtf8();
+        QCOMPARE(client.writeDatagram(import, QHostAddress::LocalHost, port), qint64(import.size()));
+        const QString restore = home.Settings() + QStringLiteral("/restore.kw");
+        QList<QByteArray> lines;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         output += run.readAll();
+                         lines = ReadAll(restore).split('\n');
+                         return (lines.size() >= 2 && QFile::exists(QString::fromUtf8(lines[1]))) ||
+                                run.state() != QProcess::Running;
+                     },
+                     kStartTimeoutMs),
+                 "no auto-save");
+        QVERIFY2(run.state() == QProcess::Running, "the program ended");
+        QString rootName;
+        QList<SavedShape> shapes;
+        QVERIFY(PollUntil([&] { return ReadSavedProject(QString::fromUtf8(lines[1]), rootName, shapes); }, 10000));
+        QVERIFY2(HasShape(shapes, QStringLiteral("Rect"), {{QStringLiteral("W"), 24.0}, {QStringLiteral("H"), 14.0}},
+                          QPointF(40, 30)),
+                 "the rectangle of the project is not in the window's document");
+        QVERIFY2(HasShape(shapes, QStringLiteral("Ellipse"),
+                          {{QStringLiteral("Rx"), 7.5}, {QStringLiteral("Ry"), 7.5}}, QPointF(90, 60)),
+                 "the circle of the project is not in the window's document");
+        QCOMPARE(shapes.size(), 3);
+        // What the program writes is what the file types name.
+        QCOMPARE(rootName, QStringLiteral("KerfwerksProject"));
+
+        const QByteArray close = "FORCECLOSE";
+        QCOMPARE(client.writeDatagram(close, QHostAddress::LocalHost, port), qint64(close.size()));
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         output += run.readAll();
+                         return run.state() == QProcess::NotRunning;
+                     },
+                     60000),
+                 "FORCECLOSE did not end the program");
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+
+        log = ReadAll(logPath);
+        // The plug-in loaded from the installed folder, and its engine made
+        // the program's icons.
+        const QByteArray plugin = "\"" + program.toUtf8() + "/iconengines/libglyphtint.so\" loaded library";
+        QVERIFY2(log.contains(plugin), LinesWith(log, QRegularExpression(QStringLiteral("glyphtint"))).constData());
+        QVERIFY(log.contains("--------------- Icon Engine Plugin Version: "));
+        const QByteArray missing = LinesWith(
+            log, QRegularExpression(QStringLiteral("not found|no such file|cannot open|cannot load|failed to load"),
+                                    QRegularExpression::CaseInsensitiveOption));
+        QVERIFY2(missing.isEmpty(), missing.constData());
+        QVERIFY2(!log.contains(KW_SOURCE_DIR) && !log.contains(KW_BUILD_DIR),
+                 LinesWith(log, QRegularExpression(QRegularExpression::escape(QStringLiteral(KW_SOURCE_DIR))))
+                     .constData());
+    }
+};
+
+QTEST_MAIN(TestInstall)
+#include "tst_install.moc"

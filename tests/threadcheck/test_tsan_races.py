@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""The thread check's judging of reports written as the sanitizer writes them:
+every frame counts, access kinds in any case, lost stacks, the reviewed list.
+
+Run by tools/test-threads.sh before the planted races.
+"""
+import importlib.util
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "..", "..", "tools", "tsan-races.py")
+spec = importlib.util.spec_from_file_location("tsan_races", SCRIPT)
+races = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(races)
+
+ROOT = "/src/kw"
+MODULES = {"tst_fake", "libkw_fake.so"}
+
+# Stacks as the sanitizer prints them (#0 first).
+QT_FREE_FROM_EVENT_LOOP = """\
+    #0 free ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:711 (libtsan.so.2+0x47a6c)
+    #1 QCoreApplicationPrivate::sendPostedEvents(QObject*, int, QThreadData*) <null> (libQt6Core.so.6+0x1a0b3c)
+    #2 <null> <null> (libQt6Core.so.6+0x2c1f0e)"""
+OURS_THROUGH_QT = """\
+    #0 realloc ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:680 (libtsan.so.2+0x4302f)
+    #1 QArrayData::reallocateUnaligned(QArrayData*, void*, long long, long long, QArrayData::AllocationOption) <null> (libQt6Core.so.6+0x1f7367)
+    #2 Worker::Note(QString const&) /src/kw/CoreGui/Worker.cpp:40 (libkw_fake.so+0x4c3c)
+    #3 std::thread::_State_impl<Job>::_M_run() /usr/include/c++/12/bits/std_thread.h:210 (libkw_fake.so+0x7fa8)
+    #4 <null> <null> (libstdc++.so.6+0xd44a2)"""
+OURS_DIRECT = """\
+    #0 Worker::Count() /src/kw/CoreGui/Worker.cpp:12 (libkw_fake.so+0x1287)
+    #1 std::thread::_State_impl<Job>::_M_run() /usr/include/c++/12/bits/std_thread.h:210 (libkw_fake.so+0x7fa8)"""
+# Inline library code compiled into a test: ours by its module.
+OURS_BY_MODULE = """\
+    #0 QString::append(QString const&) /usr/include/x86_64-linux-gnu/qt6/QtCore/qstring.h:600 (tst_fake+0x91a3)
+    #1 <null> <null> (libQt6Core.so.6+0x2c1f0e)"""
+OURS_POSTING = """\
+    #0 malloc ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:655 (libtsan.so.2+0x3fd6e)
+    #1 QMetaCallEvent::QMetaCallEvent(unsigned short, unsigned short, void (*)(QObject*, QMetaObject::Call, int, void**), QObject const*, int, int) <null> (libQt6Core.so.6+0x1e3a51)
+    #2 Sender::Post() /src/kw/CoreGui/Sender.cpp:30 (libkw_fake.so+0x2b10)
+    #3 tst_Fake::posts() /src/kw/tests/tst_fake.cpp:50 (tst_fake+0x3c41)"""
+OURS_DELIVERING = """\
+    #0 free ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:711 (libtsan.so.2+0x47a6c)
+    #1 QCoreApplicationPrivate::sendPostedEvents(QObject*, int, QThreadData*) <null> (libQt6Core.so.6+0x1a0b3c)
+    #2 tst_Fake::posts() /src/kw/tests/tst_fake.cpp:52 (tst_fake+0x3c99)"""
+OTHER_DELIVERING = """\
+    #0 free ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:711 (libtsan.so.2+0x47a6c)
+    #1 QCoreApplicationPrivate::sendPostedEvents(QObject*, int, QThreadData*) <null> (libQt6Core.so.6+0x1a0b3c)
+    #2 Worker::Drain() /src/kw/CoreGui/Worker.cpp:90 (libkw_fake.so+0x3d10)"""
+# A library's own thread (a pooled picture job) copying pixels.
+def unnamed_copy(module):
+    return """\
+    #0 memcpy ../../../../src/libsanitizer/sanitizer_common/sanitizer_common_interceptors.inc:827 (libtsan.so.2+0x5dda6)
+    #1 <null> <null> (%s+0x51b810)""" % module
+
+
+LOST = "    [failed to restore the stack]"
+
+
+def race(first_header, first, second_header, second):
+    return """==================
+WARNING: ThreadSanitizer: data race (pid=4242)
+  %s of size 8 at 0x7b0400000010 by thread T1:
+%s
+
+  %s of size 8 at 0x7b0400000010 by main thread:
+%s
+
+  Location is heap block of size 16 at 0x7b0400000010 allocated by main thread:
+%s
+
+  Thread T1 (tid=4243, running) created by main thread at:
+    #0 pthread_create ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:1001 (libtsan.so.2+0x5e686)
+    #1 tst_Fake::posts() /src/kw/tests/tst_fake.cpp:45 (tst_fake+0x3c00)
+
+SUMMARY: ThreadSanitizer: data race (libQt6Core.so.6+0x1a0b3c)
+==================
+""" % (first_header, first, second_header, second, OURS_DIRECT)
+
+
+THREAD_LEAK = """==================
+WARNING: ThreadSanitizer: thread leak (pid=4242)
+  Thread T3 (tid=4250, finished) created by main thread at:
+    #0 pthread_create ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:1001 (libtsan.so.2+0x5e686)
+    #1 std::thread::_M_start_thread(std::unique_ptr<std::thread::_State, std::default_delete<std::thread::_State> >, void (*)()) <null> (libstdc++.so.6+0xd4578)
+    #2 Worker::Start() /src/kw/CoreGui/Worker.cpp:70 (libkw_fake.so+0x51ff)
+
+SUMMARY: ThreadSanitizer: thread leak (libkw_fake.so+0x51ff) in Worker::Start()
+==================
+"""
+
+REVIEWED = [races.Entry("QCoreApplicationPrivate::sendPostedEvents*", "tst_Fake::posts*", "the event Qt made", 1),
+            races.Entry("<null> (libQt6Gui.so.6)", "Worker::Count*", "pixels Qt copies on its own thread", 2)]
+
+
+class Classes(unittest.TestCase):
+    # (what, report, class, lost stacks)
+    rows = [
+        ("Qt on top, ours below, on both sides", race("Write", OURS_THROUGH_QT, "Previous write", OURS_THROUGH_QT),
+         "ours", 0),
+        ("ours by module alone", race("Write", OURS_BY_MODULE, "Previous read", OURS_DIRECT), "ours", 0),
+        ("capitalised atomic kinds are sides", race("Atomic write", OURS_DIRECT, "Previous atomic read",
+                                                     QT_FREE_FROM_EVENT_LOOP), "one side direct", 0),
+        ("a lost side against ours", race("Write", OURS_DIRECT, "Previous write", LOST), "unknown", 1),
+        ("a lost side against a lost side", race("Write", LOST, "Previous write", LOST), "unknown", 2),
+        ("a lost side against a library", race("Write", QT_FREE_FROM_EVENT_LOOP, "Previous write", LOST),
+         "lost side", 1),
+        ("our own access against a library", race("Read", OURS_DIRECT, "Previous write", QT_FREE_FROM_EVENT_LOOP),
+         "one side direct", 0),
+        ("a library's access for us against a library", race("Write", OURS_THROUGH_QT, "Previous write",
+                                                              QT_FREE_FROM_EVENT_LOOP), "one side", 0),
+        ("inline library code in our module against a library", race("Write", OURS_BY_MODULE, "Previous write",
+                                                                      QT_FREE_FROM_EVENT_LOOP), "one side", 0),
+        ("our own access against a reviewed library thread",
+         race("Write", OURS_DIRECT, "Previous read", unnamed_copy("libQt6Gui.so.6")), "reviewed", 0),
+        ("an unnamed function of another library is not the reviewed one",
+         race("Write", OURS_DIRECT, "Previous read", unnamed_copy("libQt6Core.so.6")), "one side direct", 0),
+        ("wholly in libraries", race("Write", QT_FREE_FROM_EVENT_LOOP, "Previous write", QT_FREE_FROM_EVENT_LOOP),
+         "libraries", 0),
+        ("a hand-over on the reviewed list", race("Write", OURS_DELIVERING, "Previous write", OURS_POSTING),
+         "reviewed", 0),
+        ("a reviewed library function reached from another frame of ours",
+         race("Write", OTHER_DELIVERING, "Previous write", OURS_THROUGH_QT), "ours", 0),
+        ("a thread of ours never joined", THREAD_LEAK, "ours", 0),
+    ]
+
+    def judge(self, text):
+        folder = tempfile.mkdtemp()
+        with open(os.path.join(folder, "report.4242"), "w") as f:
+            f.write(text)
+        out = io.StringIO()
+        entries = [races.Entry(e.library, e.ours, e.why, e.line) for e in REVIEWED]
+        classes, lost, failing = races.judge_folders([folder], races.Judge(ROOT, MODULES), entries, out)
+        return classes, lost, failing, out.getvalue()
+
+    def test_classes(self):
+        for what, text, expected, lost_expected in self.rows:
+            with self.subTest(what):
+                classes, lost, failing, out = self.judge(text)
+                self.assertEqual(sum(classes.values()), 1, out)
+                self.assertEqual(classes[expected], 1, out)
+                self.assertEqual(lost, lost_expected, out)
+                self.assertEqual(bool(failing), expected in ("ours", "unknown", "one side direct"), out)
+                if expected != "libraries":
+                    # Listed with its count and class.
+                    self.assertRegex(out, r"(?m)^ +1  %s " % expected)
+
+    def test_reports_of_a_folder_are_counted_and_the_failing_ones_shown(self):
+        text = (race("Write", OURS_THROUGH_QT, "Previous write", OURS_THROUGH_QT) * 2 +
+                race("Write", OURS_DIRECT, "Previous write", LOST) +
+                race("Write", QT_FREE_FROM_EVENT_LOOP, "Previous write", QT_FREE_FROM_EVENT_LOOP) * 3)
+        classes, lost, failing, out = self.judge(text)
+        self.assertEqual((classes["ours"], classes["unknown"], classes["libraries"], lost, failing),
+                         (2, 1, 3, 1, 3))
+        self.assertIn("Worker::Note(QString const&) /src/kw/CoreGui/Worker.cpp:40", out)
+        self.assertIn("test-threads: 1 lost stacks", out)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=1)
