@@ -167,6 +167,15 @@ inline bool RunCorpus(CorpusRun& run, QString& error)
                                  loop.quit();
                          });
         p->setProcessChannelMode(QProcess::SeparateChannels);
+        // The leak check at a child's end reads every thread's dynamic TLS;
+        // with some font set-ups a child ends with a stale range there, on
+        // which the check's own tracer faults and reports nothing. Without
+        // TLS as roots the check can only report more, never less.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString leakOptions = env.value(QStringLiteral("LSAN_OPTIONS"));
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   leakOptions.isEmpty() ? QStringLiteral("use_tls=0") : leakOptions + QStringLiteral(":use_tls=0"));
+        p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(), {run.mode, list});
         if (!p->waitForStarted(30000))
         {

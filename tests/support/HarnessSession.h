@@ -47,7 +47,10 @@ public:
     bool Start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
     {
         process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its standard error goes on to the test's log; HowItEnded shows the
+        // last lines.
+        if (!ProgramTail::Of(process))
+            new ProgramTail(process, true);
         process.start(program, arguments);
         return process.waitForStarted(60000);
     }
@@ -102,6 +105,10 @@ public:
         return QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
     }
 
+    // The screen point inside the named widget's click area; none while
+    // hidden.
+    std::optional<QPoint> Aim(const QString& name) { return Point("aim " + name.toUtf8(), QStringLiteral("aim")); }
+
     // A point the harness answered as "<word> <x> <y>".
     std::optional<QPoint> Point(const QByteArray& command, const QString& word)
     {
@@ -126,9 +133,9 @@ public:
             {
                 for (const ShownWindow& w : VisibleWindows(process.processId()))
                 {
-                    QByteArray title;
-                    if (Xdo({QStringLiteral("getwindowname"), w.id}, &title) &&
-                        QString::fromUtf8(title).contains(QLatin1String("Kerfwerks")) && w.width > 1000)
+                    // A window that went away since the list has no title.
+                    const std::optional<QString> title = WindowTitle(w.id);
+                    if (title && title->contains(QLatin1String("Kerfwerks")) && w.width > 1000)
                         found = w;
                 }
                 return found.has_value() || !Pump(0);

@@ -36,6 +36,8 @@ struct TestHome
     QString Config() const { return dir.filePath(QStringLiteral("config")); }
     QString Runtime() const { return dir.filePath(QStringLiteral("runtime")); }
     QString Documents() const { return Home() + QStringLiteral("/Documents"); }
+    // Where the program's crash handler writes its log (HowItEnded shows it).
+    QString Desktop() const { return Home() + QStringLiteral("/Desktop"); }
     // The settings folder the program resolves without "--prefsdir".
     QString Settings() const { return Config() + QStringLiteral("/Kerfwerks"); }
 
@@ -43,7 +45,7 @@ struct TestHome
     {
         if (!dir.isValid())
             return false;
-        for (const QString& path : {Home(), Config(), Runtime(), Documents()})
+        for (const QString& path : {Home(), Config(), Runtime(), Documents(), Desktop()})
         {
             if (!QDir().mkpath(path))
                 return false;
@@ -117,13 +119,135 @@ inline bool RunTool(const QString& program, const QStringList& arguments, QByteA
     return ended && code == 0;
 }
 
+// Passes what a child writes on to the test's log as it comes, and keeps
+// its last lines for the message of a step that failed because the child
+// ended: both its outputs, or only its standard error where the test reads
+// the standard output itself. Lives as a child object of the process.
+class ProgramTail : public QObject
+{
+public:
+    explicit ProgramTail(QProcess& process, bool errorOnly = false)
+        : QObject(&process), m_process(process), m_errorOnly(errorOnly)
+    {
+        setObjectName(QLatin1String(kName));
+        process.setProcessChannelMode(errorOnly ? QProcess::SeparateChannels : QProcess::MergedChannels);
+        if (errorOnly)
+            connect(&process, &QProcess::readyReadStandardError, this, &ProgramTail::Take);
+        else
+            connect(&process, &QProcess::readyReadStandardOutput, this, &ProgramTail::Take);
+        connect(&process, &QProcess::finished, this, &ProgramTail::Take);
+    }
+
+    // Reads what is left, then the last lines, oldest first.
+    QStringList Lines()
+    {
+        Take();
+        QStringList lines = m_lines;
+        if (!m_partial.isEmpty())
+            lines.append(QString::fromUtf8(m_partial));
+        return lines;
+    }
+
+    static ProgramTail* Of(QProcess& process)
+    {
+        return static_cast<ProgramTail*>(
+            process.findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+    }
+
+private:
+    static constexpr const char* kName = "kw-program-tail";
+    static constexpr qsizetype kKept = 30;
+
+    void Take()
+    {
+        const QByteArray bytes =
+            m_errorOnly ? m_process.readAllStandardError() : m_process.readAllStandardOutput();
+        if (bytes.isEmpty())
+            return;
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+        m_partial += bytes;
+        qsizetype end = 0;
+        while ((end = m_partial.indexOf('\n')) >= 0)
+        {
+            m_lines.append(QString::fromUtf8(m_partial.left(end)));
+            m_partial.remove(0, end + 1);
+        }
+        if (m_lines.size() > kKept)
+            m_lines.remove(0, m_lines.size() - kKept);
+    }
+
+    QProcess& m_process;
+    bool m_errorOnly;
+    QStringList m_lines;
+    QByteArray m_partial;
+};
+
+// The crash log the program's crash handler left on the desktop of the
+// child's home: the handler ends the program with 1 and writes nothing on
+// its outputs, and the test's home goes with the test.
+inline QString CrashLogOf(const QProcess& process)
+{
+    const QString home = process.processEnvironment().value(QStringLiteral("HOME"));
+    if (home.isEmpty())
+        return QString();
+    QFile log(home + QStringLiteral("/Desktop/Kerfwerks_Crash_Log.txt"));
+    if (!log.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(log.read(16000));
+}
+
+// How a child stands, for a failed step's message: running, or how it ended
+// (exit code, or the signal that killed it). Once it ended, the last lines
+// it wrote (when a ProgramTail kept them) and the crash log it left go to
+// the test's log in full, once: a step's message is cut short.
+inline QString HowItEnded(QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning)
+        return QStringLiteral("still running");
+    QString text;
+    if (process.error() == QProcess::FailedToStart)
+        text = QStringLiteral("did not start: ") + process.errorString();
+    else if (process.exitStatus() == QProcess::CrashExit)
+        text = QStringLiteral("was killed by signal %1").arg(process.exitCode());
+    else
+        text = QStringLiteral("ended with exit code %1").arg(process.exitCode());
+    QStringList lines;
+    bool kept = false;
+    if (ProgramTail* tail = ProgramTail::Of(process))
+    {
+        kept = true;
+        lines = tail->Lines();
+    }
+    const QString crash = CrashLogOf(process);
+    if (kept && lines.isEmpty())
+        text += QStringLiteral(", having written nothing");
+    if (!crash.isEmpty())
+        text += QStringLiteral(", leaving a crash log");
+    if ((!lines.isEmpty() || !crash.isEmpty()) && !process.property("kw-end-told").toBool())
+    {
+        process.setProperty("kw-end-told", true);
+        QString details = QStringLiteral("The program ") + text;
+        if (!lines.isEmpty())
+            details += QStringLiteral("; its last lines:\n  ") + lines.join(QStringLiteral("\n  "));
+        if (!crash.isEmpty())
+            details += QStringLiteral("\nIts crash log:\n") + crash;
+        qWarning().noquote() << details;
+    }
+    if (!lines.isEmpty() || !crash.isEmpty())
+        text += QStringLiteral(" (in the log above)");
+    return text;
+}
+
 #ifdef KW_PROGRAM_PATH
 // Starts the program under test with `env` (a test home's) and `arguments`,
-// its output going to the test's log; false when it did not start.
+// its output going on to the test's log (HowItEnded shows its last lines);
+// false when it did not start.
 inline bool StartProgram(QProcess& process, const QProcessEnvironment& env, const QStringList& arguments)
 {
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!ProgramTail::Of(process))
+        new ProgramTail(process);
     process.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
     return process.waitForStarted(30000);
 }
@@ -152,29 +276,6 @@ inline bool EndedThroughInput(QProcess& process, int timeoutMs = 20000)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// xdotool with `arguments`, what it printed into `output` when asked; false
-// unless it ended with 0, and then what it said goes to the test's log.
-inline bool Xdo(const QStringList& arguments, QByteArray* output = nullptr)
-{
-    QByteArray out;
-    const bool ok = RunTool(QStringLiteral("xdotool"), arguments, out);
-    if (output)
-        *output = out;
-    if (!ok)
-        qWarning().noquote() << "xdotool" << arguments.join(QLatin1Char(' ')) << "failed:" << out.trimmed();
-    return ok;
-}
-
-// One mapped top-level window of a process.
-struct ShownWindow
-{
-    QString id;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
 // The root window's id: xdotool lists it for any process.
 inline QString RootWindowId()
 {
@@ -191,6 +292,64 @@ inline QString RootWindowId()
     }();
     return id;
 }
+
+// The mapped top-level windows of the display, one a line: id, process,
+// place, size and title; for the message of a step that lost its window.
+inline QString DescribeWindows()
+{
+    QByteArray out;
+    int code = -1;
+    // xdotool's search ends with 1 when it found nothing.
+    if (!RunToolToEnd(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--maxdepth"),
+                       QStringLiteral("1"), QStringLiteral("--name"), QString()},
+                      out, code, 10000))
+        return QStringLiteral("(no window list: %1)").arg(QString::fromUtf8(out.trimmed()));
+    QStringList lines;
+    for (const QString& id : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    {
+        if (id == RootWindowId())
+            continue;
+        QByteArray pid;
+        QByteArray name;
+        QByteArray geometry;
+        RunToolToEnd(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), id}, pid, code, 10000);
+        RunToolToEnd(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}, name, code, 10000);
+        RunToolToEnd(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), id}, geometry, code, 10000);
+        const QString place = QString::fromUtf8(geometry)
+                                  .section(QLatin1Char('\n'), 1)
+                                  .simplified()
+                                  .remove(QStringLiteral(" (screen: 0)"));
+        lines.append(QStringLiteral("%1 pid %2 %3 \"%4\"")
+                         .arg(id, QString::fromUtf8(pid.trimmed()), place, QString::fromUtf8(name.trimmed())));
+    }
+    return lines.isEmpty() ? QStringLiteral("(no window mapped)") : lines.join(QLatin1Char('\n'));
+}
+
+// xdotool with `arguments`, what it printed into `output` when asked; false
+// unless it ended with 0, and then what it said and the windows then mapped
+// go to the test's log.
+inline bool Xdo(const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QByteArray out;
+    const bool ok = RunTool(QStringLiteral("xdotool"), arguments, out);
+    if (output)
+        *output = out;
+    if (!ok)
+        qWarning().noquote() << "xdotool" << arguments.join(QLatin1Char(' ')) << "failed:" << out.trimmed()
+                             << "\nwindows mapped now:\n" + DescribeWindows();
+    return ok;
+}
+
+// One mapped top-level window of a process.
+struct ShownWindow
+{
+    QString id;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
 
 // The visible windows of process `pid`, with geometry, from one xdotool call.
 // Empty while it shows none, and when a window went away during the call:
@@ -349,9 +508,7 @@ inline bool WaitRepainted(const QRect& area, const QImage& look, const QString& 
 // to the window under the pointer until a window has the focus.
 inline bool FocusWindow(const QString& id)
 {
-    QByteArray out;
-    return RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id},
-                   out);
+    return Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
 }
 
 // Releases every key of the xdotool key chords `keys` ("ctrl+q", "Return"):
@@ -379,6 +536,15 @@ inline bool PressKeys(const QString& id, const QStringList& keys)
         return true;
     ReleaseKeys(keys);
     return false;
+}
+
+// Types `text` into the focused item view's search, every key at once: a
+// view starts its search anew when, as it handles the keys, more than the
+// keyboard input interval (400 ms) passes between two, which a loaded
+// machine's repaint between keys typed one by one can take.
+inline bool TypeSearch(const QString& text)
+{
+    return Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), text});
 }
 
 // For a test's child process that shows a window: runs `end` once the test

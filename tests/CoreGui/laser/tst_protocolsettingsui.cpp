@@ -5,6 +5,8 @@
 #include "CoreGui/laser/Protocol_Dummy.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "support/ClickAreas.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -184,10 +186,10 @@ private slots:
         // Unticked (absent) at first: the dependent row is off.
         QVERIFY(!dependent->isEnabled());
         QVERIFY(other->isEnabled());
-        QTest::mouseClick(has, Qt::LeftButton, {}, QPoint(has->width() - 8, has->height() / 2));
+        ClickInside(has);
         QVERIFY(has->isChecked());
         QVERIFY(dependent->isEnabled());
-        QTest::mouseClick(has, Qt::LeftButton, {}, QPoint(has->width() - 8, has->height() / 2));
+        ClickInside(has);
         QVERIFY(!dependent->isEnabled());
         QVERIFY(other->isEnabled());
 

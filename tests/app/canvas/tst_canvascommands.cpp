@@ -239,10 +239,14 @@ private slots:
     {
         Rig rig;
         rig.commands.SetRecentTextSettings(Font(QStringLiteral("First")));
+        QElapsedTimer sinceLast;
+        sinceLast.start();
         rig.commands.SetRecentTextSettings(Font(QStringLiteral("Second")));
-        QTest::qWait(1500);
         QVERIFY(rig.prefs.prefs.FontRecents.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.prefs.prefs.FontRecents.size(), 1, 5000);
+        // Kept 3 s after the last edit (a coarse timer may fire 5 % early),
+        // however late a loaded machine runs the timer.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.prefs.prefs.FontRecents.size(), 1, 15000);
+        QVERIFY2(sinceLast.elapsed() >= 2850, qPrintable(QString::number(sinceLast.elapsed())));
         QCOMPARE(rig.prefs.prefs.FontRecents.first().basename, QStringLiteral("Second"));
     }
 

@@ -435,10 +435,13 @@ private slots:
             seen.append(automatic);
             return new QDialog(parent);
         };
+        QElapsedTimer since;
+        since.start();
         rig.commands->runUpdateCheck();
-        // Not at once: a while after the start-up checks.
+        // Not at once: a while (2 s) after the start-up checks, however late
+        // a loaded machine runs its timer.
         QVERIFY(seen.isEmpty());
-        QTest::qWait(2600);
+        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= started.size() && since.elapsed() > 2600, 15000);
         // A second run the same day finds the check done.
         rig.commands->runUpdateCheck();
         QTest::qWait(2600);

@@ -57,6 +57,21 @@ QScreen* Screen(int index)
 {
     return QGuiApplication::screens().at(index);
 }
+
+// The size a window first takes as it shows: its form's, or more where the
+// bars and panels need more in the fonts of the machine.
+class FirstShownSize : public QObject
+{
+public:
+    explicit FirstShownSize(QWidget& window) { window.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && !size.isValid())
+            size = static_cast<QResizeEvent*>(e)->size();
+        return false;
+    }
+    QSize size;
+};
 } // namespace
 
 class TestWindowPlacement : public QObject
@@ -276,14 +291,14 @@ private slots:
         window.consoleDock->hide();
         GetAppPrefs()->WindowState = window.saveState(0);
         StorePlacement(QRect(150, 75, 900, 600), 1.0, ScreenHash(Screen(1)));
-        const QRect before = window.geometry();
+        FirstShownSize shown(window);
         SetKeyboardModifierQuery([] { return Qt::KeyboardModifiers(Qt::ShiftModifier); });
         window.show();
         SetKeyboardModifierQuery(nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.screen(), Screen(0));
         // The form's size, cut to the screen it does not fit.
-        QCOMPARE(window.size(), before.size().boundedTo(Screen(0)->availableGeometry().size()));
+        QCOMPARE(window.size(), shown.size.boundedTo(Screen(0)->availableGeometry().size()));
         QVERIFY(!window.consoleDock->isHidden());
     }
 
@@ -293,9 +308,10 @@ private slots:
     {
         SandboxedWindow sandbox;
         MainWindow& window = *sandbox.window;
-        const QSize form = window.size();
+        FirstShownSize shown(window);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSize form = shown.size;
         const QRect area = Screen(0)->availableGeometry();
         QVERIFY(form.width() > area.width());
         QCOMPARE(window.width(), area.width());

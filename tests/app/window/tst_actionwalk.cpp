@@ -857,8 +857,9 @@ class TestActionWalk : public QObject
         rig.trace.events.clear();
     }
 
-    // Triggers the action (or presses the control) and lets deferred work run.
-    static void Run(Rig& rig, const QString& target)
+    // Triggers the action (or presses the control) and lets deferred work
+    // run; with `expected`, waits (with a bound) until the trace shows it.
+    static void Run(Rig& rig, const QString& target, const QString& expected = QString())
     {
         MainWindow& window = rig.window;
         const QByteArray before = Rig::ClipboardBytes();
@@ -880,9 +881,22 @@ class TestActionWalk : public QObject
         {
             rig.trace.Add(QStringLiteral("no such control"));
         }
+        // What a control does shows within a moment on an idle machine; a
+        // loaded one may run its queued part later, so the walk waits for
+        // what is expected, and for the moment in any case.
+        auto seen = [&]
+        {
+            if (expected.isEmpty())
+                return true;
+            const Trace kept = rig.trace;
+            rig.Compare(a, rig.Take(), before);
+            const bool has = rig.trace.Has(expected);
+            rig.trace = kept;
+            return has;
+        };
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 60)
+        while (clock.elapsed() < 60 || (clock.elapsed() < 10000 && !seen()))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         rig.log.reset();
         rig.Compare(a, rig.Take(), before);
@@ -948,7 +962,7 @@ private slots:
         QFETCH(QString, expected);
         Rig rig;
         Arrange(rig, setup);
-        Run(rig, target);
+        Run(rig, target, expected);
         const QStringList events = rig.trace.events;
         if (qEnvironmentVariableIsSet("KW_WALK_PRINT"))
             qInfo().noquote() << "WALK" << target << "=>" << events.join(QStringLiteral(" | "));
@@ -985,7 +999,7 @@ private slots:
             QVERIFY(said.isEmpty());
             return;
         }
-        Run(rig, action);
+        Run(rig, action, said);
         QVERIFY2(rig.trace.Has(said), qPrintable(rig.trace.events.join(QStringLiteral(" | "))));
         if (!box.isEmpty())
             QVERIFY2(rig.trace.Has(QStringLiteral("box:") + box), qPrintable(rig.trace.events.join(" | ")));

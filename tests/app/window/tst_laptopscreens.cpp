@@ -12,6 +12,7 @@
 #include "widgets/QDragTreeWidget.h"
 #include "widgets/QDynamicComboBox.h"
 
+#include "support/InterfaceFont.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
@@ -210,6 +211,9 @@ int main(int argc, char** argv)
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     QApplication app(argc, argv);
+    // What fits these screens is measured in the project's font, not in
+    // whichever the machine prefers.
+    UseProjectInterfaceFont();
     TestLaptopScreens test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -326,11 +326,17 @@ private slots:
         w.window->OnProtocolMessage(line, 0);
         w.window->DrainDriverMessages();
         QVERIFY(boxes.boxes.isEmpty());
-        QTest::qWait(250);
         if (box.isEmpty())
+        {
+            // Past the window's next tick, when a box would show.
+            QTest::qWait(250);
             QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join('\n')));
+        }
         else
         {
+            // At the window's next tick, however late a loaded machine
+            // runs it.
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), 10000);
             QCOMPARE(boxes.boxes.size(), 1);
             QVERIFY2(boxes.boxes.first().startsWith(QStringLiteral("critical | ") + box),
                      qPrintable(boxes.boxes.first()));

@@ -293,10 +293,8 @@ private slots:
         QVERIFY(log.Requests().isEmpty());
         QCOMPARE(w.window->messageLabel->text(),
                  QStringLiteral("Start Marking triggered, but nothing selected."));
-        QTest::qWait(1500);
-        QCOMPARE(w.window->messageLabel->text(),
-                 QStringLiteral("Start Marking triggered, but nothing selected."));
-        QTRY_VERIFY_WITH_TIMEOUT(w.window->messageLabel->text().isEmpty(), 5000);
+        // It stays two seconds, however late a loaded machine clears it.
+        QTRY_VERIFY_WITH_TIMEOUT(w.window->messageLabel->text().isEmpty(), 10000);
         QVERIFY2(timer.elapsed() >= 1950, qPrintable(QString::number(timer.elapsed())));
     }
 

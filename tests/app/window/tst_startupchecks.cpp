@@ -85,10 +85,27 @@ bool WriteProject(const QString& path, int shapes)
 std::unique_ptr<MainWindow> MakeWindow(const QStringList& arguments)
 {
     GetShellSeams().arguments = [arguments] { return QStringList{QStringLiteral("Kerfwerks")} + arguments; };
-    auto window = std::make_unique<MainWindow>(nullptr, 0);
     // The window's own first show runs now, with the sandbox's quiet
-    // dialogs; the checks under test run after it.
-    QTest::qWait(100);
+    // dialogs; the checks under test run after it. Its checks come through
+    // two timers, which a loaded machine may run late: the window is handed
+    // over once they began, or they would run again inside the checks under
+    // test (a second agreement, a second device list).
+    ShellSeams& seams = GetShellSeams();
+    const std::function<bool(QWidget*)> agreement = seams.agreement;
+    bool ownChecks = false;
+    seams.agreement = [&ownChecks, agreement](QWidget* parent)
+    {
+        ownChecks = true;
+        return agreement ? agreement(parent) : true;
+    };
+    auto window = std::make_unique<MainWindow>(nullptr, 0);
+    const bool began = QTest::qWaitFor([&] { return ownChecks; }, 30000);
+    seams.agreement = agreement;
+    if (!began)
+    {
+        qWarning("the window's own start-up checks did not run");
+        return nullptr;
+    }
     return window;
 }
 
@@ -142,6 +159,7 @@ private slots:
             restore.write("<untitled>\n" + copy.toUtf8() + "\n");
         }
         std::unique_ptr<MainWindow> window = MakeWindow({});
+        QVERIFY(window);
         SetIsFirstInstance(true);
         GetShellSeams().agreement = RunAgreementCheck;
         // The viewer as the user meets it: Escape, or the "Accept" button.
@@ -212,6 +230,7 @@ private slots:
             restore.write("<untitled>\n" + copy.toUtf8() + "\n");
         }
         std::unique_ptr<MainWindow> window = MakeWindow({});
+        QVERIFY(window);
         SetIsFirstInstance(false);
         ScriptedBoxes boxes;
         window->runStartupChecks();
@@ -244,6 +263,7 @@ private slots:
         // A device whose type has no driver is not usable.
         QVERIFY(WritePrefs({Device(QStringLiteral("Ghost"), QStringLiteral("No Such Type"))}));
         std::unique_ptr<MainWindow> window = MakeWindow({});
+        QVERIFY(window);
         QStringList order;
         GetShellSeams().devicesDialog = [&](QWidget*) { order.append(QStringLiteral("devices")); };
         GetShellSeams().initialDeviceDialog = [&](QWidget*)
@@ -320,6 +340,7 @@ private slots:
         if (opened.startsWith(QLatin1Char('@')))
             opened = dir.filePath(opened.mid(1) + QStringLiteral(".kwrk2"));
         std::unique_ptr<MainWindow> window = MakeWindow(arguments);
+        QVERIFY(window);
         QCOMPARE(GetCurrentDevice()->displayName, device);
         ScriptedBoxes boxes;
         window->main_first_shown();
@@ -368,10 +389,16 @@ private slots:
             return dialog;
         };
         std::unique_ptr<MainWindow> window = MakeWindow({});
+        QVERIFY(window);
         QVERIFY(!window->prefsFromDefaults);
+        QElapsedTimer since;
+        since.start();
         window->helpCommands().runUpdateCheck();
         window->helpCommands().runUpdateCheck();
-        QTest::qWait(2600);
+        // The check starts a while (2 s) after the start-up checks, however
+        // late a loaded machine runs its timer.
+        QTRY_VERIFY_WITH_TIMEOUT(started.size() >= checks && since.elapsed() > 2600, 15000);
+        QCoreApplication::processEvents();
         QCOMPARE(started, QList<bool>(checks, true));
         QCOMPARE(GetAppPrefs()->LastUpdateCheckDate, checks ? today.toString(Qt::ISODate) : storedDate);
         QCOMPARE(GetAppPrefs()->LastUpdateCheck, checks ? today.dayOfYear() : storedDay);
@@ -406,6 +433,7 @@ private slots:
         if (prefsFile)
             QVERIFY(WritePrefs(devices ? QJsonArray{Device(QStringLiteral("Bench"))} : QJsonArray{}, extra));
         std::unique_ptr<MainWindow> window = MakeWindow({});
+        QVERIFY(window);
         int started = 0;
         GetShellSeams().updateCheck = [&](QWidget*, bool)
         {
@@ -551,6 +579,7 @@ private slots:
                            "home": {"name": "Home", "icon": "house"}})");
         }
         std::unique_ptr<MainWindow> window = MakeWindow({});
+        QVERIFY(window);
         window->deviceController().BuildProfilesMenu();
         QList<QAction*> actions = window->ui->menuProfiles->actions();
         QStringList texts;
@@ -585,6 +614,7 @@ private slots:
         // "**default**" starts on the application's own folder.
         window.reset();
         window = MakeWindow({});
+        QVERIFY(window);
         window->deviceController().BuildProfilesMenu();
         window->show();
         window->ui->menuProfiles->actions()[2]->trigger();
@@ -603,6 +633,7 @@ private slots:
             json.write(R"({"**ShowAtStart**": true})");
         }
         std::unique_ptr<MainWindow> window = MakeWindow({});
+        QVERIFY(window);
         window->deviceController().BuildProfilesMenu();
         const QList<QAction*> actions = window->ui->menuProfiles->actions();
         // The chooser setting is no profile; the default profile stays.

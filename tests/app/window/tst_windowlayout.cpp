@@ -21,6 +21,7 @@
 #include "widgets/ArtBrowser.h"
 #include "widgets/QNumEntry.h"
 
+#include "support/ClickAreas.h"
 #include "support/DeviceCommandFakes.h"
 #include "support/PathFixtures.h"
 
@@ -111,10 +112,10 @@ private slots:
         QCOMPARE(window.dockPaddingEntry->maximum(), 100.0f);
         AppPrefs* prefs = GetAppPrefs();
         prefs->DockMoveAsGroup = true;
-        QTest::mouseClick(window.dockMoveAsGroupBox, Qt::LeftButton);
+        ClickInside(window.dockMoveAsGroupBox);
         QVERIFY(!prefs->DockMoveAsGroup);
         prefs->DockLockInner = true;
-        QTest::mouseClick(window.dockLockInnerBox, Qt::LeftButton);
+        ClickInside(window.dockLockInnerBox);
         QVERIFY(!prefs->DockLockInner);
     }
 

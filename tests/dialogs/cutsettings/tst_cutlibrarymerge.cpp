@@ -5,6 +5,7 @@
 #include "dialogs/cutsettings/CutLibraryMergeWidget.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
 
+#include "support/ClickAreas.h"
 #include "support/LayerDialogFixtures.h"
 #include "support/WidgetFakes.h"
 
@@ -76,9 +77,9 @@ private slots:
         QCOMPARE(dialog.twLibrary->topLevelItem(0)->text(0), QStringLiteral("Ash > 3.0000mm > cut"));
 
         const int runs = dialog.mergeRuns;
-        QTest::mouseClick(dialog.rbKeepNew, Qt::LeftButton);
+        ClickInside(dialog.rbKeepNew);
         QCOMPARE(dialog.mergeRuns, runs);
-        QTest::mouseClick(dialog.rbRenameOriginal, Qt::LeftButton);
+        ClickInside(dialog.rbRenameOriginal);
         QCOMPARE(dialog.mergeRuns, runs + 1);
         const QMap<QString, QColor> renamed = Backgrounds(dialog.twLibrary);
         QCOMPARE(renamed.value("Oak_Orig > 3.0000mm > cut"), QColor(192, 255, 192));

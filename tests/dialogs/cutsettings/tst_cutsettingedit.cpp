@@ -16,6 +16,7 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "widgets/LayerSwatches.h"
 
+#include "support/InterfaceFont.h"
 #include "support/LayerDialogFixtures.h"
 
 #include <QCheckBox>
@@ -153,6 +154,9 @@ class TestCutSettingEdit : public QObject
 private slots:
     void initTestCase()
     {
+        // Whether every control of the form shows whole is measured in the
+        // project's font, not in whichever the machine prefers.
+        UseProjectInterfaceFont();
         RegisterBuiltInResources();
         QVERIFY(m_settings.isValid());
         SetSettingsFolder(m_settings.path());

@@ -7,6 +7,7 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/Core_Docs.h"
 
+#include "support/InterfaceFont.h"
 #include "support/LayerDialogFixtures.h"
 
 #include <QCheckBox>
@@ -85,6 +86,9 @@ private slots:
 
     void initTestCase()
     {
+        // Whether every control of the form shows whole is measured in the
+        // project's font, not in whichever the machine prefers.
+        UseProjectInterfaceFont();
         RegisterBuiltInResources();
         QVERIFY(m_settings.isValid());
         SetSettingsFolder(m_settings.path());

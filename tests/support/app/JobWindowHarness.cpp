@@ -6,6 +6,8 @@
 //   open <path>   OpenProject(path, true, true, false), then "opened <shapes>"
 //   where <name>  "<name> <x> <y> <width> <height>" of the named widget in
 //                 screen pixels, or "<name> none"
+//   aim <name>    "aim <x> <y>": the screen point inside the named widget's
+//                 click area (a check box's indicator and label), or "aim none"
 //   tap <path>    every job the road hands to the driver is appended there
 //   state         "state busy=<0|1> modal=<class|none> device=<name>"
 //   ready         "ready 1" once the driver is connected and idle, which
@@ -26,6 +28,9 @@
 //   tab <dock>    "tab <x> <y>": the screen centre of the named dock's tab
 //                 where it shares a tab bar with others, or "tab none"
 //   quit          closes the window as the user does, then "quitting"
+//
+// With KW_TEST_INTERFACE_FONT set, the window uses the project's interface
+// font (support/InterfaceFont.h).
 //
 // With KW_TEST_GALVO set, the "BSLFiber" device type makes a galvo stand-in
 // with a focus light; it prints "galvo focuslight <on|off>" and
@@ -51,7 +56,9 @@
 #include "laser/galvo/GalvoDrivers.h"
 #include "laser/vendor/VendorDrivers.h"
 
+#include "support/ClickAreas.h"
 #include "support/FakeGalvoProtocol.h"
+#include "support/InterfaceFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,6 +150,17 @@ void Run(const QString& line)
                   .arg(at.y())
                   .arg(widget->width())
                   .arg(widget->height()));
+    }
+    else if (command == QLatin1String("aim"))
+    {
+        auto* widget = window->findChild<QWidget*>(argument);
+        if (!widget || !widget->isVisible())
+        {
+            Reply(QStringLiteral("aim none"));
+            return;
+        }
+        const QPoint at = ScreenClickPoint(widget);
+        Reply(QStringLiteral("aim %1 %2").arg(at.x()).arg(at.y()));
     }
     else if (command == QLatin1String("tap"))
     {
@@ -302,6 +320,7 @@ void Run(const QString& line)
 
 void RegisterBuiltIns()
 {
+    UseProjectInterfaceFontWhenAsked();
     SVGTranslator::InstallBarCodeImporter();
     ProtocolDescriptor::RegisterDeviceTypes();
     RegisterDspDrivers();

@@ -74,6 +74,14 @@ int ShowViewer(int argc, char** argv)
     Report(Geometry("TEXT", viewer.findChild<QPlainTextEdit*>(QStringLiteral("textInput"))));
     Report(Geometry("LOAD", load));
     Report(TopKeys(tree));
+    // The first row, where a click selects it: below the header, as high as
+    // the fonts make a row.
+    if (tree->model() && tree->model()->rowCount() > 0)
+    {
+        const QRect row = tree->visualRect(tree->model()->index(0, 0));
+        const QPoint origin = tree->viewport()->mapToGlobal(row.topLeft());
+        Report(QStringLiteral("ROW %1 %2 %3 %4").arg(origin.x()).arg(origin.y()).arg(row.width()).arg(row.height()));
+    }
     Report(QStringLiteral("READY"));
     return app.exec();
 }
@@ -355,7 +363,9 @@ private slots:
 
         // Ctrl+C on a selected row copies "key: value": the first row,
         // opened, then down to "version" (keys are sorted).
-        QVERIFY(Click(tree.topLeft() + QPoint(60, 8)));
+        const QRect row = ParseRect(Line(QStringLiteral("ROW")));
+        QVERIFY2(!row.isEmpty(), qPrintable(m_viewer.lines.join(QLatin1Char('|'))));
+        QVERIFY(Click(row.center()));
         QVERIFY(FocusWindow(window));
         QVERIFY(Xdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
                          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("ctrl+c")}));

@@ -5,8 +5,8 @@
 // when Ctrl+Q closes it.
 
 #include "support/AgreementFixture.h"
+#include "support/HarnessSession.h"
 #include "support/Python.h"
-#include "support/WindowTesting.h"
 
 #include <QDir>
 #include <QProcess>
@@ -19,11 +19,11 @@ namespace
 constexpr int kMapTimeoutMs = 20000;
 
 // Dark text pixels in the patch.
-int DarkPixels(const QImage& shot, int x, int y, int w, int h)
+int DarkPixels(const QImage& shot, const QRect& patch)
 {
     int dark = 0;
-    for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i)
+    for (int j = patch.top(); j <= patch.bottom(); ++j)
+        for (int i = patch.left(); i <= patch.right(); ++i)
         {
             const QColor c(shot.pixel(i, j));
             if (c.red() < 110 && c.green() < 110 && c.blue() < 110)
@@ -46,21 +46,27 @@ private slots:
         const QString prefsDir = home.dir.filePath(QStringLiteral("fixture"));
         QVERIFY(WriteReadySettings(prefsDir));
 
-        QProcess program;
-        QVERIFY(StartProgram(program, home.Environment(), {QStringLiteral("--prefsdir"), prefsDir}));
-        auto guard = qScopeGuard([&] { KillIfRunning(program); });
+        HarnessSession program;
+        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), prefsDir},
+                              home.Environment()));
+        const std::optional<ShownWindow> window = program.MainWindow(kMapTimeoutMs);
+        QVERIFY2(window, qPrintable(QStringLiteral("no main window; the program ") + HowItEnded(program.process)));
+        QVERIFY(FocusWindow(window->id));
 
-        std::optional<ShownWindow> window;
+        // Where the window put the units button and the "Move" switch.
+        QRect units;
         QVERIFY2(PollUntil(
                      [&]
                      {
-                         window = MainWindowOf(program.processId(), QSize(1722, 883));
-                         return window.has_value() || program.state() != QProcess::Running;
+                         units = program.Where(QStringLiteral("unitsButton"));
+                         return !units.isEmpty();
                      },
                      kMapTimeoutMs),
-                 "no main window");
-        QVERIFY2(window, "the program ended");
-        QVERIFY(FocusWindow(window->id));
+                 "no units button");
+        const std::optional<QPoint> move = program.Aim(QStringLiteral("showMoveBox"));
+        QVERIFY2(move, "no Move switch");
+        // The patch of the button's text.
+        const QRect text(units.center() - QPoint(15, 7), QSize(30, 14));
 
         // The units button reads "mm": its text is narrower than "mm" once
         // it reads "in".
@@ -70,18 +76,13 @@ private slots:
             [&]
             {
                 before = Screenshot(shotPath);
-                return !before.isNull() &&
-                       DarkPixels(before, window->x + kUnitsX - 15, window->y + kUnitsY - 7, 30, 14) > 20;
+                return !before.isNull() && DarkPixels(before, text) > 20;
             },
             15000));
-        const int mmInk = DarkPixels(before, window->x + kUnitsX - 15, window->y + kUnitsY - 7, 30, 14);
+        const int mmInk = DarkPixels(before, text);
 
-        QVERIFY(Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window->id,
-                     QString::number(kUnitsX), QString::number(kUnitsY), QStringLiteral("click"),
-                     QStringLiteral("1")}));
-        QVERIFY(
-            Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window->id, QString::number(kMoveX),
-                 QString::number(kMoveY), QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(ClickAt(units.center().x(), units.center().y()));
+        QVERIFY(ClickAt(move->x(), move->y()));
 
         QImage after;
         int inInk = 0;
@@ -91,7 +92,7 @@ private slots:
                 after = Screenshot(shotPath);
                 if (after.isNull())
                     return false;
-                inInk = DarkPixels(after, window->x + kUnitsX - 15, window->y + kUnitsY - 7, 30, 14);
+                inInk = DarkPixels(after, text);
                 return inInk > 5 && inInk < mmInk * 3 / 4;
             },
             15000);
@@ -104,11 +105,10 @@ private slots:
         QVERIFY2(inInk > 5 && inInk < mmInk * 3 / 4,
                  qPrintable(QStringLiteral("units button ink %1, was %2").arg(inInk).arg(mmInk)));
 
-        QVERIFY(FocusWindow(window->id));
-        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-        QVERIFY(program.waitForFinished(30000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(KeysTo(window->id, {QStringLiteral("ctrl+q")}));
+        QVERIFY(program.process.waitForFinished(30000));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
 
         // What the program stored, read by python3: inches with mm/s, no
         // move handles.
@@ -121,14 +121,6 @@ private slots:
                  qPrintable(error));
         QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("4 False True"));
     }
-
-private:
-    // Inside the window: the units button of the numeric-edit bar and the
-    // label of the status bar's "Move" switch.
-    static constexpr int kUnitsX = 690;
-    static constexpr int kUnitsY = 94;
-    static constexpr int kMoveX = 30;
-    static constexpr int kMoveY = 870;
 };
 
 QTEST_GUILESS_MAIN(TestCanvasSwitchesWindow)

@@ -205,9 +205,7 @@ private slots:
                      },
                      kTimeoutMs),
                  qPrintable(QStringLiteral("title: ") + title));
-        QVERIFY2(window, qPrintable(QStringLiteral("the program ended, exit status %1, code %2")
-                                        .arg(int(program.process.exitStatus()))
-                                        .arg(program.process.exitCode())));
+        QVERIFY2(window, qPrintable(QStringLiteral("the program ") + HowItEnded(program.process)));
         // The file's base name leads the title; the device follows.
         QVERIFY2(title.startsWith(QLatin1String("bench-plan")), qPrintable(title));
         QVERIFY2(title.contains(QLatin1String("Bench GRBL")), qPrintable(title));
@@ -250,7 +248,7 @@ private slots:
                      },
                      kTimeoutMs),
                  "no agreement viewer");
-        QVERIFY2(viewer, "the program ended");
+        QVERIFY2(viewer, qPrintable(QStringLiteral("the program ") + HowItEnded(program.process)));
         QImage shot = ShotOncePainted(home.dir.filePath(QStringLiteral("viewer.png")), *viewer);
         QVERIFY2(!shot.isNull(), "the agreement viewer was not painted");
         KeepShot(shot, QStringLiteral("documents_agreement.png"));
@@ -265,7 +263,7 @@ private slots:
                      },
                      kTimeoutMs),
                  "no warning");
-        QVERIFY2(warning, "the program ended without the warning");
+        QVERIFY2(warning, qPrintable(QStringLiteral("no warning: the program ") + HowItEnded(program.process)));
         // The viewer is gone; the warning shows its text. Until something
         // paints there, the screen keeps the viewer's text, which would pass
         // for the warning's.
@@ -325,7 +323,7 @@ private slots:
                          },
                          kTimeoutMs),
                      "no main window");
-            QVERIFY2(window, "the program ended");
+            QVERIFY2(window, qPrintable(QStringLiteral("the program ") + HowItEnded(program.process)));
             // A rectangle drawn with the mouse on the bed.
             QVERIFY(Key(*window, QStringLiteral("ctrl+r")));
             QVERIFY(Drag(QPoint(window->x + 400, window->y + 400), QPoint(window->x + 600, window->y + 550)));
@@ -362,7 +360,7 @@ private slots:
                      },
                      kTimeoutMs),
                  "no restore offer");
-        QVERIFY2(question, "the program ended");
+        QVERIFY2(question, qPrintable(QStringLiteral("the program ") + HowItEnded(program.process)));
         QImage shot = ShotOncePainted(home.dir.filePath(QStringLiteral("offer.png")), *question);
         QVERIFY2(!shot.isNull(), "the restore offer was not painted");
         KeepShot(shot, QStringLiteral("documents_restore_offer.png"));
@@ -411,7 +409,7 @@ private slots:
                      },
                      kTimeoutMs),
                  "no save prompt");
-        QVERIFY2(prompt, "the program ended without asking");
+        QVERIFY2(prompt, qPrintable(QStringLiteral("no question: the program ") + HowItEnded(program.process)));
         QVERIFY(Key(*prompt, QStringLiteral("alt+d")));
         QVERIFY(program.process.waitForFinished(30000));
         QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
@@ -445,7 +443,7 @@ private slots:
         QVERIFY(source.Start(home, {QStringLiteral("--prefsdir"), first}));
         std::optional<ShownWindow> from;
         QVERIFY(shown(source, from));
-        QVERIFY2(from, "the first program ended");
+        QVERIFY2(from, qPrintable(QStringLiteral("the first program ") + HowItEnded(source.process)));
         QVERIFY(Key(*from, QStringLiteral("ctrl+r")));
         QVERIFY(Drag(QPoint(from->x + 400, from->y + 400), QPoint(from->x + 600, from->y + 550)));
         QVERIFY2(PollUntil([&] { return WindowName(from->id).contains(QLatin1String(" *")); }, kTimeoutMs),
@@ -455,7 +453,7 @@ private slots:
         QVERIFY(target.Start(home, {QStringLiteral("--prefsdir"), second}));
         std::optional<ShownWindow> to;
         QVERIFY(shown(target, to));
-        QVERIFY2(to, "the second program ended");
+        QVERIFY2(to, qPrintable(QStringLiteral("the second program ") + HowItEnded(target.process)));
         QImage shot;
         QVERIFY(PollUntil(
             [&]

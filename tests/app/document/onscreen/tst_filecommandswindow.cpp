@@ -541,8 +541,39 @@ struct Program
             failure = QStringLiteral("the File menu stayed open");
         return closed;
     }
-    // The layer list's rows: the top part of the right-hand dock column.
-    QRect LayerList() const { return QRect(main.x + main.width - 510, main.y + 150, 480, 220); }
+    // The layer list's rows while it is empty: the tallest white run down
+    // the middle of the right-hand dock column, as wide as the white
+    // reaches across its middle row, so that the swatch and fields below
+    // the list stay outside whatever the fonts make of the dock.
+    QRect LayerList()
+    {
+        const QImage shot = Settled(QStringLiteral("layer-list.png"));
+        if (shot.isNull())
+            return QRect();
+        const int x = main.x + main.width - 250;
+        auto white = [&](int px, int py) { return (shot.pixel(px, py) & 0xFFFFFF) == 0xFFFFFF; };
+        int bestTop = 0;
+        int bestLength = 0;
+        for (int y = main.y + 60, run = 0; y < main.y + main.height / 2; ++y)
+        {
+            run = white(x, y) ? run + 1 : 0;
+            if (run > bestLength)
+            {
+                bestLength = run;
+                bestTop = y - run + 1;
+            }
+        }
+        if (bestLength < 40)
+            return QRect();
+        const int middle = bestTop + bestLength / 2;
+        int left = x;
+        int right = x;
+        while (left > main.x && white(left - 1, middle))
+            --left;
+        while (right < main.x + main.width - 1 && white(right + 1, middle))
+            ++right;
+        return QRect(left, bestTop, right - left + 1, bestLength).adjusted(2, 2, -2, -2);
+    }
 };
 } // namespace
 
@@ -1231,6 +1262,12 @@ private slots:
         const QString project = program.Path(QStringLiteral("layers.kwrk2"));
         QVERIFY(WriteFile(svg, kTwoRects));
         const QRect list = program.LayerList();
+        QVERIFY2(list.width() > 200 && list.height() > 40,
+                 qPrintable(QStringLiteral("no empty layer list found: %1,%2 %3x%4")
+                                .arg(list.x())
+                                .arg(list.y())
+                                .arg(list.width())
+                                .arg(list.height())));
         auto listShows = [&](const QString& name, bool red)
         {
             return PollUntil([&]

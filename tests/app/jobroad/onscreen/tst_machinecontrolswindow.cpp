@@ -308,8 +308,8 @@ private slots:
                      QString::fromLatin1(expected));
         }
 
-        const QRect cylinder = program.Where(QStringLiteral("cbCylCorEnabled"));
-        QVERIFY2(!cylinder.isEmpty(), "no cylinder switch");
+        const std::optional<QPoint> cylinder = program.Aim(QStringLiteral("cbCylCorEnabled"));
+        QVERIFY2(cylinder, "no cylinder switch");
         struct Step
         {
             const char* driver;
@@ -322,8 +322,7 @@ private slots:
         for (const Step& step : steps)
         {
             const qsizetype from = program.lines.size();
-            // The switch's indicator at the left of the box.
-            QVERIFY(ClickAt(cylinder.left() + 12, cylinder.center().y()));
+            QVERIFY(ClickAt(cylinder->x(), cylinder->y()));
             QCOMPARE(program.WaitLine(QStringLiteral("galvo cylinder"), from, 30000),
                      QString::fromLatin1(step.driver));
             QCOMPARE(program.Ask("checked cbCylCorEnabled", QStringLiteral("checked")),

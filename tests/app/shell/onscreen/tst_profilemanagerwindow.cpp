@@ -152,17 +152,16 @@ private slots:
         QVERIFY2(PollUntil(
                      [&]
                      {
-                         const QList<ShownWindow> windows = VisibleWindows(program.processId());
-                         const ShownWindow* w = FindWindow(windows, 1722, 883);
+                         const std::optional<ShownWindow> w = MainWindowOf(program.processId());
                          if (w)
                              main = *w;
-                         return w != nullptr || program.state() != QProcess::Running;
+                         return w.has_value() || program.state() != QProcess::Running;
                      },
                      kTimeoutMs) &&
                      !main.id.isEmpty(),
                  "the start-up did not go on");
-        const QList<ShownWindow> after = VisibleWindows(program.processId());
-        QVERIFY(!FindWindow(after, 720, 320));
+        for (const ShownWindow& w : VisibleWindows(program.processId()))
+            QVERIFY(!WindowName(w.id).contains(QStringLiteral("= \"Profile Manager")));
         QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), main.id},
                         out));
         QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")}, out));

@@ -80,7 +80,12 @@ class TestStartupWindow : public QObject
             const QList<ShownWindow> windows = VisibleWindows(run.process->processId());
             const qint64 pollEnd = run.clock.nsecsElapsed();
             const ShownWindow* splash = FindWindow(windows, 820, 462);
-            const ShownWindow* main = FindWindow(windows, 1722, 883);
+            // The main window: as wide as its form, and as high as the
+            // fonts make its bars, which may be more than the form's 883.
+            const ShownWindow* main = nullptr;
+            for (const ShownWindow& w : windows)
+                if (w.width == 1722 && w.height >= 883)
+                    main = &w;
             if (run.splashSeenNs < 0)
             {
                 if (splash)
@@ -103,6 +108,8 @@ class TestStartupWindow : public QObject
                 onSplash(*splash);
             }
         }
+        qWarning().noquote() << "no main window 1722 wide; the program" << HowItEnded(*run.process)
+                             << "\nwindows mapped now:\n" + DescribeWindows();
         return false;
     }
 

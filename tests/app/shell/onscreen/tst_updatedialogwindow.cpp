@@ -75,33 +75,40 @@ int ShowUpdate(int argc, char** argv, const QString& certs, const QString& fileH
     dialog.move(40, 40);
     auto* log = dialog.findChild<QTextBrowser*>(QStringLiteral("txtChangeLog"));
     auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    // The places are reported once they held still for six polls: the
+    // dialog resizes itself to the offer, and the window system confirms
+    // the new size some time later.
     QTimer poll;
+    QStringList lastPlaces;
+    int still = 0;
     QObject::connect(&poll, &QTimer::timeout, &dialog,
                      [&]
                      {
                          QPushButton* yes = box->button(QDialogButtonBox::Yes);
                          if (!yes || !log->isVisible())
                              return;
+                         // The change log's last line, scrolled into view.
+                         log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+                         QTextCursor end(log->document()->lastBlock());
+                         end.movePosition(QTextCursor::NextCharacter);
+                         const QPoint link = log->viewport()->mapToGlobal(log->cursorRect(end).center());
+                         const QStringList places{Geometry("DIALOG", &dialog), Geometry("LOG", log),
+                                                  Geometry("YES", yes),
+                                                  QStringLiteral("LINK %1 %2 %3")
+                                                      .arg(link.x())
+                                                      .arg(link.y())
+                                                      .arg(log->document()->lastBlock().text())};
+                         still = places == lastPlaces ? still + 1 : 0;
+                         lastPlaces = places;
+                         if (still < 6)
+                             return;
                          poll.stop();
-                         // Reported once the resize is through.
-                         QTimer::singleShot(300, &dialog, [&, yes]
-                         {
-                             Report(Geometry("DIALOG", &dialog));
-                             Report(Geometry("LOG", log));
-                             Report(Geometry("YES", yes));
-                             Report(QStringLiteral("STATUS ") +
-                                    dialog.findChild<QLabel*>(QStringLiteral("lblStatus"))->text());
-                             // The change log's last line, scrolled into view.
-                             log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
-                             QTextCursor end(log->document()->lastBlock());
-                             end.movePosition(QTextCursor::NextCharacter);
-                             const QPoint link = log->viewport()->mapToGlobal(log->cursorRect(end).center());
-                             Report(QStringLiteral("LINK %1 %2 %3")
-                                        .arg(link.x())
-                                        .arg(link.y())
-                                        .arg(log->document()->lastBlock().text()));
-                             Report(QStringLiteral("READY"));
-                         });
+                         for (int i = 0; i < 3; ++i)
+                             Report(places[i]);
+                         Report(QStringLiteral("STATUS ") +
+                                dialog.findChild<QLabel*>(QStringLiteral("lblStatus"))->text());
+                         Report(places[3]);
+                         Report(QStringLiteral("READY"));
                      });
     poll.start(50);
     dialog.Run();

@@ -189,7 +189,7 @@ class TestDeviceListWindow : public QObject
         // Type search picks "No Machine" (no connection, so no port of this
         // computer is opened; a 300 x 200 bed).
         QVERIFY(Keys(*wizard, {}));
-        QVERIFY(Type(QStringLiteral("No Machine")));
+        QVERIFY(TypeSearch(QStringLiteral("No Machine")));
         QThread::msleep(300);
         QVERIFY(Keep(Screenshot(home.dir.filePath("w0.png")), "wizard_type.png"));
         QVERIFY(Keys(*wizard, {"Return"}));
@@ -219,14 +219,21 @@ class TestDeviceListWindow : public QObject
                  "the wizard stayed open");
         QVERIFY2(WaitRepainted(overList, summary, home.dir.filePath("repainted.png"), 20000, 0.1),
                  "the list was not painted again where the wizard was");
-        QThread::msleep(500);
-
-        const QImage listed = Screenshot(home.dir.filePath("listed.png"));
+        // The first row of the list: below the group box title, across the
+        // list, once the list painted the new device.
+        const QRect row(devices->x + 12, devices->y + 30, 400, 40);
+        QImage listed;
+        int changed = 0;
+        PollUntil(
+            [&]
+            {
+                listed = Screenshot(home.dir.filePath("listed.png"));
+                changed = listed.isNull() ? 0 : Differences(empty, listed, row);
+                return changed > 200;
+            },
+            20000);
         QVERIFY(!listed.isNull());
         Keep(listed, "devicelist_one.png");
-        // The first row of the list: below the group box title, across the list.
-        const QRect row(devices->x + 12, devices->y + 30, 400, 40);
-        const int changed = Differences(empty, listed, row);
         QVERIFY2(changed > 200, qPrintable(QString::number(changed)));
 
         // OK from the list (Return in the list goes to the dialog's default).
@@ -341,8 +348,15 @@ private slots:
         const std::optional<ShownWindow> firstMain =
             MainWindowTitled(first, {QStringLiteral("ShopLaser")}, title);
         QVERIFY2(firstMain, qPrintable(title));
-        QThread::msleep(500);
-        const QImage empty = Screenshot(home.dir.filePath(QStringLiteral("empty.png")));
+        // The empty grid, once the window painted its canvas.
+        QImage empty;
+        PollUntil(
+            [&]
+            {
+                empty = Screenshot(home.dir.filePath(QStringLiteral("empty.png")));
+                return !empty.isNull() && DarkPixelsAcrossTheCanvas(empty, *firstMain) == 0;
+            },
+            20000);
         QVERIFY(!empty.isNull());
         QCOMPARE(DarkPixelsAcrossTheCanvas(empty, *firstMain), 0);
 
@@ -365,9 +379,17 @@ private slots:
             10000));
         QCOMPARE(lines[0], QByteArray("<untitled>"));
         QVERIFY2(QFile::exists(QString::fromUtf8(lines[1])), lines[1].constData());
-        const QImage drawn = Screenshot(home.dir.filePath(QStringLiteral("before_kill.png")));
+        QImage drawn;
+        int drawnDark = 0;
+        PollUntil(
+            [&]
+            {
+                drawn = Screenshot(home.dir.filePath(QStringLiteral("before_kill.png")));
+                drawnDark = drawn.isNull() ? 0 : DarkPixelsAcrossTheCanvas(drawn, *firstMain);
+                return drawnDark > 50;
+            },
+            20000);
         QVERIFY(Keep(drawn, "killed_before.png"));
-        const int drawnDark = DarkPixelsAcrossTheCanvas(drawn, *firstMain);
         QVERIFY2(drawnDark > 50, qPrintable(QString::number(drawnDark)));
         first.kill();
         QVERIFY(first.waitForFinished(10000));
@@ -404,10 +426,17 @@ private slots:
             MainWindowTitled(second, {QStringLiteral("ShopLaser"), QStringLiteral(" *")}, title);
         QVERIFY2(main, qPrintable(title));
         // The restored document shows the square again.
-        QThread::msleep(500);
-        const QImage restored = Screenshot(home.dir.filePath(QStringLiteral("restored.png")));
+        QImage restored;
+        int restoredDark = 0;
+        PollUntil(
+            [&]
+            {
+                restored = Screenshot(home.dir.filePath(QStringLiteral("restored.png")));
+                restoredDark = restored.isNull() ? 0 : DarkPixelsAcrossTheCanvas(restored, *main);
+                return restoredDark > 50;
+            },
+            20000);
         QVERIFY(Keep(restored, "killed_restored.png"));
-        const int restoredDark = DarkPixelsAcrossTheCanvas(restored, *main);
         QVERIFY2(restoredDark > 50, qPrintable(QString::number(restoredDark)));
 
         // Closing asks about the restored document; Discard ends the program.

@@ -30,11 +30,9 @@ std::optional<ShownWindow> NamedWindow(qint64 pid, const QString& name)
 {
     for (const ShownWindow& w : VisibleWindows(pid))
     {
-        QByteArray out;
-        if (!Xdo({QStringLiteral("getwindowname"), w.id}, &out))
-            continue;
-        const QString title = QString::fromUtf8(out).trimmed();
-        if (title == name || title.startsWith(name + QStringLiteral(" \u2014")))
+        // A window that went away since the list has no title.
+        const std::optional<QString> title = WindowTitle(w.id);
+        if (title && (*title == name || title->startsWith(name + QStringLiteral(" \u2014"))))
             return w;
     }
     return std::nullopt;
@@ -96,6 +94,7 @@ private slots:
                      },
                      90000),
                  "no device list");
+        QVERIFY2(devices, qPrintable(QStringLiteral("the program ") + HowItEnded(program.process)));
         QThread::msleep(500);
         // Focus the list, then Tab twice to "Create Manually".
         QVERIFY(ClickAt(devices->x + 200, devices->y + 120));
@@ -105,10 +104,11 @@ private slots:
                      [&]
                      {
                          wizard = NamedWindow(pid, QStringLiteral("New Device Wizard"));
-                         return wizard.has_value();
+                         return wizard.has_value() || !program.Pump(0);
                      },
                      30000),
                  "no wizard");
+        QVERIFY2(wizard, qPrintable(QStringLiteral("the program ") + HowItEnded(program.process)));
         QThread::msleep(300);
 
         const TypeRow rows[] = {
@@ -121,11 +121,15 @@ private slots:
         for (const TypeRow& row : rows)
         {
             const QString type = QString::fromLatin1(row.type);
+            // The wizard as it stands now: it sizes itself as it shows.
+            wizard = NamedWindow(pid, QStringLiteral("New Device Wizard"));
+            QVERIFY2(wizard, qPrintable(QStringLiteral("the wizard went away before %1; the program %2; windows:\n%3")
+                                            .arg(type, HowItEnded(program.process), DescribeWindows())));
             // Page 0: the list takes the focus, then the type's name picks it.
             QVERIFY(ClickAt(wizard->x + 120, wizard->y + 200));
             QThread::msleep(600);
             QVERIFY(KeysTo(wizard->id, {}));
-            QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), type}));
+            QVERIFY(TypeSearch(type));
             QThread::msleep(300);
             QVERIFY(KeysTo(wizard->id, {QStringLiteral("Return")}));
             // The connection page: its header picture and the kinds' pictures.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <functional>
 #include <optional>
 
 namespace
@@ -157,7 +158,10 @@ private slots:
         QVERIFY2(window, "the program ended");
 
         const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
-        auto check = [&](const char* label, bool galvo, QMap<QString, QRect>& tree, QImage& shot)
+        // Waits until the panel shows the device's layout and, once `drawn`
+        // holds for the screen, or a while passed, keeps the last shot.
+        auto check = [&](const char* label, bool galvo, QMap<QString, QRect>& tree, QImage& shot,
+                         const std::function<bool()>& drawn)
         {
             const QString shotPath = home.dir.filePath(QStringLiteral("%1.png").arg(QLatin1String(label)));
             const bool settled = PollUntil(
@@ -169,19 +173,36 @@ private slots:
                            tree.contains(QStringLiteral("pbHome")) != galvo;
                 },
                 20000);
-            // Let the panel paint its new layout before the shot.
-            QThread::msleep(500);
-            tree = Tree(program);
-            shot = Screenshot(shotPath);
+            // The panel paints its new layout some time after it made it.
+            PollUntil(
+                [&]
+                {
+                    tree = Tree(program);
+                    shot = Screenshot(shotPath);
+                    return !shot.isNull() && drawn();
+                },
+                20000);
             if (!keep.isEmpty() && !shot.isNull())
                 shot.save(keep + QStringLiteral("/device_%1.png").arg(QLatin1String(label)));
             return settled;
+        };
+        // Whether every named widget has ink on the screen.
+        auto inked = [](const QImage& shot, const QMap<QString, QRect>& tree, const QStringList& names)
+        {
+            for (const QString& name : names)
+            {
+                if (InkPixels(shot, tree.value(name)) < 15)
+                    return false;
+            }
+            return true;
         };
 
         // The default GRBL device.
         QMap<QString, QRect> gantry;
         QImage gantryShot;
-        QVERIFY2(check("gantry", false, gantry, gantryShot), qPrintable(Describe(gantry)));
+        QVERIFY2(check("gantry", false, gantry, gantryShot,
+                       [&] { return inked(gantryShot, gantry, {"pbStart", "lblStartPos", "pbHome"}); }),
+                 qPrintable(Describe(gantry)));
         QVERIFY(!gantryShot.isNull());
         for (const char* name : {"pbStart", "lblStartPos", "cbCutOrigin", "owJobOrigin", "pbHome"})
             QVERIFY2(gantry.contains(QLatin1String(name)), name);
@@ -199,7 +220,24 @@ private slots:
         QVERIFY(PickDevice(*window, gantry.value(QStringLiteral("cbDeviceList")), 1, QStringLiteral("Down")));
         QMap<QString, QRect> galvo;
         QImage galvoShot;
-        QVERIFY2(check("galvo", true, galvo, galvoShot), qPrintable(Describe(galvo)));
+        // Drawn once Start shows and the places where the gantry's "Start
+        // From:" and Home stood, uncovered, are blank.
+        auto galvoDrawn = [&]
+        {
+            if (!inked(galvoShot, galvo, {"pbStart"}))
+                return false;
+            for (const char* name : {"lblStartPos", "pbHome"})
+            {
+                const QRect was = gantry.value(QLatin1String(name));
+                bool covered = false;
+                for (const QRect& r : galvo)
+                    covered = covered || r.intersects(was);
+                if (!covered && InkPixels(galvoShot, was) > 3)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(check("galvo", true, galvo, galvoShot, galvoDrawn), qPrintable(Describe(galvo)));
         QVERIFY(!galvoShot.isNull());
         for (const char* name :
              {"lblStartPos", "cbCutOrigin", "lblJobOrigin", "owJobOrigin", "pbHome", "pbHomeAlternate"})
@@ -224,7 +262,9 @@ private slots:
         QVERIFY(PickDevice(*window, galvo.value(QStringLiteral("cbDeviceList")), 1, QStringLiteral("Up")));
         QMap<QString, QRect> again;
         QImage againShot;
-        QVERIFY2(check("gantry_again", false, again, againShot), qPrintable(Describe(again)));
+        QVERIFY2(check("gantry_again", false, again, againShot,
+                       [&] { return inked(againShot, again, {"lblStartPos"}); }),
+                 qPrintable(Describe(again)));
         QVERIFY(InkPixels(againShot, again.value(QStringLiteral("lblStartPos"))) >= 15);
 
         QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id}));

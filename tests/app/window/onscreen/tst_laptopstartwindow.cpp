@@ -10,6 +10,7 @@
 #include "support/AgreementFixture.h"
 #include "support/FakeController.h"
 #include "support/HarnessSession.h"
+#include "support/InterfaceFont.h"
 #include "support/PtyPair.h"
 
 #include <QJsonArray>
@@ -99,6 +100,9 @@ private slots:
         QProcessEnvironment env = home.Environment();
         env.insert(QStringLiteral("DISPLAY"), display.name);
         env.insert(QStringLiteral("KW_TEST_PTY"), pair.PortDevice());
+        // What fits these screens is measured in the project's font, not in
+        // whichever the machine prefers.
+        env.insert(QLatin1String(kInterfaceFontVariable), QStringLiteral("1"));
         HarnessSession program;
         QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH),
                               {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir}, env));

@@ -90,7 +90,7 @@ private slots:
         QVERIFY2(PollUntil(
                      [&]
                      {
-                         window = MainWindowOf(program.processId(), QSize(1722, 883));
+                         window = MainWindowOf(program.processId());
                          return window.has_value() || program.state() != QProcess::Running;
                      },
                      kMapTimeoutMs + 5000),

@@ -18,6 +18,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -134,8 +135,11 @@ private slots:
                      kTimeoutMs),
                  "no box appeared");
         QVERIFY2(box, qPrintable(QString::fromUtf8(child.readAllStandardError())));
-        // The main window is up behind it.
-        QVERIFY(FindWindow(VisibleWindows(pid), 1722, 883));
+        // The main window is up behind it: as wide as its form, and as high
+        // as the fonts of the machine make its bars.
+        const QList<ShownWindow> shown = VisibleWindows(pid);
+        QVERIFY(std::any_of(shown.begin(), shown.end(),
+                            [](const ShownWindow& w) { return w.width == 1722 && w.height >= 883; }));
 
         // The box maps a moment before it is painted: shots are retaken until
         // the critical picture's red shows in it.

@@ -18,6 +18,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "support/ClickAreas.h"
 #include "support/RecordingProtocol.h"
 #include "support/WindowTesting.h"
 
@@ -70,9 +71,7 @@ void ReportWindow(QWidget* window)
         const QString key = Key(w);
         if (key.isEmpty())
             continue;
-        // Radios answer on their indicator: near the left end.
-        const bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
-        const QPoint c = w->mapToGlobal(radio ? QPoint(7, w->height() / 2) : w->rect().center());
+        const QPoint c = ScreenClickPoint(w);
         Report(QStringLiteral("AT %1 %2 %3").arg(key).arg(c.x()).arg(c.y()));
     }
     Report(QStringLiteral("SHOWN ") + window->windowTitle());

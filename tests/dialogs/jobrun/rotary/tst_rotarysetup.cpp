@@ -10,6 +10,7 @@
 #include "CoreGui/foundation/VendorBranding.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "support/ClickAreas.h"
 #include "support/JobRunFakes.h"
 #include "support/RotaryFakes.h"
 
@@ -104,11 +105,11 @@ private slots:
         auto* steps = Child<QDoubleSpinBox>(&dialog, "sbStepsPerRotation");
         auto* label = Child<QLabel>(&dialog, "lblStepsPerRot");
         QCOMPARE(label->text(), QStringLiteral("mm per rotation"));
-        QTest::mouseClick(a, Qt::LeftButton);
+        ClickInside(a);
         QCOMPARE(label->text(), QStringLiteral("degrees per rotation"));
         QCOMPARE(steps->value(), 360.0);
         QVERIFY(!steps->isEnabled());
-        QTest::mouseClick(z, Qt::LeftButton);
+        ClickInside(z);
         QCOMPARE(label->text(), QStringLiteral("mm per rotation"));
         QVERIFY(steps->isEnabled());
     }

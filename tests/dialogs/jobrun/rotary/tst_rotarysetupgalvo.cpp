@@ -8,6 +8,7 @@
 
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "support/ClickAreas.h"
 #include "support/FakeGalvoProtocol.h"
 #include "support/JobRunFakes.h"
 
@@ -202,7 +203,7 @@ private slots:
         device.SetSettingFloat(QLatin1StringView("rotaryOutputCenter"), 44.0f);
         auto dialog = Open();
         Child<QDoubleSpinBox>(dialog.get(), "sbSplitSize")->setValue(7.5);
-        QTest::mouseClick(Child<QRadioButton>(dialog.get(), "rb_AxisX"), Qt::LeftButton);
+        ClickInside(Child<QRadioButton>(dialog.get(), "rb_AxisX"));
         Child<QCheckBox>(dialog.get(), "cbEnableRotary")->setChecked(true);
         Accept(*dialog);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
@@ -248,7 +249,7 @@ private slots:
         QCOMPARE(Child<QLabel>(dialog.get(), "lblStepsPerRot")->text(), QStringLiteral("steps per rotation"));
         const QPixmap y = Child<QLabel>(dialog.get(), "lblAxisIcon")->pixmap();
         QCOMPARE(y.size(), QSize(96, 96));
-        QTest::mouseClick(Child<QRadioButton>(dialog.get(), "rb_AxisX"), Qt::LeftButton);
+        ClickInside(Child<QRadioButton>(dialog.get(), "rb_AxisX"));
         const QPixmap x = Child<QLabel>(dialog.get(), "lblAxisIcon")->pixmap();
         QCOMPARE(x.size(), QSize(96, 96));
         QVERIFY(x.toImage() != y.toImage());

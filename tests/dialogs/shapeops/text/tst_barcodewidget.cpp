@@ -12,6 +12,7 @@
 #include "dialogs/shapeops/text/BarCodeWidget.h"
 #include "formats/svg/SVGTranslator.h"
 
+#include "support/ClickAreas.h"
 #include "support/DocumentFixture.h"
 
 #include <QCheckBox>
@@ -194,7 +195,7 @@ private slots:
         QVERIFY(square);
         QCOMPARE(square->text(), QStringLiteral("Force Square"));
         QVERIFY(square->isChecked());
-        QTest::mouseClick(square, Qt::LeftButton);
+        ClickInside(square);
         QCOMPARE(p.widget->symbol.option3, 0);
         QCOMPARE(p.code->Option_3, 0);
     }

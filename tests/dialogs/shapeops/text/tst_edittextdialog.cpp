@@ -12,6 +12,7 @@
 #include "dialogs/shapeops/text/EditTextDialog.h"
 #include "dialogs/shapeops/text/QTextOptions.h"
 
+#include "support/ClickAreas.h"
 #include "support/DocumentFixture.h"
 #include "support/TextTestFonts.h"
 
@@ -112,7 +113,7 @@ private slots:
         Type(open.box(), QStringLiteral("New"));
         QCOMPARE(open.text->Str, QStringLiteral("OldNew"));
         QVERIFY(InteractivePreview);
-        QTest::mouseClick(open.dialog->Options()->findChild<QCheckBox*>("cbBold"), Qt::LeftButton);
+        ClickInside(open.dialog->Options()->findChild<QCheckBox*>("cbBold"));
         QVERIFY(open.text->Bold);
         open.Press(QDialogButtonBox::Cancel);
         QCOMPARE(open.result, int(QDialog::Rejected));
@@ -128,7 +129,7 @@ private slots:
         Open open;
         open.box()->moveCursor(QTextCursor::End);
         Type(open.box(), QStringLiteral("er"));
-        QTest::mouseClick(open.dialog->Options()->findChild<QCheckBox*>("cbItalic"), Qt::LeftButton);
+        ClickInside(open.dialog->Options()->findChild<QCheckBox*>("cbItalic"));
         QVERIFY(open.dialog->RenderPending());
         // OK before the delayed layout: the weld is back on when the step is made.
         open.Press(QDialogButtonBox::Ok);

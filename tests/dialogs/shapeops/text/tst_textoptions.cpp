@@ -13,6 +13,7 @@
 #include "widgets/QKWFontComboBox.h"
 #include "widgets/QNumEntry.h"
 
+#include "support/ClickAreas.h"
 #include "support/DocumentFixture.h"
 #include "support/TextTestFonts.h"
 
@@ -157,9 +158,9 @@ private slots:
         QTextOptions bar;
         bar.SetSelection(QList<Shape*>{a});
         auto* bold = Child<QCheckBox>(bar, "cbBold");
-        QTest::mouseClick(bold, Qt::LeftButton);
+        ClickInside(bold);
         QVERIFY(a->Bold);
-        QTest::mouseClick(bold, Qt::LeftButton);
+        ClickInside(bold);
         QVERIFY(!a->Bold);
         QCOMPARE(doc.Stack()->GetUndoNames(),
                  (QStringList{QStringLiteral("Set text bold"), QStringLiteral("Set text bold")}));
@@ -228,7 +229,7 @@ private slots:
         bar.SetSelection(a, true);
         doc.project->RemoveShape(a, true);
         std::unique_ptr<TextShape> owned(a); // as an undo step holds it
-        QTest::mouseClick(Child<QCheckBox>(bar, "cbBold"), Qt::LeftButton);
+        ClickInside(Child<QCheckBox>(bar, "cbBold"));
         QVERIFY(!a->Bold);
         QVERIFY(doc.Stack()->GetUndoNames().isEmpty());
         QVERIFY(bar.Targets().isEmpty());

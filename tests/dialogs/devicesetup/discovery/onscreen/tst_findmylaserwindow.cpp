@@ -154,25 +154,36 @@ private slots:
                  QStringLiteral("row GRBL (400mm x 300mm) at %1 115200 baud | (GCode) | Serial/USB")
                      .arg(pair.PortInfo().portName));
         QVERIFY(machine.Lines().contains("$$"));
-        QThread::msleep(400);
-        const QImage listed = Screenshot(home.dir.filePath("listed.png"));
-        QVERIFY(!listed.isNull());
-        Keep(listed, "discovery_found.png");
         // The selected first row stands highlighted across the tree, just
-        // below its header.
+        // below its header, once the window painted the rows.
         const std::optional<ShownWindow> shown = NamedWindow(program.processId(), "Device Discovery Wizard");
         QVERIFY(shown);
         const QRect tree(shown->x + 110, shown->y + 20, shown->width - 140, 80);
+        QImage listed;
         int highlighted = 0;
-        for (int y = tree.top(); y <= tree.bottom(); ++y)
-            for (int x = tree.left(); x <= tree.right(); ++x)
+        int dark = 0;
+        PollUntil(
+            [&]
             {
-                const QRgb p = listed.pixel(x, y);
-                if (qBlue(p) > qRed(p) + 40)
-                    ++highlighted;
-            }
+                listed = Screenshot(home.dir.filePath("listed.png"));
+                if (listed.isNull())
+                    return false;
+                highlighted = 0;
+                for (int y = tree.top(); y <= tree.bottom(); ++y)
+                    for (int x = tree.left(); x <= tree.right(); ++x)
+                    {
+                        const QRgb p = listed.pixel(x, y);
+                        if (qBlue(p) > qRed(p) + 40)
+                            ++highlighted;
+                    }
+                dark = DarkPixels(listed, tree);
+                return highlighted > 1000 && dark > 100;
+            },
+            20000);
+        QVERIFY(!listed.isNull());
+        Keep(listed, "discovery_found.png");
         QVERIFY2(highlighted > 1000, qPrintable(QString::number(highlighted)));
-        QVERIFY(DarkPixels(listed, tree) > 100);
+        QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
 
         // "Add Device" is the default button of the result page.
         QVERIFY(Keys(*shown, {"Return"}));

@@ -22,6 +22,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/kit/RunClock.h"
 
+#include "support/ClickAreas.h"
 #include "support/DocumentFixture.h"
 #include "support/FakeGalvoProtocol.h"
 #include "support/RecordingProtocol.h"
@@ -100,10 +101,7 @@ void ReportWidget(QWidget* dialog, const char* name)
     auto* w = dialog->findChild<QWidget*>(QLatin1String(name));
     if (!w)
         return;
-    // Check boxes and radios answer only on their indicator and text.
-    const bool left =
-        qobject_cast<QAbstractButton*>(w) && !qobject_cast<QPushButton*>(w) && !w->inherits("QToolButton");
-    const QPoint c = w->mapToGlobal(left ? QPoint(8, w->height() / 2) : w->rect().center());
+    const QPoint c = ScreenClickPoint(w);
     Report(QStringLiteral("AT %1 %2 %3").arg(QLatin1String(name)).arg(c.x()).arg(c.y()));
 }
 

@@ -18,6 +18,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "support/ClickAreas.h"
 #include "support/FakeGalvoProtocol.h"
 #include "support/PlanFixtures.h"
 #include "support/RotaryFakes.h"
@@ -51,9 +52,7 @@ void ReportWidget(QWidget* dialog, const char* name)
     auto* w = dialog->findChild<QWidget*>(QLatin1String(name));
     if (!w)
         return;
-    // Radios answer only on their indicator and text: near the left end.
-    const bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
-    const QPoint c = w->mapToGlobal(radio ? QPoint(8, w->height() / 2) : w->rect().center());
+    const QPoint c = ScreenClickPoint(w);
     Report(QStringLiteral("AT %1 %2 %3").arg(QLatin1String(name)).arg(c.x()).arg(c.y()));
 }
 
