@@ -7,6 +7,7 @@
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
+#include "ImportWindowBench.h"
 #include "WindowHoldBench.h"
 #include "support/MainWindowFixture.h"
 
@@ -32,14 +33,6 @@ namespace
 std::unique_ptr<QTemporaryDir> dir;
 std::unique_ptr<SandboxedWindow> window;
 
-qint32 TopLevelCount()
-{
-    qint32 count = 0;
-    for (Shape* s = GetCurrentProject()->FirstShape(); s; s = static_cast<Shape*>(s->next))
-        ++count;
-    return count;
-}
-
 void Expect(bool holds, const char* what)
 {
     if (holds)
@@ -61,18 +54,8 @@ int main(int argc, char** argv)
          {
              dir = std::make_unique<QTemporaryDir>();
              const QString path = dir->filePath(QStringLiteral("generated.svg"));
-             {
-                 const QByteArray svg = GenerateBenchSvg(n, 8);
-                 QFile file(path);
-                 if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
-                     std::abort();
-             }
-             window = std::make_unique<SandboxedWindow>();
-             AppPrefs* prefs = GetAppPrefs();
-             prefs->GroupImportedShapes = false;
-             prefs->SelectImportedShapes = true;
-             prefs->CenterImportedShapes = false;
-             QCoreApplication::processEvents();
+             WriteBenchSvgFile(path, n);
+             window = MakeImportWindow();
              if (!window->window->documentController().ImportFile(path, Point2(200.0f, 150.0f), true, false))
                  std::abort();
              QFile::remove(path);

@@ -9,6 +9,7 @@
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
+#include "ImportWindowBench.h"
 #include "WindowHoldBench.h"
 #include "support/MainWindowFixture.h"
 
@@ -30,14 +31,6 @@ namespace
 std::unique_ptr<QTemporaryDir> dir;
 QString path;
 std::unique_ptr<SandboxedWindow> window;
-
-qint32 TopLevelCount()
-{
-    qint32 count = 0;
-    for (Shape* s = GetCurrentProject()->FirstShape(); s; s = static_cast<Shape*>(s->next))
-        ++count;
-    return count;
-}
 
 void Import(long n)
 {
@@ -68,16 +61,8 @@ int main(int argc, char** argv)
          {
              dir = std::make_unique<QTemporaryDir>();
              path = dir->filePath(QStringLiteral("generated.svg"));
-             const QByteArray svg = GenerateBenchSvg(n, 8);
-             QFile file(path);
-             if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
-                 std::abort();
-             window = std::make_unique<SandboxedWindow>();
-             AppPrefs* prefs = GetAppPrefs();
-             prefs->GroupImportedShapes = false;
-             prefs->SelectImportedShapes = true;
-             prefs->CenterImportedShapes = false;
-             QCoreApplication::processEvents();
+             WriteBenchSvgFile(path, n);
+             window = MakeImportWindow();
          },
          [](long n)
          {

@@ -13,6 +13,7 @@
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
+#include "ImportWindowBench.h"
 #include "WindowHoldBench.h"
 #include "support/MainWindowFixture.h"
 
@@ -37,13 +38,6 @@ std::unique_ptr<QTemporaryDir> dir;
 QString path;
 std::unique_ptr<SandboxedWindow> window;
 
-qint32 TopLevelCount()
-{
-    qint32 count = 0;
-    for (Shape* s = GetCurrentProject()->FirstShape(); s; s = static_cast<Shape*>(s->next))
-        ++count;
-    return count;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,21 +54,9 @@ int main(int argc, char** argv)
              size = n;
              dir = std::make_unique<QTemporaryDir>();
              path = dir->filePath(QStringLiteral("generated.svg"));
-             {
-                 const QByteArray svg = GenerateBenchSvg(n, 8);
-                 QFile file(path);
-                 if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
-                     std::abort();
-                 std::fprintf(stderr, "  file %.1f MB\n", svg.size() / 1e6);
-             }
+             std::fprintf(stderr, "  file %.1f MB\n", WriteBenchSvgFile(path, n) / 1e6);
              PrintRsvg(RunRsvg(path));
-             window = std::make_unique<SandboxedWindow>();
-             AppPrefs* prefs = GetAppPrefs();
-             prefs->GroupImportedShapes = false;
-             prefs->SelectImportedShapes = true;
-             prefs->CenterImportedShapes = false;
-             // What the window leaves for its first turn of events is not the import's.
-             QCoreApplication::processEvents();
+             window = MakeImportWindow();
          },
          [](long n)
          {
