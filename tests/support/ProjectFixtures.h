@@ -100,6 +100,20 @@ struct ProjectTestScope
     }
 };
 
+// A text of 5 mm in DejaVu Sans (fonts-dejavu-core, which every run has),
+// the registry's system fonts read first when they were not yet.
+inline TextShape* DejaVuText(const QString& string, CutSetting* layer)
+{
+    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
+        GetFontRegistry().RegisterSystemFonts();
+    auto* text = new TextShape;
+    text->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
+    text->H = 5.0f;
+    text->layer = layer;
+    text->SetText(string);
+    return text;
+}
+
 // `n` rectangles on layer 3 between a path and the text set on it by an
 // older file's link number (the shapes of a project): the pair is made only
 // at the file's end.

@@ -19,18 +19,6 @@
 
 namespace
 {
-TextShape* Text(const QString& string, CutSetting* layer)
-{
-    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
-        GetFontRegistry().RegisterSystemFonts();
-    auto* text = new TextShape;
-    text->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
-    text->H = 5.0f;
-    text->layer = layer;
-    text->SetText(string);
-    return text;
-}
-
 // The kinds of shapes that leave: plain paths, paths in groups (some in a
 // group inside a group), texts, all of them.
 enum class Leaving
@@ -84,7 +72,7 @@ struct Scene
             }
             if (kind == Leaving::Texts && i % 50 == 0)
             {
-                leaving.append(Text(QStringLiteral("t%1").arg(i), GetCutSetting(2)));
+                leaving.append(DejaVuText(QStringLiteral("t%1").arg(i), GetCutSetting(2)));
                 continue;
             }
             leaving.append(path(i));
@@ -195,7 +183,7 @@ private slots:
         if (linkInProcess)
         {
             linkedPath.reset(MakeCircle(Point2(0, 0), 10, GetCutSetting(1)));
-            linkedText.reset(Text(QStringLiteral("on a path"), GetCutSetting(1)));
+            linkedText.reset(DejaVuText(QStringLiteral("on a path"), GetCutSetting(1)));
             JoinShapeLink(linkedText.get(), linkedPath.get());
             QVERIFY(ShapeLink::NamingCount() > 0);
         }
@@ -250,7 +238,7 @@ private slots:
         for (int i = 0; i < 100; ++i)
             group->AddChild(MakeSquare(float(i), 3, 1, GetCutSetting(2)), false);
         closed->AppendShape(group, true);
-        closed->AppendShape(Text(QStringLiteral("stays a while"), GetCutSetting(0)), true);
+        closed->AppendShape(DejaVuText(QStringLiteral("stays a while"), GetCutSetting(0)), true);
         SetCurrentProject(nullptr);
 
         Scene scene(Leaving::Paths, 300);

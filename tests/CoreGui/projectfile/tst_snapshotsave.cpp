@@ -25,18 +25,6 @@ QImage Picture(int w, int h, int seed)
     return picture;
 }
 
-TextShape* Text(const QString& string, CutSetting* layer)
-{
-    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
-        GetFontRegistry().RegisterSystemFonts();
-    auto* text = new TextShape;
-    text->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
-    text->H = 5.0f;
-    text->layer = layer;
-    text->SetText(string);
-    return text;
-}
-
 // The states that decide what a save writes besides the shapes' values:
 // links (a text on a path, also inside a group; a masked bitmap; a uses flag
 // that names nothing), one picture in two bitmaps, tabs placed automatically
@@ -49,7 +37,7 @@ void AddLinksAndTabs(Project& doc)
 
     PathShape* circle = MakeCircle(Point2(0, 0), 20, l2);
     doc.AppendShape(circle, true);
-    TextShape* onPath = Text(QStringLiteral("along the circle"), l2);
+    TextShape* onPath = DejaVuText(QStringLiteral("along the circle"), l2);
     doc.AppendShape(onPath, true);
     JoinShapeLink(onPath, circle);
 
@@ -66,13 +54,13 @@ void AddLinksAndTabs(Project& doc)
     twin->SetTransform(XForm(1, 0, 0, 1, 30, 0));
     doc.AppendShape(twin, true);
 
-    TextShape* stray = Text(QStringLiteral("names nothing"), l2);
+    TextShape* stray = DejaVuText(QStringLiteral("names nothing"), l2);
     stray->SetFlag(Shape::UsesLink);
     doc.AppendShape(stray, true);
 
     auto* group = new GroupShape;
     PathShape* inner = MakeSquare(0, 40, 12, l2);
-    TextShape* innerText = Text(QStringLiteral("inside"), l2);
+    TextShape* innerText = DejaVuText(QStringLiteral("inside"), l2);
     group->AddChild(inner, false);
     group->AddChild(innerText, false);
     doc.AppendShape(group, true);

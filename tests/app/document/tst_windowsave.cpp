@@ -28,18 +28,6 @@
 
 namespace
 {
-TextShape* Text(const QString& string, CutSetting* layer)
-{
-    if (!GetFontRegistry().ContainsSystem(QStringLiteral("DejaVu Sans")))
-        GetFontRegistry().RegisterSystemFonts();
-    auto* text = new TextShape;
-    text->font = KWFont::FromFamily(QStringLiteral("DejaVu Sans"));
-    text->H = 5.0f;
-    text->layer = layer;
-    text->SetText(string);
-    return text;
-}
-
 // The designs: every kind of shape; a text on a path and one in a group
 // with its path; paths enough that the texts of their lists are made on
 // threads.
@@ -51,12 +39,12 @@ void Build(Project& doc, const QString& design)
     {
         PathShape* circle = MakeCircle(Point2(0, 0), 20, GetCutSetting(2));
         doc.AppendShape(circle, true);
-        TextShape* onPath = Text(QStringLiteral("along the circle"), GetCutSetting(2));
+        TextShape* onPath = DejaVuText(QStringLiteral("along the circle"), GetCutSetting(2));
         doc.AppendShape(onPath, true);
         JoinShapeLink(onPath, circle);
         auto* group = new GroupShape;
         PathShape* inner = MakeSquare(0, 40, 12, GetCutSetting(3));
-        TextShape* innerText = Text(QStringLiteral("inside"), GetCutSetting(3));
+        TextShape* innerText = DejaVuText(QStringLiteral("inside"), GetCutSetting(3));
         group->AddChild(inner, false);
         group->AddChild(innerText, false);
         doc.AppendShape(group, true);
