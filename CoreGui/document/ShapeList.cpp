@@ -90,7 +90,7 @@ void ShapeList::Clear()
     const QList<Shape*> members = shapes;
     shapes.clear();
     if (kind == NonOwning)
-        VisitShapesAhead(members, 1u, [](Shape* shape) { shape->SetFlag(Shape::Selected, false); });
+        VisitShapesAhead(members, ShapeLinks, [](Shape* shape) { shape->SetFlag(Shape::Selected, false); });
     else
         for (Shape* shape : members)
             Release(shape);
@@ -110,7 +110,7 @@ void ShapeList::Assign(const QList<Shape*>& other)
                 shapes.append(shape);
     if (kind != NonOwning)
         return;
-    VisitShapesAhead(shapes, 1u, [](Shape* shape) { shape->SetFlag(Shape::Selected); });
+    VisitShapesAhead(shapes, ShapeLinks, [](Shape* shape) { shape->SetFlag(Shape::Selected); });
 }
 
 void ShapeList::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput) const
@@ -139,7 +139,7 @@ Rect2 GetShapeListBounds(const QList<Shape*>& shapes)
     bool started = false;
     // A big selection (select all, an import) is read on this thread alone,
     // its shapes asked for ahead: no wait on other threads.
-    VisitShapesAhead(shapes, 3u,
+    VisitShapesAhead(shapes, ShapeLinks | ShapeBoxes,
                      [&](Shape* shape)
                      {
                          if (shape)
@@ -170,6 +170,14 @@ Rect2 ShapeList::Bounds() const
         known.layout = layout;
     }
     return known.box;
+}
+
+bool ShapeList::BoundsIfKnown(Rect2& bounds) const
+{
+    if (known.revision != revision || known.layout != Shape::LayoutRevision())
+        return false;
+    bounds = known.box;
+    return true;
 }
 
 Rect2 GetShapeListBounds(const ShapeList& shapes)

@@ -51,6 +51,9 @@ public:
     // it, kept while neither the list nor any shape's bounds changed: the
     // handlers of one selection change all ask for it.
     Rect2 Bounds() const;
+    // The same when it is kept already (nothing to work out): true with the
+    // union in `bounds`, false otherwise.
+    bool BoundsIfKnown(Rect2& bounds) const;
 
     qint32 Kind() const { return kind; }
     qint32 Count() const { return qint32(shapes.size()); }
@@ -90,24 +93,37 @@ struct PropertyValue
 // compare exactly and a NaN never matches; groups have only the base ids.
 bool PropertyValueIsCommon(qint32 id, const PropertyValue& value, const ShapeList& shapes);
 
+// The 64-byte lines of a shape, by what they hold (Shape keeps its fields
+// in this order): the list links, kind, layer, parent, owning array, serial,
+// flags and what is stale; the bounds, control bounds and used-by link; the
+// transform and its inverse.
+constexpr unsigned ShapeLinks = 1u;
+constexpr unsigned ShapeBoxes = 2u;
+constexpr unsigned ShapePlace = 4u;
+
 // A walk over a big list of shapes (select all, an import) on this thread:
 // each shape is asked for from memory a few places ahead, so that the walk
 // waits on memory bandwidth rather than on each shape in turn, and on no
-// other thread. `lines` names the 64-byte lines of a shape the visit reads
-// (bit 0 the first: links, layer, flags; bit 1 the bounds; bit 3 the parent
-// and the owning array).
+// other thread. `lines` names the lines of a shape the visit reads.
+// How far ahead such a walk asks, and the asking itself for one shape (null
+// is passed over), for walks over lists of other kinds.
+constexpr qsizetype ShapesAhead = 40;
+inline void AskForShape(const Shape* shape, unsigned lines)
+{
+    if (const char* at = reinterpret_cast<const char*>(shape))
+        for (unsigned line = 0; line < 8; ++line)
+            if (lines & (1u << line))
+                __builtin_prefetch(at + 64 * line);
+}
+
 template <typename Visit> void VisitShapesAhead(const QList<Shape*>& shapes, unsigned lines, Visit&& visit)
 {
-    constexpr qsizetype ahead = 12;
     const qsizetype n = shapes.size();
     Shape* const* at = shapes.constData();
     for (qsizetype i = 0; i < n; ++i)
     {
-        if (i + ahead < n)
-            if (const char* next = reinterpret_cast<const char*>(at[i + ahead]))
-                for (unsigned line = 0; line < 8; ++line)
-                    if (lines & (1u << line))
-                        __builtin_prefetch(next + 64 * line);
+        if (i + ShapesAhead < n)
+            AskForShape(at[i + ShapesAhead], lines);
         visit(at[i]);
     }
 }
