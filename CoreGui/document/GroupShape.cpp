@@ -25,6 +25,27 @@ void GroupShape::InsertChild(Shape* child, Shape* after, bool invalidate)
     children.InsertAfter(after, child);
     child->parent = this;
     NoteLayoutChange();
+    // A member that joins leaves the layer answer known when it was: it
+    // can only make it mixed.
+    if (m_layerKnown)
+    {
+        MemberSummary summary;
+        summary.layer = m_commonLayer;
+        summary.mixed = m_layerMixed;
+        summary.Add(child);
+        if (summary.layerKnown)
+        {
+            m_commonLayer = summary.layer;
+            m_layerMixed = summary.mixed;
+            if (parent)
+                parent->ForgetMemberLayers();
+            ForgetMemberFill();
+        }
+        else
+            MembersChanged();
+    }
+    else
+        MembersChanged();
     if (invalidate)
         InvalidateGeometry();
 }
@@ -41,6 +62,7 @@ void GroupShape::RemoveChild(Shape* child, bool invalidate)
     children.Remove(child);
     child->parent = nullptr;
     NoteLayoutChange();
+    MembersChanged();
     child->InvalidateGeometry();
     if (invalidate)
         InvalidateGeometry();
@@ -53,6 +75,144 @@ void GroupShape::ReleaseChildInPlace(Shape* child)
     children.Remove(child);
     child->parent = nullptr;
     NoteLayoutChange();
+    MembersChanged();
+}
+
+void GroupShape::ReleaseRunInPlace(Shape* first, Shape* last, qsizetype count)
+{
+    children.TakeRun(first, last, int(count));
+    NoteLayoutChange();
+    MembersChanged();
+}
+
+void GroupShape::AppendRun(Shape* first, Shape* last, qsizetype count)
+{
+    children.InsertRun(LastChild(), first, last, int(count));
+    NoteLayoutChange();
+    MembersChanged();
+}
+
+void GroupShape::MembersChanged()
+{
+    ForgetMemberLayers();
+    ForgetMemberFill();
+}
+
+// A group knows an answer only while the groups inside it know theirs, so
+// each walk up ends at the first group that does not.
+void GroupShape::ForgetMemberLayers()
+{
+    for (GroupShape* group = this; group && group->m_layerKnown; group = group->parent)
+        group->m_layerKnown = false;
+}
+
+void GroupShape::ForgetMemberFill()
+{
+    for (GroupShape* group = this; group && group->m_fillableKnown; group = group->parent)
+        group->m_fillableKnown = false;
+}
+
+void GroupShape::MemberSummary::Add(Shape* member)
+{
+    const ShapeType type = member->GetType();
+    CutSetting* memberLayer = nullptr;
+    bool memberMixed = false;
+    if (type == ShapeType_Group)
+    {
+        const auto* group = static_cast<const GroupShape*>(member);
+        layerKnown = layerKnown && group->m_layerKnown;
+        memberLayer = group->m_commonLayer;
+        memberMixed = group->m_layerMixed;
+        if (group->m_fillableKnown && !group->TestDirty(ClosedStale))
+        {
+            closed = closed && group->TestDirty(ClosedValue);
+            fillable = fillable && group->m_fillable;
+        }
+        else
+            closedKnown = false;
+    }
+    else
+    {
+        memberLayer = member->layer;
+        if (type == ShapeType_Path)
+        {
+            // A path is fillable when it is closed.
+            if (member->TestDirty(ClosedStale))
+                closedKnown = false;
+            else
+            {
+                closed = closed && member->TestDirty(ClosedValue);
+                fillable = fillable && member->TestDirty(ClosedValue);
+            }
+        }
+        else if (type == ShapeType_Text || type == ShapeType_VirtualArray)
+            closedKnown = false;
+        else
+        {
+            // The other kinds answer from their kind alone.
+            closed = closed && member->IsClosed();
+            fillable = fillable && member->IsFillable();
+        }
+    }
+    if (mixed)
+        return;
+    if (memberMixed)
+    {
+        mixed = true;
+        layer = nullptr;
+    }
+    else if (memberLayer)
+    {
+        if (layer && layer != memberLayer)
+        {
+            mixed = true;
+            layer = nullptr;
+        }
+        else
+            layer = memberLayer;
+    }
+}
+
+void GroupShape::SetKnownMembers(const MemberSummary& summary)
+{
+    if (parent)
+    {
+        parent->ForgetMemberLayers();
+        parent->ForgetMemberFill();
+    }
+    m_layerKnown = summary.layerKnown;
+    m_commonLayer = summary.layerKnown ? summary.layer : nullptr;
+    m_layerMixed = summary.layerKnown && summary.mixed;
+    m_fillableKnown = summary.closedKnown;
+    if (!summary.closedKnown)
+        return;
+    m_fillable = summary.fillable;
+    SetDirty(ClosedValue, summary.closed);
+    SetDirty(ClosedStale, false);
+}
+
+CutSetting* GroupShape::CommonLayer(bool& mixed)
+{
+    if (!m_layerKnown)
+    {
+        MemberSummary summary;
+        for (Shape* child : Children())
+        {
+            if (child->GetType() == ShapeType_Group)
+            {
+                bool inner = false;
+                static_cast<GroupShape*>(child)->CommonLayer(inner);
+            }
+            summary.Add(child);
+            if (summary.mixed)
+                break;
+        }
+        m_commonLayer = summary.layer;
+        m_layerMixed = summary.mixed;
+        m_layerKnown = true;
+    }
+    mixed = m_layerMixed;
+    return m_commonLayer;
 }
 
 void GroupShape::InvalidateOwnGeometry()
@@ -99,6 +259,7 @@ QList<Shape*> GroupShape::TakeChildrenInPlace()
     children.tail = nullptr;
     children.count = 0;
     NoteLayoutChange();
+    MembersChanged();
     InvalidateGeometry();
     return taken;
 }
@@ -199,6 +360,9 @@ bool GroupShape::IsClosed()
     }
     SetDirty(ClosedValue, closed);
     SetDirty(ClosedStale, false);
+    // Worked out anew, the closed state no longer vouches for the fill
+    // answer kept beside it.
+    ForgetMemberFill();
     return closed;
 }
 
@@ -311,6 +475,7 @@ void GroupShape::InvalidateContentOfSubtree()
 
 void GroupShape::MarkTabsDirty()
 {
+    ForgetMemberLayers();
     if (!layer)
         return;
     VisitDescendants(
@@ -323,6 +488,7 @@ void GroupShape::MarkTabsDirty()
 
 void GroupShape::ClearTabsDirty()
 {
+    ForgetMemberLayers();
     if (!layer)
         return;
     VisitDescendants(
@@ -335,6 +501,8 @@ void GroupShape::ClearTabsDirty()
 
 bool GroupShape::IsFillable()
 {
+    if (m_fillableKnown && !TestDirty(ClosedStale))
+        return m_fillable;
     for (Shape* child : Children())
         if (!child->IsFillable())
             return false;

@@ -407,6 +407,10 @@ void Shape::Translate(const Point2& offset)
 void Shape::MarkTabsDirty()
 {
     SetFlag(TabsDirty);
+    // What marks the tabs may have changed the layer, which the groups
+    // around the shape keep an answer about.
+    if (parent)
+        parent->ForgetMemberLayers();
     // A reader's worker leaves the window's layers alone: its shapes mark
     // their layers as they join the document (UpdateLayerRefs).
     if (layer && !ThreadHasOwnDocument())
@@ -416,6 +420,8 @@ void Shape::MarkTabsDirty()
 void Shape::ClearTabsDirty()
 {
     SetFlag(TabsDirty, false);
+    if (parent)
+        parent->ForgetMemberLayers();
     if (layer && !ThreadHasOwnDocument())
         layer->tabsDirty = false;
 }

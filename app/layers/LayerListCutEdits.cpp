@@ -159,36 +159,6 @@ private:
     }
 };
 
-// The layer a group's members share; null when none has one. `mixed` when
-// two members differ.
-CutSetting* CommonLayerOfGroup(GroupShape* group, bool& mixed)
-{
-    CutSetting* found = nullptr;
-    for (Shape* child : group->Children())
-    {
-        CutSetting* layer = nullptr;
-        if (child->GetType() == ShapeType_Group)
-        {
-            layer = CommonLayerOfGroup(static_cast<GroupShape*>(child), mixed);
-            if (mixed)
-                return nullptr;
-        }
-        else
-        {
-            layer = child->layer;
-        }
-        if (!layer)
-            continue;
-        if (found && found != layer)
-        {
-            mixed = true;
-            return nullptr;
-        }
-        found = layer;
-    }
-    return found;
-}
-
 bool HasManualTabs(Shape* shape)
 {
     if (shape->GetType() == ShapeType_Group)
@@ -248,14 +218,15 @@ void LayerList::SelectLayerOfSelection()
             search.Add(at, shape->layer, false);
             return;
         }
+        // A big group keeps its answer: no walk over its members.
         bool mixed = false;
-        CutSetting* layer = CommonLayerOfGroup(static_cast<GroupShape*>(shape), mixed);
+        CutSetting* layer = static_cast<GroupShape*>(shape)->CommonLayer(mixed);
         search.Add(at, layer, true, mixed);
     };
     // A big selection (select all, an import) is searched on this thread,
     // its shapes asked for ahead: no wait on other threads.
     qsizetype at = 0;
-    VisitShapesAhead(shapes, 1u,
+    VisitShapesAhead(shapes, ShapeLinks,
                      [&](Shape* shape)
                      {
                          if (!search.ended)
@@ -637,10 +608,16 @@ void LayerList::AssignSelectionToLayer(int i)
         return;
     const LayerRecord* record = GetLayerColor(i);
     CutSetting* target = GetCutSetting(i, false);
+    // A big selection is walked with its shapes asked for ahead.
+    const QList<Shape*> selected = window.Selection().Shapes();
     QList<Shape*> shapes;
-    for (Shape* shape : window.Selection().Shapes())
-        if (!shape->IsLocked())
-            shapes.append(shape);
+    shapes.reserve(selected.size());
+    VisitShapesAhead(selected, ShapeLinks,
+                     [&shapes](Shape* shape)
+                     {
+                         if (!shape->IsLocked())
+                             shapes.append(shape);
+                     });
     UndoStack* stack = GetUndoStack();
     const int current = GetCurrentLayerIndex();
 
@@ -674,20 +651,25 @@ void LayerList::AssignSelectionToLayer(int i)
     {
         QList<UndoNode*> backups;
         QSet<CutSetting*> sources;
-        for (Shape* shape : shapes)
+        auto backUp = [&](Shape* leaf)
         {
-            const QList<Shape*> leaves = shape->GetType() == ShapeType_Group
-                                             ? static_cast<GroupShape*>(shape)->CollectLeafShapes()
-                                             : QList<Shape*>{shape};
-            for (Shape* leaf : leaves)
-            {
-                if (leaf->CollectTabs(true, false).isEmpty())
-                    continue;
-                backups.append(new UndoChangeTabs(leaf, UndoChangeTabs::BackupTabState, Point2(), false));
-                if (HasManualTabs(leaf) && leaf->layer)
-                    sources.insert(leaf->layer);
-            }
-        }
+            if (leaf->CollectTabs(true, false).isEmpty())
+                return;
+            backups.append(new UndoChangeTabs(leaf, UndoChangeTabs::BackupTabState, Point2(), false));
+            if (HasManualTabs(leaf) && leaf->layer)
+                sources.insert(leaf->layer);
+        };
+        VisitShapesAhead(shapes, ShapeLinks,
+                         [&](Shape* shape)
+                         {
+                             if (shape->GetType() != ShapeType_Group)
+                             {
+                                 backUp(shape);
+                                 return;
+                             }
+                             for (Shape* leaf : static_cast<GroupShape*>(shape)->CollectLeafShapes())
+                                 backUp(leaf);
+                         });
         if (!sources.isEmpty())
         {
             for (CutSetting* s : std::as_const(sources))
