@@ -116,13 +116,10 @@ void EditCommands::DeleteSelected(bool cut)
     UITool* tool = ui.ewEdit->Tool();
     if (tool && (tool->IsBusy() || !tool->AllowsCommands()))
         return;
-    QList<Shape*> shapes;
+    // The selection's own list goes to the step, which shares it.
+    const QList<Shape*> shapes = m_window.Selection().Shapes();
     bool anyLocked = false;
-    for (Shape* shape : m_window.Selection().Shapes())
-    {
-        shapes.append(shape);
-        anyLocked = anyLocked || shape->IsLocked();
-    }
+    VisitShapesAhead(shapes, ShapeLinks, [&anyLocked](Shape* shape) { anyLocked = anyLocked || shape->IsLocked(); });
     GetUndoStack()->Push(new UndoDeleteShapes(shapes, cut, true));
     AppPrefs* prefs = GetAppPrefs();
     if (anyLocked && prefs && prefs->ShowLockedShapesWarning)

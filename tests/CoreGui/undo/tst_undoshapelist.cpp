@@ -26,6 +26,30 @@ bool LinkedInTable(const Project& project, Shape* user, Shape* used)
 {
     return project.linkTable.value(user) == used && project.linkTable.value(used) == user;
 }
+
+// The shapes named by letters of `names`, "A" the first of `all`.
+QList<Shape*> Named(const QList<Shape*>& all, const QString& names)
+{
+    QList<Shape*> list;
+    for (QChar c : names)
+        list.append(all.at(c.unicode() - u'A'));
+    return list;
+}
+
+// The top-level list is whole: its count and its links both ways.
+bool ListIsWhole(const Project& project)
+{
+    qint32 count = 0;
+    const MinNode* previous = nullptr;
+    for (const MinNode* node = project.shapes.head; node; node = node->next)
+    {
+        if (node->prev != previous)
+            return false;
+        previous = node;
+        ++count;
+    }
+    return previous == project.shapes.tail && count == project.shapes.Count();
+}
 } // namespace
 
 class TestUndoShapeList : public QObject
@@ -36,6 +60,8 @@ private slots:
     void selectionHolderSetsFlagsAndTells();
     void deleteKeepsLockedAndRestoresOrder_data();
     void deleteKeepsLockedAndRestoresOrder();
+    void deleteRestoresEveryPlace_data();
+    void deleteRestoresEveryPlace();
     void cutIsNamedCut();
     void deletingAPathUnbindsItsText();
     void deletingATextUnbindsItsPath();
@@ -106,6 +132,88 @@ void TestUndoShapeList::deleteKeepsLockedAndRestoresOrder()
     QCOMPARE(doc.TopLevel(), (QList<Shape*>{all[0], locked, all[4]}));
     doc.Stack()->Undo();
     QCOMPARE(doc.TopLevel(), all);
+}
+
+// Shapes that follow one another leave and come back together: whatever the
+// order they are given in, the gaps, locks and links among them, Undo puts
+// every shape back in its place and gives the deleted ones back to the
+// selection in the order they were given, after those that stayed.
+void TestUndoShapeList::deleteRestoresEveryPlace_data()
+{
+    QTest::addColumn<QString>("given");    // of A..H; P is a path, T the text on it
+    QTest::addColumn<QString>("selected"); // the selection, in its order
+    QTest::addColumn<QString>("locked");
+    QTest::newRow("a run in drawing order, all selected") << "BCDE" << "BCDE" << "";
+    QTest::newRow("the whole document") << "ABCDEFGH" << "ABCDEFGH" << "";
+    QTest::newRow("runs with gaps") << "ABDEGH" << "ABDEGH" << "";
+    QTest::newRow("back to front") << "HGFEDCBA" << "ABCDEFGH" << "";
+    QTest::newRow("a locked shape in a run") << "BCDE" << "BCDE" << "C";
+    QTest::newRow("some selected, in another order") << "CDEF" << "FD" << "";
+    QTest::newRow("a path with its text in a run") << "CDEF" << "CDEF" << "";
+}
+
+void TestUndoShapeList::deleteRestoresEveryPlace()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, selected);
+    QFETCH(QString, locked);
+    const bool withText = QString(QTest::currentDataTag()).contains("text");
+    DocumentFixture doc;
+    QList<Shape*> all;
+    for (int i = 0; i < 8; ++i)
+    {
+        const QChar name(u'A' + i);
+        if (withText && name == u'E')
+        {
+            // D is the path the text E is set on.
+            all.append(TextOn(doc, static_cast<PathShape*>(all.at(3))));
+            continue;
+        }
+        all.append(doc.Add(MakeSquare(float(i) * 20, float(i), 10)));
+        all.last()->SetFlag(Shape::Locked, locked.contains(name));
+    }
+    const QList<Shape*> shapes = Named(all, given);
+    doc.selection.SetSelection(Named(all, selected));
+    doc.selection.List().Bounds();
+    QList<Shape*> deleted;
+    QList<Shape*> kept;
+    for (Shape* shape : all)
+        (shapes.contains(shape) && !shape->IsLocked() ? deleted : kept).append(shape);
+    QList<Shape*> staying;
+    QList<Shape*> back;
+    for (Shape* shape : Named(all, selected))
+        if (!deleted.contains(shape))
+            staying.append(shape);
+    for (Shape* shape : shapes)
+        if (deleted.contains(shape) && shape->IsSelected())
+            back.append(shape);
+
+    doc.Stack()->Push(new UndoDeleteShapes(shapes, false, true));
+    for (int round = 0; round < 2; ++round)
+    {
+        QCOMPARE(doc.TopLevel(), kept);
+        QVERIFY(ListIsWhole(*doc.project));
+        QCOMPARE(CurrentSelection(), staying);
+        for (Shape* shape : deleted)
+        {
+            QVERIFY(!doc.project->IsLinkedAtTopLevel(shape));
+            QVERIFY(!shape->IsSelected());
+        }
+        if (withText)
+            QCOMPARE(static_cast<TextShape*>(all.at(4))->pathShape, nullptr);
+
+        doc.Stack()->Undo();
+        QCOMPARE(doc.TopLevel(), all);
+        QVERIFY(ListIsWhole(*doc.project));
+        QCOMPARE(CurrentSelection(), staying + back);
+        QCOMPARE(CurrentSelectionBounds(), GetShapeListBounds(CurrentSelection()));
+        if (withText)
+        {
+            QCOMPARE(static_cast<TextShape*>(all.at(4))->pathShape, all.at(3));
+            QVERIFY(LinkedInTable(*doc.project, all.at(4), all.at(3)));
+        }
+        doc.Stack()->Redo();
+    }
 }
 
 void TestUndoShapeList::cutIsNamedCut()
