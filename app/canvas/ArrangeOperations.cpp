@@ -51,29 +51,81 @@ Point2 OnAxis(float offset, int axis)
     return axis == 0 ? Point2(offset, 0.0f) : Point2(0.0f, offset);
 }
 
+// The moves an operation made one after the other go on the stack as the
+// steps one move each would have left: one move as that move's own step,
+// several as one step under the operation's name, none as nothing. The
+// window hears of them once.
+void PushMoves(UndoMoveShapesEach* moves)
+{
+    if (moves->Count() == 0)
+    {
+        delete moves;
+        return;
+    }
+    UndoMoveShapesEach::SendEvents();
+    UndoStack* stack = GetUndoStack();
+    if (UndoMoveShapes* only = moves->TakeOnlyMove())
+    {
+        delete moves;
+        stack->Push(only);
+        return;
+    }
+    stack->Push(moves);
+}
+
+// The same for scales; `scales` is given a new empty step afterwards.
+void PushScales(UndoScaleEachShape*& scales, const QString& name, qsizetype expected)
+{
+    UndoScaleEachShape* made = scales;
+    scales = new UndoScaleEachShape(name, expected);
+    if (made->Count() == 0)
+    {
+        delete made;
+        return;
+    }
+    UndoScaleEachShape::SendEvents();
+    UndoStack* stack = GetUndoStack();
+    if (UndoScaleShapes* only = made->TakeOnlyScale())
+    {
+        delete made;
+        stack->Push(only);
+        return;
+    }
+    stack->Push(made);
+}
+
+// Every 64-byte line of a shape that reading its bounds and moving it read.
+constexpr unsigned MoveLines = ShapeLinks | ShapeBoxes | ShapePlace;
+
 void AlignOnAxis(const QList<Shape*>& selection, int mode, const QString& suffix, int axis)
 {
     const QList<Shape*> shapes = CollectAlignShapes(selection);
     if (shapes.size() < 2)
         return;
     UndoStack* stack = GetUndoStack();
+    const QString name = Tr("Align ") + suffix;
     stack->BeginGroup();
-    stack->SetGroupName(Tr("Align ") + suffix);
+    stack->SetGroupName(name);
     const Rect2 r = shapes.last()->GetBounds();
-    for (Shape* shape : shapes)
-    {
-        const Rect2 b = shape->GetBounds();
-        float offset = 0.0f;
-        if (mode == 0)
-            offset = Min(r, axis) - Min(b, axis);
-        else if (mode == 2)
-            offset = Max(r, axis) - Max(b, axis);
-        else
-            offset = Centre(r, axis) - Centre(b, axis);
-        // Horizontal alignment records every shape, vertical only moves.
-        if (axis == 0 || offset != 0.0f)
-            stack->Push(new UndoMoveShapes(shape, OnAxis(offset, axis)));
-    }
+    // Each shape is read just before it moves, as it was when every move
+    // was a step of its own.
+    auto* moves = new UndoMoveShapesEach(name, shapes.size());
+    VisitShapesAhead(shapes, MoveLines,
+                     [&](Shape* shape)
+                     {
+                         const Rect2 b = shape->GetBounds();
+                         float offset = 0.0f;
+                         if (mode == 0)
+                             offset = Min(r, axis) - Min(b, axis);
+                         else if (mode == 2)
+                             offset = Max(r, axis) - Max(b, axis);
+                         else
+                             offset = Centre(r, axis) - Centre(b, axis);
+                         // Horizontal alignment records every shape, vertical only moves.
+                         if (axis == 0 || offset != 0.0f)
+                             moves->Add(shape, OnAxis(offset, axis));
+                     });
+    PushMoves(moves);
     stack->EndGroup();
 }
 
@@ -84,22 +136,37 @@ void MakeSameSize(const QList<Shape*>& selection, int axis)
         return;
     const bool proportional = QueryKeyboardModifiers().testFlag(Qt::ShiftModifier);
     UndoStack* stack = GetUndoStack();
+    const QString name = axis == 0 ? Tr("Make same width") : Tr("Make same height");
     stack->BeginGroup();
-    stack->SetGroupName(axis == 0 ? Tr("Make same width") : Tr("Make same height"));
+    stack->SetGroupName(name);
     const float W = Size(shapes.last()->GetBounds(), axis);
-    for (Shape* shape : shapes)
-    {
-        float w = Size(shape->GetBounds(), axis);
-        // A line across the axis keeps its size.
-        if (std::fabs(w) < 0.0001f)
-            w = W;
-        const float f = W / w;
-        const float other = proportional ? f : 1.0f;
-        const Point2 factors = axis == 0 ? Point2(f, other) : Point2(other, f);
-        if (factors.x == 1.0f && factors.y == 1.0f)
-            continue;
-        stack->Push(new UndoScaleShapes(shape, factors, shape->GetBounds().Center()));
-    }
+    auto* scales = new UndoScaleEachShape(name, shapes.size());
+    VisitShapesAhead(shapes, MoveLines,
+                     [&](Shape* shape)
+                     {
+                         float w = Size(shape->GetBounds(), axis);
+                         // A line across the axis keeps its size.
+                         if (std::fabs(w) < 0.0001f)
+                             w = W;
+                         const float f = W / w;
+                         const float other = proportional ? f : 1.0f;
+                         const Point2 factors = axis == 0 ? Point2(f, other) : Point2(other, f);
+                         if (factors.x == 1.0f && factors.y == 1.0f)
+                             return;
+                         const Point2 centre = shape->GetBounds().Center();
+                         // Sizes are never negative, so no factor mirrors; were one to,
+                         // it would be the mirroring step of its own.
+                         if ((factors.x == -1.0f && std::fabs(factors.y) == 1.0f) ||
+                             (std::fabs(factors.x) == 1.0f && factors.y == -1.0f))
+                         {
+                             PushScales(scales, name, 0);
+                             stack->Push(new UndoScaleShapes(shape, factors, centre));
+                             return;
+                         }
+                         scales->Add(shape, factors, centre);
+                     });
+    PushScales(scales, name, 0);
+    delete scales;
     stack->EndGroup();
 }
 
@@ -145,12 +212,13 @@ QList<Shape*> CollectAlignShapes(const QList<Shape*>& selection)
 {
     QList<Shape*> unlocked;
     QList<Shape*> locked;
-    for (Shape* shape : selection)
-    {
-        if (!shape)
-            continue;
-        (shape->IsLocked() ? locked : unlocked).append(shape);
-    }
+    unlocked.reserve(selection.size());
+    VisitShapesAhead(selection, ShapeLinks,
+                     [&](Shape* shape)
+                     {
+                         if (shape)
+                             (shape->IsLocked() ? locked : unlocked).append(shape);
+                     });
     if (locked.size() == 1)
         unlocked.append(locked.first());
     return unlocked;
@@ -161,13 +229,15 @@ QList<Shape*> CollectArrangeShapes(const QList<Shape*>& selection, bool keepFirs
     QList<Shape*> out;
     if (selection.isEmpty())
         return out;
+    out.reserve(selection.size());
     if (keepFirstLocked && selection.first() && selection.first()->IsLocked())
         out.append(selection.first());
-    for (Shape* shape : selection)
-    {
-        if (shape && !shape->IsLocked())
-            out.append(shape);
-    }
+    VisitShapesAhead(selection, ShapeLinks,
+                     [&out](Shape* shape)
+                     {
+                         if (shape && !shape->IsLocked())
+                             out.append(shape);
+                     });
     if (keepLastLocked && selection.size() >= 2 && selection.last() && selection.last()->IsLocked())
         out.append(selection.last());
     return out;
@@ -189,11 +259,13 @@ void AlignShapeCenters(const QList<Shape*>& selection)
     if (shapes.size() < 2)
         return;
     UndoStack* stack = GetUndoStack();
+    const QString name = Tr("Align centers");
     stack->BeginGroup();
-    stack->SetGroupName(Tr("Align centers"));
+    stack->SetGroupName(name);
     const Point2 r = shapes.last()->GetBounds().Center();
-    for (Shape* shape : shapes)
-        stack->Push(new UndoMoveShapes(shape, r - shape->GetBounds().Center()));
+    auto* moves = new UndoMoveShapesEach(name, shapes.size());
+    VisitShapesAhead(shapes, MoveLines, [&](Shape* shape) { moves->Add(shape, r - shape->GetBounds().Center()); });
+    PushMoves(moves);
     stack->EndGroup();
 }
 
@@ -207,29 +279,35 @@ void DistributeShapes(int mode, const QList<Shape*>& selection, const QString& s
     stack->BeginGroup();
     stack->SetGroupName(Tr("Distribute ") + suffix);
     QList<DistributionRecord> records;
-    for (Shape* shape : shapes)
-    {
-        DistributionRecord record;
-        record.shape = shape;
-        record.box = shape->GetBounds();
-        record.key = mode == 0 ? Centre(record.box, axis) : Min(record.box, axis);
-        records.append(record);
-    }
+    records.reserve(n);
+    VisitShapesAhead(shapes, ShapeLinks | ShapeBoxes,
+                     [&](Shape* shape)
+                     {
+                         DistributionRecord record;
+                         record.shape = shape;
+                         record.box = shape->GetBounds();
+                         record.key = mode == 0 ? Centre(record.box, axis) : Min(record.box, axis);
+                         records.append(record);
+                     });
     std::stable_sort(records.begin(), records.end(),
                      [](const DistributionRecord& a, const DistributionRecord& b) { return a.key < b.key; });
+    // Nothing moves before the one step below: the boxes the records hold
+    // are the shapes' current ones.
     QList<Shape*> moved;
     QList<Point2> offsets;
+    moved.reserve(n - 2);
+    offsets.reserve(n - 2);
     if (mode == 0)
     {
-        const float c0 = Centre(records.first().shape->GetBounds(), axis);
-        const float cn = Centre(records.last().shape->GetBounds(), axis);
+        const float c0 = Centre(records.first().box, axis);
+        const float cn = Centre(records.last().box, axis);
         const float step = (cn - c0) / float(n - 1);
         float t = c0;
         for (int i = 1; i < n - 1; ++i)
         {
             t += step;
             moved.append(records[i].shape);
-            offsets.append(OnAxis(t - Centre(records[i].shape->GetBounds(), axis), axis));
+            offsets.append(OnAxis(t - Centre(records[i].box, axis), axis));
         }
     }
     else
@@ -240,10 +318,10 @@ void DistributeShapes(int mode, const QList<Shape*>& selection, const QString& s
         for (const DistributionRecord& record : std::as_const(records))
             S += Size(record.box, axis);
         const float gap = (E - S) / float(n - 1);
-        float p = Max(records.first().shape->GetBounds(), axis);
+        float p = Max(records.first().box, axis);
         for (int i = 1; i < n - 1; ++i)
         {
-            const Rect2 b = records[i].shape->GetBounds();
+            const Rect2& b = records[i].box;
             p += gap;
             moved.append(records[i].shape);
             offsets.append(OnAxis(p - Min(b, axis), axis));
@@ -272,8 +350,9 @@ void MoveShapesTogether(const QList<Shape*>& selection, char axisChar)
         return;
     const int axis = axisChar == 'h' ? 0 : 1;
     UndoStack* stack = GetUndoStack();
+    const QString name = Tr("Move together ") + (axis == 0 ? Tr("horizontally") : Tr("vertically"));
     stack->BeginGroup();
-    stack->SetGroupName(Tr("Move together ") + (axis == 0 ? Tr("horizontally") : Tr("vertically")));
+    stack->SetGroupName(name);
     const Rect2 ref = shapes.last()->GetBounds();
     const float m0 = Min(ref, axis);
     const float m1 = Max(ref, axis);
@@ -285,25 +364,19 @@ void MoveShapesTogether(const QList<Shape*>& selection, char axisChar)
     };
     QList<Entry> lower; // decreasing centres: nearest first
     QList<Entry> upper; // increasing centres
-    for (Shape* shape : shapes)
-    {
-        const Rect2 b = shape->GetBounds();
-        const float c = (Min(b, axis) + Max(b, axis)) * 0.5f;
-        if (c < mid)
-        {
-            int at = 0;
-            while (at < lower.size() && !(lower[at].centre < c))
-                ++at;
-            lower.insert(at, {shape, c});
-        }
-        else if (c > mid)
-        {
-            int at = 0;
-            while (at < upper.size() && !(upper[at].centre > c))
-                ++at;
-            upper.insert(at, {shape, c});
-        }
-    }
+    VisitShapesAhead(shapes, ShapeLinks | ShapeBoxes,
+                     [&](Shape* shape)
+                     {
+                         const Rect2 b = shape->GetBounds();
+                         const float c = (Min(b, axis) + Max(b, axis)) * 0.5f;
+                         if (c < mid)
+                             lower.append({shape, c});
+                         else if (c > mid)
+                             upper.append({shape, c});
+                     });
+    // A shape goes after those already met with the same centre.
+    std::stable_sort(lower.begin(), lower.end(), [](const Entry& a, const Entry& b) { return a.centre > b.centre; });
+    std::stable_sort(upper.begin(), upper.end(), [](const Entry& a, const Entry& b) { return a.centre < b.centre; });
     if (lower.isEmpty() && upper.isEmpty())
     {
         for (int i = 0; i < n; ++i)
@@ -314,20 +387,28 @@ void MoveShapesTogether(const QList<Shape*>& selection, char axisChar)
                 upper.append({shapes[i], 0.0f});
         }
     }
+    auto* moves = new UndoMoveShapesEach(name, lower.size() + upper.size());
     float acc = 0.0f;
-    for (const Entry& e : std::as_const(lower))
+    for (qsizetype i = 0; i < lower.size(); ++i)
     {
-        const Rect2 b = e.shape->GetBounds();
-        stack->Push(new UndoMoveShapes(e.shape, OnAxis((m0 - Max(b, axis)) - acc, axis)));
+        if (i + ShapesAhead < lower.size())
+            AskForShape(lower.at(i + ShapesAhead).shape, MoveLines);
+        Shape* shape = lower.at(i).shape;
+        const Rect2 b = shape->GetBounds();
+        moves->Add(shape, OnAxis((m0 - Max(b, axis)) - acc, axis));
         acc += Size(b, axis);
     }
     acc = 0.0f;
-    for (const Entry& e : std::as_const(upper))
+    for (qsizetype i = 0; i < upper.size(); ++i)
     {
-        const Rect2 b = e.shape->GetBounds();
-        stack->Push(new UndoMoveShapes(e.shape, OnAxis((m1 - Min(b, axis)) + acc, axis)));
+        if (i + ShapesAhead < upper.size())
+            AskForShape(upper.at(i + ShapesAhead).shape, MoveLines);
+        Shape* shape = upper.at(i).shape;
+        const Rect2 b = shape->GetBounds();
+        moves->Add(shape, OnAxis((m1 - Min(b, axis)) + acc, axis));
         acc += Size(b, axis);
     }
+    PushMoves(moves);
     stack->EndGroup();
 }
 
@@ -369,9 +450,11 @@ void BreakApartShapes(const QList<Shape*>& selection)
             pieces.append(piece);
         }
         created += pieces;
-        if (!pieces.isEmpty())
-            stack->Push(new UndoAddNewShapes(pieces, nullptr, false));
     }
+    // The pieces of every source join the document in one step, in the
+    // order each source's own step would have appended them.
+    if (!created.isEmpty())
+        stack->Push(new UndoAddNewShapes(created, nullptr, false));
     if (!removal.isEmpty())
         stack->Push(new UndoDeleteShapes(removal, false, true));
     stack->Push(new UndoChangeSelection(created));
