@@ -5,6 +5,8 @@
 #include "CoreGui/document/OutputPath.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/settings/AppPrefs.h"
 
 #include <vector>
 
@@ -183,6 +185,51 @@ bool ShapeList::BoundsIfKnown(Rect2& bounds) const
 Rect2 GetShapeListBounds(const ShapeList& shapes)
 {
     return shapes.Bounds();
+}
+
+void UpdateShapeBounds(const QList<Shape*>& shapes)
+{
+    // Below this many paths a thread costs more than it gives.
+    constexpr size_t SpreadFrom = 4096;
+    struct Stale
+    {
+        PathShape* path;
+        XForm world;
+    };
+    std::vector<Stale> stale;
+    VisitShapesAhead(shapes, ShapeLinks,
+                     [&stale](Shape* shape)
+                     {
+                         if (!shape || !shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+                             return;
+                         if (shape->GetType() == ShapeType_Path)
+                             stale.push_back({static_cast<PathShape*>(shape), shape->GetWorldTransform()});
+                         else
+                             shape->GetBounds();
+                     });
+    const size_t parts = ThreadFanOut::PartsFor(stale.size(), SpreadFrom);
+    if (parts < 2)
+    {
+        for (const Stale& s : stale)
+            s.path->GetBounds();
+        return;
+    }
+    const float tolerance = OutputTolerance();
+    std::vector<std::pair<Rect2, Rect2>> boxes(stale.size());
+    ThreadFanOut::RunBlocks(parts, stale.size(),
+                            [&](size_t, size_t begin, size_t end)
+                            {
+                                for (size_t i = begin; i < end; ++i)
+                                    PathShape::WorkOutBounds(*stale[i].path, stale[i].world, tolerance,
+                                                             boxes[i].first, boxes[i].second);
+                            });
+    for (size_t i = 0; i < stale.size(); ++i)
+    {
+        PathShape* path = stale[i].path;
+        path->bounds = boxes[i].first;
+        path->controlBounds = boxes[i].second;
+        path->SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale, false);
+    }
 }
 
 bool ShapeListBounds(Rect2& bounds, const QList<Shape*>& shapes)

@@ -154,6 +154,11 @@ private:
 // Union of the world bounds of the non-null shapes; (0, 0, 0, 0) when none.
 Rect2 GetShapeListBounds(const QList<Shape*>& shapes);
 Rect2 GetShapeListBounds(const ShapeList& shapes);
+// Brings the bounds of every listed shape up to date, as GetBounds would.
+// Many stale paths (a big selection just reshaped) are worked out on the
+// fan-out's threads, each reading its own paths and keeping the boxes apart,
+// and the boxes go into the paths on this thread.
+void UpdateShapeBounds(const QList<Shape*>& shapes);
 // The union of the shapes' bounds into `bounds`; false (bounds untouched)
 // when the list holds no shape.
 bool ShapeListBounds(Rect2& bounds, const QList<Shape*>& shapes);
