@@ -535,19 +535,30 @@ void UndoScaleEachShape::SendEvents()
 
 void UndoScaleEachShape::Undo()
 {
+    QList<Shape*> shapes;
+    shapes.reserve(m_entries.size());
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
     {
         const Entry& entry = m_entries.at(i);
         if (entry.applied)
             UndoScaleShapes::UnscaleShape(entry.shape, entry.record);
+        shapes.append(entry.shape);
     }
+    // The boxes of many reshaped shapes are worked out on all cores.
+    UpdateShapeBounds(shapes);
     SendEvents();
 }
 
 void UndoScaleEachShape::Redo()
 {
+    QList<Shape*> shapes;
+    shapes.reserve(m_entries.size());
     for (Entry& entry : m_entries)
+    {
         Apply(entry);
+        shapes.append(entry.shape);
+    }
+    UpdateShapeBounds(shapes);
     SendEvents();
 }
 

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -97,6 +99,46 @@ void PushScales(UndoScaleEachShape*& scales, const QString& name, qsizetype expe
 // Every 64-byte line of a shape that reading its bounds and moving it read.
 constexpr unsigned MoveLines = ShapeLinks | ShapeBoxes | ShapePlace;
 
+// The order std::stable_sort with `<` gives the keys (the first of equal
+// keys first), in linear time for a big selection: a radix sort on the keys'
+// bits, 0 and -0 taken as equal. Keys holding a NaN go to the sort itself.
+std::vector<qint32> StableOrder(const std::vector<float>& keys)
+{
+    const qint32 n = qint32(keys.size());
+    std::vector<qint32> order(static_cast<size_t>(n));
+    for (qint32 i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    const bool anyNan = std::any_of(keys.cbegin(), keys.cend(), [](float k) { return std::isnan(k); });
+    if (n < 4096 || anyNan)
+    {
+        std::stable_sort(order.begin(), order.end(), [&keys](qint32 a, qint32 b) { return keys[a] < keys[b]; });
+        return order;
+    }
+    // The keys' bits in an order that unsigned comparison keeps.
+    std::vector<quint32> bits(static_cast<size_t>(n));
+    for (qint32 i = 0; i < n; ++i)
+    {
+        const float key = keys[size_t(i)] == 0.0f ? 0.0f : keys[size_t(i)];
+        quint32 u = 0;
+        std::memcpy(&u, &key, sizeof u);
+        bits[size_t(i)] = (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+    }
+    std::vector<qint32> next(static_cast<size_t>(n));
+    std::vector<qint32> count(65536 + 1);
+    for (int shift = 0; shift < 32; shift += 16)
+    {
+        std::fill(count.begin(), count.end(), 0);
+        for (qint32 i = 0; i < n; ++i)
+            ++count[((bits[size_t(i)] >> shift) & 0xffffu) + 1];
+        for (size_t d = 1; d < count.size(); ++d)
+            count[d] += count[d - 1];
+        for (qint32 at : order)
+            next[size_t(count[(bits[size_t(at)] >> shift) & 0xffffu]++)] = at;
+        order.swap(next);
+    }
+    return order;
+}
+
 void AlignOnAxis(const QList<Shape*>& selection, int mode, const QString& suffix, int axis)
 {
     const QList<Shape*> shapes = CollectAlignShapes(selection);
@@ -165,6 +207,9 @@ void MakeSameSize(const QList<Shape*>& selection, int axis)
                          }
                          scales->Add(shape, factors, centre);
                      });
+    // A reshaped big selection's boxes are worked out on all cores, before
+    // the window asks for them one by one.
+    UpdateShapeBounds(shapes);
     PushScales(scales, name, 0);
     delete scales;
     stack->EndGroup();
@@ -278,8 +323,10 @@ void DistributeShapes(int mode, const QList<Shape*>& selection, const QString& s
     UndoStack* stack = GetUndoStack();
     stack->BeginGroup();
     stack->SetGroupName(Tr("Distribute ") + suffix);
-    QList<DistributionRecord> records;
-    records.reserve(n);
+    QList<DistributionRecord> unsorted;
+    unsorted.reserve(n);
+    std::vector<float> keys;
+    keys.reserve(size_t(n));
     VisitShapesAhead(shapes, ShapeLinks | ShapeBoxes,
                      [&](Shape* shape)
                      {
@@ -287,16 +334,25 @@ void DistributeShapes(int mode, const QList<Shape*>& selection, const QString& s
                          record.shape = shape;
                          record.box = shape->GetBounds();
                          record.key = mode == 0 ? Centre(record.box, axis) : Min(record.box, axis);
-                         records.append(record);
+                         unsorted.append(record);
+                         keys.push_back(record.key);
                      });
-    std::stable_sort(records.begin(), records.end(),
-                     [](const DistributionRecord& a, const DistributionRecord& b) { return a.key < b.key; });
+    // By ascending key, equal keys in selection order.
+    const std::vector<qint32> sorted = StableOrder(keys);
+    QList<DistributionRecord> records;
+    records.reserve(n);
+    for (qint32 at : sorted)
+        records.append(unsorted.at(at));
     // Nothing moves before the one step below: the boxes the records hold
-    // are the shapes' current ones.
-    QList<Shape*> moved;
-    QList<Point2> offsets;
-    moved.reserve(n - 2);
-    offsets.reserve(n - 2);
+    // are the shapes' current ones. Each inner record's offset is noted at
+    // its place in the selection.
+    std::vector<Point2> offsetAt(static_cast<size_t>(n));
+    std::vector<char> inner(static_cast<size_t>(n), 0);
+    auto note = [&](int i, float offset)
+    {
+        offsetAt[size_t(sorted[size_t(i)])] = OnAxis(offset, axis);
+        inner[size_t(sorted[size_t(i)])] = 1;
+    };
     if (mode == 0)
     {
         const float c0 = Centre(records.first().box, axis);
@@ -306,14 +362,17 @@ void DistributeShapes(int mode, const QList<Shape*>& selection, const QString& s
         for (int i = 1; i < n - 1; ++i)
         {
             t += step;
-            moved.append(records[i].shape);
-            offsets.append(OnAxis(t - Centre(records[i].box, axis), axis));
+            note(i, t - Centre(records[i].box, axis));
         }
     }
     else
     {
-        // The whole selection's extent, locked shapes included.
-        const float E = Size(GetShapeListBounds(selection), axis);
+        // The whole selection's extent, locked shapes included: the window's
+        // selection knows it when it is the list given.
+        const SelectionHolder* holder = GetSelectionHolder();
+        const bool current = holder && holder->List().Shapes().constData() == selection.constData() &&
+                             holder->List().Count() == selection.size();
+        const float E = Size(current ? holder->List().Bounds() : GetShapeListBounds(selection), axis);
         float S = 0.0f;
         for (const DistributionRecord& record : std::as_const(records))
             S += Size(record.box, axis);
@@ -323,10 +382,22 @@ void DistributeShapes(int mode, const QList<Shape*>& selection, const QString& s
         {
             const Rect2& b = records[i].box;
             p += gap;
-            moved.append(records[i].shape);
-            offsets.append(OnAxis(p - Min(b, axis), axis));
+            note(i, p - Min(b, axis));
             p += Size(b, axis);
         }
+    }
+    // The shapes move in selection order, which is how they lie in memory
+    // more often than sorted by place: each shape's own offset either way.
+    QList<Shape*> moved;
+    QList<Point2> offsets;
+    moved.reserve(n - 2);
+    offsets.reserve(n - 2);
+    for (int i = 0; i < n; ++i)
+    {
+        if (!inner[size_t(i)])
+            continue;
+        moved.append(unsorted.at(i).shape);
+        offsets.append(offsetAt[size_t(i)]);
     }
     stack->Push(new UndoSetShapePositions(moved, offsets));
     stack->EndGroup();
@@ -361,33 +432,89 @@ void MoveShapesTogether(const QList<Shape*>& selection, char axisChar)
     {
         Shape* shape;
         float centre;
+        Rect2 box;
+        qint32 at;
     };
     QList<Entry> lower; // decreasing centres: nearest first
     QList<Entry> upper; // increasing centres
+    // Shapes whose boxes follow no other shape's move (no link, no array):
+    // each one's offset comes from the box it has now, whenever it moves.
+    bool independent = true;
+    qint32 at = 0;
     VisitShapesAhead(shapes, ShapeLinks | ShapeBoxes,
                      [&](Shape* shape)
                      {
+                         independent = independent && !shape->ownerArray &&
+                                       !shape->TestFlag(Shape::UsedByLink | Shape::UsesLink) &&
+                                       shape->GetType() != ShapeType_VirtualArray;
                          const Rect2 b = shape->GetBounds();
                          const float c = (Min(b, axis) + Max(b, axis)) * 0.5f;
                          if (c < mid)
-                             lower.append({shape, c});
+                             lower.append({shape, c, b, at});
                          else if (c > mid)
-                             upper.append({shape, c});
+                             upper.append({shape, c, b, at});
+                         ++at;
                      });
-    // A shape goes after those already met with the same centre.
-    std::stable_sort(lower.begin(), lower.end(), [](const Entry& a, const Entry& b) { return a.centre > b.centre; });
-    std::stable_sort(upper.begin(), upper.end(), [](const Entry& a, const Entry& b) { return a.centre < b.centre; });
+    // Nearest the reference first, a shape after those already met with the
+    // same centre: below it by descending centre, above it by ascending.
+    auto order = [](QList<Entry>& side, float sign)
+    {
+        std::vector<float> keys;
+        keys.reserve(size_t(side.size()));
+        for (const Entry& entry : std::as_const(side))
+            keys.push_back(sign * entry.centre);
+        QList<Entry> sorted;
+        sorted.reserve(side.size());
+        for (qint32 at : StableOrder(keys))
+            sorted.append(side.at(at));
+        side.swap(sorted);
+    };
+    order(lower, -1.0f);
+    order(upper, 1.0f);
+    auto* moves = new UndoMoveShapesEach(name, lower.size() + upper.size());
+    if (independent && !(lower.isEmpty() && upper.isEmpty()))
+    {
+        // The offsets in packing order, the moves in selection order, which
+        // is how the shapes lie in memory more often.
+        std::vector<Point2> offsetAt(static_cast<size_t>(n));
+        std::vector<char> moving(static_cast<size_t>(n), 0);
+        float acc = 0.0f;
+        for (const Entry& e : std::as_const(lower))
+        {
+            offsetAt[size_t(e.at)] = OnAxis((m0 - Max(e.box, axis)) - acc, axis);
+            moving[size_t(e.at)] = 1;
+            acc += Size(e.box, axis);
+        }
+        acc = 0.0f;
+        for (const Entry& e : std::as_const(upper))
+        {
+            offsetAt[size_t(e.at)] = OnAxis((m1 - Min(e.box, axis)) + acc, axis);
+            moving[size_t(e.at)] = 1;
+            acc += Size(e.box, axis);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            if (i + ShapesAhead < n)
+                AskForShape(shapes.at(i + ShapesAhead), MoveLines);
+            if (moving[size_t(i)])
+                moves->Add(shapes.at(i), offsetAt[size_t(i)]);
+        }
+        PushMoves(moves);
+        stack->EndGroup();
+        return;
+    }
     if (lower.isEmpty() && upper.isEmpty())
     {
         for (int i = 0; i < n; ++i)
         {
             if (i < n / 2)
-                lower.append({shapes[i], 0.0f});
+                lower.append({shapes[i], 0.0f, Rect2(), i});
             else if (i > n / 2)
-                upper.append({shapes[i], 0.0f});
+                upper.append({shapes[i], 0.0f, Rect2(), i});
         }
     }
-    auto* moves = new UndoMoveShapesEach(name, lower.size() + upper.size());
+    // Linked shapes follow the moves of others: each offset from the box
+    // the shape has just before it moves.
     float acc = 0.0f;
     for (qsizetype i = 0; i < lower.size(); ++i)
     {
@@ -452,7 +579,9 @@ void BreakApartShapes(const QList<Shape*>& selection)
         created += pieces;
     }
     // The pieces of every source join the document in one step, in the
-    // order each source's own step would have appended them.
+    // order each source's own step would have appended them; the boxes of
+    // many are worked out on all cores before the window asks for them.
+    UpdateShapeBounds(created);
     if (!created.isEmpty())
         stack->Push(new UndoAddNewShapes(created, nullptr, false));
     if (!removal.isEmpty())

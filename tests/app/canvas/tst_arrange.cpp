@@ -370,7 +370,9 @@ private slots:
     void manyShapes_data()
     {
         QTest::addColumn<Op>("op");
-        QTest::addColumn<QString>("locks"); // "none", "one", "ends", "two"
+        // "none", "one", "ends", "two"; "linked": a shape marked as used by
+        // another, whose moves the operations then make one after the other.
+        QTest::addColumn<QString>("locks");
         const QList<std::pair<const char*, Op>> ops{
             {"lefts", Op::Lefts},
             {"rights", Op::Rights},
@@ -387,7 +389,7 @@ private slots:
             {"together along y", Op::TogetherY},
         };
         for (const auto& [name, op] : ops)
-            for (const char* locks : {"none", "one", "ends", "two"})
+            for (const char* locks : {"none", "one", "ends", "two", "linked"})
                 QTest::newRow(QByteArray(name).append(", locked: ").append(locks).constData())
                     << op << QString::fromLatin1(locks);
     }
@@ -432,6 +434,7 @@ private slots:
                 {Point2(b.x, b.y), Point2(b.Right(), b.y), Point2(b.Right(), b.Top()), Point2(b.x, b.Top())},
                 true));
             shape->SetFlag(Shape::Locked, locked[i]);
+            shape->SetFlag(Shape::UsedByLink, locks == "linked" && i == 5);
             // What the path's own outline gives, to the last bit.
             boxes[i] = shape->GetBounds();
             shapes.append(shape);
