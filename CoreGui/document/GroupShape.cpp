@@ -25,6 +25,7 @@ void GroupShape::InsertChild(Shape* child, Shape* after, bool invalidate)
     children.InsertAfter(after, child);
     child->parent = this;
     NoteLayoutChange();
+    ChildrenChanged();
     // A member that joins leaves the layer answer known when it was: it
     // can only make it mixed.
     if (m_layerKnown)
@@ -62,6 +63,7 @@ void GroupShape::RemoveChild(Shape* child, bool invalidate)
     children.Remove(child);
     child->parent = nullptr;
     NoteLayoutChange();
+    ChildrenChanged();
     MembersChanged();
     child->InvalidateGeometry();
     if (invalidate)
@@ -75,6 +77,7 @@ void GroupShape::ReleaseChildInPlace(Shape* child)
     children.Remove(child);
     child->parent = nullptr;
     NoteLayoutChange();
+    ChildrenChanged();
     MembersChanged();
 }
 
@@ -82,6 +85,7 @@ void GroupShape::ReleaseRunInPlace(Shape* first, Shape* last, qsizetype count)
 {
     children.TakeRun(first, last, int(count));
     NoteLayoutChange();
+    ChildrenChanged();
     MembersChanged();
 }
 
@@ -89,7 +93,31 @@ void GroupShape::AppendRun(Shape* first, Shape* last, qsizetype count)
 {
     children.InsertRun(LastChild(), first, last, int(count));
     NoteLayoutChange();
+    ChildrenChanged();
     MembersChanged();
+}
+
+void GroupShape::ChildrenChanged()
+{
+    ++m_childrenRevision;
+    if (!m_childList.isEmpty())
+        m_childList = QList<Shape*>();
+}
+
+QList<Shape*> GroupShape::KnownChildList() const
+{
+    // A list whose ends and size are not those of the children is not theirs,
+    // however it got here.
+    if (m_childListAt != m_childrenRevision || m_childList.size() != children.Count() || m_childList.isEmpty() ||
+        m_childList.first() != FirstChild() || m_childList.last() != LastChild())
+        return {};
+    return m_childList;
+}
+
+void GroupShape::SetKnownChildList(const QList<Shape*>& list)
+{
+    m_childList = list;
+    m_childListAt = m_childrenRevision;
 }
 
 void GroupShape::MembersChanged()
@@ -259,6 +287,7 @@ QList<Shape*> GroupShape::TakeChildrenInPlace()
     children.tail = nullptr;
     children.count = 0;
     NoteLayoutChange();
+    ChildrenChanged();
     MembersChanged();
     InvalidateGeometry();
     return taken;

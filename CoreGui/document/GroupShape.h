@@ -58,6 +58,12 @@ public:
     // once without invalidation; the caller sets each one's parent link.
     void AppendRun(Shape* first, Shape* last, qsizetype count);
 
+    // The children in order as a list that an edit placing them handed over
+    // (a big group is then read as an array, not as a chain); empty once
+    // any child came, went or moved since, and then Children() is walked.
+    QList<Shape*> KnownChildList() const;
+    void SetKnownChildList(const QList<Shape*>& list);
+
     // The layer every member with a layer has (members of member groups
     // included), null when none has one; `mixed`, with null, when two
     // members differ. Kept while the members and their layers stay: a
@@ -138,6 +144,11 @@ public:
 private:
     // What a member change leaves of the member answers.
     void MembersChanged();
+    // The child list kept goes with any change of the children.
+    void ChildrenChanged();
+    QList<Shape*> m_childList;
+    quint64 m_childListAt = 0;
+    quint64 m_childrenRevision = 1;
     // The answers above; the closed and fillable ones hold while the closed
     // state is not stale.
     CutSetting* m_commonLayer = nullptr;

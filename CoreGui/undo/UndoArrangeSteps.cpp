@@ -124,6 +124,10 @@ void UndoGroupShapes::Redo()
         }
     };
     m_runs.clear();
+    // The members as a list for the group to keep: whoever reads them next
+    // (an ungroup) reads an array instead of following the chain.
+    QList<Shape*> members;
+    members.reserve(n);
     std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
     qsizetype i = 0;
     while (i < n)
@@ -145,6 +149,7 @@ void UndoGroupShapes::Redo()
                 doc->ShapeLeft(last, false);
                 last->parent = m_group;
                 meet(k, last);
+                members.append(last);
                 ++k;
             } while (k < n && !m_entries.at(k).ownerArray && m_entries.at(k).shape == last->next);
             run.count = k - i;
@@ -164,9 +169,11 @@ void UndoGroupShapes::Redo()
             first->ownerArray = nullptr;
         }
         meet(i, first);
+        members.append(first);
         ++i;
     }
     batch.reset();
+    m_group->SetKnownChildList(members);
     if (m_commonArray)
     {
         m_commonArray->AddSource(m_group, true, false);
@@ -278,16 +285,34 @@ UndoUngroupShapes::UndoUngroupShapes(const QList<Shape*>& groups, bool selectRes
         m_groups.append(group);
         children += group->ChildCount();
     }
-    m_children.reserve(children);
     for (GroupShape* group : std::as_const(m_groups))
     {
         const bool keeps = group->KeepsPlaces();
         m_groupEntries.append(GroupEntry{group, group->ownerArray, m_children.size(), keeps ? -1 : m_transforms.size()});
-        for (Shape* child : group->Children())
+        // A group that knows its children as a list is read as an array.
+        const QList<Shape*> known = group->KnownChildList();
+        if (!known.isEmpty())
         {
-            m_children.append(child);
+            if (m_children.isEmpty())
+                m_children = known;
+            else
+            {
+                m_children.reserve(children);
+                m_children.append(known);
+            }
             if (!keeps)
-                m_transforms.append(child->transform);
+                for (Shape* child : known)
+                    m_transforms.append(child->transform);
+        }
+        else
+        {
+            m_children.reserve(children);
+            for (Shape* child : group->Children())
+            {
+                m_children.append(child);
+                if (!keeps)
+                    m_transforms.append(child->transform);
+            }
         }
         if (group->TestFlag(Shape::UsedByLink) && group->usedBy &&
             group->usedBy->GetType() == ShapeType_Bitmap)
@@ -329,6 +354,7 @@ void UndoUngroupShapes::RedoGroup(qsizetype g, QList<Shape*>& selection, bool& b
         Shape* first = m_children.at(begin);
         Shape* last = m_children.at(end - 1);
         group->ReleaseRunInPlace(first, last, end - begin);
+        bool anyArray = false;
         for (qsizetype k = begin; k < end; ++k)
         {
             if (k + ShapesAhead < end)
@@ -338,12 +364,21 @@ void UndoUngroupShapes::RedoGroup(qsizetype g, QList<Shape*>& selection, bool& b
             if (child->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
                 boundsKnown = false;
             doc->ShapeCame(child, false);
-            if (child->GetType() != ShapeType_VirtualArray)
-                selection.append(child);
-            else
-                boundsKnown = false;
+            anyArray = anyArray || child->GetType() == ShapeType_VirtualArray;
         }
         doc->PutRun(first, last, end - begin, doc->LastShape());
+        // The children are the new selection (a virtual array is not).
+        if (anyArray)
+        {
+            boundsKnown = false;
+            for (qsizetype k = begin; k < end; ++k)
+                if (m_children.at(k)->GetType() != ShapeType_VirtualArray)
+                    selection.append(m_children.at(k));
+        }
+        else if (selection.isEmpty() && begin == 0 && end == m_children.size())
+            selection = m_children;
+        else
+            selection.append(m_children.mid(begin, end - begin));
         return;
     }
     boundsKnown = false;
@@ -395,7 +430,6 @@ void UndoUngroupShapes::Redo()
                        !m_groups.first()->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale);
     const Rect2 groupBounds = m_groups.isEmpty() ? Rect2() : m_groups.first()->bounds;
     QList<Shape*> selection;
-    selection.reserve(m_children.size());
     {
         const Shape::LayoutChangeBatch batch;
         for (qsizetype g = 0; g < m_groupEntries.size(); ++g)
@@ -460,6 +494,7 @@ void UndoUngroupShapes::UndoGroup(qsizetype g)
             }
         }
         group->AppendRun(m_children.at(begin), m_children.at(end - 1), end - begin);
+        group->SetKnownChildList(m_children.mid(begin, end - begin));
         group->InvalidateOwnGeometry();
         if (known)
             group->SetKnownBounds(bounds, controlBounds);

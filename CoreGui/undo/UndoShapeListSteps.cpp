@@ -245,6 +245,7 @@ UndoDeleteShapes::UndoDeleteShapes(const QList<Shape*>& shapes, bool cut, bool s
                      [&](Shape* shape)
                      {
                          const qsizetype given = at++;
+                         m_leftLocked = m_leftLocked || (shape && shape->IsLocked());
                          if (!shape || shape->IsLocked() || !seen.Insert(shape))
                          {
                              if (allTaken)
@@ -254,15 +255,21 @@ UndoDeleteShapes::UndoDeleteShapes(const QList<Shape*>& shapes, bool cut, bool s
                          }
                          if (!allTaken)
                              m_shapes.append(shape);
+                         // What Capture would find of a plain shape, read from its flags.
+                         const bool plain = !shape->TestFlag(Shape::UsedByLink | Shape::UsesLink) &&
+                                            !shape->ownerArray && !IsArray(shape);
+                         m_marks.append(quint8((shape->IsSelected() ? WasSelected : 0) | (plain ? 0 : Linked)));
+                         if (plain)
+                             return;
                          UndoDeleteEntry entry;
                          entry.Capture(shape);
-                         const bool plain = IsPlain(entry);
-                         m_marks.append(quint8((entry.wasSelected ? WasSelected : 0) | (plain ? 0 : Linked)));
-                         if (!plain)
+                         if (IsPlain(entry))
                          {
-                             m_linkedAt.append(m_marks.size() - 1);
-                             m_linked.append(entry);
+                             m_marks.last() = quint8(m_marks.last() & ~Linked);
+                             return;
                          }
+                         m_linkedAt.append(m_marks.size() - 1);
+                         m_linked.append(entry);
                      });
     if (allTaken)
         m_shapes = shapes;

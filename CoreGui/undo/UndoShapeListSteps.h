@@ -85,6 +85,8 @@ public:
     void Redo() override;
     int GetTypeId() const override { return UndoType_DeleteShapes; }
     bool MergeWith(UndoNode* previous) override;
+    // A locked shape was given, and stays.
+    bool LeftLockedShapes() const { return m_leftLocked; }
 
 private:
     // Plain shapes that followed one another in the top-level list and left
@@ -105,6 +107,7 @@ private:
     bool m_cut;
     bool m_sendLayersChanged;
     bool m_ownsShapes = false;
+    bool m_leftLocked = false;
     // The shapes taken, once each in the given order, locked ones left out.
     QList<Shape*> m_shapes;
     // Of each: selected when the step was made, taken out by the last Redo.

@@ -118,9 +118,9 @@ void EditCommands::DeleteSelected(bool cut)
         return;
     // The selection's own list goes to the step, which shares it.
     const QList<Shape*> shapes = m_window.Selection().Shapes();
-    bool anyLocked = false;
-    VisitShapesAhead(shapes, ShapeLinks, [&anyLocked](Shape* shape) { anyLocked = anyLocked || shape->IsLocked(); });
-    GetUndoStack()->Push(new UndoDeleteShapes(shapes, cut, true));
+    auto* step = new UndoDeleteShapes(shapes, cut, true);
+    const bool anyLocked = step->LeftLockedShapes();
+    GetUndoStack()->Push(step);
     AppPrefs* prefs = GetAppPrefs();
     if (anyLocked && prefs && prefs->ShowLockedShapesWarning)
     {

@@ -608,20 +608,44 @@ void LayerList::AssignSelectionToLayer(int i)
         return;
     const LayerRecord* record = GetLayerColor(i);
     CutSetting* target = GetCutSetting(i, false);
-    // A big selection is walked with its shapes asked for ahead.
+    const bool toTool = record && record->kind == LayerRecord::Kind_Tool;
+    const bool toManualTabs = !toTool && target && target->manualTabs;
+    // The tabs that the automatic ones of the new layer would replace are
+    // backed up first.
+    QList<UndoNode*> backups;
+    QSet<CutSetting*> sources;
+    auto backUp = [&](Shape* leaf)
+    {
+        if (leaf->CollectTabs(true, false).isEmpty())
+            return;
+        backups.append(new UndoChangeTabs(leaf, UndoChangeTabs::BackupTabState, Point2(), false));
+        if (HasManualTabs(leaf) && leaf->layer)
+            sources.insert(leaf->layer);
+    };
+    // One walk over a big selection, its shapes asked for ahead.
     const QList<Shape*> selected = window.Selection().Shapes();
     QList<Shape*> shapes;
     shapes.reserve(selected.size());
     VisitShapesAhead(selected, ShapeLinks,
-                     [&shapes](Shape* shape)
+                     [&](Shape* shape)
                      {
-                         if (!shape->IsLocked())
-                             shapes.append(shape);
+                         if (shape->IsLocked())
+                             return;
+                         shapes.append(shape);
+                         if (toTool || toManualTabs)
+                             return;
+                         if (shape->GetType() != ShapeType_Group)
+                         {
+                             backUp(shape);
+                             return;
+                         }
+                         for (Shape* leaf : static_cast<GroupShape*>(shape)->CollectLeafShapes())
+                             backUp(leaf);
                      });
     UndoStack* stack = GetUndoStack();
     const int current = GetCurrentLayerIndex();
 
-    if (record && record->kind == LayerRecord::Kind_Tool)
+    if (toTool)
     {
         for (Shape* shape : shapes)
         {
@@ -643,33 +667,12 @@ void LayerList::AssignSelectionToLayer(int i)
         }
         stack->Push(new UndoChangeCutIndex(current, i, shapes, true));
     }
-    else if (target && target->manualTabs)
+    else if (toManualTabs)
     {
         stack->Push(new UndoChangeCutIndex(current, i, shapes, false));
     }
     else
     {
-        QList<UndoNode*> backups;
-        QSet<CutSetting*> sources;
-        auto backUp = [&](Shape* leaf)
-        {
-            if (leaf->CollectTabs(true, false).isEmpty())
-                return;
-            backups.append(new UndoChangeTabs(leaf, UndoChangeTabs::BackupTabState, Point2(), false));
-            if (HasManualTabs(leaf) && leaf->layer)
-                sources.insert(leaf->layer);
-        };
-        VisitShapesAhead(shapes, ShapeLinks,
-                         [&](Shape* shape)
-                         {
-                             if (shape->GetType() != ShapeType_Group)
-                             {
-                                 backUp(shape);
-                                 return;
-                             }
-                             for (Shape* leaf : static_cast<GroupShape*>(shape)->CollectLeafShapes())
-                                 backUp(leaf);
-                         });
         if (!sources.isEmpty())
         {
             for (CutSetting* s : std::as_const(sources))
