@@ -677,9 +677,10 @@ private slots:
         Program program;
         QVERIFY2(program.Start(), "the program did not come up");
         QByteArray nested = kTwoRects;
-        nested.insert(nested.lastIndexOf("</svg>"), QByteArray("<g>").repeated(300) +
-                                                        "<rect width=\"5\" height=\"5\" stroke=\"#ff0000\"/>" +
-                                                        QByteArray("</g>").repeated(300) + "\n");
+        nested.insert(nested.lastIndexOf("</svg>"),
+                      QByteArray("<g>").repeated(300) +
+                          "<rect width=\"5\" height=\"5\" stroke=\"#ff0000\"/>" +
+                          QByteArray("</g>").repeated(300) + "\n");
         const QString svg = program.Path(QStringLiteral("nested.svg"));
         QVERIFY(WriteFile(svg, nested));
         const QImage before = program.Settled(QStringLiteral("left-out-0.png"));
@@ -710,9 +711,8 @@ private slots:
                 return TwoRectsDrawn(red);
             },
             kTimeoutMs);
-        QVERIFY2(TwoRectsDrawn(red), qPrintable(QStringLiteral("red drawn over %1 x %2")
-                                                    .arg(red.width())
-                                                    .arg(red.height())));
+        QVERIFY2(TwoRectsDrawn(red),
+                 qPrintable(QStringLiteral("red drawn over %1 x %2").arg(red.width()).arg(red.height())));
     }
 
     void aProjectFileAsksFirst()
