@@ -5,6 +5,7 @@
 #include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/geometry/PathWalker.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -249,25 +250,6 @@ QHash<const SvgNode*, QString> TextAfterWhiteSpace(const SvgNode* element)
     return out;
 }
 
-// A point of the cubic p[0..3] and the two halves at t (de Casteljau).
-void SplitCubic(const Point2* p, float t, Point2* left, Point2* right)
-{
-    const Point2 a = p[0] + (p[1] - p[0]) * t;
-    const Point2 b = p[1] + (p[2] - p[1]) * t;
-    const Point2 c = p[2] + (p[3] - p[2]) * t;
-    const Point2 ab = a + (b - a) * t;
-    const Point2 bc = b + (c - b) * t;
-    const Point2 m = ab + (bc - ab) * t;
-    left[0] = p[0];
-    left[1] = a;
-    left[2] = ab;
-    left[3] = m;
-    right[0] = m;
-    right[1] = bc;
-    right[2] = c;
-    right[3] = p[3];
-}
-
 // Where the walker stands at arc length d from the path's start: a
 // primitive and the parameter in it.
 void PlaceAt(PathShape& path, float d, qint32& prim, float& t)
@@ -315,14 +297,15 @@ std::unique_ptr<PathShape> PathPiece(PathShape& path, float from, float to)
         {
             for (Point2& q : c)
                 q = xf.Map(q);
-            Point2 head[4], tail[4];
-            SplitCubic(c, t1, head, tail);
-            Point2 part[4];
+            // The curve up to t1, then of that the part after t0.
+            Point2 head[7];
+            BezierSplit(c, t1, head);
+            Point2 part[7];
             if (t0 > 0.0f)
-                SplitCubic(head, t0 / t1, tail, part);
+                BezierSplit(head, t0 / t1, part);
             else
-                std::copy(head, head + 4, part);
-            piece->AppendCubic(part[0], part[1], part[2], part[3]);
+                std::copy(head, head + 4, part + 3);
+            piece->AppendCubic(part[3], part[4], part[5], part[6]);
         }
         else
         {

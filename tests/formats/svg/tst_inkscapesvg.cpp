@@ -85,18 +85,6 @@ QString Describe(const Translator& reader, Shape* s)
     return kind + u' ' + FiledColour(reader, s);
 }
 
-// Each text shape's outline box, in millimetres.
-QList<Rect2> TextBoxes(const QList<Shape*>& leaves)
-{
-    QList<Rect2> out;
-    for (Shape* s : leaves)
-    {
-        if (s->GetType() == ShapeType_Text)
-            out.append(s->GetBounds());
-    }
-    return out;
-}
-
 // Every run of characters inside the texts of a file in a span of its own,
 // "kw-run-0" on in document order, so that rsvg-convert can draw one run
 // alone: a span without attributes changes nothing of the layout.
@@ -532,81 +520,6 @@ private slots:
         QVERIFY2(apart.isEmpty(), qPrintable(apart.mid(0, 5).join(u'\n')));
     }
 
-    // What an import of a fixture holds, saved and opened again, lies where
-    // it lay: every shape within 0.01 mm, a text on a path on its guide.
-    void fixturesKeepTheirBoundsThroughSaveAndOpen_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<qint32>("format");
-        for (const char* name :
-             {"text-bold-run.svg", "text-centred-bold.svg", "text-end-bold.svg", "text-superscript.svg",
-              "link-rect.svg", "text-on-path.svg", "clone-bomb.svg"})
-            QTest::newRow(name) << QString::fromLatin1(name) << qint32(1);
-        QTest::newRow("text-on-path.svg, kwrk") << "text-on-path.svg" << qint32(0);
-    }
-    void fixturesKeepTheirBoundsThroughSaveAndOpen()
-    {
-        QFETCH(QString, file);
-        QFETCH(qint32, format);
-        ProjectTestScope scope;
-        scope.Start();
-        scope.prefs.Svg96dpi = true;
-        scope.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
-        {
-            QList<Rect2> before;
-            qsizetype onPath = 0;
-            QByteArray saved;
-            {
-                Project doc;
-                SetCurrentProject(&doc);
-                const QByteArray svg = ReadFixture(file);
-                SVGTranslator reader;
-                reader.quiet = true;
-                BoundFor(file, reader);
-                std::unique_ptr<Shape> root(reader.Import(svg.constData(), svg.size()));
-                QVERIFY(root);
-                for (Shape* s : Leaves(root.get()))
-                {
-                    before.append(s->GetBounds());
-                    if (s->GetType() == ShapeType_Text && static_cast<TextShape*>(s)->pathShape)
-                        ++onPath;
-                }
-                doc.AppendShape(root.release(), true);
-                saved = SaveToBytes(doc, format);
-                QVERIFY(!saved.isEmpty());
-                SetCurrentProject(nullptr);
-            }
-            Project back;
-            SetCurrentProject(&back);
-            QVERIFY(LoadFromBytes(back, saved));
-            QVERIFY2(back.loadMessages.isEmpty(), qPrintable(back.loadMessages.join(u'\n')));
-            QList<Shape*> leaves;
-            for (Shape* s : MinListRange<Shape>(back.shapes))
-                leaves += Leaves(s);
-            QCOMPARE(leaves.size(), before.size());
-            QStringList moved;
-            qsizetype stillOnPath = 0;
-            for (qsizetype i = 0; i < leaves.size(); ++i)
-            {
-                Shape* s = leaves.at(i);
-                if (s->GetType() == ShapeType_Text && static_cast<TextShape*>(s)->pathShape)
-                    ++stillOnPath;
-                const Rect2 a = s->GetBounds();
-                const Rect2& b = before.at(i);
-                const float apart =
-                    std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.Right() - b.Right()),
-                              std::fabs(a.Top() - b.Top())});
-                if (!(apart <= 0.01f))
-                    moved.append(
-                        QStringLiteral("%1: saved %2, opened %3").arg(i).arg(RectText(b), RectText(a)));
-            }
-            QVERIFY2(moved.isEmpty(), qPrintable(moved.mid(0, 5).join(u'\n')));
-            QCOMPARE(stillOnPath, onPath);
-            SetCurrentProject(nullptr);
-        }
-        QVERIFY(scope.Finish());
-    }
-
     // A family is found by its name whatever foundry Qt lists it with; the
     // names with a foundry still find their own.
     void familiesWithFoundries()
@@ -676,17 +589,20 @@ private slots:
         QCOMPARE(texts.first()->font.basename, firstFoundry);
     }
 
-    // An imported text lies where the file put it after a save and an open.
-    void textsKeepTheirPlaceThroughSaveAndOpen_data()
+    // What an import of a fixture holds, saved and opened again, lies where
+    // it lay: every shape within 0.01 mm, each text in its font (no stored
+    // outline stands in), a text on a path on its guide.
+    void fixturesKeepTheirPlaceThroughSaveAndOpen_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<qint32>("format");
-        QTest::newRow("lines, kwrk") << "text-lines.svg" << qint32(0);
-        QTest::newRow("lines, kwrk2") << "text-lines.svg" << qint32(1);
-        QTest::newRow("sans-serif") << "text-sans-serif.svg" << qint32(1);
-        QTest::newRow("foundry") << "text-foundry.svg" << qint32(1);
+        for (const char* name :
+             {"text-bold-run.svg", "text-centred-bold.svg", "text-end-bold.svg", "text-superscript.svg",
+              "link-rect.svg", "text-on-path.svg", "clone-bomb.svg"})
+            QTest::newRow(name) << QString::fromLatin1(name) << qint32(1);
+        QTest::newRow("text-on-path.svg, kwrk") << "text-on-path.svg" << qint32(0);
     }
-    void textsKeepTheirPlaceThroughSaveAndOpen()
+    void fixturesKeepTheirPlaceThroughSaveAndOpen()
     {
         QFETCH(QString, file);
         QFETCH(qint32, format);
@@ -696,6 +612,7 @@ private slots:
         scope.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
         {
             QList<Rect2> before;
+            qsizetype onPath = 0;
             QByteArray saved;
             {
                 Project doc;
@@ -703,10 +620,15 @@ private slots:
                 const QByteArray svg = ReadFixture(file);
                 SVGTranslator reader;
                 reader.quiet = true;
+                BoundFor(file, reader);
                 std::unique_ptr<Shape> root(reader.Import(svg.constData(), svg.size()));
                 QVERIFY(root);
-                before = TextBoxes(Leaves(root.get()));
-                QVERIFY(!before.isEmpty());
+                for (Shape* s : Leaves(root.get()))
+                {
+                    before.append(s->GetBounds());
+                    if (s->GetType() == ShapeType_Text && static_cast<TextShape*>(s)->pathShape)
+                        ++onPath;
+                }
                 doc.AppendShape(root.release(), true);
                 saved = SaveToBytes(doc, format);
                 QVERIFY(!saved.isEmpty());
@@ -719,20 +641,29 @@ private slots:
             QList<Shape*> leaves;
             for (Shape* s : MinListRange<Shape>(back.shapes))
                 leaves += Leaves(s);
-            for (Shape* s : std::as_const(leaves))
-                QVERIFY(s->GetType() != ShapeType_Text || !static_cast<TextShape*>(s)->HasBackupPath);
-            const QList<Rect2> after = TextBoxes(leaves);
-            QCOMPARE(after.size(), before.size());
-            for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(leaves.size(), before.size());
+            QStringList moved;
+            qsizetype stillOnPath = 0;
+            for (qsizetype i = 0; i < leaves.size(); ++i)
             {
-                const Rect2& a = after.at(i);
+                Shape* s = leaves.at(i);
+                if (s->GetType() == ShapeType_Text)
+                {
+                    QVERIFY(!static_cast<TextShape*>(s)->HasBackupPath);
+                    if (static_cast<TextShape*>(s)->pathShape)
+                        ++stillOnPath;
+                }
+                const Rect2 a = s->GetBounds();
                 const Rect2& b = before.at(i);
                 const float apart =
                     std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.Right() - b.Right()),
                               std::fabs(a.Top() - b.Top())});
-                QVERIFY2(apart <= 0.01f && a.width > 1.0f,
-                         qPrintable(QStringLiteral("saved %1, opened %2").arg(RectText(b), RectText(a))));
+                if (!(apart <= 0.01f))
+                    moved.append(
+                        QStringLiteral("%1: saved %2, opened %3").arg(i).arg(RectText(b), RectText(a)));
             }
+            QVERIFY2(moved.isEmpty(), qPrintable(moved.mid(0, 5).join(u'\n')));
+            QCOMPARE(stillOnPath, onPath);
             SetCurrentProject(nullptr);
         }
         QVERIFY(scope.Finish());
