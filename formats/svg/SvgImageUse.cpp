@@ -3,6 +3,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -55,6 +56,37 @@ bool InverseOf(const XForm& xf, XForm& inverse)
         return false;
     inverse = xf.Inverted();
     return true;
+}
+// A copy that holds a text on a path, placed: its transforms go down to its
+// shapes, so that the guide lies where the copy puts it as the text layout
+// walks it (through the guide's own transform) and the text, untransformed,
+// takes the copy's scale in its height.
+void SettleLinkedCopy(Shape* copy)
+{
+    std::vector<std::pair<Shape*, XForm>> stack{{copy, XForm::Identity}};
+    while (!stack.empty())
+    {
+        const auto [s, outer] = stack.back();
+        stack.pop_back();
+        const XForm world = s->transform * outer;
+        if (s->GetType() == ShapeType_Group)
+        {
+            for (Shape* child : static_cast<GroupShape*>(s)->Children())
+                stack.push_back({child, world});
+            s->SetTransform(XForm::Identity);
+        }
+        else if (s->GetType() == ShapeType_Text && s->TestFlag(Shape::UsesLink))
+        {
+            auto* text = static_cast<TextShape*>(s);
+            text->H *= std::sqrt(std::fabs(world.m11 * world.m22 - world.m12 * world.m21));
+            text->SetTransform(XForm::Identity);
+            text->InvalidateContent();
+        }
+        else
+        {
+            s->SetTransform(world);
+        }
+    }
 }
 } // namespace
 
@@ -330,6 +362,8 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
     // Back into the registered element's user space first, then placed by
     // this element.
     copy->SetTransform(copy->transform * undo * place);
+    if (ref.links)
+        SettleLinkedCopy(copy);
 
     if (copy->GetType() == ShapeType_Bitmap)
     {

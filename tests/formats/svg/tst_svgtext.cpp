@@ -365,6 +365,37 @@ private slots:
         QVERIFY(texts.at(1)->Bold);
     }
 
+    // A copy of a text on a path follows the copy of its guide, where the
+    // use puts both.
+    void textOnAPathThroughAUse()
+    {
+        AppPrefsScope prefs;
+        prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
+        SVGTranslator reader;
+        reader.quiet = true;
+        auto root = ReadWith(reader, "<defs><path id=\"p\" d=\"M10 50 L90 50\"/><text id=\"t\" font-size=\"5\">"
+                                     "<textPath xlink:href=\"#p\" startOffset=\"20\">AB</textPath></text></defs>"
+                                     "<use xlink:href=\"#t\" y=\"10\"/><use xlink:href=\"#t\" x=\"5\"/>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 2);
+        const QList<PathShape*> guides = LeavesOf<PathShape>(root.get(), ShapeType_Path);
+        QCOMPARE(guides.size(), 2);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(4096);
+        const double left = QFontMetricsF(font).tightBoundingRect(QStringLiteral("AB")).left() * 5.0 / 4096.0;
+        const float wantX[2] = {30.0f, 35.0f};
+        const float wantBaseline[2] = {-60.0f, -50.0f};
+        for (int i = 0; i < 2; ++i)
+        {
+            QCOMPARE(texts.at(i)->pathShape.get(), guides.at(i));
+            QCOMPARE(guides.at(i)->usedBy, texts.at(i));
+            QCOMPARE(FiledColour(reader, guides.at(i)), QStringLiteral("none"));
+            const Rect2 box = texts.at(i)->GetBounds();
+            QVERIFY2(Near(box.x, wantX[i] + float(left), 0.02f) && Near(box.y, wantBaseline[i], 0.02f),
+                     qPrintable(QStringLiteral("%1: %2 %3").arg(i).arg(box.x).arg(box.y)));
+        }
+    }
+
     // A textPath that names no path leaves its text at the text's own place,
     // and the import says so.
     void textPathNamingNoPath_data()
