@@ -162,40 +162,58 @@ bool StyleDeclares(const SvgNode* element, QStringView property)
     return false;
 }
 
-bool PreservesSpace(const SvgNode* node)
+// The xml:space mode an element sets, or the one it inherits.
+bool PreservesSpace(const SvgNode* element, bool inherited)
 {
-    for (const SvgNode* e = node; e; e = e->parent)
-    {
-        if (!e->isElement)
-            continue;
-        const QString mode = e->Attr(u"xml:space");
-        if (mode == QLatin1String("preserve"))
-            return true;
-        if (mode == QLatin1String("default"))
-            return false;
-    }
-    return false;
+    const QString mode = element->Attr(u"xml:space");
+    if (mode == QLatin1String("preserve"))
+        return true;
+    if (mode == QLatin1String("default"))
+        return false;
+    return inherited;
 }
 
 // The character data of a text element after SVG's white-space rules: line
 // breaks and tabs become spaces; where xml:space is not "preserve" a run of
 // spaces becomes one, also across the nodes, and the text loses the spaces
 // it begins and ends with.
-QHash<const SvgNode*, QString> TextAfterWhiteSpace(const SvgNode* element)
+QHash<const SvgNode*, QString> TextAfterWhiteSpace(const SvgNode* element, int maxDepth)
 {
+    bool outside = false;
+    for (const SvgNode* e = element->parent; e; e = e->parent)
+    {
+        if (e->isElement && !e->Attr(u"xml:space").isEmpty())
+        {
+            outside = PreservesSpace(e, false);
+            break;
+        }
+    }
     QHash<const SvgNode*, QString> out;
     bool spaceBefore = true;
     const SvgNode* last = nullptr;
     bool lastCollapses = false;
-    std::vector<const SvgNode*> stack{element};
+    // Each node with its depth and the mode it is under; deeper than the
+    // text reader goes, nothing is read.
+    struct Item
+    {
+        const SvgNode* node;
+        int depth;
+        bool preserve;
+    };
+    std::vector<Item> stack{{element, 0, outside}};
     while (!stack.empty())
     {
-        const SvgNode* n = stack.back();
+        const Item item = stack.back();
         stack.pop_back();
+        const SvgNode* n = item.node;
         if (n->isElement)
         {
-            for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
-                stack.push_back(*it);
+            const bool preserve = PreservesSpace(n, item.preserve);
+            if (item.depth < maxDepth)
+            {
+                for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+                    stack.push_back({*it, item.depth + 1, preserve});
+            }
             continue;
         }
         QString s = n->text;
@@ -204,7 +222,7 @@ QHash<const SvgNode*, QString> TextAfterWhiteSpace(const SvgNode* element)
             if (c == u'\n' || c == u'\r' || c == u'\t')
                 c = u' ';
         }
-        if (PreservesSpace(n))
+        if (item.preserve)
         {
             if (!s.isEmpty())
             {
@@ -441,7 +459,7 @@ void SVGTranslator::ReadText(const SvgNode* element, const XForm& parentXf, Grou
     TextLayout layout;
     layout.parent = parent;
     layout.transform = paint.transform;
-    layout.text = TextAfterWhiteSpace(element);
+    layout.text = TextAfterWhiteSpace(element, MaxDepth);
     ReadTextSpan(element, pen, state, layout, 0);
     CloseTextChunk(layout, pen);
 }

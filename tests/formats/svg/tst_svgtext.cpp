@@ -182,6 +182,11 @@ private slots:
                           "B</tspan></text>")
             << QStringList{"A", "B"}
             << QList<float>{10.0f + 2.0f * sp, 10.0f + 2.0f * sp + Advance("A", 10.0f) + 2.0f * sp};
+        QTest::newRow("preserved from the group, collapsed again in a span")
+            << QByteArray("<g xml:space=\"preserve\"><text x=\"10\" y=\"20\" font-size=\"10\">  A<tspan "
+                          "xml:space=\"default\">  B</tspan></text></g>")
+            << QStringList{"A", "B"}
+            << QList<float>{10.0f + 2.0f * sp, 10.0f + 2.0f * sp + Advance("A", 10.0f) + sp};
         const float line = Advance("AB", 10.0f) + Advance("CD", 10.0f, true);
         QTest::newRow("a centred line of two runs")
             << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"middle\">AB<tspan "
