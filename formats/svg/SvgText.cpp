@@ -120,8 +120,8 @@ KWFont FontOfFamily(const QString& family)
 }
 
 // A share of the inherited size: "65%" gives 0.65, "1.5em" 1.5. False for
-// any other text, and for a share that is not above 0.
-bool RelativeSize(QStringView text, float& share)
+// any other text, and for a share that is not above 0 unless `signedShare`.
+bool RelativeSize(QStringView text, float& share, bool signedShare = false)
 {
     text = text.trimmed();
     float divisor = 0.0f;
@@ -141,7 +141,7 @@ bool RelativeSize(QStringView text, float& share)
     }
     bool ok = false;
     const float v = NumberText::QtFloat(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v) || !(v > 0.0f))
+    if (!ok || !std::isfinite(v) || (!signedShare && !(v > 0.0f)))
         return false;
     share = v / divisor;
     return true;
@@ -515,9 +515,10 @@ void SVGTranslator::ReadSpanStyle(const SvgNode* node, TextState& state, bool ow
     }
     const QStringView value = QStringView(shift).trimmed();
     float share = 0.0f;
-    if ((value.endsWith(u'%') || value.endsWith(QLatin1String("em"))) && RelativeSize(value, share))
+    if (value.endsWith(u'%') || value.endsWith(QLatin1String("em")))
     {
-        state.rise += share * state.height;
+        if (RelativeSize(value, share, true))
+            state.rise += share * state.height;
         return;
     }
     float v = 0.0f;

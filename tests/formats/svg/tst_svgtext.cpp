@@ -239,6 +239,34 @@ private slots:
         QVERIFY2(where.isEmpty(), qPrintable(where.join(u'\n')));
     }
 
+    // A span's baseline moves by its baseline-shift: super and sub by 0.4
+    // and 0.2 of its size, as rsvg-convert draws them, lengths and shares of
+    // the size as given; a nested span's shift adds to its parent's.
+    void baselineShifts_data()
+    {
+        QTest::addColumn<QByteArray>("shift");
+        QTest::addColumn<float>("y");
+        QTest::newRow("super") << QByteArray("baseline-shift:super") << 16.0f;
+        QTest::newRow("sub") << QByteArray("baseline-shift:sub") << 22.0f;
+        QTest::newRow("a length") << QByteArray("baseline-shift:2.5") << 17.5f;
+        QTest::newRow("a share of the size") << QByteArray("baseline-shift:-30%") << 23.0f;
+        QTest::newRow("em") << QByteArray("baseline-shift:0.5em") << 15.0f;
+        QTest::newRow("baseline") << QByteArray("baseline-shift:baseline") << 20.0f;
+    }
+    void baselineShifts()
+    {
+        QFETCH(QByteArray, shift);
+        QFETCH(float, y);
+        AppPrefsScope prefs;
+        auto root = Read("<text x=\"10\" y=\"20\" font-size=\"10\">A<tspan style=\"" + shift +
+                         "\">B<tspan style=\"" + shift + "\">C</tspan></tspan></text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 3);
+        QVERIFY(Near(Pen(texts.at(0)).y, 20.0f));
+        QVERIFY2(Near(Pen(texts.at(1)).y, y), qPrintable(QString::number(Pen(texts.at(1)).y)));
+        QVERIFY2(Near(Pen(texts.at(2)).y, 2.0f * y - 20.0f), qPrintable(QString::number(Pen(texts.at(2)).y)));
+    }
+
     // A font size in percent or em is a share of the size the element
     // inherits.
     void relativeSizes_data()
