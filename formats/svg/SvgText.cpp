@@ -147,6 +147,17 @@ bool RelativeSize(QStringView text, float& share, bool signedShare = false)
     return true;
 }
 
+// The first of a list of positions: the run starts there (the others, one
+// per character, are not read).
+QString FirstPosition(const QString& list)
+{
+    const QString trimmed = list.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && !trimmed.at(end).isSpace() && trimmed.at(end) != u',')
+        ++end;
+    return trimmed.left(end);
+}
+
 // Whether the element's style attribute itself declares the property (each
 // declaration of exactly one name and one value, as the inherited style
 // map reads them).
@@ -436,9 +447,9 @@ void SVGTranslator::ReadText(const SvgNode* element, const XForm& parentXf, Grou
     }
 
     Point2 pen(0.0f, 0.0f);
-    if (ParseLength(element->Attr(u"x"), v, unit))
+    if (ParseLength(FirstPosition(element->Attr(u"x")), v, unit))
         pen.x = TextLengthToUnits(v, unit);
-    if (ParseLength(element->Attr(u"y"), v, unit))
+    if (ParseLength(FirstPosition(element->Attr(u"y")), v, unit))
         pen.y = TextLengthToUnits(v, unit);
 
     if (baseline == QLatin1String("top") || baseline == QLatin1String("hanging"))
@@ -556,8 +567,8 @@ void SVGTranslator::ReadTextSpan(const SvgNode* node, Point2& pen, TextState sta
         // An absolute position ends the chunk before it and starts another.
         float v = 0.0f;
         qint32 unit = Unit_None;
-        const QString x = node->Attr(u"x");
-        const QString y = node->Attr(u"y");
+        const QString x = FirstPosition(node->Attr(u"x"));
+        const QString y = FirstPosition(node->Attr(u"y"));
         const bool movesX = !x.isEmpty() && ParseLength(x, v, unit);
         const float newX = movesX ? TextLengthToUnits(v, unit) : 0.0f;
         const bool movesY = !y.isEmpty() && ParseLength(y, v, unit);

@@ -187,6 +187,9 @@ private slots:
                           "xml:space=\"default\">  B</tspan></text></g>")
             << QStringList{"A", "B"}
             << QList<float>{10.0f + 2.0f * sp, 10.0f + 2.0f * sp + Advance("A", 10.0f) + sp};
+        QTest::newRow("lists of positions: the first places the run")
+            << QByteArray("<text x=\"10 20, 30\" y=\"20 25\" font-size=\"10\">AB<tspan x=\" 40,50\">CD</tspan></text>")
+            << QStringList{"AB", "CD"} << QList<float>{10.0f, 40.0f};
         const float line = Advance("AB", 10.0f) + Advance("CD", 10.0f, true);
         QTest::newRow("a centred line of two runs")
             << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"middle\">AB<tspan "
