@@ -27,6 +27,10 @@
 //                 for the window's menu bar) while it is open, or "menu none"
 //   tab <dock>    "tab <x> <y>": the screen centre of the named dock's tab
 //                 where it shares a tab bar with others, or "tab none"
+//   tabrect <dock>  "tabrect <x> <y> <w> <h> <current> <x> <y> <w> <h>":
+//                 the named dock's tab in screen pixels, 1 when it is the
+//                 bar's current tab, and the part of its bar where tabs
+//                 show (the bar less its scroll buttons); or "tabrect none"
 //   quit          closes the window as the user does, then "quitting"
 //
 // With KW_TEST_INTERFACE_FONT set, the window uses the project's interface
@@ -74,6 +78,7 @@
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -303,6 +308,44 @@ void Run(const QString& line)
                     continue;
                 const QPoint centre = bar->mapToGlobal(bar->tabRect(i).center());
                 answer = QStringLiteral("tab %1 %2").arg(centre.x()).arg(centre.y());
+            }
+        }
+        Reply(answer);
+    }
+    else if (command == QLatin1String("tabrect"))
+    {
+        auto* dock = window->findChild<QDockWidget*>(argument);
+        QString answer = QStringLiteral("tabrect none");
+        for (QTabBar* bar : window->findChildren<QTabBar*>())
+        {
+            if (!dock || !bar->isVisible())
+                continue;
+            for (int i = 0; i < bar->count(); ++i)
+            {
+                if (bar->tabText(i) != dock->windowTitle())
+                    continue;
+                QRect shown = bar->rect();
+                for (const QToolButton* button : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+                {
+                    if (!button->isVisible())
+                        continue;
+                    if (button->geometry().center().x() > shown.center().x())
+                        shown.setRight(qMin(shown.right(), button->geometry().left() - 1));
+                    else
+                        shown.setLeft(qMax(shown.left(), button->geometry().right() + 1));
+                }
+                const QRect tab(bar->mapToGlobal(bar->tabRect(i).topLeft()), bar->tabRect(i).size());
+                const QRect part(bar->mapToGlobal(shown.topLeft()), shown.size());
+                answer = QStringLiteral("tabrect %1 %2 %3 %4 %5 %6 %7 %8 %9")
+                             .arg(tab.x())
+                             .arg(tab.y())
+                             .arg(tab.width())
+                             .arg(tab.height())
+                             .arg(bar->currentIndex() == i ? 1 : 0)
+                             .arg(part.x())
+                             .arg(part.y())
+                             .arg(part.width())
+                             .arg(part.height());
             }
         }
         Reply(answer);
