@@ -418,7 +418,8 @@ private slots:
             for (const QString& entry : std::as_const(before))
                 left.removeOne(entry);
             before = Entries(dir.path());
-            return left.size() == 1 && ReadAll(dir.filePath(left.first())) == "half" ? left.first() : QString();
+            return left.size() == 1 && ReadAll(dir.filePath(left.first())) == "half" ? left.first()
+                                                                                     : QString();
         };
         QStringList seen = kept;
         const QString siblingLeftover = killWrite(dir.filePath(sibling), seen);
