@@ -24,15 +24,14 @@
 
 #include "support/ClickAreas.h"
 #include "support/DeviceCommandFakes.h"
+#include "support/DockTabs.h"
 #include "support/PathFixtures.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTabBar>
 #include <QToolBar>
-#include <QToolButton>
 #include <QtTest>
 
 namespace
@@ -41,37 +40,20 @@ namespace
 // part of the bar that its scroll buttons leave; else what is wrong.
 QString InFrontAndInView(MainWindow& window, QDockWidget* dock)
 {
-    for (QTabBar* bar : window.findChildren<QTabBar*>(Qt::FindDirectChildrenOnly))
-    {
-        if (!bar->isVisible())
-            continue;
-        for (int i = 0; i < bar->count(); ++i)
-        {
-            if (bar->tabText(i) != dock->windowTitle())
-                continue;
-            if (bar->currentIndex() != i)
-                return QStringLiteral("the tab in front is %1").arg(bar->tabText(bar->currentIndex()));
-            QRect shown = bar->rect();
-            for (const QToolButton* button : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
-            {
-                if (!button->isVisible())
-                    continue;
-                if (button->geometry().center().x() > shown.center().x())
-                    shown.setRight(qMin(shown.right(), button->geometry().left() - 1));
-                else
-                    shown.setLeft(qMax(shown.left(), button->geometry().right() + 1));
-            }
-            const QRect tab = bar->tabRect(i);
-            if (!shown.contains(tab))
-                return QStringLiteral("the tab at %1..%2 of a bar showing %3..%4")
-                    .arg(tab.left())
-                    .arg(tab.right())
-                    .arg(shown.left())
-                    .arg(shown.right());
-            return QString();
-        }
-    }
-    return QStringLiteral("no tab bar shows %1").arg(dock->windowTitle());
+    const DockTab found = FindDockTab(&window, dock);
+    if (!found.bar)
+        return QStringLiteral("no tab bar shows %1").arg(dock->windowTitle());
+    if (found.bar->currentIndex() != found.index)
+        return QStringLiteral("the tab in front is %1").arg(found.bar->tabText(found.bar->currentIndex()));
+    const QRect shown = TabsShown(found.bar);
+    const QRect tab = found.bar->tabRect(found.index);
+    if (!shown.contains(tab))
+        return QStringLiteral("the tab at %1..%2 of a bar showing %3..%4")
+            .arg(tab.left())
+            .arg(tab.right())
+            .arg(shown.left())
+            .arg(shown.right());
+    return QString();
 }
 } // namespace
 

@@ -61,6 +61,7 @@
 #include "laser/vendor/VendorDrivers.h"
 
 #include "support/ClickAreas.h"
+#include "support/DockTabs.h"
 #include "support/FakeGalvoProtocol.h"
 #include "support/InterfaceFont.h"
 
@@ -78,7 +79,6 @@
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTabBar>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -296,59 +296,37 @@ void Run(const QString& line)
     }
     else if (command == QLatin1String("tab"))
     {
-        auto* dock = window->findChild<QDockWidget*>(argument);
-        QString answer = QStringLiteral("tab none");
-        for (QTabBar* bar : window->findChildren<QTabBar*>())
+        const DockTab tab = FindDockTab(window, window->findChild<QDockWidget*>(argument));
+        if (!tab.bar)
+            Reply(QStringLiteral("tab none"));
+        else
         {
-            if (!dock || !bar->isVisible())
-                continue;
-            for (int i = 0; i < bar->count(); ++i)
-            {
-                if (bar->tabText(i) != dock->windowTitle())
-                    continue;
-                const QPoint centre = bar->mapToGlobal(bar->tabRect(i).center());
-                answer = QStringLiteral("tab %1 %2").arg(centre.x()).arg(centre.y());
-            }
+            const QPoint centre = tab.bar->mapToGlobal(tab.bar->tabRect(tab.index).center());
+            Reply(QStringLiteral("tab %1 %2").arg(centre.x()).arg(centre.y()));
         }
-        Reply(answer);
     }
     else if (command == QLatin1String("tabrect"))
     {
-        auto* dock = window->findChild<QDockWidget*>(argument);
-        QString answer = QStringLiteral("tabrect none");
-        for (QTabBar* bar : window->findChildren<QTabBar*>())
+        const DockTab found = FindDockTab(window, window->findChild<QDockWidget*>(argument));
+        if (!found.bar)
+            Reply(QStringLiteral("tabrect none"));
+        else
         {
-            if (!dock || !bar->isVisible())
-                continue;
-            for (int i = 0; i < bar->count(); ++i)
-            {
-                if (bar->tabText(i) != dock->windowTitle())
-                    continue;
-                QRect shown = bar->rect();
-                for (const QToolButton* button : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
-                {
-                    if (!button->isVisible())
-                        continue;
-                    if (button->geometry().center().x() > shown.center().x())
-                        shown.setRight(qMin(shown.right(), button->geometry().left() - 1));
-                    else
-                        shown.setLeft(qMax(shown.left(), button->geometry().right() + 1));
-                }
-                const QRect tab(bar->mapToGlobal(bar->tabRect(i).topLeft()), bar->tabRect(i).size());
-                const QRect part(bar->mapToGlobal(shown.topLeft()), shown.size());
-                answer = QStringLiteral("tabrect %1 %2 %3 %4 %5 %6 %7 %8 %9")
-                             .arg(tab.x())
-                             .arg(tab.y())
-                             .arg(tab.width())
-                             .arg(tab.height())
-                             .arg(bar->currentIndex() == i ? 1 : 0)
-                             .arg(part.x())
-                             .arg(part.y())
-                             .arg(part.width())
-                             .arg(part.height());
-            }
+            const QRect inBar = found.bar->tabRect(found.index);
+            const QRect tab(found.bar->mapToGlobal(inBar.topLeft()), inBar.size());
+            const QRect shown = TabsShown(found.bar);
+            const QRect part(found.bar->mapToGlobal(shown.topLeft()), shown.size());
+            Reply(QStringLiteral("tabrect %1 %2 %3 %4 %5 %6 %7 %8 %9")
+                      .arg(tab.x())
+                      .arg(tab.y())
+                      .arg(tab.width())
+                      .arg(tab.height())
+                      .arg(found.bar->currentIndex() == found.index ? 1 : 0)
+                      .arg(part.x())
+                      .arg(part.y())
+                      .arg(part.width())
+                      .arg(part.height()));
         }
-        Reply(answer);
     }
     else if (command == QLatin1String("quit"))
     {

@@ -21,6 +21,8 @@
 #include <QMap>
 #include <QtTest>
 
+#include <memory>
+
 namespace
 {
 constexpr int kTimeoutMs = 90000;
@@ -42,6 +44,38 @@ bool WritePrefs(const QString& folder, const QString& port)
     return WriteReadySettings(folder, QJsonObject{{QStringLiteral("DeviceList"), QJsonArray{grbl}},
                                                   {QStringLiteral("DefaultDevice"), 0}});
 }
+
+// An X server of the screen's size, a home of the test's own and a GRBL
+// machine on a pseudo-terminal, the only port the program lists.
+struct LaptopRig
+{
+    SizedDisplay display;
+    TestHome home;
+    PtyPair pair;
+    std::unique_ptr<FakeController> machine;
+    QString prefsDir;
+
+    bool Prepare(const QSize& screen)
+    {
+        if (!display.Start(screen) || !home.Prepare() || !pair.IsReady())
+            return false;
+        machine = std::make_unique<FakeController>(pair.PeerDevice(), FakeController::Options());
+        prefsDir = home.dir.filePath(QStringLiteral("prefs"));
+        return machine->IsOpen() && WritePrefs(prefsDir, pair.PortInfo().portName);
+    }
+
+    bool Start(HarnessSession& program)
+    {
+        QProcessEnvironment env = home.Environment();
+        env.insert(QStringLiteral("DISPLAY"), display.name);
+        env.insert(QStringLiteral("KW_TEST_PTY"), pair.PortDevice());
+        // What fits these screens is measured in the project's font, not in
+        // whichever the machine prefers.
+        env.insert(QLatin1String(kInterfaceFontVariable), QStringLiteral("1"));
+        return program.Start(QStringLiteral(KW_PROGRAM_PATH),
+                             {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir}, env);
+    }
+};
 
 QString Keep(const QImage& shot, const QString& name)
 {
@@ -71,20 +105,20 @@ int MeanLuma(const QImage& shot, const QRect& area)
 
 // A dock's tab as the harness tells it: where it is, whether it is the
 // current one, and the part of its bar where tabs show.
-struct DockTab
+struct TabPlace
 {
     QRect tab;
     bool current = false;
     QRect shown;
 };
 
-std::optional<DockTab> TabOf(HarnessSession& program, const QString& dock)
+std::optional<TabPlace> TabOf(HarnessSession& program, const QString& dock)
 {
     const QStringList parts =
         program.Ask("tabrect " + dock.toUtf8(), QStringLiteral("tabrect")).split(QLatin1Char(' '));
     if (parts.size() != 10)
         return std::nullopt;
-    DockTab t;
+    TabPlace t;
     t.tab = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
     t.current = parts[5] == QLatin1String("1");
     t.shown = QRect(parts[6].toInt(), parts[7].toInt(), parts[8].toInt(), parts[9].toInt());
@@ -124,29 +158,14 @@ private slots:
     {
         QFETCH(QSize, screen);
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
-        SizedDisplay display;
-        QVERIFY(display.Start(screen));
-        TestHome home;
-        QVERIFY(home.Prepare());
-        PtyPair pair;
-        QVERIFY(pair.IsReady());
-        FakeController machine(pair.PeerDevice(), FakeController::Options());
-        QVERIFY(machine.IsOpen());
-        const QString prefsDir = home.dir.filePath(QStringLiteral("prefs"));
-        QVERIFY(WritePrefs(prefsDir, pair.PortInfo().portName));
-
-        QProcessEnvironment env = home.Environment();
-        env.insert(QStringLiteral("DISPLAY"), display.name);
-        env.insert(QStringLiteral("KW_TEST_PTY"), pair.PortDevice());
-        // What fits these screens is measured in the project's font, not in
-        // whichever the machine prefers.
-        env.insert(QLatin1String(kInterfaceFontVariable), QStringLiteral("1"));
+        LaptopRig rig;
+        QVERIFY(rig.Prepare(screen));
+        TestHome& home = rig.home;
         HarnessSession program;
-        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH),
-                              {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir}, env));
+        QVERIFY(rig.Start(program));
         const std::optional<ShownWindow> window = program.MainWindow(kTimeoutMs);
         QVERIFY2(window, "no main window");
-        QVERIFY2(machine.WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
+        QVERIFY2(rig.machine->WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
 
         const QRect screenRect(QPoint(0, 0), screen);
         const QRect windowRect(window->x, window->y, window->width, window->height);
@@ -264,31 +283,18 @@ private slots:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
         const QSize screen(1366, 768);
-        SizedDisplay display;
-        QVERIFY(display.Start(screen));
-        TestHome home;
-        QVERIFY(home.Prepare());
-        PtyPair pair;
-        QVERIFY(pair.IsReady());
-        FakeController machine(pair.PeerDevice(), FakeController::Options());
-        QVERIFY(machine.IsOpen());
-        const QString prefsDir = home.dir.filePath(QStringLiteral("prefs"));
-        QVERIFY(WritePrefs(prefsDir, pair.PortInfo().portName));
-        QProcessEnvironment env = home.Environment();
-        env.insert(QStringLiteral("DISPLAY"), display.name);
-        env.insert(QStringLiteral("KW_TEST_PTY"), pair.PortDevice());
-        env.insert(QLatin1String(kInterfaceFontVariable), QStringLiteral("1"));
-        const QStringList arguments{QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir};
+        LaptopRig rig;
+        QVERIFY(rig.Prepare(screen));
         {
             HarnessSession first;
-            QVERIFY(first.Start(QStringLiteral(KW_PROGRAM_PATH), arguments, env));
+            QVERIFY(rig.Start(first));
             QVERIFY2(first.MainWindow(kTimeoutMs), "no main window");
-            QVERIFY2(machine.WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
+            QVERIFY2(rig.machine->WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
             QVERIFY(first.Quit());
         }
 
         HarnessSession program;
-        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH), arguments, env));
+        QVERIFY(rig.Start(program));
         const std::optional<ShownWindow> window = program.MainWindow(kTimeoutMs);
         QVERIFY2(window, "no main window after the restart");
         const QRect screenRect(QPoint(0, 0), screen);
@@ -302,12 +308,12 @@ private slots:
                      20000),
                  "the layer list is not in front");
         // Stacked: the Laser panel shares the layer list's bar, behind it.
-        const std::optional<DockTab> laser = TabOf(program, QStringLiteral("dwLaser"));
+        const std::optional<TabPlace> laser = TabOf(program, QStringLiteral("dwLaser"));
         QVERIFY2(laser, "the Laser panel has no tab beside the layer list");
         QVERIFY(!laser->current);
         // A panel behind another is kept off the screen.
         QVERIFY(!screenRect.intersects(program.Where(QStringLiteral("pbStart"))));
-        const std::optional<DockTab> cuts = TabOf(program, QStringLiteral("dwCuts"));
+        const std::optional<TabPlace> cuts = TabOf(program, QStringLiteral("dwCuts"));
         QVERIFY(cuts);
         QVERIFY(cuts->current);
         const auto text = [](const QRect& r)
@@ -318,7 +324,7 @@ private slots:
         QVERIFY2(screenRect.contains(list), qPrintable(text(list)));
 
         // The tab beside it, for the pixels of a tab not in front.
-        std::optional<DockTab> other;
+        std::optional<TabPlace> other;
         for (const char* name : {"Move", "Console", "Macros"})
         {
             other = TabOf(program, QLatin1String(name));
@@ -328,7 +334,7 @@ private slots:
         }
         QVERIFY2(other, "no other tab in view");
 
-        const QImage shot = Screenshot(home.dir.filePath(QStringLiteral("restart.png")));
+        const QImage shot = Screenshot(rig.home.dir.filePath(QStringLiteral("restart.png")));
         QVERIFY(!shot.isNull());
         Keep(shot, QStringLiteral("laptop_1366_restart.png"));
         // The tab's title is drawn, on the lighter face of the tab in front.
