@@ -142,6 +142,7 @@ int DefaultOnDisk(const QString& folder)
 std::optional<ShownWindow> StartProgram(QProcess& program, const TestHome& home, const QString& prefsDir)
 {
     program.setProcessEnvironment(home.Environment());
+    // The program's log goes on to the test's; its answers are read.
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(KW_PROGRAM_PATH),
                   {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir});
@@ -188,24 +189,9 @@ private slots:
         QVERIFY(WriteFixture(prefsDir));
 
         QProcess program;
-        program.setProcessEnvironment(home.Environment());
-        // The program's log goes on to the test's; its answers are read.
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(KW_PROGRAM_PATH),
-                      {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir});
-        QVERIFY(program.waitForStarted(30000));
         auto guard = qScopeGuard([&] { KillIfRunning(program); });
-
-        std::optional<ShownWindow> window;
-        QVERIFY2(PollUntil(
-                     [&]
-                     {
-                         window = MainWindowOf(program.processId());
-                         return window.has_value() || program.state() != QProcess::Running;
-                     },
-                     kMapTimeoutMs),
-                 "no main window");
-        QVERIFY2(window, "the program ended");
+        const std::optional<ShownWindow> window = StartProgram(program, home, prefsDir);
+        QVERIFY2(window, "no main window");
 
         const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
         // Waits until the panel shows the device's layout and, once `drawn`
