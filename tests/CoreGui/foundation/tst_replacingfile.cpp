@@ -10,6 +10,7 @@
 #include "CoreGui/foundation/ReplacingFile.h"
 
 #include "support/FileContents.h"
+#include "support/SystemReason.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -285,7 +285,7 @@ private slots:
         {
             QVERIFY(!file.open(QIODevice::WriteOnly));
             QVERIFY(file.failedToCreate());
-            QCOMPARE(file.reason(), QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+            QCOMPARE(file.reason(), SystemReason(ENAMETOOLONG));
             QCOMPARE(Entries(dir.path()), QStringList());
             return;
         }
@@ -363,7 +363,7 @@ private slots:
         if (!replaced)
         {
             QVERIFY(write.failedToCreate);
-            QCOMPARE(write.reason, QString::fromLocal8Bit(std::strerror(EACCES)));
+            QCOMPARE(write.reason, SystemReason(EACCES));
         }
         else
         {

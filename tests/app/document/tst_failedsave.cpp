@@ -16,14 +16,12 @@
 #include "support/FailingCalls.h"
 #include "support/FileContents.h"
 #include "support/MainWindowFixture.h"
+#include "support/SystemReason.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <cerrno>
-#include <cstring>
 
 namespace
 {
@@ -33,12 +31,6 @@ void AddRect(float halfWidth)
     rect->HalfWidth = halfWidth;
     rect->HalfHeight = 4.0f;
     GetCurrentProject()->AppendShape(rect, false);
-}
-
-// The system's own words for an error.
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // A first save of a design to `path` in an empty folder; its bytes.

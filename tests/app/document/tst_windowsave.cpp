@@ -10,6 +10,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/JobRoadFakes.h"
 #include "support/ProjectFixtures.h"
+#include "support/SystemReason.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
@@ -24,8 +25,6 @@
 
 #include <sys/resource.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 
 namespace
@@ -221,7 +220,7 @@ private slots:
         QCOMPARE(boxes.boxes,
                  QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
                                             "when saving '%1'\n%2")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(EFBIG)))});
+                                 .arg(path, SystemReason(EFBIG))});
         QVERIFY(doc->modified);
         QCOMPARE(doc->savesOnTheirWay, 0);
         QVERIFY(w->windowTitle().contains(QLatin1String(" *")));
