@@ -59,55 +59,7 @@ void Prepare(long n)
     Expect(TopLevelCount() == n, "the import");
 }
 
-void EditRows(long n)
-{
-    MainWindow& w = *window->window;
-    Ui_MainWindow& ui = *w.ui;
-    // Select All from nothing selected.
-    w.selection.Clear();
-    LaserEvent::Send(LaserEvent_SelectionChanged);
-    QCoreApplication::processEvents();
-    WindowHold hold = MeasureWindowHold([&] { ui.actionSelect_All->trigger(); });
-    Expect(w.selection.Count() == n, "Select All");
-    PrintHoldRow("bench_bigedits_selectall", "Select All", n, hold, BenchPeakKiB());
-
-    const Point2 before = w.selection.At(0)->GetBounds().Center();
-    hold = MeasureWindowHold(
-        [&]
-        {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-            QCoreApplication::sendEvent(ui.ewEdit, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
-            QCoreApplication::sendEvent(ui.ewEdit, &release);
-        });
-    Expect(w.selection.At(0)->GetBounds().Center().x > before.x, "the nudge");
-    PrintHoldRow("bench_bigedits_nudge", "arrow-key nudge", n, hold, BenchPeakKiB());
-
-    hold = MeasureWindowHold([&] { w.layerList().AssignSelectionToLayer(5); });
-    Expect(w.selection.At(n - 1)->layer == GetCutSetting(5, false), "the change of layer");
-    PrintHoldRow("bench_bigedits_layer", "change of layer", n, hold, BenchPeakKiB());
-
-    hold = MeasureWindowHold([&] { ui.actionGroup->trigger(); });
-    Expect(TopLevelCount() == 1 && w.selection.Count() == 1, "Group");
-    PrintHoldRow("bench_bigedits_group", "Group", n, hold, BenchPeakKiB());
-
-    hold = MeasureWindowHold([&] { ui.actionUngroup->trigger(); });
-    Expect(TopLevelCount() == n && w.selection.Count() == n, "Ungroup");
-    PrintHoldRow("bench_bigedits_ungroup", "Ungroup", n, hold, BenchPeakKiB());
-
-    hold = MeasureWindowHold([&] { ui.actionDelete->trigger(); });
-    Expect(TopLevelCount() == 0, "Delete");
-    PrintHoldRow("bench_bigedits_delete", "Delete", n, hold, BenchPeakKiB());
-
-    hold = MeasureWindowHold([&] { ui.actionUndo->trigger(); });
-    Expect(TopLevelCount() == n, "Undo");
-    PrintHoldRow("bench_bigedits_undo", "Undo of the Delete", n, hold, BenchPeakKiB());
-
-    hold = MeasureWindowHold([&] { ui.actionRedo->trigger(); });
-    Expect(TopLevelCount() == 0, "Redo");
-    PrintHoldRow("bench_bigedits_redo", "Redo of the Delete", n, hold, BenchPeakKiB());
-}
-
+#ifdef KW_BENCH_ARRANGE
 // Break Apart makes a shape of each of a path's nine pieces: past this many
 // paths the new shapes alone would take gigabytes of a shared machine.
 constexpr long BreakApartUpTo = 100000;
@@ -174,6 +126,57 @@ void ArrangeRows(long n)
         PrintHoldRow(undoName.constData(), undoWhat.constData(), n, hold, BenchPeakKiB());
     }
 }
+#else
+void EditRows(long n)
+{
+    MainWindow& w = *window->window;
+    Ui_MainWindow& ui = *w.ui;
+    // Select All from nothing selected.
+    w.selection.Clear();
+    LaserEvent::Send(LaserEvent_SelectionChanged);
+    QCoreApplication::processEvents();
+    WindowHold hold = MeasureWindowHold([&] { ui.actionSelect_All->trigger(); });
+    Expect(w.selection.Count() == n, "Select All");
+    PrintHoldRow("bench_bigedits_selectall", "Select All", n, hold, BenchPeakKiB());
+
+    const Point2 before = w.selection.At(0)->GetBounds().Center();
+    hold = MeasureWindowHold(
+        [&]
+        {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(ui.ewEdit, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(ui.ewEdit, &release);
+        });
+    Expect(w.selection.At(0)->GetBounds().Center().x > before.x, "the nudge");
+    PrintHoldRow("bench_bigedits_nudge", "arrow-key nudge", n, hold, BenchPeakKiB());
+
+    hold = MeasureWindowHold([&] { w.layerList().AssignSelectionToLayer(5); });
+    Expect(w.selection.At(n - 1)->layer == GetCutSetting(5, false), "the change of layer");
+    PrintHoldRow("bench_bigedits_layer", "change of layer", n, hold, BenchPeakKiB());
+
+    hold = MeasureWindowHold([&] { ui.actionGroup->trigger(); });
+    Expect(TopLevelCount() == 1 && w.selection.Count() == 1, "Group");
+    PrintHoldRow("bench_bigedits_group", "Group", n, hold, BenchPeakKiB());
+
+    hold = MeasureWindowHold([&] { ui.actionUngroup->trigger(); });
+    Expect(TopLevelCount() == n && w.selection.Count() == n, "Ungroup");
+    PrintHoldRow("bench_bigedits_ungroup", "Ungroup", n, hold, BenchPeakKiB());
+
+    hold = MeasureWindowHold([&] { ui.actionDelete->trigger(); });
+    Expect(TopLevelCount() == 0, "Delete");
+    PrintHoldRow("bench_bigedits_delete", "Delete", n, hold, BenchPeakKiB());
+
+    hold = MeasureWindowHold([&] { ui.actionUndo->trigger(); });
+    Expect(TopLevelCount() == n, "Undo");
+    PrintHoldRow("bench_bigedits_undo", "Undo of the Delete", n, hold, BenchPeakKiB());
+
+    hold = MeasureWindowHold([&] { ui.actionRedo->trigger(); });
+    Expect(TopLevelCount() == 0, "Redo");
+    PrintHoldRow("bench_bigedits_redo", "Redo of the Delete", n, hold, BenchPeakKiB());
+}
+
+#endif
 } // namespace
 
 int main(int argc, char** argv)

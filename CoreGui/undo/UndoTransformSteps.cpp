@@ -192,7 +192,7 @@ void UndoMoveShapesEach::Add(Shape* shape, const Point2& delta)
     UndoMoveShapeBy(shape, delta);
 }
 
-UndoMoveShapes* UndoMoveShapesEach::TakeOnlyMove()
+UndoMoveShapes* UndoMoveShapesEach::TakeOnly()
 {
     if (m_shapes.size() != 1)
         return nullptr;
@@ -518,7 +518,7 @@ void UndoScaleEachShape::Add(Shape* shape, const Point2& scale, const Point2& or
     m_entries.append(std::move(entry));
 }
 
-UndoScaleShapes* UndoScaleEachShape::TakeOnlyScale()
+UndoScaleShapes* UndoScaleEachShape::TakeOnly()
 {
     if (m_entries.size() != 1)
         return nullptr;

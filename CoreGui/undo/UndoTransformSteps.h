@@ -77,8 +77,8 @@ public:
     void Add(Shape* shape, const Point2& delta);
     qsizetype Count() const { return m_shapes.size(); }
     // Of a step with one move: that move as the UndoMoveShapes it would have
-    // been; this step is left empty.
-    UndoMoveShapes* TakeOnlyMove();
+    // been; this step is left empty. Null otherwise.
+    UndoMoveShapes* TakeOnly();
     static void SendEvents();
 
     QString GetName() const override { return m_name; }
@@ -189,8 +189,8 @@ public:
     void Add(Shape* shape, const Point2& scale, const Point2& origin);
     qsizetype Count() const { return m_entries.size(); }
     // Of a step with one scale: that scale as the UndoScaleShapes it would
-    // have been; this step is left empty.
-    UndoScaleShapes* TakeOnlyScale();
+    // have been; this step is left empty. Null otherwise.
+    UndoScaleShapes* TakeOnly();
     static void SendEvents();
 
     QString GetName() const override { return m_name; }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -53,41 +54,20 @@ Point2 OnAxis(float offset, int axis)
     return axis == 0 ? Point2(offset, 0.0f) : Point2(0.0f, offset);
 }
 
-// The moves an operation made one after the other go on the stack as the
-// steps one move each would have left: one move as that move's own step,
-// several as one step under the operation's name, none as nothing. The
-// window hears of them once.
-void PushMoves(UndoMoveShapesEach* moves)
+// The moves or scales an operation made one after the other go on the
+// stack as the steps one shape each would have left: one as that shape's
+// own step, several as one step under the operation's name, none as
+// nothing. The window hears of them once. `made` is used up.
+template <typename Each> void PushEach(Each* made)
 {
-    if (moves->Count() == 0)
-    {
-        delete moves;
-        return;
-    }
-    UndoMoveShapesEach::SendEvents();
-    UndoStack* stack = GetUndoStack();
-    if (UndoMoveShapes* only = moves->TakeOnlyMove())
-    {
-        delete moves;
-        stack->Push(only);
-        return;
-    }
-    stack->Push(moves);
-}
-
-// The same for scales; `scales` is given a new empty step afterwards.
-void PushScales(UndoScaleEachShape*& scales, const QString& name, qsizetype expected)
-{
-    UndoScaleEachShape* made = scales;
-    scales = new UndoScaleEachShape(name, expected);
     if (made->Count() == 0)
     {
         delete made;
         return;
     }
-    UndoScaleEachShape::SendEvents();
+    Each::SendEvents();
     UndoStack* stack = GetUndoStack();
-    if (UndoScaleShapes* only = made->TakeOnlyScale())
+    if (UndoNode* only = made->TakeOnly())
     {
         delete made;
         stack->Push(only);
@@ -167,7 +147,7 @@ void AlignOnAxis(const QList<Shape*>& selection, int mode, const QString& suffix
                          if (axis == 0 || offset != 0.0f)
                              moves->Add(shape, OnAxis(offset, axis));
                      });
-    PushMoves(moves);
+    PushEach(moves);
     stack->EndGroup();
 }
 
@@ -201,7 +181,7 @@ void MakeSameSize(const QList<Shape*>& selection, int axis)
                          if ((factors.x == -1.0f && std::fabs(factors.y) == 1.0f) ||
                              (std::fabs(factors.x) == 1.0f && factors.y == -1.0f))
                          {
-                             PushScales(scales, name, 0);
+                             PushEach(std::exchange(scales, new UndoScaleEachShape(name)));
                              stack->Push(new UndoScaleShapes(shape, factors, centre));
                              return;
                          }
@@ -210,8 +190,7 @@ void MakeSameSize(const QList<Shape*>& selection, int axis)
     // A reshaped big selection's boxes are worked out on all cores, before
     // the window asks for them one by one.
     UpdateShapeBounds(shapes);
-    PushScales(scales, name, 0);
-    delete scales;
+    PushEach(scales);
     stack->EndGroup();
 }
 
@@ -310,7 +289,7 @@ void AlignShapeCenters(const QList<Shape*>& selection)
     const Point2 r = shapes.last()->GetBounds().Center();
     auto* moves = new UndoMoveShapesEach(name, shapes.size());
     VisitShapesAhead(shapes, MoveLines, [&](Shape* shape) { moves->Add(shape, r - shape->GetBounds().Center()); });
-    PushMoves(moves);
+    PushEach(moves);
     stack->EndGroup();
 }
 
@@ -499,7 +478,7 @@ void MoveShapesTogether(const QList<Shape*>& selection, char axisChar)
             if (moving[size_t(i)])
                 moves->Add(shapes.at(i), offsetAt[size_t(i)]);
         }
-        PushMoves(moves);
+        PushEach(moves);
         stack->EndGroup();
         return;
     }
@@ -535,7 +514,7 @@ void MoveShapesTogether(const QList<Shape*>& selection, char axisChar)
         moves->Add(shape, OnAxis((m1 - Min(b, axis)) + acc, axis));
         acc += Size(b, axis);
     }
-    PushMoves(moves);
+    PushEach(moves);
     stack->EndGroup();
 }
 

@@ -43,31 +43,6 @@ bool SamePoints(const QList<Point2>& a, const QList<Point2>& b, float tolerance)
     return true;
 }
 
-// The shapes named by letters of `names`, "A" the first of `all`.
-QList<Shape*> Named(const QList<Shape*>& all, const QString& names)
-{
-    QList<Shape*> list;
-    for (QChar c : names)
-        list.append(all.at(c.unicode() - u'A'));
-    return list;
-}
-
-// The top-level list is whole: its count, its links both ways, and no
-// shape in it has a parent.
-bool ListIsWhole(const Project& project)
-{
-    qint32 count = 0;
-    const MinNode* previous = nullptr;
-    for (const MinNode* node = project.shapes.head; node; node = node->next)
-    {
-        if (node->prev != previous || static_cast<const Shape*>(node)->parent)
-            return false;
-        previous = node;
-        ++count;
-    }
-    return previous == project.shapes.tail && count == project.shapes.Count();
-}
-
 // The same for a group's children, each naming the group.
 bool ChildrenAreWhole(const GroupShape* group)
 {
@@ -519,7 +494,7 @@ void TestUndoArrange::groupingKeepsEveryPlace()
         all.last()->GetBounds();
         all.last()->IsClosed();
     }
-    const QList<Shape*> given = Named(all, members);
+    const QList<Shape*> given = ShapesNamed(all, members);
     QList<Shape*> grouped;
     for (Shape* shape : given)
         if (!shape->IsLocked())
@@ -537,7 +512,7 @@ void TestUndoArrange::groupingKeepsEveryPlace()
     {
         QCOMPARE(doc.TopLevel(), others + QList<Shape*>{group});
         QCOMPARE(ChildrenOf(group), grouped);
-        QVERIFY(ListIsWhole(*doc.project));
+        QVERIFY(TopLevelListIsWhole(*doc.project));
         QVERIFY(ChildrenAreWhole(group));
         QCOMPARE(CurrentSelection(), QList<Shape*>{group});
         bool mixed = false;
@@ -555,7 +530,7 @@ void TestUndoArrange::groupingKeepsEveryPlace()
 
         doc.Stack()->Undo();
         QCOMPARE(doc.TopLevel(), all);
-        QVERIFY(ListIsWhole(*doc.project));
+        QVERIFY(TopLevelListIsWhole(*doc.project));
         QCOMPARE(group->ChildCount(), 0);
         // Given back from the last member to the first.
         QCOMPARE(CurrentSelection(), reversed);
@@ -611,7 +586,7 @@ void TestUndoArrange::ungroupingKeepsEveryPlace()
     for (int round = 0; round < 2; ++round)
     {
         QCOMPARE(doc.TopLevel(), (QList<Shape*>{behind, front} + members));
-        QVERIFY(ListIsWhole(*doc.project));
+        QVERIFY(TopLevelListIsWhole(*doc.project));
         QCOMPARE(group->ChildCount(), 0);
         QCOMPARE(CurrentSelection(), members);
         const Rect2 kept = CurrentSelectionBounds();
@@ -619,7 +594,7 @@ void TestUndoArrange::ungroupingKeepsEveryPlace()
 
         doc.Stack()->Undo();
         QCOMPARE(doc.TopLevel(), before);
-        QVERIFY(ListIsWhole(*doc.project));
+        QVERIFY(TopLevelListIsWhole(*doc.project));
         QCOMPARE(ChildrenOf(group), members);
         QVERIFY(ChildrenAreWhole(group));
         QCOMPARE(CurrentSelection(), QList<Shape*>{group});

@@ -2,6 +2,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoTextSteps.h"
@@ -9,6 +10,8 @@
 #include "support/PathFixtures.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 namespace
 {
@@ -27,29 +30,6 @@ bool LinkedInTable(const Project& project, Shape* user, Shape* used)
     return project.linkTable.value(user) == used && project.linkTable.value(used) == user;
 }
 
-// The shapes named by letters of `names`, "A" the first of `all`.
-QList<Shape*> Named(const QList<Shape*>& all, const QString& names)
-{
-    QList<Shape*> list;
-    for (QChar c : names)
-        list.append(all.at(c.unicode() - u'A'));
-    return list;
-}
-
-// The top-level list is whole: its count and its links both ways.
-bool ListIsWhole(const Project& project)
-{
-    qint32 count = 0;
-    const MinNode* previous = nullptr;
-    for (const MinNode* node = project.shapes.head; node; node = node->next)
-    {
-        if (node->prev != previous)
-            return false;
-        previous = node;
-        ++count;
-    }
-    return previous == project.shapes.tail && count == project.shapes.Count();
-}
 } // namespace
 
 class TestUndoShapeList : public QObject
@@ -158,6 +138,7 @@ void TestUndoShapeList::deleteRestoresEveryPlace()
     QFETCH(QString, selected);
     QFETCH(QString, locked);
     const bool withText = QString(QTest::currentDataTag()).contains("text");
+    CutSetting layer;
     DocumentFixture doc;
     QList<Shape*> all;
     for (int i = 0; i < 8; ++i)
@@ -169,11 +150,14 @@ void TestUndoShapeList::deleteRestoresEveryPlace()
             all.append(TextOn(doc, static_cast<PathShape*>(all.at(3))));
             continue;
         }
-        all.append(doc.Add(MakeSquare(float(i) * 20, float(i), 10)));
+        all.append(doc.Add(MakeSquare(float(i) * 20, float(i), 10, &layer)));
         all.last()->SetFlag(Shape::Locked, locked.contains(name));
     }
-    const QList<Shape*> shapes = Named(all, given);
-    doc.selection.SetSelection(Named(all, selected));
+    // Each square in the document holds a use of its layer.
+    const int squares = withText ? 7 : 8;
+    QCOMPARE(layer.refCount, squares);
+    const QList<Shape*> shapes = ShapesNamed(all, given);
+    doc.selection.SetSelection(ShapesNamed(all, selected));
     doc.selection.List().Bounds();
     QList<Shape*> deleted;
     QList<Shape*> kept;
@@ -181,7 +165,7 @@ void TestUndoShapeList::deleteRestoresEveryPlace()
         (shapes.contains(shape) && !shape->IsLocked() ? deleted : kept).append(shape);
     QList<Shape*> staying;
     QList<Shape*> back;
-    for (Shape* shape : Named(all, selected))
+    for (Shape* shape : ShapesNamed(all, selected))
         if (!deleted.contains(shape))
             staying.append(shape);
     for (Shape* shape : shapes)
@@ -192,8 +176,10 @@ void TestUndoShapeList::deleteRestoresEveryPlace()
     for (int round = 0; round < 2; ++round)
     {
         QCOMPARE(doc.TopLevel(), kept);
-        QVERIFY(ListIsWhole(*doc.project));
+        QVERIFY(TopLevelListIsWhole(*doc.project));
         QCOMPARE(CurrentSelection(), staying);
+        QCOMPARE(layer.refCount, squares - int(std::count_if(deleted.cbegin(), deleted.cend(),
+                                                             [&](Shape* s) { return s->layer == &layer; })));
         for (Shape* shape : deleted)
         {
             QVERIFY(!doc.project->IsLinkedAtTopLevel(shape));
@@ -204,7 +190,8 @@ void TestUndoShapeList::deleteRestoresEveryPlace()
 
         doc.Stack()->Undo();
         QCOMPARE(doc.TopLevel(), all);
-        QVERIFY(ListIsWhole(*doc.project));
+        QVERIFY(TopLevelListIsWhole(*doc.project));
+        QCOMPARE(layer.refCount, squares);
         QCOMPARE(CurrentSelection(), staying + back);
         QCOMPARE(CurrentSelectionBounds(), GetShapeListBounds(CurrentSelection()));
         if (withText)

@@ -117,57 +117,17 @@ class TestArrangeWindow : public QObject
 
     TestHome m_home;
     std::unique_ptr<QProcess> m_child;
-    QStringList m_lines;
+    ChildReports m_reports;
     QRect m_canvas;
     QColor m_colour;
     QString m_window;
 
-    void ReadLines()
-    {
-        m_child->waitForReadyRead(10);
-        while (m_child->canReadLine())
-            m_lines.append(QString::fromUtf8(m_child->readLine()).trimmed());
-    }
-
-    QString Line(const QString& prefix) const
-    {
-        for (const QString& line : m_lines)
-            if (line.startsWith(prefix))
-                return line;
-        return QString();
-    }
-
-    QString LastState() const
-    {
-        for (qsizetype i = m_lines.size() - 1; i >= 0; --i)
-            if (m_lines.at(i).startsWith(QLatin1String("STATE ")))
-                return m_lines.at(i);
-        return QString();
-    }
-
-    bool WaitForLine(const QString& prefix)
-    {
-        return PollUntil(
-                   [&]
-                   {
-                       ReadLines();
-                       return !Line(prefix).isEmpty() || m_child->state() != QProcess::Running;
-                   },
-                   kTimeoutMs) &&
-               !Line(prefix).isEmpty();
-    }
-
     bool WaitForState(const QString& part)
     {
-        return PollUntil(
-                   [&]
-                   {
-                       ReadLines();
-                       return LastState().contains(part) || m_child->state() != QProcess::Running;
-                   },
-                   kTimeoutMs) &&
-               LastState().contains(part);
+        return m_reports.WaitForLast(QStringLiteral("STATE "), part, kTimeoutMs);
     }
+    QString LastState() const { return m_reports.Last(QStringLiteral("STATE ")); }
+    QString Reported(const QString& prefix) const { return m_reports.First(prefix); }
 
     bool Key(const QString& chord) const { return PressKeys(m_window, {chord}); }
 
@@ -227,16 +187,17 @@ private slots:
         m_child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_child->start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch)});
         QVERIFY(m_child->waitForStarted(kTimeoutMs));
-        QVERIFY2(WaitForLine(QStringLiteral("READY")), qPrintable(m_lines.join('|')));
-        const QStringList canvas = Line(QStringLiteral("CANVAS ")).split(QLatin1Char(' '));
+        m_reports = ChildReports{m_child.get(), {}};
+        QVERIFY2(m_reports.WaitForFirst(QStringLiteral("READY"), kTimeoutMs), qPrintable(m_reports.lines.join('|')));
+        const QStringList canvas = Reported(QStringLiteral("CANVAS ")).split(QLatin1Char(' '));
         QCOMPARE(canvas.size(), 5);
         m_canvas = QRect(canvas[1].toInt(), canvas[2].toInt(), canvas[3].toInt(), canvas[4].toInt());
-        m_colour = QColor(Line(QStringLiteral("COLOUR ")).section(QLatin1Char(' '), 1));
+        m_colour = QColor(Reported(QStringLiteral("COLOUR ")).section(QLatin1Char(' '), 1));
         const QString top = QStringLiteral("top=%1 ").arg(kSquares);
         const QString all = QStringLiteral("top=%1 selected=%1 ").arg(kSquares);
         QVERIFY2(WaitForState(top + QStringLiteral("selected=0 lefts=apart undo=none")), qPrintable(LastState()));
 
-        m_window = Line(QStringLiteral("WINDOW ")).section(QLatin1Char(' '), 1);
+        m_window = Reported(QStringLiteral("WINDOW ")).section(QLatin1Char(' '), 1);
         QVERIFY(FocusWindow(m_window));
         // The squares stand scattered on the canvas.
         const int shown = SquarePixels(QStringLiteral("scattered"), [](int n) { return n > 2000; });
