@@ -143,6 +143,7 @@ private slots:
     void udpMaxPacketSize();
     void udpOneDatagramPerCall();
     void udpDropsOtherSenders();
+    void udpEmptyDatagramIsNothing();
     void udpBindFailureKeepsItClosed();
 };
 
@@ -487,6 +488,33 @@ void TestNetworkTransport::udpDropsOtherSenders()
     machine.writeDatagram("end", QHostAddress::LocalHost, udp.BoundPort());
     QVERIFY(ReadAtLeast(udp, data, 7));
     QCOMPARE(data, QByteArray("goodend"));
+    QVERIFY(!udp.Read(data));
+}
+
+void TestNetworkTransport::udpEmptyDatagramIsNothing()
+{
+    QUdpSocket machine;
+    QVERIFY(machine.bind(QHostAddress::LocalHost, 0));
+    Connection_UDP udp;
+    udp.SetPorts(0, machine.localPort());
+    udp.SetAddress(QStringLiteral("127.0.0.1"));
+    QVERIFY(udp.OpenAndWait(1000));
+
+    QCOMPARE(machine.writeDatagram(QByteArray(), QHostAddress::LocalHost, udp.BoundPort()), qint64(0));
+    QCOMPARE(machine.writeDatagram(QByteArray(), QHostAddress::LocalHost, udp.BoundPort()), qint64(0));
+    machine.writeDatagram("ok", QHostAddress::LocalHost, udp.BoundPort());
+    // Every read that reports something has appended something.
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    while (data.isEmpty() && timer.elapsed() < 5000)
+    {
+        if (!udp.Read(data))
+            QTest::qWait(1);
+        else
+            QVERIFY(!data.isEmpty());
+    }
+    QCOMPARE(data, QByteArray("ok"));
     QVERIFY(!udp.Read(data));
 }
 
