@@ -105,8 +105,8 @@ void JoinShapes::DiscardNewShapes()
 
 qint32 JoinShapes::GridSideFor(qsizetype paths)
 {
-    // About sixteen ends to a cell.
-    const double side = std::sqrt(double(std::max<qsizetype>(paths, 0)) / 8.0);
+    // About eight ends to a cell.
+    const double side = std::sqrt(double(std::max<qsizetype>(paths, 0)) / 4.0);
     return qint32(std::clamp(side, double(ShapeGrid::GridSize), 1024.0));
 }
 
@@ -170,6 +170,7 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
         float bestDistance = tolerance;
         float bestScore = 1e23f;
         PathShape* best = nullptr;
+        const LayerRecord* layer = s->GetCutSettingRecord();
         for (const PathEnd& end : ends)
         {
             grid.QueryPoint(end.point, reach, found);
@@ -180,15 +181,22 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
             for (Shape* shape : std::as_const(found))
             {
                 PathShape* c = JoinablePath(shape);
-                if (!c || c == s || c->GetCutSettingRecord() != s->GetCutSettingRecord())
+                if (!c || c == s)
                     continue;
-                Candidate k{indexOf.value(shape, -1), c, {}};
+                Candidate k{-1, c, {}};
                 if (!FreeEnds(c, k.ends))
                     continue;
-                if ((end.point - k.ends[0].point).Length() <= tolerance ||
-                    (end.point - k.ends[1].point).Length() <= tolerance)
-                    candidates.push_back(k);
+                if (!((end.point - k.ends[0].point).Length() <= tolerance ||
+                      (end.point - k.ends[1].point).Length() <= tolerance))
+                    continue;
+                if (c->GetCutSettingRecord() != layer)
+                    continue;
+                k.index = indexOf.value(shape, -1);
+                candidates.push_back(k);
             }
+            // The answer may share a cell's storage, which the grid would
+            // then copy when it changes.
+            found.clear();
             std::sort(candidates.begin(), candidates.end(),
                       [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
             const Point2 leaving = (end.point - end.reference).Normalized();

@@ -33,7 +33,7 @@ public:
     // cancelled.
     bool JoinList(const QList<Shape*>& list, int progressBase, QList<Shape*>& out);
     // Cells per side of the grid of ends over a list of this many paths:
-    // 64 up to 32,768 paths, then about sixteen ends to a cell.
+    // 64 up to 16,384 paths, then about eight ends to a cell.
     static qint32 GridSideFor(qsizetype paths);
 
     bool showProgress = true;
