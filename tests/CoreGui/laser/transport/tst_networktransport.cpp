@@ -48,6 +48,23 @@ void SendPeer(QTcpSocket& peer, const QByteArray& bytes)
     }
 }
 
+// A machine's datagram socket on a loopback port the system picks, and a
+// UDP link from a port of its own to it, open.
+struct UdpPeer
+{
+    UdpPeer()
+    {
+        bound = machine.bind(QHostAddress::LocalHost, 0);
+        udp.SetPorts(0, machine.localPort());
+        udp.SetAddress(QStringLiteral("127.0.0.1"));
+        open = bound && udp.OpenAndWait(1000);
+    }
+    QUdpSocket machine;
+    Connection_UDP udp;
+    bool bound = false;
+    bool open = false;
+};
+
 // A loopback listener on a port the system picks, and the one socket the
 // transport under test connects with.
 struct LoopbackPeer
@@ -441,12 +458,10 @@ void TestNetworkTransport::udpMaxPacketSize()
 
 void TestNetworkTransport::udpOneDatagramPerCall()
 {
-    QUdpSocket machine;
-    QVERIFY(machine.bind(QHostAddress::LocalHost, 0));
-    Connection_UDP udp;
-    udp.SetPorts(0, machine.localPort());
-    udp.SetAddress(QStringLiteral("127.0.0.1"));
-    QVERIFY(udp.OpenAndWait(1000));
+    UdpPeer peer;
+    QVERIFY(peer.open);
+    QUdpSocket& machine = peer.machine;
+    Connection_UDP& udp = peer.udp;
     QVERIFY(udp.BoundPort() != 0);
 
     MessageCapture capture(true);
@@ -468,14 +483,12 @@ void TestNetworkTransport::udpOneDatagramPerCall()
 
 void TestNetworkTransport::udpDropsOtherSenders()
 {
-    QUdpSocket machine;
-    QVERIFY(machine.bind(QHostAddress::LocalHost, 0));
+    UdpPeer peer;
+    QVERIFY(peer.open);
+    QUdpSocket& machine = peer.machine;
+    Connection_UDP& udp = peer.udp;
     QUdpSocket stranger;
     QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
-    Connection_UDP udp;
-    udp.SetPorts(0, machine.localPort());
-    udp.SetAddress(QStringLiteral("127.0.0.1"));
-    QVERIFY(udp.OpenAndWait(1000));
 
     stranger.writeDatagram("evil", QHostAddress::LocalHost, udp.BoundPort());
     machine.writeDatagram("good", QHostAddress::LocalHost, udp.BoundPort());
@@ -493,12 +506,10 @@ void TestNetworkTransport::udpDropsOtherSenders()
 
 void TestNetworkTransport::udpEmptyDatagramIsNothing()
 {
-    QUdpSocket machine;
-    QVERIFY(machine.bind(QHostAddress::LocalHost, 0));
-    Connection_UDP udp;
-    udp.SetPorts(0, machine.localPort());
-    udp.SetAddress(QStringLiteral("127.0.0.1"));
-    QVERIFY(udp.OpenAndWait(1000));
+    UdpPeer peer;
+    QVERIFY(peer.open);
+    QUdpSocket& machine = peer.machine;
+    Connection_UDP& udp = peer.udp;
 
     QCOMPARE(machine.writeDatagram(QByteArray(), QHostAddress::LocalHost, udp.BoundPort()), qint64(0));
     QCOMPARE(machine.writeDatagram(QByteArray(), QHostAddress::LocalHost, udp.BoundPort()), qint64(0));
