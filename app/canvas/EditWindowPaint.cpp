@@ -8,7 +8,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
-#include "CoreGui/foundation/ThreadHandOff.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -20,9 +20,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
-#include <QRunnable>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -118,23 +116,6 @@ struct CanvasBandWork
 
 namespace
 {
-// A task for a band thread. The pool's own locks order its run after its
-// start, unseen by a thread-sanitizer build: marked for it, keyed by the task.
-class BandTask : public QRunnable
-{
-public:
-    explicit BandTask(std::function<void()> task) : m_task(std::move(task)) { ThreadHandOffRelease(this); }
-
-    void run() override
-    {
-        ThreadHandOffAcquire(this);
-        m_task();
-    }
-
-private:
-    std::function<void()> m_task;
-};
-
 // Draws parts until none is left; `draw` draws `n` parts from `first`.
 template <typename Draw> void TakeParts(CanvasBandWork& work, const Draw& draw)
 {
@@ -298,16 +279,6 @@ std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts,
     return shared;
 }
 
-QThreadPool& EditWindow::BandThreads()
-{
-    if (!m_bandThreads)
-    {
-        m_bandThreads = std::make_unique<QThreadPool>();
-        m_bandThreads->setMaxThreadCount(kMostBandThreads - 1);
-    }
-    return *m_bandThreads;
-}
-
 void EditWindow::LetGoOfRecording(CanvasBandWork& work)
 {
     // Every part must be drawn up to here before the calls go: the parts
@@ -332,7 +303,9 @@ void EditWindow::LetGoOfRecording(CanvasBandWork& work)
 
 void EditWindow::RunOnBandThread(std::function<void()> task)
 {
-    BandThreads().start(new BandTask(std::move(task)));
+    // Not run when no thread can be had: the parts no helper took are
+    // drawn here.
+    ThreadFanOut::Post(std::move(task));
 }
 
 int EditWindow::FinishBands(CanvasBandWork& work)
@@ -374,8 +347,7 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
     // parts (then it is recorded first, to draw it with one painter).
     const int helpers = BandHelpers(bands);
     if (helpers > 0)
-        FlattenAhead(first, helpers + 1,
-                     [this](std::function<void()> task) { RunOnBandThread(std::move(task)); });
+        FlattenAhead(first, helpers + 1);
     std::shared_ptr<CanvasBandWork> work;
     auto lastSplit = [&]
     {
@@ -432,6 +404,9 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
         if (!work)
             work = StartBands(PartsOfEqualWork(m_lastWork, bands, columns), 1);
         m_partsDrawn = FinishBands(*work);
+        // What the parts walked themselves.
+        FrameCounters.points += m_recording->MadePoints();
+        FrameCounters.flattened += m_recording->MadeTally();
         return;
     }
     if (work && under)
@@ -458,10 +433,13 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
         PaintUnderShapes(painter);
         painter.restore();
     }
-    // Drawn again directly; the counters stay those of the first walk.
-    const CanvasFrameCounters counted = FrameCounters;
+    // Drawn again directly; the counters stay those of the first walk but
+    // for the points, which the parts did not all walk.
+    CanvasFrameCounters counted = FrameCounters;
+    FrameCounters.points = 0;
     s_penCache = nullptr;
     PaintShapeList(painter, first, XForm(), 0, false, false);
+    counted.points = FrameCounters.points;
     FrameCounters = counted;
 }
 
