@@ -4,6 +4,7 @@
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
 #include "app/canvas/OutlineCache.h"
+#include "app/canvas/OutlineWalker.h"
 
 #include <QCursor>
 #include <QImage>
@@ -464,6 +465,7 @@ private:
     size_t m_drawingSlice = 0;
     int m_recordShapes = 0;
     bool m_recordingPens = false;
+    OutlineWalker::ScaleStepMemo m_recordedSteps;
     bool m_underOnBands = false;
     bool m_shapesRecorded = false;
     int m_partsDrawn = 1;

@@ -20,7 +20,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -72,12 +71,16 @@ constexpr double kWholePixelSlack = 1e-6;
 // A frame draws its shapes in parts once the last one drew this many
 // points: below it one painter is as quick as starting the others.
 constexpr qint64 kBandedPoints = 20000;
-// At most this many threads draw a frame, this one included. While this
-// one records the shapes, each of the others draws two parts as the
-// calls come; parts still untaken once the recording ends go one at a
-// time to whichever thread is free.
-constexpr int kMostBandThreads = 12;
-constexpr int kBandsPerThread = 2;
+// The threads of the shared pool draw a frame with this one, up to the
+// cores. While this one records the shapes, each of the others draws two
+// parts as the calls come; parts still untaken once the recording ends go
+// one at a time to whichever thread is free.
+constexpr int kBandsPerThread = 1;
+
+int BandThreadsAtMost()
+{
+    return int(std::min<size_t>(ThreadFanOut::SharedThreads(), 64));
+}
 // The most a frame's recording holds at a time (its calls and points); a
 // larger frame is recorded and drawn in slices of about this.
 constexpr size_t kMostRecordedBytes = size_t(32) << 20;
@@ -218,7 +221,7 @@ int EditWindow::BandsForFrame() const
         return 1;
     if (m_drawingBands > 0)
         return std::min(m_drawingBands, m_layer.height() / int(ratio));
-    const int threads = std::min(QThread::idealThreadCount(), kMostBandThreads);
+    const int threads = BandThreadsAtMost();
     if (threads < 2 || m_lastFramePoints < kBandedPoints)
         return 1;
     // The recording thread draws no part while it records.
@@ -227,7 +230,7 @@ int EditWindow::BandsForFrame() const
 
 int EditWindow::BandHelpers(int parts) const
 {
-    return std::min(parts, std::min(QThread::idealThreadCount(), kMostBandThreads)) - 1;
+    return std::min(parts, BandThreadsAtMost()) - 1;
 }
 
 std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts, int claim, bool under)

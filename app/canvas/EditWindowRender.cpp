@@ -282,7 +282,7 @@ bool EditWindow::RecordOutline(QPainter& painter, Shape* shape, PathShape* path,
     int step = 0;
     if (!m_recordingPens || m_drawingCopy || options.markCurves || options.markClosing ||
         painter.device() != m_recording->Device() || !m_paintTransform.isAffine() ||
-        !OutlineWalker::ScaleStep(m_paintTransform, step))
+        !m_recordedSteps.Step(m_paintTransform, step))
         return false;
     const QTransform& t = m_paintTransform;
     // Every point of the walk lies in the box of the vertices and the

@@ -611,8 +611,9 @@ void PaintRecording::Recorded(Command& c, const QRectF& box, double work)
     if (m_streaming &&
         (m_count - m_publishedCount >= kPublishCommands || m_pointCount - m_publishedPoints >= kPublishPoints))
         Publish(quint64(m_count), false);
-    m_mostHeld = std::max(m_mostHeld, HeldBytes());
-    if (m_full && !m_inFull && HeldBytes() > m_holdLimit)
+    const size_t held = HeldBytes();
+    m_mostHeld = std::max(m_mostHeld, held);
+    if (m_full && !m_inFull && held > m_holdLimit)
     {
         m_inFull = true;
         m_full();
@@ -705,7 +706,8 @@ void PaintRecording::Prepare()
 
 void PaintRecording::Apply(QPainter& painter, const State* from, const State& to) const
 {
-    if (!from || !(from->pen == to.pen))
+    // The painter compares pens itself.
+    if (!from || const_cast<QPen&>(from->pen).data_ptr() != const_cast<QPen&>(to.pen).data_ptr())
         painter.setPen(to.pen);
     if (!from || !(from->brush == to.brush))
         painter.setBrush(to.brush);
@@ -724,6 +726,17 @@ void PaintRecording::Apply(QPainter& painter, const State* from, const State& to
         painter.setCompositionMode(to.composition);
 }
 
+namespace
+{
+// QRectF::intersects of a reach (always of positive size) and a part,
+// inline.
+inline bool Meets(const QRectF& reach, const QRectF& part)
+{
+    return reach.left() < part.right() && part.left() < reach.right() && reach.top() < part.bottom() &&
+           part.top() < reach.bottom() && part.left() < part.right() && part.top() < part.bottom();
+}
+} // namespace
+
 void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to, Made& made) const
 {
     std::vector<QRectF> rects;
@@ -734,7 +747,7 @@ void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to, Made& 
         for (int k = 0; k < count; ++k)
         {
             Part& part = parts[k];
-            if (!c.reach.intersects(part.area))
+            if (!Meets(c.reach, part.area))
                 continue;
             QPainter& painter = *part.painter;
             if (c.state != part.applied)
