@@ -72,9 +72,10 @@ constexpr double kWholePixelSlack = 1e-6;
 // points: below it one painter is as quick as starting the others.
 constexpr qint64 kBandedPoints = 20000;
 // The threads of the shared pool draw a frame with this one, up to the
-// cores. While this one records the shapes, each of the others draws two
-// parts as the calls come; parts still untaken once the recording ends go
-// one at a time to whichever thread is free.
+// cores. While this one records the shapes, each of the others draws a
+// part as the calls come (a part more a thread would only draw the shapes
+// on its seams twice); parts still untaken once the recording ends go one
+// at a time to whichever thread is free.
 constexpr int kBandsPerThread = 1;
 
 int BandThreadsAtMost()
