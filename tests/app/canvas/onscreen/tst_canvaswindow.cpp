@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace
@@ -32,48 +33,60 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 500;
 const QColor kOriginRed(192, 0, 0);
 
-// The window's process: a canvas that prints its view whenever it changes.
-int RunWindow(int argc, char** argv)
+// The window's process: a canvas set up by `setUp` in a window that shows
+// it, `tick` called every 20 ms once it is exposed, until the test closes
+// standard input.
+int RunCanvasWindow(int argc, char** argv, const std::function<void(CanvasRig&)>& setUp,
+                    const std::function<void(CanvasRig&)>& tick)
 {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("fusion"));
     int result = 0;
     {
         CanvasRig rig(QSize(kWidth, kHeight));
-        // The origin well inside the canvas, away from its edges.
-        rig.canvas->SetView(1.0f, Point2(150.0f, 150.0f));
+        setUp(rig);
         rig.host.window.setWindowTitle(QStringLiteral("Canvas under test"));
         rig.host.window.setFixedSize(kWidth, kHeight);
         rig.host.window.show();
-
-        QString last;
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout,
                          [&]
                          {
-                             if (!rig.host.window.windowHandle() || !rig.host.window.windowHandle()->isExposed())
-                                 return;
-                             const Point2 c = rig.canvas->ViewCentre();
-                             const QString view = QStringLiteral("view %1 %2 %3 %4")
-                                                      .arg(double(rig.canvas->Zoom()), 0, 'g', 9)
-                                                      .arg(double(c.x), 0, 'g', 9)
-                                                      .arg(double(c.y), 0, 'g', 9)
-                                                      .arg(rig.canvas->ViewDragging() ? 1 : 0);
-                             if (view != last)
-                             {
-                                 last = view;
-                                 std::printf("%s\n", qPrintable(view));
-                                 std::fflush(stdout);
-                             }
+                             if (rig.host.window.windowHandle() && rig.host.window.windowHandle()->isExposed())
+                                 tick(rig);
                          });
         poll.start();
-        // The test closes standard input when it is done.
         QuitWhenInputCloses(app, &poll);
         result = app.exec();
     }
     DestroyAppGlobals();
     return result;
+}
+
+// A canvas that prints its view whenever it changes.
+int RunWindow(int argc, char** argv)
+{
+    QString last;
+    return RunCanvasWindow(
+        argc, argv,
+        // The origin well inside the canvas, away from its edges.
+        [](CanvasRig& rig) { rig.canvas->SetView(1.0f, Point2(150.0f, 150.0f)); },
+        [&](CanvasRig& rig)
+        {
+            const Point2 c = rig.canvas->ViewCentre();
+            const QString view = QStringLiteral("view %1 %2 %3 %4")
+                                     .arg(double(rig.canvas->Zoom()), 0, 'g', 9)
+                                     .arg(double(c.x), 0, 'g', 9)
+                                     .arg(double(c.y), 0, 'g', 9)
+                                     .arg(rig.canvas->ViewDragging() ? 1 : 0);
+            if (view != last)
+            {
+                last = view;
+                std::printf("%s\n", qPrintable(view));
+                std::fflush(stdout);
+            }
+        });
 }
 
 // Thousands of curves and circles on two layers over the middle of the
@@ -102,49 +115,37 @@ struct Design
 // origin's labels.
 const QRect kDesignArea(260, 40, 480, 400);
 
-// The window's process for the design: redrawn until a frame was drawn in
-// parts, whose counts it prints.
+// The design, redrawn until a frame was drawn in parts, whose counts it
+// prints.
 int RunDesignWindow(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("fusion"));
-    int result = 0;
-    {
-        CanvasRig rig(QSize(kWidth, kHeight));
-        Design design;
-        design.Fill(rig.document);
-        // No outline kept: the parts walk every outline themselves.
-        rig.canvas->SetOutlineBudget(1);
-        rig.canvas->SetView(1.0f, Point2(200.0f, 200.0f));
-        rig.host.window.setWindowTitle(QStringLiteral("Canvas design under test"));
-        rig.host.window.setFixedSize(kWidth, kHeight);
-        rig.host.window.show();
-        const bool threads = ThreadFanOut::SharedThreads() > 1;
-        bool told = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout,
-                         [&]
-                         {
-                             if (told || !rig.host.window.windowHandle() || !rig.host.window.windowHandle()->isExposed())
-                                 return;
-                             // The first frame's points decide that the next is drawn in parts.
-                             if (FrameCounters.bands < (threads ? 2 : 1) || FrameCounters.scrolled)
-                             {
-                                 rig.canvas->update();
-                                 return;
-                             }
-                             told = true;
-                             std::printf("parts %d walked %lld\n", FrameCounters.bands,
-                                         static_cast<long long>(FrameCounters.walkedInParts));
-                             std::fflush(stdout);
-                         });
-        poll.start();
-        QuitWhenInputCloses(app, &poll);
-        result = app.exec();
-    }
-    DestroyAppGlobals();
-    return result;
+    Design design;
+    const bool threads = ThreadFanOut::SharedThreads() > 1;
+    bool told = false;
+    return RunCanvasWindow(
+        argc, argv,
+        [&](CanvasRig& rig)
+        {
+            design.Fill(rig.document);
+            // No outline kept: the parts walk every outline themselves.
+            rig.canvas->SetOutlineBudget(1);
+            rig.canvas->SetView(1.0f, Point2(200.0f, 200.0f));
+        },
+        [&](CanvasRig& rig)
+        {
+            if (told)
+                return;
+            // The first frame's points decide that the next is drawn in parts.
+            if (FrameCounters.bands < (threads ? 2 : 1) || FrameCounters.scrolled)
+            {
+                rig.canvas->update();
+                return;
+            }
+            told = true;
+            std::printf("parts %d walked %lld\n", FrameCounters.bands,
+                        static_cast<long long>(FrameCounters.walkedInParts));
+            std::fflush(stdout);
+        });
 }
 
 struct View
@@ -223,16 +224,32 @@ private:
     QProcess child;
     QString output;
 
-    // Starts this program as the window's process in `mode`; the window of
-    // the canvas's size it shows.
-    std::optional<ShownWindow> StartWindow(const TestHome& home, const char* mode)
+    std::optional<TestHome> home;
+
+    // Starts this program as the window's process in `mode` with a home of
+    // its own; where the canvas's window shows, or nothing, with `why`.
+    std::optional<QPoint> OpenWindow(const char* mode, QString& why)
     {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        {
+            why = QStringLiteral("runs under xvfb-run");
+            return std::nullopt;
+        }
+        home.emplace();
+        if (!home->Prepare())
+        {
+            why = QStringLiteral("no home for the window's process");
+            return std::nullopt;
+        }
         output.clear();
-        child.setProcessEnvironment(home.Environment());
+        child.setProcessEnvironment(home->Environment());
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
         if (!child.waitForStarted(30000))
+        {
+            why = QStringLiteral("the window's process did not start");
             return std::nullopt;
+        }
         const qint64 pid = child.processId();
         std::optional<ShownWindow> window;
         PollUntil(
@@ -244,7 +261,12 @@ private:
                 return window.has_value() || child.state() != QProcess::Running;
             },
             kTimeoutMs);
-        return window;
+        if (!window)
+        {
+            why = QStringLiteral("no canvas window appeared: ") + QString::fromUtf8(child.readAllStandardError());
+            return std::nullopt;
+        }
+        return QPoint(window->x, window->y);
     }
 
     // Ends the window's process through its input.
@@ -296,21 +318,25 @@ private:
     }
 
 private slots:
+    // The window's process ends after each test, whatever it found.
+    void cleanup()
+    {
+        if (child.state() != QProcess::NotRunning)
+            EndWindow();
+        home.reset();
+    }
+
     void wheelAndMiddleButtonMoveTheOriginWhereTheViewPuts()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
-        TestHome home;
-        QVERIFY(home.Prepare());
-        auto guard = qScopeGuard([&] { EndWindow(); });
-        const std::optional<ShownWindow> window = StartWindow(home, kChildSwitch);
-        QVERIFY2(window, qPrintable(QStringLiteral("no canvas window appeared: ") +
-                                    QString::fromUtf8(child.readAllStandardError())));
-        const QPoint at(window->x, window->y);
+        QString why;
+        const std::optional<QPoint> opened = OpenWindow(kChildSwitch, why);
+        QVERIFY2(opened, qPrintable(why));
+        const QPoint at = *opened;
 
         View view;
         QVERIFY(WaitForView([](const View&) { return true; }, view));
         QCOMPARE(view.zoom, 1.0);
-        const QString shotPath = home.dir.filePath(QStringLiteral("canvas.png"));
+        const QString shotPath = home->dir.filePath(QStringLiteral("canvas.png"));
 
         // Before: the origin at (312.5, 437.5) of the widget; the square lies
         // up and to the right of it.
@@ -366,14 +392,10 @@ private slots:
 
     void designDrawnInPartsShowsWhatOnePainterDraws()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
-        TestHome home;
-        QVERIFY(home.Prepare());
-        auto guard = qScopeGuard([&] { EndWindow(); });
-        const std::optional<ShownWindow> window = StartWindow(home, kDesignSwitch);
-        QVERIFY2(window, qPrintable(QStringLiteral("no canvas window appeared: ") +
-                                    QString::fromUtf8(child.readAllStandardError())));
-        const QPoint at(window->x, window->y);
+        QString why;
+        const std::optional<QPoint> opened = OpenWindow(kDesignSwitch, why);
+        QVERIFY2(opened, qPrintable(why));
+        const QPoint at = *opened;
         // The pointer away from the canvas, whose cursor lines follow it.
         QByteArray out;
         QVERIFY(RunTool(QStringLiteral("xdotool"),
@@ -412,7 +434,7 @@ private slots:
         const QImage expected = rig.Frame().copy(kDesignArea);
         QVERIFY(FrameCounters.bands == 1 && FrameCounters.points > 20000);
 
-        const QString shotPath = home.dir.filePath(QStringLiteral("design.png"));
+        const QString shotPath = home->dir.filePath(QStringLiteral("design.png"));
         QImage shown;
         int differ = -1;
         PollUntil(
