@@ -7,6 +7,7 @@
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/geometry/EnclosingBoxIndex.h"
 #include "CoreGui/geometry/ShapeGrid.h"
+#include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
 #include <QDebug>
@@ -169,9 +170,13 @@ std::vector<quint64> MeasureSpread(const QList<Shape*>& list, PathTreeNode* bloc
 
     std::vector<quint64> keys(count, kNoKey);
     std::atomic<bool> twice{false};
+    // Areas and boxes of curves read the tolerance of this thread's
+    // preferences.
+    AppPrefs* prefs = GetAppPrefs();
     ThreadFanOut::RunBlocks(parts, count,
                             [&](size_t, size_t begin, size_t end)
                             {
+                                const ScopedThreadPrefs scope(prefs);
                                 bool found = false;
                                 for (size_t i = begin; i < end; ++i)
                                 {
@@ -400,12 +405,16 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     };
     // Each shape listed once has a rank of its own: the blocks write apart.
     if (spread && listedOnce && !logOverflow)
+    {
+        AppPrefs* prefs = GetAppPrefs();
         ThreadFanOut::RunBlocks(parts, count,
                                 [&](size_t, size_t begin, size_t end)
                                 {
+                                    const ScopedThreadPrefs scope(prefs);
                                     for (size_t i = begin; i < end; ++i)
                                         gather(qsizetype(i), qsizetype(end));
                                 });
+    }
     else
         for (qsizetype i = 0; i < list.size(); ++i)
             gather(i, list.size());
@@ -539,8 +548,15 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     if (spread && progress && progress->WasCancelled())
         stop.store(true, std::memory_order_relaxed);
     else if (spread)
-        ThreadFanOut::RunBlocks(parts, size_t(n), [&](size_t, size_t begin, size_t end)
-                                { queries(qint32(begin), qint32(end)); });
+    {
+        AppPrefs* prefs = GetAppPrefs();
+        ThreadFanOut::RunBlocks(parts, size_t(n),
+                                [&](size_t, size_t begin, size_t end)
+                                {
+                                    const ScopedThreadPrefs scope(prefs);
+                                    queries(qint32(begin), qint32(end));
+                                });
+    }
     else
         queries(0, n);
     link();

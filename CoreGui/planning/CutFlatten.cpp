@@ -82,10 +82,12 @@ bool CutBuilder::FlattenAhead(const QList<Shape*>& shapes, const XForm& jobTrans
     // walk on this thread files them. The walk's tab refresh comes before
     // each shape is taken: a path whose tabs it moved is made again there.
     const float tolerance = OutputTolerance();
+    AppPrefs* prefs = GetAppPrefs();
     m_ahead.resize(size_t(designs.size()));
     ThreadFanOut::RunBlocks(parts, size_t(designs.size()),
                             [&](size_t, size_t begin, size_t end)
                             {
+                                const ScopedThreadPrefs scope(prefs);
                                 // The paths of a block share their primitive lists
                                 // already, where each was made: the walk's table then
                                 // swaps one list of a form for another, and the lists
