@@ -118,6 +118,13 @@ inline QByteArray LoadText(double load)
            QByteArray::number(std::max(1u, std::thread::hardware_concurrency())) + " cores";
 }
 
+// The machine's load over the last minute, "?" when the system does not tell.
+inline QByteArray BenchLoad()
+{
+    const double load = MachineLoad();
+    return load < 0.0 ? QByteArray("?") : QByteArray::number(load, 'f', 2);
+}
+
 inline int BenchMain(int argc, char** argv, const BenchSpec& spec)
 {
     if (argc == 2 && std::strcmp(argv[1], "--sizes") == 0)
