@@ -18,6 +18,7 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "app/document/DocumentController.h"
@@ -112,12 +113,14 @@ void ArrangeRows(long n)
             continue;
         }
         Expect(a.action->isEnabled(), a.what);
-        WindowHold hold = MeasureWindowHold([&] { a.action->trigger(); });
+        // Until the boxes a resize leaves to work out are known.
+        const auto settled = [] { return !ShapeBoundsCatchUp::AnyPending(); };
+        WindowHold hold = MeasureWindowHold([&] { a.action->trigger(); }, settled);
         Expect(stack->GetUndoName() == QLatin1String(a.undoName), a.what);
         PrintHoldRow(a.name, a.what, n, hold, BenchPeakKiB());
         const QByteArray undoName = QByteArray(a.name) + "_undo";
         const QByteArray undoWhat = QByteArray("Undo of ") + a.what;
-        hold = MeasureWindowHold([&] { ui.actionUndo->trigger(); });
+        hold = MeasureWindowHold([&] { ui.actionUndo->trigger(); }, settled);
         // Packing a million shapes edge to edge moves some of them so far that
         // a float no longer holds their old place to the millimetre: the undo
         // is told by the history and the selection.

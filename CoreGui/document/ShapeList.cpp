@@ -8,6 +8,9 @@
 #include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/settings/AppPrefs.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <vector>
 
 // --- ShapeList ---
@@ -230,6 +233,93 @@ void UpdateShapeBounds(const QList<Shape*>& shapes)
         path->controlBounds = boxes[i].second;
         path->SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale, false);
     }
+}
+
+// --- ShapeBoundsCatchUp ---
+
+namespace
+{
+// From this many shapes the boxes are worked out in slices.
+constexpr qsizetype CatchUpFrom = qsizetype(ThreadFanOut::kSpreadWalk);
+// A slice's blocks, and how long a slice goes on taking them.
+constexpr qsizetype CatchUpBlock = 16384;
+constexpr qint64 CatchUpSliceMs = 12;
+
+std::vector<ShapeBoundsCatchUp*>& CatchUps()
+{
+    static std::vector<ShapeBoundsCatchUp*> all;
+    return all;
+}
+} // namespace
+
+ShapeBoundsCatchUp::ShapeBoundsCatchUp(const QList<Shape*>& shapes, std::function<void()> done)
+    : m_shapes(shapes), m_done(std::move(done))
+{
+    if (m_shapes.size() < CatchUpFrom)
+    {
+        Finish();
+        return;
+    }
+    CatchUps().push_back(this);
+    m_context = std::make_unique<QObject>();
+    Schedule();
+}
+
+ShapeBoundsCatchUp::~ShapeBoundsCatchUp()
+{
+    auto& all = CatchUps();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void ShapeBoundsCatchUp::Schedule()
+{
+    QTimer::singleShot(0, m_context.get(), [this] { Slice(); });
+}
+
+void ShapeBoundsCatchUp::Slice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (Pending() && clock.elapsed() < CatchUpSliceMs)
+    {
+        const qsizetype count = std::min(CatchUpBlock, m_shapes.size() - m_next);
+        UpdateShapeBounds(m_shapes.mid(m_next, count));
+        m_next += count;
+    }
+    if (Pending())
+        Schedule();
+    else
+        Done();
+}
+
+void ShapeBoundsCatchUp::Finish()
+{
+    if (Pending())
+        UpdateShapeBounds(m_next == 0 ? m_shapes : m_shapes.mid(m_next));
+    m_next = m_shapes.size();
+    Done();
+}
+
+void ShapeBoundsCatchUp::Done()
+{
+    m_context.reset();
+    auto& all = CatchUps();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    m_shapes = QList<Shape*>();
+    // Once: a done callback may drop this.
+    if (std::function<void()> done = std::exchange(m_done, nullptr))
+        done();
+}
+
+bool ShapeBoundsCatchUp::AnyPending()
+{
+    return !CatchUps().empty();
+}
+
+void ShapeBoundsCatchUp::FinishAll()
+{
+    while (!CatchUps().empty())
+        CatchUps().front()->Finish();
 }
 
 bool ShapeListBounds(Rect2& bounds, const QList<Shape*>& shapes)

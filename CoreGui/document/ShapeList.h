@@ -5,9 +5,12 @@
 #include "CoreGui/foundation/XForm.h"
 
 #include <QList>
+#include <QObject>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class Shape;
@@ -159,6 +162,39 @@ Rect2 GetShapeListBounds(const ShapeList& shapes);
 // fan-out's threads, each reading its own paths and keeping the boxes apart,
 // and the boxes go into the paths on this thread.
 void UpdateShapeBounds(const QList<Shape*>& shapes);
+
+// Brings the bounds of a big list of shapes up to date as UpdateShapeBounds
+// does, a slice at a time between the window's events, then calls `done`:
+// the window is held a slice long, not for the whole list. A short list is
+// done at once, `done` called before the constructor returns. Whoever makes
+// one keeps the listed shapes alive while it lives; its end drops what is
+// left (those shapes work their bounds out when asked). Window thread only.
+class ShapeBoundsCatchUp
+{
+public:
+    ShapeBoundsCatchUp(const QList<Shape*>& shapes, std::function<void()> done);
+    ~ShapeBoundsCatchUp();
+    ShapeBoundsCatchUp(const ShapeBoundsCatchUp&) = delete;
+    ShapeBoundsCatchUp& operator=(const ShapeBoundsCatchUp&) = delete;
+
+    bool Pending() const { return m_next < m_shapes.size(); }
+    // What is left, now.
+    void Finish();
+    // Whether any is still working; every one's rest, now (before a walk
+    // that reads many bounds).
+    static bool AnyPending();
+    static void FinishAll();
+
+private:
+    void Slice();
+    void Schedule();
+    void Done();
+
+    QList<Shape*> m_shapes;
+    qsizetype m_next = 0;
+    std::function<void()> m_done;
+    std::unique_ptr<QObject> m_context;
+};
 // The union of the shapes' bounds into `bounds`; false (bounds untouched)
 // when the list holds no shape.
 bool ShapeListBounds(Rect2& bounds, const QList<Shape*>& shapes);

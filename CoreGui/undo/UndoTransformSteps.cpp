@@ -8,6 +8,7 @@
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
 
@@ -508,13 +509,47 @@ void UndoScaleEachShape::Apply(Entry& entry)
         entry.record = UndoScaleShapes::ScaleShape(entry.shape, entry.scale, entry.origin, uniform);
 }
 
+namespace
+{
+// A path outside any group whose boxes are known: its boxes follow from its
+// own transform and lists alone.
+bool BoxesKnown(const Shape* shape)
+{
+    return shape->GetType() == ShapeType_Path && !shape->parent &&
+           !shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale);
+}
+} // namespace
+
+template <typename Change>
+void UndoScaleEachShape::ChangeKeepingBoxes(Entry& entry, float tolerance, Change&& change)
+{
+    Shape* shape = entry.shape;
+    const bool known = BoxesKnown(shape);
+    const XForm was = shape->transform;
+    const Rect2 bounds = shape->bounds;
+    const Rect2 controlBounds = shape->controlBounds;
+    change();
+    if (entry.otherKnown && shape->GetType() == ShapeType_Path && !shape->parent &&
+        entry.otherTolerance == tolerance && shape->transform == entry.otherTransform)
+    {
+        shape->bounds = entry.otherBounds;
+        shape->controlBounds = entry.otherControlBounds;
+        shape->SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale, false);
+    }
+    entry.otherKnown = known;
+    entry.otherTolerance = tolerance;
+    entry.otherTransform = was;
+    entry.otherBounds = bounds;
+    entry.otherControlBounds = controlBounds;
+}
+
 void UndoScaleEachShape::Add(Shape* shape, const Point2& scale, const Point2& origin)
 {
     Entry entry;
     entry.shape = shape;
     entry.scale = scale;
     entry.origin = origin;
-    Apply(entry);
+    ChangeKeepingBoxes(entry, OutputTolerance(), [&] { Apply(entry); });
     m_entries.append(std::move(entry));
 }
 
@@ -535,13 +570,16 @@ void UndoScaleEachShape::SendEvents()
 
 void UndoScaleEachShape::Undo()
 {
+    m_catchUp.reset();
+    const float tolerance = OutputTolerance();
     QList<Shape*> shapes;
     shapes.reserve(m_entries.size());
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
     {
-        const Entry& entry = m_entries.at(i);
+        Entry& entry = m_entries[i];
         if (entry.applied)
-            UndoScaleShapes::UnscaleShape(entry.shape, entry.record);
+            ChangeKeepingBoxes(entry, tolerance,
+                               [&] { UndoScaleShapes::UnscaleShape(entry.shape, entry.record); });
         shapes.append(entry.shape);
     }
     // The boxes of many reshaped shapes are worked out on all cores.
@@ -551,15 +589,35 @@ void UndoScaleEachShape::Undo()
 
 void UndoScaleEachShape::Redo()
 {
+    m_catchUp.reset();
+    const float tolerance = OutputTolerance();
     QList<Shape*> shapes;
     shapes.reserve(m_entries.size());
     for (Entry& entry : m_entries)
     {
-        Apply(entry);
+        ChangeKeepingBoxes(entry, tolerance, [&] { Apply(entry); });
         shapes.append(entry.shape);
     }
     UpdateShapeBounds(shapes);
     SendEvents();
+}
+
+void UndoScaleEachShape::Settle()
+{
+    QList<Shape*> shapes;
+    shapes.reserve(m_entries.size());
+    for (const Entry& entry : std::as_const(m_entries))
+        shapes.append(entry.shape);
+    Settle(shapes);
+}
+
+void UndoScaleEachShape::Settle(const QList<Shape*>& shapes)
+{
+    // The boxes of a big selection just reshaped are worked out a slice at
+    // a time, so that the window goes on taking events; it hears of the
+    // change once they are known.
+    m_catchUp.reset();
+    m_catchUp = std::make_unique<ShapeBoundsCatchUp>(shapes, [] { SendEvents(); });
 }
 
 // --- UndoMirrorShapes ---

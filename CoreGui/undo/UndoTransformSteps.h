@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/foundation/XForm3D.h"
 #include "CoreGui/projectfile/GeometryPool.h"
@@ -13,11 +14,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class ArrayShape;
 class ModelShape;
 class PathShape;
 class Shape;
+class ShapeBoundsCatchUp;
 
 // Steps that move, rotate, scale, mirror, shear and place shapes, each on the
 // shape's own transform (its place in its parent). Each makes its change in
@@ -80,6 +83,8 @@ public:
     // been; this step is left empty. Null otherwise.
     UndoMoveShapes* TakeOnly();
     static void SendEvents();
+    // Moved shapes keep their boxes: the events go at once.
+    void Settle() { SendEvents(); }
 
     QString GetName() const override { return m_name; }
     void Undo() override; // the last move first
@@ -192,6 +197,9 @@ public:
     // have been; this step is left empty. Null otherwise.
     UndoScaleShapes* TakeOnly();
     static void SendEvents();
+    // Brings the scaled shapes' bounds up to date (a big list in slices
+    // between the window's events), then sends the events.
+    void Settle();
 
     QString GetName() const override { return m_name; }
     void Undo() override; // the last scale first
@@ -207,11 +215,24 @@ private:
         // scale that is not uniform), and how to take it back.
         bool applied = false;
         UndoScaleRecord record;
+        // The boxes of a path outside any group in the state the next Undo
+        // or Redo brings back, and the transform and tolerance they are of:
+        // back at that transform the path has those boxes again.
+        bool otherKnown = false;
+        float otherTolerance = 0.0f;
+        XForm otherTransform;
+        Rect2 otherBounds;
+        Rect2 otherControlBounds;
     };
     void Apply(Entry& entry);
+    // Keeps the shape's boxes for the way back and puts in those kept for
+    // where `change` takes it.
+    template <typename Change> static void ChangeKeepingBoxes(Entry& entry, float tolerance, Change&& change);
+    void Settle(const QList<Shape*>& shapes);
 
     QString m_name;
     QList<Entry> m_entries;
+    std::unique_ptr<ShapeBoundsCatchUp> m_catchUp;
 };
 
 // Mirrored copies of shapes, added to the document; the shapes stay.

@@ -65,7 +65,7 @@ template <typename Each> void PushEach(Each* made)
         delete made;
         return;
     }
-    Each::SendEvents();
+    made->Settle();
     UndoStack* stack = GetUndoStack();
     if (UndoNode* only = made->TakeOnly())
     {
@@ -187,9 +187,6 @@ void MakeSameSize(const QList<Shape*>& selection, int axis)
                          }
                          scales->Add(shape, factors, centre);
                      });
-    // A reshaped big selection's boxes are worked out on all cores, before
-    // the window asks for them one by one.
-    UpdateShapeBounds(shapes);
     PushEach(scales);
     stack->EndGroup();
 }
@@ -234,6 +231,8 @@ bool CropLayerOk(const CutSetting* layer)
 
 QList<Shape*> CollectAlignShapes(const QList<Shape*>& selection)
 {
+    // The boxes still being worked out after a resize are read next.
+    ShapeBoundsCatchUp::FinishAll();
     QList<Shape*> unlocked;
     QList<Shape*> locked;
     unlocked.reserve(selection.size());
@@ -253,6 +252,7 @@ QList<Shape*> CollectArrangeShapes(const QList<Shape*>& selection, bool keepFirs
     QList<Shape*> out;
     if (selection.isEmpty())
         return out;
+    ShapeBoundsCatchUp::FinishAll();
     out.reserve(selection.size());
     if (keepFirstLocked && selection.first() && selection.first()->IsLocked())
         out.append(selection.first());

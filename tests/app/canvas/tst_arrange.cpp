@@ -5,6 +5,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "app/canvas/ArrangeOperations.h"
 #include "support/CanvasFixtures.h"
@@ -547,6 +548,80 @@ private slots:
         QVERIFY(RectNear(square->GetBounds(), after[1]));
         QVERIFY(RectNear(reference->GetBounds(), after[2]));
         QCOMPARE(document.Stack()->GetUndoNames().size(), 1);
+    }
+
+    // A selection too big to resize in one hold: the boxes are worked out
+    // between the window's events and the window hears of them once; an
+    // undo or the history's end meanwhile stops the rest.
+    void bigSameWidth_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("settles") << "settle";
+        QTest::newRow("undone at once") << "undo";
+        QTest::newRow("history dropped at once") << "drop";
+    }
+    void bigSameWidth()
+    {
+        QFETCH(QString, then);
+        // Past what one hold works out.
+        const int n = 70000;
+        DocumentFixture document;
+        QList<Shape*> shapes;
+        shapes.reserve(n);
+        for (int i = 0; i < n; ++i)
+        {
+            // 10 mm squares 30 mm apart; the reference, last, 20 mm wide.
+            const float x = float(i) * 30.0f;
+            const float w = i == n - 1 ? 20.0f : 10.0f;
+            shapes.append(document.Add(MakePolyline(
+                {Point2(x, 0), Point2(x + w, 0), Point2(x + w, 10), Point2(x, 10)}, true)));
+            shapes.last()->GetBounds();
+        }
+        Qt::KeyboardModifiers held = Qt::NoModifier;
+        SetKeyboardModifierQuery([&] { return held; });
+        document.events.Clear();
+        MakeSameWidth(shapes);
+        SetKeyboardModifierQuery({});
+        QCOMPARE(document.Stack()->GetUndoNames(), QStringList{"Make same width"});
+        QVERIFY(ShapeBoundsCatchUp::AnyPending());
+        QVERIFY(!document.events.types.contains(LaserEvent_SelectionEdited));
+        if (then == "settle")
+        {
+            QTRY_VERIFY_WITH_TIMEOUT(!ShapeBoundsCatchUp::AnyPending(), 120000);
+            QCOMPARE(document.events.types.count(LaserEvent_SelectionEdited), 1);
+            // Each square twice as wide about its own centre.
+            for (int i = 0; i < n - 1; ++i)
+            {
+                QVERIFY(!shapes[i]->TestDirty(Shape::BoundsStale));
+                if (!RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f - 5.0f, 0, 20, 10)))
+                    QFAIL(qPrintable(QString("square %1 at x %2 width %3")
+                                         .arg(i)
+                                         .arg(shapes[i]->GetBounds().x)
+                                         .arg(shapes[i]->GetBounds().width)));
+            }
+            document.Stack()->Undo();
+            QVERIFY(!ShapeBoundsCatchUp::AnyPending());
+            for (int i = 0; i < n; i += 997)
+                QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f, 0, 10, 10)));
+            document.Stack()->Redo();
+            for (int i = 0; i < n - 1; i += 997)
+                QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f - 5.0f, 0, 20, 10)));
+        }
+        else if (then == "undo")
+        {
+            document.Stack()->Undo();
+            QVERIFY(!ShapeBoundsCatchUp::AnyPending());
+            for (int i = 0; i < n; i += 997)
+                QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f, 0, 10, 10)));
+        }
+        else
+        {
+            DestroyUndoStack();
+            QVERIFY(!ShapeBoundsCatchUp::AnyPending());
+        }
+        // Nothing is left to run on the shapes.
+        QCoreApplication::processEvents();
+        QVERIFY(!ShapeBoundsCatchUp::AnyPending());
     }
 
     void breakApart()
