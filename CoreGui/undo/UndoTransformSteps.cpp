@@ -549,7 +549,9 @@ void UndoScaleEachShape::Add(Shape* shape, const Point2& scale, const Point2& or
     entry.shape = shape;
     entry.scale = scale;
     entry.origin = origin;
-    ChangeKeepingBoxes(entry, OutputTolerance(), [&] { Apply(entry); });
+    // The boxes it had are not kept: a path moved as a whole shifted its
+    // boxes, which need not be those worked out again at that transform.
+    Apply(entry);
     m_entries.append(std::move(entry));
 }
 
@@ -582,9 +584,7 @@ void UndoScaleEachShape::Undo()
                                [&] { UndoScaleShapes::UnscaleShape(entry.shape, entry.record); });
         shapes.append(entry.shape);
     }
-    // The boxes of many reshaped shapes are worked out on all cores.
-    UpdateShapeBounds(shapes);
-    SendEvents();
+    Settle(shapes);
 }
 
 void UndoScaleEachShape::Redo()

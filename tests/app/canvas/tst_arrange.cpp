@@ -552,7 +552,7 @@ private slots:
 
     // A selection too big to resize in one hold: the boxes are worked out
     // between the window's events and the window hears of them once; an
-    // undo or the history's end meanwhile stops the rest.
+    // undo meanwhile takes over, the history's end stops the rest.
     void bigSameWidth_data()
     {
         QTest::addColumn<QString>("then");
@@ -599,18 +599,27 @@ private slots:
                                          .arg(shapes[i]->GetBounds().x)
                                          .arg(shapes[i]->GetBounds().width)));
             }
-            document.Stack()->Undo();
-            QVERIFY(!ShapeBoundsCatchUp::AnyPending());
-            for (int i = 0; i < n; i += 997)
-                QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f, 0, 10, 10)));
-            document.Stack()->Redo();
-            for (int i = 0; i < n - 1; i += 997)
-                QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f - 5.0f, 0, 20, 10)));
+            // The undo and redo settle the same way.
+            for (int round = 0; round < 2; ++round)
+            {
+                document.events.Clear();
+                document.Stack()->Undo();
+                QVERIFY(ShapeBoundsCatchUp::AnyPending());
+                QTRY_VERIFY_WITH_TIMEOUT(!ShapeBoundsCatchUp::AnyPending(), 120000);
+                QCOMPARE(document.events.types.count(LaserEvent_SelectionEdited), 1);
+                for (int i = 0; i < n; i += 997)
+                    QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f, 0, 10, 10)));
+                document.Stack()->Redo();
+                QTRY_VERIFY_WITH_TIMEOUT(!ShapeBoundsCatchUp::AnyPending(), 120000);
+                for (int i = 0; i < n - 1; i += 997)
+                    QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f - 5.0f, 0, 20, 10)));
+            }
         }
         else if (then == "undo")
         {
+            // The undo's own catch-up replaces the one left unfinished.
             document.Stack()->Undo();
-            QVERIFY(!ShapeBoundsCatchUp::AnyPending());
+            QVERIFY(ShapeBoundsCatchUp::AnyPending());
             for (int i = 0; i < n; i += 997)
                 QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f, 0, 10, 10)));
         }
@@ -620,8 +629,10 @@ private slots:
             QVERIFY(!ShapeBoundsCatchUp::AnyPending());
         }
         // Nothing is left to run on the shapes.
-        QCoreApplication::processEvents();
-        QVERIFY(!ShapeBoundsCatchUp::AnyPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!ShapeBoundsCatchUp::AnyPending(), 120000);
+        // The unfinished catch-up never tells; the undo's does.
+        if (then != "settle")
+            QCOMPARE(document.events.types.count(LaserEvent_SelectionEdited), then == "drop" ? 0 : 1);
     }
 
     void breakApart()
