@@ -3,7 +3,7 @@
 #include "CoreGui/document/ImageStore.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoImageSteps.h"
 #include "CoreGui/undo/UndoStack.h"

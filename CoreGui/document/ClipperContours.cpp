@@ -1,4 +1,4 @@
-#include "CoreGui/geometry/ClipperContours.h"
+#include "CoreGui/document/ClipperContours.h"
 
 #include "CoreGui/document/PathShape.h"
 

@@ -1,4 +1,4 @@
-#include "CoreGui/geometry/EnclosingBoxIndex.h"
+#include "CoreGui/document/EnclosingBoxIndex.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "CoreGui/projectfile/GeometryPool.h"
+#include "CoreGui/document/GeometryPool.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>

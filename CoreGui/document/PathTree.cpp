@@ -1,11 +1,11 @@
-#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/document/PathTree.h"
 
+#include "CoreGui/document/EnclosingBoxIndex.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/ReadAhead.h"
+#include "CoreGui/document/ShapeGrid.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/UserFeedback.h"
-#include "CoreGui/geometry/EnclosingBoxIndex.h"
-#include "CoreGui/geometry/ShapeGrid.h"
 #include "CoreGui/settings/CutSetting.h"
 
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "CoreGui/geometry/PathWalker.h"
+#include "CoreGui/document/PathWalker.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/BezierMath.h"

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/ImageStore.h"
 #include "CoreGui/document/ProjectOptions.h"
 #include "CoreGui/foundation/MinList.h"
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "CoreGui/geometry/ShapeGrid.h"
+#include "CoreGui/document/ShapeGrid.h"
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"

@@ -1,12 +1,12 @@
-#include "CoreGui/geometry/ShapeOffsetter.h"
+#include "CoreGui/document/ShapeOffsetter.h"
 
+#include "CoreGui/document/ClipperContours.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PathTree.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/geometry/ClipperContours.h"
-#include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 

@@ -2,7 +2,7 @@
 
 #include <polyclipping/clipper.hpp>
 
-#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/document/PathTree.h"
 
 #include <QHash>
 #include <QList>

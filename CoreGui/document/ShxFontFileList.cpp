@@ -1,4 +1,4 @@
-#include "CoreGui/geometry/ShxFontFileList.h"
+#include "CoreGui/document/ShxFontFileList.h"
 
 #include <QFile>
 #include <QFileInfo>

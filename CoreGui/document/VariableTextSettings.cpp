@@ -1,4 +1,4 @@
-#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/document/VariableTextSettings.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/settings/CutSetting.h"

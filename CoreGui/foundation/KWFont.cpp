@@ -1,4 +1,4 @@
-#include "CoreGui/document/KWFont.h"
+#include "CoreGui/foundation/KWFont.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>

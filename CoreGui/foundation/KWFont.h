@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CoreGui/document/ShxFont.h"
+#include "CoreGui/foundation/ShxFont.h"
 
 #include <QFont>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "CoreGui/raster/MatConvert.h"
+#include "CoreGui/foundation/MatConvert.h"
 
 #include <QTransform>
 

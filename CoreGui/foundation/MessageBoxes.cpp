@@ -1,4 +1,4 @@
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/MainWindowHooks.h"

@@ -1,4 +1,4 @@
-#include "CoreGui/planning/HullInput.h"
+#include "CoreGui/geometry/HullInput.h"
 
 #include "CoreGui/geometry/HullCollector.h"
 

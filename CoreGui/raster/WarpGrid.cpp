@@ -1,4 +1,4 @@
-#include "CoreGui/geometry/WarpGrid.h"
+#include "CoreGui/raster/WarpGrid.h"
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"

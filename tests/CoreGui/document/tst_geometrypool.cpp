@@ -1,5 +1,5 @@
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 
 #include <QtTest>
 

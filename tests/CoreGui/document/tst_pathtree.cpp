@@ -1,7 +1,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PathTree.h"
 #include "CoreGui/foundation/DialogFeedback.h"
-#include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
 

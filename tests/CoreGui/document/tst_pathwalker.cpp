@@ -1,7 +1,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PathWalker.h"
 #include "CoreGui/foundation/BezierMath.h"
-#include "CoreGui/geometry/PathWalker.h"
 #include "support/PathFixtures.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/geometry/ShapeGrid.h"
+#include "CoreGui/document/ShapeGrid.h"
 #include "support/PathFixtures.h"
 
 #include <QtTest>

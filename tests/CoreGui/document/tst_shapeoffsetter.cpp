@@ -1,6 +1,6 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/geometry/ShapeOffsetter.h"
+#include "CoreGui/document/ShapeOffsetter.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
 

@@ -1,5 +1,5 @@
 #include "CoreGui/document/Project.h"
-#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/document/VariableTextSettings.h"
 
 #include <QDir>
 #include <QFile>

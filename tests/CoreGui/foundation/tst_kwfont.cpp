@@ -1,5 +1,5 @@
 #include "CoreGui/document/FontRegistry.h"
-#include "CoreGui/document/KWFont.h"
+#include "CoreGui/foundation/KWFont.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "support/ShxFixtures.h"
 

@@ -1,5 +1,5 @@
 #include "CoreGui/foundation/MainWindowHooks.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

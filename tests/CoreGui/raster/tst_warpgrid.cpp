@@ -3,7 +3,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/RectShape.h"
-#include "CoreGui/geometry/WarpGrid.h"
+#include "CoreGui/raster/WarpGrid.h"
 
 #include "support/ImageFixtures.h"
 #include "support/PathFixtures.h"
