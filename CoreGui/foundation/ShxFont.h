@@ -27,6 +27,10 @@ struct ShxGlyph
 //
 // Font units have y up. `scale` maps them to output units (layout pixels),
 // set through SetSize from the font's height above the baseline.
+//
+// A value the preferences' font lists hold, so it is declared here; its
+// functions draw into the document's paths and are defined with them, in
+// CoreGui/document/ShxFont.cpp.
 class ShxFont
 {
 public:
