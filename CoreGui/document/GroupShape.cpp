@@ -1,7 +1,7 @@
 #include "CoreGui/document/GroupShape.h"
 
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <algorithm>
