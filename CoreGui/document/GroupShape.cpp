@@ -1,11 +1,11 @@
 #include "CoreGui/document/GroupShape.h"
 
 #include "CoreGui/document/GeometryPool.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
+#include <atomic>
 #include <vector>
 
 GroupShape::GroupShape() = default;
@@ -304,34 +304,24 @@ void GroupShape::UpdateChildBounds(unsigned threads)
             child->GetBounds();
     }
     // A path's bounds need nothing but its own lists and the placement above
-    // it; only the tolerance comes from the preferences.
+    // it; only the tolerance comes from the preferences. The threads take
+    // stretches from one count, so that one held up by a busy machine
+    // leaves its share to the others rather than keeping them waiting.
     AppPrefs* prefs = GetAppPrefs();
-    auto work = [&paths, prefs](size_t first, size_t step)
+    constexpr size_t kStretch = 1024;
+    std::atomic<size_t> next{0};
+    auto work = [&paths, &next, prefs](size_t, size_t)
     {
         const ScopedThreadPrefs scope(prefs);
-        for (size_t i = first; i < paths.size(); i += step)
-            paths[i]->GetBounds();
+        for (size_t from = next.fetch_add(kStretch); from < paths.size(); from = next.fetch_add(kStretch))
+            for (size_t i = from, to = std::min(from + kStretch, paths.size()); i < to; ++i)
+                paths[i]->GetBounds();
     };
     const size_t count = std::clamp<size_t>(std::min<size_t>(threads, paths.size() / 4096), 1, 16);
-    std::vector<std::thread> workers;
-    size_t started = 1;
-    for (; started < count; ++started)
-    {
-        try
-        {
-            workers.emplace_back(work, started, count);
-        }
-        catch (const std::system_error&)
-        {
-            break;
-        }
-    }
-    // The strides of threads that could not start are this thread's.
-    for (size_t first = started; first < count; ++first)
-        work(first, count);
-    work(0, count);
-    for (std::thread& worker : workers)
-        worker.join();
+    if (count == 1)
+        work(0, 1);
+    else
+        ThreadFanOut::RunStrided(count, work);
 }
 
 qint32 GroupShape::CountShapesRecursive() const
