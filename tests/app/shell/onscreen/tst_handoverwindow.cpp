@@ -19,8 +19,11 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -184,14 +187,29 @@ private slots:
             runTime.start();
             second.start(QStringLiteral(KW_SECOND_START_PATH), {file});
             QVERIFY(second.waitForStarted(30000));
+            // Its windows looked for beside the wait for its end, so that the
+            // end is seen the moment it comes.
+            const qint64 pid = second.processId();
             QStringList shown;
-            while (second.state() == QProcess::Running && runTime.elapsed() < kTimeoutMs)
-            {
-                for (const ShownWindow& w : VisibleWindows(second.processId()))
-                    shown.append(QStringLiteral("%1 %2x%3").arg(w.id).arg(w.width).arg(w.height));
-                second.waitForFinished(20);
-            }
+            std::mutex shownLock;
+            std::atomic<bool> over = false;
+            std::thread watcher(
+                [&]
+                {
+                    while (!over)
+                    {
+                        for (const ShownWindow& w : VisibleWindows(pid))
+                        {
+                            const std::lock_guard<std::mutex> lock(shownLock);
+                            shown.append(QStringLiteral("%1 %2x%3").arg(w.id).arg(w.width).arg(w.height));
+                        }
+                        QThread::msleep(10);
+                    }
+                });
+            second.waitForFinished(kTimeoutMs);
             const QDateTime ended = QDateTime::currentDateTime();
+            over = true;
+            watcher.join();
             const qint64 ms = runTime.elapsed();
             QVERIFY2(second.state() == QProcess::NotRunning, qPrintable(HowItEnded(second)));
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
