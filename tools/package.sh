@@ -29,15 +29,21 @@ export SOURCE_DATE_EPOCH
 export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-# No precompiled headers: GCC's output from one depends on the folder it
-# was made in (the debug information's location lists), which the mapping
-# does not reach.
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DKW_BUILD_TESTS=OFF -DKW_BUILD_BENCH=OFF -DKW_SHARED_LIBS=OFF -DKW_SANITIZE=OFF \
-      -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
       "-DCMAKE_CXX_FLAGS=$CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" \
       "-DCMAKE_SHARED_LINKER_FLAGS=$LDFLAGS" "-DCMAKE_MODULE_LINKER_FLAGS=$LDFLAGS"
-cmake --build "$BUILD" -j "$JOBS"
+# GCC's precompiled headers hold pointers into the compiler's memory, and
+# some objects made with them (their debug information's location lists)
+# follow where the system put that memory: the compilers run with the same
+# placement every time.
+FIXED_PLACEMENT=""
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    FIXED_PLACEMENT="setarch $(uname -m) -R"
+else
+    echo "package.sh: address randomisation cannot be turned off here; two builds may differ" >&2
+fi
+$FIXED_PLACEMENT cmake --build "$BUILD" -j "$JOBS"
 
 # CPack's staging folder would hold a second copy of each package.
 rm -rf "$BUILD"/kerfwerks_*.deb "$BUILD"/kerfwerks-dbgsym_*.deb "$BUILD"/kerfwerks-dbgsym_*.ddeb \
