@@ -30,6 +30,8 @@
 //                 where it shares a tab bar with others, or "tab none"
 //   modal         "modal <class> <title>" of the active modal dialog, or
 //                 "modal none"
+//   startup       "startup running" while the window's start-up (its
+//                 first-start windows among it) runs, then "startup done"
 //   button <name> "button <x> <y>": the screen point inside the click area
 //                 of the button of the active modal dialog that has that
 //                 object name or text (its "&" left out), or "button none"
@@ -54,6 +56,7 @@
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/CrashHandler.h"
 #include "app/shell/RunApplication.h"
+#include "app/shell/LocalCommandPort.h"
 #include "app/shell/SingleInstance.h"
 #include "app/window/MainWindow.h"
 
@@ -328,6 +331,11 @@ void Run(const QString& line)
         Reply(modal ? QStringLiteral("modal %1 %2")
                           .arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle())
                     : QStringLiteral("modal none"));
+    }
+    else if (command == QLatin1String("startup"))
+    {
+        Reply(window->m_commandPort->StartupRunning() ? QStringLiteral("startup running")
+                                                      : QStringLiteral("startup done"));
     }
     else if (command == QLatin1String("button"))
     {

@@ -240,12 +240,23 @@ private slots:
         QCOMPARE(DocumentShapes(first).count, 0);
         QCOMPARE(ModalClass(first), QStringLiteral("HelpDialog"));
 
-        // Each window closed through its own button, until none is left.
+        // Each window closed through its own button, until the start-up is
+        // done (between two of them, a moment passes with none).
         QStringList closed;
         while (closed.size() < 8)
         {
-            modal = ModalClass(first);
-            if (modal == QLatin1String("none") || modal.isEmpty())
+            bool done = false;
+            QVERIFY2(PollUntil(
+                         [&]
+                         {
+                             modal = ModalClass(first);
+                             done = first.Ask("startup", QStringLiteral("startup ")) == QLatin1String("startup done");
+                             return (modal != QLatin1String("none") && !modal.isEmpty()) || done ||
+                                    first.process.state() != QProcess::Running;
+                         },
+                         kTimeoutMs),
+                     qPrintable(HowItEnded(first.process)));
+            if (done && (modal == QLatin1String("none") || modal.isEmpty()))
                 break;
             QVERIFY2(kClosingButton.contains(modal), qPrintable(QStringLiteral("unexpected window ") + modal));
             const std::optional<QPoint> at =
