@@ -38,7 +38,9 @@ function(kw_library_pch)
     target_link_libraries(kw_lib_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
     set_target_properties(kw_lib_pch PROPERTIES POSITION_INDEPENDENT_CODE ${KW_SHARED_LIBS})
     kw_apply_warnings(kw_lib_pch)
-    target_precompile_headers(kw_lib_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/kw_pch.h")
+    # Qt headers that nearly every file pulls in, named as system headers so
+    # that the generated header names no folder of ours.
+    target_precompile_headers(kw_lib_pch PRIVATE <QtCore> <QtGui> <QtWidgets> <cmath> <algorithm> <vector>)
 endfunction()
 
 set(KW_TEST_ENVIRONMENT

@@ -19,6 +19,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/JobRoadFakes.h"
 #include "support/ProjectFixtures.h"
+#include "support/SystemReason.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/document/DocumentController.h"
@@ -619,8 +620,8 @@ private slots:
             QVERIFY(!w->documentController().CloseProject());
         QCOMPARE(boxes.boxes,
                  (QStringList{kClosePrompt, QStringLiteral("critical | Save failed | Kerfwerks was "
-                                                           "unable to create '%1'")
-                                                .arg(missingFolder)}));
+                                                           "unable to create '%1'\n%2")
+                                                .arg(missingFolder, SystemReason(ENOENT))}));
         QCOMPARE(DocumentSerial(GetCurrentProject()), beforeSerial);
         QVERIFY(before->modified);
         QVERIFY(!GetAppPrefs()->RecentFiles.contains(other));
@@ -649,8 +650,8 @@ private slots:
         QVERIFY(!saved);
         QCOMPARE(boxes.boxes,
                  QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
-                                            "when saving '%1'")
-                                 .arg(path)});
+                                            "when saving '%1'\n%2")
+                                 .arg(path, SystemReason(EFBIG))});
         QCOMPARE(ReadAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
         QVERIFY(GetCurrentProject()->modified);
@@ -706,8 +707,8 @@ private slots:
         QVERIFY(!closed);
         QCOMPARE(boxes.boxes,
                  (QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
-                                             "when saving '%1'")
-                                  .arg(path),
+                                             "when saving '%1'\n%2")
+                                  .arg(path, SystemReason(EFBIG)),
                               kClosePrompt}));
         QCOMPARE(DocumentSerial(GetCurrentProject()), beforeSerial);
         QVERIFY(before->modified);

@@ -1,6 +1,7 @@
 // The install rules, run on this build into a folder of the test's own
 // (cmake --install with DESTDIR, stripped as the package is): what lands
-// where, that nothing installed names the folders it was built in, the
+// where, that nothing installed names the folders it was built in (a check
+// shown to find a library built without the build's mapping of them), the
 // desktop files as the freedesktop.org and AppStream tools read them, the
 // manual page as man shows it, and the installed
 // program started as its desktop entry starts it, on the offscreen platform
@@ -175,6 +176,29 @@ QString SystemTypeOf(const QString& extension)
     return QString();
 }
 
+// The files below `root` (links left out) that hold one of `folders`, each
+// with the folder it names; `files` counts the files read.
+QStringList FilesNaming(const QString& root, const QList<QByteArray>& folders, int* files = nullptr)
+{
+    QStringList named;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString path = it.next();
+        if (QFileInfo(path).isSymLink())
+            continue;
+        if (files)
+            ++*files;
+        const QByteArray bytes = ReadAll(path);
+        for (const QByteArray& folder : folders)
+        {
+            if (bytes.contains(folder))
+                named << path.mid(root.size()) + QStringLiteral(" names ") + QString::fromUtf8(folder);
+        }
+    }
+    return named;
+}
+
 // The lines of `text` that contain `needle`, at most a few, for a report.
 QByteArray LinesWith(const QByteArray& text, const QRegularExpression& needle)
 {
@@ -266,25 +290,66 @@ private slots:
 
     void nothingNamesTheBuildFolders()
     {
-        const QList<QByteArray> folders{QByteArrayLiteral(KW_SOURCE_DIR), QByteArrayLiteral(KW_BUILD_DIR)};
-        QStringList named;
         int files = 0;
-        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext())
-        {
-            const QString path = it.next();
-            if (QFileInfo(path).isSymLink())
-                continue;
-            ++files;
-            const QByteArray bytes = ReadAll(path);
-            for (const QByteArray& folder : folders)
-            {
-                if (bytes.contains(folder))
-                    named << path.mid(root.size()) + QStringLiteral(" names ") + QString::fromUtf8(folder);
-            }
-        }
+        const QStringList named =
+            FilesNaming(root, {QByteArrayLiteral(KW_SOURCE_DIR), QByteArrayLiteral(KW_BUILD_DIR)}, &files);
         QVERIFY(files > 10);
         QVERIFY2(named.isEmpty(), qPrintable(named.join(QLatin1Char('\n'))));
+    }
+
+    // The check above finds a library built in a scratch folder without the
+    // build's mapping of its folders (in the sanitizers' names of the source
+    // files, __FILE__ and the debug information), and none built through the
+    // build's launcher with it, ccache left out.
+    void folderCheckFindsAnUnmappedLibrary_data()
+    {
+        QTest::addColumn<bool>("mapped");
+        QTest::newRow("without the mapping") << false;
+        QTest::newRow("with the launcher and the mapping") << true;
+    }
+    void folderCheckFindsAnUnmappedLibrary()
+    {
+        QFETCH(bool, mapped);
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString top = QFileInfo(scratch.path()).canonicalFilePath();
+        const QString build = top + QStringLiteral("/build");
+        QVERIFY(QDir().mkpath(top + QStringLiteral("/src")) && QDir().mkpath(build));
+        {
+            QFile header(top + QStringLiteral("/src/unit.h"));
+            QFile source(top + QStringLiteral("/src/unit.cpp"));
+            QVERIFY(header.open(QIODevice::WriteOnly) && source.open(QIODevice::WriteOnly));
+            header.write("inline int Halve(int a) { return a / 2; }\n");
+            source.write("#include \"unit.h\"\n"
+                         "int g_table[4] = {1, 2, 3, 4};\n"
+                         "const char* UnitFile() { return __FILE__; }\n"
+                         "int UnitDivide(int a, int b) { return Halve(a) / b + g_table[a & 3]; }\n");
+        }
+        QStringList command;
+        if (mapped)
+            command << QStringLiteral("sh") << QStringLiteral(KW_SOURCE_DIR "/cmake/compile-launcher.sh") << top
+                    << build << build << QStringLiteral("..") << QStringLiteral("--");
+        command << QStringLiteral(KW_CXX_COMPILER);
+        if (mapped)
+            command << QStringLiteral("-ffile-prefix-map=%1=..").arg(top)
+                    << QStringLiteral("-ffile-prefix-map=%1=.").arg(build);
+        command << QStringLiteral("-fsanitize=address,undefined") << QStringLiteral("-g1")
+                << QStringLiteral("-fPIC") << QStringLiteral("-shared") << QStringLiteral("-I") + top + QStringLiteral("/src")
+                << top + QStringLiteral("/src/unit.cpp") << QStringLiteral("-o") << QStringLiteral("out/libunit.so");
+        QVERIFY(QDir().mkpath(build + QStringLiteral("/out")));
+        QByteArray output;
+        // Compiled in the build folder, as the build's compiles are.
+        QVERIFY2(RunTool(QStringLiteral("sh"),
+                         QStringList{QStringLiteral("-c"), QStringLiteral("cd \"$0\" && exec \"$@\""), build} + command,
+                         output, 120000),
+                 output.constData());
+        QVERIFY2(RunTool(QStringLiteral("strip"), {build + QStringLiteral("/out/libunit.so")}, output),
+                 output.constData());
+        const QStringList named = FilesNaming(build + QStringLiteral("/out"), {top.toUtf8()});
+        if (mapped)
+            QVERIFY2(named.isEmpty(), qPrintable(named.join(QLatin1Char('\n'))));
+        else
+            QCOMPARE(named, QStringList{QStringLiteral("/libunit.so names ") + top});
     }
 
     void desktopFilesAsTheDesktopReadsThem()
