@@ -16,6 +16,10 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 
 BUILD="$ROOT/build-package"
 JOBS="${KW_JOBS:-$(nproc)}"
+# From an empty folder every time: files an earlier build made (moc's and
+# rcc's among them) are not always made again when their inputs change, and
+# they would end up in the package.
+rm -rf "$BUILD"
 cd "$ROOT"
 if COMMIT_TIME="$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null)" && [ -n "$COMMIT_TIME" ]; then
     SOURCE_DATE_EPOCH="$COMMIT_TIME"
@@ -43,13 +47,7 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
 else
     echo "package.sh: address randomisation cannot be turned off here; two builds may differ" >&2
 fi
-# rcc dates each compiled-in file with SOURCE_DATE_EPOCH, but its output
-# depends only on the files: made again when the date is not the last run's.
-if [ "$(cat "$BUILD/source-date-epoch" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
-    find "$BUILD" -name 'qrc_*.cpp' -type f -delete
-fi
 $FIXED_PLACEMENT cmake --build "$BUILD" -j "$JOBS"
-echo "$SOURCE_DATE_EPOCH" > "$BUILD/source-date-epoch"
 
 # CPack's staging folder would hold a second copy of each package.
 rm -rf "$BUILD"/kerfwerks_*.deb "$BUILD"/kerfwerks-dbgsym_*.deb "$BUILD"/kerfwerks-dbgsym_*.ddeb \
