@@ -19,6 +19,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/JobRoadFakes.h"
 #include "support/ProjectFixtures.h"
+#include "support/TestData.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/document/DocumentController.h"
@@ -1733,8 +1734,8 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("csv");
-        for (const QString& folder : {QStringLiteral(KW_TEST_DATA_DIR "/project"),
-                                      QStringLiteral(KW_TEST_DATA_DIR "/../../resources/misc")})
+        for (const QString& folder : {TestDataPath(QStringLiteral("/project")),
+                                      TestDataPath(QStringLiteral("/../../resources/misc"))})
             for (const QFileInfo& file :
                  QDir(folder).entryInfoList({"*.kwrk", "*.kwrk2"}, QDir::Files, QDir::Name))
                 QTest::newRow(qPrintable(file.fileName())) << file.absoluteFilePath() << QString();

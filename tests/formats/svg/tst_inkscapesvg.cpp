@@ -21,6 +21,7 @@
 #include "support/ProjectFixtures.h"
 #include "support/RsvgInk.h"
 #include "support/SvgFixtures.h"
+#include "support/TestData.h"
 #include "support/TestSupport.h"
 #include "support/TextTestFonts.h"
 
@@ -37,7 +38,7 @@ const QString FoundryFamily = QStringLiteral("Kerfwerks Foundry Sans");
 
 QString FixturePath(const QString& name)
 {
-    return QStringLiteral(KW_TEST_DATA_DIR "/inkscape/") + name;
+    return TestDataPath(QStringLiteral("/inkscape/")) + name;
 }
 
 QByteArray ReadFixture(const QString& name)
