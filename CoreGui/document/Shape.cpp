@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -27,14 +28,23 @@ std::atomic<qint64> g_namingLinks{0};
 // This thread frees shapes nothing can reach: no array lists them, no link
 // names them or is named by them.
 thread_local bool t_freeingUnreachable = false;
+// The shapes alive by the number of marks taken before they were made, in
+// a ring: a close counts what it left once the shapes it handed over to be
+// freed in the background are gone, without the ones made since.
+constexpr quint32 kMarkRing = 64;
+std::atomic<quint32> g_marks{0};
+std::array<std::atomic<qint32>, kMarkRing> g_liveByMarks{};
 
 const char* const TypeNames[] = {"Path",     "Ellipse", "Rect",    "Text",  "Polygon", "Star",
                                  "DualStar", "Bitmap",  "BarCode", "Model", "Group",   "VirtualArray"};
 } // namespace
 
-Shape::Shape() : serial(g_shapeSerials.fetch_add(1, std::memory_order_relaxed) + 1)
+Shape::Shape()
+    : serial(g_shapeSerials.fetch_add(1, std::memory_order_relaxed) + 1),
+      madeAfterMarks(g_marks.load(std::memory_order_relaxed))
 {
     ++g_liveShapes;
+    g_liveByMarks[madeAfterMarks % kMarkRing].fetch_add(1, std::memory_order_relaxed);
 }
 
 Shape::~Shape()
@@ -52,6 +62,7 @@ Shape::~Shape()
         link->m_prev = link->m_next = nullptr;
         g_namingLinks.fetch_sub(1, std::memory_order_relaxed);
     }
+    g_liveByMarks[madeAfterMarks % kMarkRing].fetch_sub(1, std::memory_order_relaxed);
     --g_liveShapes;
 }
 
@@ -115,6 +126,24 @@ quint64 Shape::LastSerial()
 qint32 Shape::LiveShapeCount()
 {
     return g_liveShapes.load();
+}
+
+quint32 Shape::MarkShapes()
+{
+    return g_marks.fetch_add(1);
+}
+
+qint32 Shape::ShapesLeftFrom(quint32 mark)
+{
+    const quint32 marks = g_marks.load();
+    qint32 count = 0;
+    for (const std::atomic<qint32>& live : g_liveByMarks)
+        count += live.load(std::memory_order_relaxed);
+    if (marks - mark >= kMarkRing)
+        return count;
+    for (quint32 later = mark + 1; later != marks + 1; ++later)
+        count -= g_liveByMarks[later % kMarkRing].load(std::memory_order_relaxed);
+    return count;
 }
 
 quint32 Shape::LayoutRevision()

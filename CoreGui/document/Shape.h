@@ -288,6 +288,12 @@ public:
 
     // Shapes alive in the process; zero once every document is closed.
     static qint32 LiveShapeCount();
+    // Tells the shapes made so far from those made later: returns the mark
+    // that ShapesLeftFrom takes.
+    static quint32 MarkShapes();
+    // The shapes alive that were made before `mark` was taken (made before
+    // one of the last 63 marks; an older mark counts every shape alive).
+    static qint32 ShapesLeftFrom(quint32 mark);
     // For the thread that frees shapes nothing can reach any more (see
     // ShapeDisposal): their destructors leave the arrays' index alone.
     static void SetFreeingUnreachable(bool on);
@@ -300,6 +306,8 @@ private:
         ClosedStale | ClosedByPositionStale | OutlineStale | BoundsStale | ControlBoundsStale;
     quint64 serial = 0;
     quint32 changeCount = 0;
+    // The marks (MarkShapes) taken before this shape was made.
+    quint32 madeAfterMarks = 0;
 
 public:
 
