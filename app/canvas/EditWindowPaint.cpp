@@ -630,6 +630,9 @@ void EditWindow::ScrollLayer(const QPoint& shift)
         uchar* to = m_layer.scanLine(y) + toX * pixel;
         std::memmove(to, from, size_t(copyWidth) * size_t(pixel));
     };
+    // The last frame drew the layer onto the window with Qt's pooled
+    // threads reading its pixels; drawImage returned once they were done.
+    const AfterLibraryThreads drawn;
     // Rows move in the order that never overwrites one still to be read.
     if (dy > 0)
     {
