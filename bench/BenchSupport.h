@@ -81,6 +81,20 @@ inline void PrintPeakOver(const char* name, long inputKiB)
                  peak / 1024.0, inputKiB > 0 ? double(peak) / double(inputKiB) : 0.0);
 }
 
+// The machine's load over the last minute, as the system gives it.
+inline QByteArray BenchLoad()
+{
+    QByteArray load = "?";
+    if (FILE* f = std::fopen("/proc/loadavg", "r"))
+    {
+        char text[64] = {};
+        if (std::fgets(text, sizeof text, f))
+            load = QByteArray(text).split(' ').value(0);
+        std::fclose(f);
+    }
+    return load;
+}
+
 inline double BenchThreadCpuMs()
 {
     timespec t{};
@@ -111,7 +125,8 @@ inline int BenchMain(int argc, char** argv, const BenchSpec& spec)
     spec.work(n);
     const double ms = timer.nsecsElapsed() / 1e6;
     // On a loaded machine the wall time holds the waits for a core too.
-    std::fprintf(stderr, "  %.1f ms on this thread's CPU\n", BenchThreadCpuMs() - cpuStart);
+    std::fprintf(stderr, "  %.1f ms on this thread's CPU, load %s\n", BenchThreadCpuMs() - cpuStart,
+                 BenchLoad().constData());
     std::printf("%s\t%s\t%ld\t%.2f\t%ld\n", spec.name, spec.what, n, ms, BenchPeakKiB());
     return 0;
 }

@@ -6,12 +6,14 @@
 // draws the polylines with one painter, so that the ratios to it show any
 // drawing the canvas does beyond what the picture needs, and hold on any
 // machine. The canvas draws a large frame's shapes in parts on several
-// threads: that frame is held against the reference by processor time too,
-// and the same frames drawn by one painter are printed beside it. Each
-// measure prints its own row: the median frame, with the worst frame in
-// its text.
+// threads: that frame is held against the reference by processor time too
+// (of all threads, and of the window's thread alone, which records what
+// the others draw), and the same frames drawn by one painter are printed
+// beside it. Each measure prints its own row: the median frame, with the
+// worst frame and the machine's load in its text.
 
 #include "BenchSupport.h"
+#include "WindowHoldBench.h"
 
 #include "CoreGui/document/EllipseShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -88,6 +90,10 @@ struct Frames
     // The frame's processor time on all threads: what a quiet machine's
     // wall clock would show at most when other work competes for the cores.
     double cpuMedian = 0.0;
+    // That of the window's thread alone.
+    double windowCpuMedian = 0.0;
+    // The load when the measure ended.
+    double load = 0.0;
 };
 
 double ProcessCpuMs()
@@ -97,11 +103,13 @@ double ProcessCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-Frames Summary(std::vector<double> times, std::vector<double> cpu)
+Frames Summary(std::vector<double> times, std::vector<double> cpu, std::vector<double> windowCpu)
 {
     std::sort(times.begin(), times.end());
     std::sort(cpu.begin(), cpu.end());
-    return Frames{times[times.size() / 2], times.back(), cpu[cpu.size() / 2]};
+    std::sort(windowCpu.begin(), windowCpu.end());
+    return Frames{times[times.size() / 2], times.back(), cpu[cpu.size() / 2], windowCpu[windowCpu.size() / 2],
+                  MachineLoad()};
 }
 
 // Times `frame` after each `before`.
@@ -109,17 +117,20 @@ Frames Measure(int count, const std::function<void(int)>& before, const std::fun
 {
     std::vector<double> times;
     std::vector<double> cpu;
+    std::vector<double> windowCpu;
     for (int i = 0; i < count; ++i)
     {
         before(i);
         QElapsedTimer timer;
         const double cpuStart = ProcessCpuMs();
+        const double windowStart = WindowThreadCpuMs();
         timer.start();
         frame();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         cpu.push_back(ProcessCpuMs() - cpuStart);
+        windowCpu.push_back(WindowThreadCpuMs() - windowStart);
     }
-    return Summary(std::move(times), std::move(cpu));
+    return Summary(std::move(times), std::move(cpu), std::move(windowCpu));
 }
 
 struct Reference
@@ -141,10 +152,13 @@ Reference MeasureReference(CanvasRig& rig, QImage& target, bool antialiasing, in
 
 void Row(const char* name, const char* what, long n, const Frames& f)
 {
-    std::printf("%s\t%s, median (worst %.1f ms)\t%ld\t%.2f\t%ld\n", name, what, f.worst, n, f.median,
-                BenchPeakKiB());
-    std::printf("%s_cpu\t%s, median processor time, all threads\t%ld\t%.2f\t%ld\n", name, what, n,
-                f.cpuMedian, BenchPeakKiB());
+    const QByteArray load = LoadText(f.load);
+    std::printf("%s\t%s, median (worst %.1f ms, %s)\t%ld\t%.2f\t%ld\n", name, what, f.worst, load.constData(), n,
+                f.median, BenchPeakKiB());
+    std::printf("%s_cpu\t%s, median processor time, all threads (%s)\t%ld\t%.2f\t%ld\n", name, what,
+                load.constData(), n, f.cpuMedian, BenchPeakKiB());
+    std::printf("%s_window_cpu\t%s, median processor time of the window's thread (%s)\t%ld\t%.2f\t%ld\n", name,
+                what, load.constData(), n, f.windowCpuMedian, BenchPeakKiB());
 }
 
 void RatioRow(const char* name, const char* what, long n, double ratio)
@@ -211,19 +225,21 @@ int main(int argc, char** argv)
             FlatteningReference flattening(rig.document.project->FirstShape(), rig.canvas->ViewTransform(),
                                            rig.canvas->size(), double(tolerance) * double(tolerance));
             Reference bare;
-            std::vector<double> singleTimes, singleCpu, bareTimes, bareCpu;
+            std::vector<double> singleTimes, singleCpu, singleWindowCpu, bareTimes, bareCpu, bareWindowCpu;
             for (int i = 0; i < redraws; ++i)
             {
                 rig.canvas->update();
                 const Frames s = Measure(1, [](int) {}, render);
                 singleTimes.push_back(s.median);
                 singleCpu.push_back(s.cpuMedian);
+                singleWindowCpu.push_back(s.windowCpuMedian);
                 const Frames b = Measure(1, [](int) {}, [&] { bare.points = flattening.Draw(reference, aa); });
                 bareTimes.push_back(b.median);
                 bareCpu.push_back(b.cpuMedian);
+                bareWindowCpu.push_back(b.windowCpuMedian);
             }
-            const Frames single = Summary(singleTimes, singleCpu);
-            bare.frames = Summary(bareTimes, bareCpu);
+            const Frames single = Summary(singleTimes, singleCpu, singleWindowCpu);
+            bare.frames = Summary(bareTimes, bareCpu, bareWindowCpu);
             rig.canvas->SetDrawingBands(0);
             render();
             const Frames redraw = Measure(redraws, [&](int) { rig.canvas->update(); }, render);
@@ -245,6 +261,8 @@ int main(int argc, char** argv)
             std::vector<double> exact;
             std::vector<double> firstCpu;
             std::vector<double> exactCpu;
+            std::vector<double> firstWindowCpu;
+            std::vector<double> exactWindowCpu;
             std::vector<double> ratios;
             for (int i = 0; i < kZooms; ++i)
             {
@@ -256,13 +274,15 @@ int main(int argc, char** argv)
                 const Frames e = Measure(1, [](int) {}, render);
                 first.push_back(f.median);
                 firstCpu.push_back(f.cpuMedian);
+                firstWindowCpu.push_back(f.windowCpuMedian);
                 exact.push_back(e.median);
                 exactCpu.push_back(e.cpuMedian);
+                exactWindowCpu.push_back(e.windowCpuMedian);
                 const Reference b = MeasureReference(rig, reference, aa, zoomReferences);
                 ratios.push_back(e.median / b.frames.median);
             }
-            const Frames zoomFirst = Summary(first, firstCpu);
-            const Frames zoomExact = Summary(exact, exactCpu);
+            const Frames zoomFirst = Summary(first, firstCpu, firstWindowCpu);
+            const Frames zoomExact = Summary(exact, exactCpu, exactWindowCpu);
 
             Row(name("canvas_redraw_direct").c_str(), what("full redraw, every shape asked and subdivided").c_str(),
                 n, direct);

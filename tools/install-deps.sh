@@ -16,7 +16,7 @@ xvfb xauth libxml2-utils socat
 xdotool imagemagick x11-utils x11-xserver-utils xxd
 fontconfig fonts-dejavu-core fonts-dejavu-extra
 python3-shapely python3-ezdxf python3-numpy
-librsvg2-tests librsvg2-bin
+librsvg2-tests librsvg2-bin inkscape
 adwaita-icon-theme elementary-xfce-icon-theme
 hp2xx
 qt6-image-formats-plugins qpdf zstd poppler-utils

@@ -466,7 +466,11 @@ Shape* LoadFileAsShape(const QString& path, const Point2& point, bool placeAtPoi
         }
         const qint64 elapsed = timer.elapsed();
         qDebug().noquote() << QStringLiteral("Import: %1 msecs").arg(elapsed);
-        QueueMessage(T("File imported in %1 milliseconds").arg(elapsed));
+        // Not "imported" alone when the reader left parts out.
+        QueueMessage(warnings.isEmpty()
+                         ? T("File imported in %1 milliseconds").arg(elapsed)
+                         : T("File imported in %1 milliseconds, with parts left out (see the import warnings)")
+                               .arg(elapsed));
 
         if (placeAtPoint && !placed)
             MoveShapeCentreTo(shape, point);

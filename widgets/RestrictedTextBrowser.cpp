@@ -33,6 +33,19 @@ RestrictedTextBrowser::RestrictedTextBrowser(QWidget* parent) : QTextBrowser(par
     connect(this, &QTextBrowser::anchorClicked, this, &RestrictedTextBrowser::OpenLink);
 }
 
+void RestrictedTextBrowser::ShowMarkdown(const QString& markdown)
+{
+    auto* fresh = new RestrictedDocument(this);
+    fresh->setDefaultFont(font());
+    fresh->setMarkdown(markdown);
+    QTextDocument* previous = document();
+    // The editor frees only a document of its own making.
+    const bool ours = previous && previous->parent() == this;
+    setDocument(fresh);
+    if (ours)
+        delete previous;
+}
+
 bool RestrictedTextBrowser::IsAllowedResource(const QUrl& name)
 {
     return name.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0;

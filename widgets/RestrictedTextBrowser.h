@@ -14,6 +14,10 @@ public:
     explicit RestrictedTextBrowser(QWidget* parent = nullptr);
 
     QVariant loadResource(int type, const QUrl& name) override;
+    // Shows Markdown read into a fresh document of the same rule: Qt lays a
+    // shown document out again at every piece its Markdown reader adds,
+    // which makes setMarkdown quadratic in the pieces.
+    void ShowMarkdown(const QString& markdown);
 
     static bool IsAllowedResource(const QUrl& name);
 

@@ -6,12 +6,14 @@
 #include "CoreGui/document/TextLayout.h"
 #include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/document/VariableText.h"
+#include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/geometry/ShapeOffsetter.h"
 #include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -578,8 +580,29 @@ void TextShape::WeldOutline()
 {
     if (!Weld || font.IsShx() || font.IsSingleLine() || InteractivePreview)
         return;
-    if (!(std::fabs(outline->ComputeArea()) > 0.01f))
+    // The area and the union flatten curves to a fixed tolerance in mm:
+    // giant letters are measured and welded at a bounded height, and the
+    // union is scaled back afterwards.
+    const float letters = std::fabs(WorldPerPixel()) * layoutSize;
+    if (!std::isfinite(letters))
+    {
+        if (DebugLogEnabled)
+            qDebug().noquote()
+                << QStringLiteral("Text of height %1 mm not welded: out of range").arg(double(H));
         return;
+    }
+    const float shrink = letters > WeldLetterBound ? WeldLetterBound / letters : 1.0f;
+    const XForm measured = XForm::FromScale(shrink);
+    if (!(std::fabs(double(outline->ComputeArea(&measured))) / (double(shrink) * double(shrink)) > 0.01))
+        return;
+    if (shrink < 1.0f)
+    {
+        if (DebugLogEnabled)
+            qDebug().noquote() << QStringLiteral("Text of height %1 mm welded at %2 mm and scaled back")
+                                      .arg(double(H), 0, 'g', 6)
+                                      .arg(double(WeldLetterBound), 0, 'g', 6);
+        outline->SetTransform(XForm::FromScale(shrink));
+    }
     ShapeOffsetter offsetter;
     offsetter.distance = 0.0f;
     offsetter.cornerStyle = 2;
@@ -587,9 +610,21 @@ void TextShape::WeldOutline()
     offsetter.Compute(false, true);
     std::unique_ptr<Shape> result(offsetter.result);
     offsetter.result = nullptr;
+    // Bounds compared at the size welded.
+    const Rect2 before = outline->GetBounds();
+    if (shrink < 1.0f)
+        outline->SetTransform(XForm::Identity);
+    auto scaledBack = [shrink](std::unique_ptr<PathShape> path)
+    {
+        if (path && shrink < 1.0f)
+        {
+            path->SetTransform(XForm::FromScale(1.0f / shrink));
+            path->BakeTransform(0);
+        }
+        return path;
+    };
     if (result)
     {
-        const Rect2 before = outline->GetBounds();
         const Rect2 after = result->GetBounds();
         // A union that lost much of the text is not taken.
         if (after.width >= 0.75f * before.width && after.height >= 0.75f * before.height)
@@ -613,11 +648,11 @@ void TextShape::WeldOutline()
                         merged->Append(*path);
                 }
                 if (merged)
-                    outline = std::move(merged);
+                    outline = scaledBack(std::move(merged));
             }
             else if (result->GetType() == ShapeType_Path)
             {
-                outline.reset(static_cast<PathShape*>(result.release()));
+                outline = scaledBack(std::unique_ptr<PathShape>(static_cast<PathShape*>(result.release())));
             }
         }
     }

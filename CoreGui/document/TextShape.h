@@ -38,6 +38,9 @@ public:
     static constexpr qint32 PropMaxWidth = 3;
     static constexpr qint32 PropSqueeze = 4;
     static constexpr qint32 PropIgnoreEmptyVars = 5;
+    // Letters higher than this (mm, far beyond any bed) are welded at this
+    // height and scaled back, so that the curves' flattening stays bounded.
+    static constexpr float WeldLetterBound = 10000.0f;
 
     enum AlignH : qint32
     {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -424,6 +425,19 @@ void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, cons
 void IncludeFlattenedBezier(Rect2& box, const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3,
                             float tolerance)
 {
+    // Below four units in the last place of the largest coordinate the
+    // pieces' midpoints differ by rounding alone: a curve far from the
+    // origin (a text 2^31 mm high) would be split to the last depth on
+    // every piece that reaches the box's edge.
+    float largest = 0.0f;
+    for (const Point2& p : {p0, c1, c2, p3})
+        largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+    if (std::isfinite(largest) && largest > 0.0f)
+    {
+        int exponent = 0;
+        std::frexp(largest, &exponent);
+        tolerance = std::max(tolerance, std::ldexp(1.0f, exponent - std::numeric_limits<float>::digits + 2));
+    }
     box.Include(p0);
     auto put = [&box](const Point2& point) { box.Include(point); };
     // Every point made inside a piece is a chain of midpoints of its control

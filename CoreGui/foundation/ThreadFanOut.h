@@ -1,9 +1,14 @@
 #pragma once
 
-// Work spread over threads of our own. A machine may refuse a new thread
-// (std::system_error: a process or user thread limit, no memory for the
-// stack); the work then runs on the threads that did start, down to the
-// calling thread alone, instead of ending the program.
+// Work spread over threads. The fan-outs share one pool of threads capped
+// at the cores, so that work started side by side (a save beside a canvas
+// frame) never asks for more threads than the machine has; the calling
+// thread always does its share, so a fan-out inside a fan-out, or one
+// started while every pool thread is busy, never waits for a thread that
+// is not coming. A machine may refuse a new thread (std::system_error: a
+// process or user thread limit, no memory for the stack); the work then
+// runs on the threads that did start, down to the calling thread alone,
+// instead of ending the program.
 
 #include <cstddef>
 #include <functional>
@@ -52,9 +57,9 @@ template <typename Work> bool TryStart(std::thread& thread, Work&& work)
 }
 
 // Runs work(first, step) for first = 0 .. threads - 1 with step the
-// number of parts, each part on a thread of its own; this thread takes
-// part 0 and every part no thread could be made for. `threads` is capped at
-// the cores and at 8; all parts are done when the call returns.
+// number of parts, side by side on the shared pool; this thread takes
+// part 0 and every part no pool thread took. `threads` is capped at the
+// cores and at 8; all parts are done when the call returns.
 void RunStrided(size_t threads, const std::function<void(size_t, size_t)>& work);
 
 // The up to 8 threads a fan-out takes at most: the cores, at least one.
@@ -71,6 +76,20 @@ size_t PartsFor(size_t count, size_t spreadFrom = kSpreadWalk);
 // Runs work(part, begin, end) for `parts` consecutive blocks of 0 .. count,
 // as RunStrided runs its parts.
 void RunBlocks(size_t parts, size_t count, const std::function<void(size_t, size_t, size_t)>& work);
+
+// The threads the shared pool works with at most, the calling one
+// counted: the cores, at least one.
+size_t SharedThreads();
+
+// Runs work(part) for every part of 0 .. parts - 1, at most SharedThreads()
+// of them at once: this thread takes part 0 and every part no pool thread
+// took by then. All parts are done when the call returns.
+void RunParts(size_t parts, const std::function<void(size_t)>& work);
+
+// Runs `task` on a thread of the shared pool once one is free, perhaps
+// long after; false, with the task dropped, when the pool has no thread
+// and none could be made.
+bool Post(std::function<void()> task);
 
 // Lets the next `after` starts through and makes the `count` after them
 // fail as refused ones (tests); a count of 0 ends it.

@@ -17,6 +17,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -68,30 +70,56 @@ JoinShapes::~JoinShapes()
 
 void JoinShapes::TakeNew(Shape* shape)
 {
+    m_newAt.insert(shape, m_newShapes.size());
     m_newShapes.append(shape);
-    m_newSet.insert(shape);
 }
 
 bool JoinShapes::ReleaseNew(Shape* shape)
 {
-    if (!m_newSet.remove(shape))
+    const auto found = m_newAt.constFind(shape);
+    if (found == m_newAt.cend())
         return false;
-    m_newShapes.removeOne(shape);
+    // Left as a gap: closing it would move every later path.
+    m_newShapes[found.value()] = nullptr;
+    m_newAt.erase(found);
     return true;
+}
+
+QList<Shape*> JoinShapes::NewShapes() const
+{
+    QList<Shape*> made;
+    made.reserve(m_newAt.size());
+    for (Shape* shape : m_newShapes)
+        if (shape)
+            made.append(shape);
+    return made;
 }
 
 void JoinShapes::DiscardNewShapes()
 {
-    const QList<Shape*> made = m_newShapes;
+    const QList<Shape*> made = NewShapes();
     m_newShapes.clear();
-    m_newSet.clear();
+    m_newAt.clear();
     qDeleteAll(made);
+}
+
+qint32 JoinShapes::GridSideFor(qsizetype paths)
+{
+    // About eight ends to a cell.
+    const double side = std::sqrt(double(std::max<qsizetype>(paths, 0)) / 4.0);
+    return qint32(std::clamp(side, double(ShapeGrid::GridSize), 1024.0));
 }
 
 bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Shape*>& out)
 {
     ShapeGrid grid;
+    // The grid grows with the list, so that a cell holds a few ends however
+    // many paths there are.
+    grid.cellsPerSide = GridSideFor(list.size());
     grid.BuildQuiet(list, ShapeGrid::ModeEnds);
+    // A hair over the tolerance, so that rounding at a cell's edge never
+    // hides an end that the distance test would take.
+    const float reach = tolerance + std::max(std::fabs(tolerance) * 1e-5f, 1e-6f);
     out = list;
     QList<bool> closed(list.size(), false);
     QHash<Shape*, qsizetype> indexOf;
@@ -107,6 +135,14 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
     QElapsedTimer timer;
     timer.start();
     qint64 lastUpdate = 0;
+    struct Candidate
+    {
+        qsizetype index;
+        PathShape* path;
+        PathEnd ends[2];
+    };
+    std::vector<Candidate> candidates;
+    QSet<Shape*> found;
 
     qsizetype i = 0;
     while (i < out.size())
@@ -134,24 +170,40 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
         float bestDistance = tolerance;
         float bestScore = 1e23f;
         PathShape* best = nullptr;
+        const LayerRecord* layer = s->GetCutSettingRecord();
         for (const PathEnd& end : ends)
         {
-            QSet<Shape*> found;
-            grid.QueryPoint(end.point, tolerance, found);
-            // In list order, so that a full tie goes the same way every time.
-            QList<Shape*> candidates(found.cbegin(), found.cend());
-            std::sort(candidates.begin(), candidates.end(),
-                      [&indexOf](Shape* a, Shape* b) { return indexOf.value(a, -1) < indexOf.value(b, -1); });
-            const Point2 leaving = (end.point - end.reference).Normalized();
-            for (Shape* shape : std::as_const(candidates))
+            grid.QueryPoint(end.point, reach, found);
+            // Only a path with an end within the tolerance can be chosen;
+            // those go in list order, so that a full tie goes the same way
+            // every time.
+            candidates.clear();
+            for (Shape* shape : std::as_const(found))
             {
                 PathShape* c = JoinablePath(shape);
-                if (!c || c == s || c->GetCutSettingRecord() != s->GetCutSettingRecord())
+                if (!c || c == s)
                     continue;
-                PathEnd other[2];
-                if (!FreeEnds(c, other))
+                Candidate k{-1, c, {}};
+                if (!FreeEnds(c, k.ends))
                     continue;
-                for (const PathEnd& o : other)
+                if (!((end.point - k.ends[0].point).Length() <= tolerance ||
+                      (end.point - k.ends[1].point).Length() <= tolerance))
+                    continue;
+                if (c->GetCutSettingRecord() != layer)
+                    continue;
+                k.index = indexOf.value(shape, -1);
+                candidates.push_back(k);
+            }
+            // The answer may share a cell's storage, which the grid would
+            // then copy when it changes.
+            found.clear();
+            std::sort(candidates.begin(), candidates.end(),
+                      [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
+            const Point2 leaving = (end.point - end.reference).Normalized();
+            for (const Candidate& k : candidates)
+            {
+                PathShape* c = k.path;
+                for (const PathEnd& o : k.ends)
                 {
                     const float d = (end.point - o.point).Length();
                     if (d > bestDistance)
@@ -179,8 +231,8 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
             continue;
         }
 
-        grid.RemoveByBounds(s);
-        grid.RemoveByBounds(best);
+        grid.RemoveEnds(s);
+        grid.RemoveEnds(best);
         TakeNew(joined);
         const qsizetype bestIndex = indexOf.value(best, -1);
         out[i] = nullptr;
@@ -216,7 +268,7 @@ void JoinShapes::CloseEnds(QList<Shape*>& finalOutput)
         PathShape* path = JoinablePath(entry);
         if (!path)
             continue;
-        if (!applyToDocument || m_newSet.contains(path))
+        if (!applyToDocument || m_newAt.contains(path))
         {
             path->CloseOpenEnds(tolerance, true);
             continue;
@@ -353,10 +405,10 @@ bool JoinShapes::Run()
         return cancel();
     CloseEnds(result);
 
-    const QList<Shape*> made = m_newShapes;
+    const QList<Shape*> made = NewShapes();
     const QList<Shape*> consumed = m_consumed;
     m_newShapes.clear();
-    m_newSet.clear();
+    m_newAt.clear();
     m_consumed.clear();
     m_consumedSet.clear();
     m_ownProgress.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QtGlobal>
@@ -31,6 +32,9 @@ public:
     // chain's joined path in the place of the shape it grew from. False when
     // cancelled.
     bool JoinList(const QList<Shape*>& list, int progressBase, QList<Shape*>& out);
+    // Cells per side of the grid of ends over a list of this many paths:
+    // 64 up to 16,384 paths, then about eight ends to a cell.
+    static qint32 GridSideFor(qsizetype paths);
 
     bool showProgress = true;
     bool applyToDocument = true;
@@ -51,11 +55,13 @@ private:
     void DiscardNewShapes();
     void TakeNew(Shape* shape);
     bool ReleaseNew(Shape* shape);
+    // The joined paths still current, in the order made.
+    QList<Shape*> NewShapes() const;
 
     std::unique_ptr<DialogProgress> m_ownProgress;
     ProgressSink* m_progress = nullptr;
-    QList<Shape*> m_newShapes; // joined paths still current, in the order made
-    QSet<Shape*> m_newSet;
+    QList<Shape*> m_newShapes;        // joined paths in the order made; null once absorbed
+    QHash<Shape*, qsizetype> m_newAt; // the current ones and their places there
     QList<Shape*> m_consumed; // given shapes absorbed into a joined path
     QSet<Shape*> m_consumedSet;
 };

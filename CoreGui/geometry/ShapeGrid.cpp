@@ -80,13 +80,14 @@ bool ShapeGrid::Measure(const QList<Shape*>& shapes)
     Rect2 extent;
     if (!ShapeListBounds(extent, shapes))
         return false;
+    const qint32 side = qMax(cellsPerSide, 1);
     originX = extent.x;
     originY = extent.y;
     // The + 1 keeps the cells non-empty for a zero-width or zero-height extent.
-    cellWidth = (extent.width + 1.0f) / float(GridSize);
-    cellHeight = (extent.height + 1.0f) / float(GridSize);
-    columns = GridSize;
-    rows = GridSize;
+    cellWidth = (extent.width + 1.0f) / float(side);
+    cellHeight = (extent.height + 1.0f) / float(side);
+    columns = side;
+    rows = side;
     return true;
 }
 
@@ -97,7 +98,7 @@ void ShapeGrid::BuildCells(const QList<Shape*>& shapes, qint32 gridMode)
 
     if (!Measure(shapes))
         return;
-    cells.assign(size_t(GridSize) * size_t(GridSize), QSet<Shape*>());
+    cells.assign(size_t(columns) * size_t(rows), QSet<Shape*>());
 
     for (Shape* shape : shapes)
     {
@@ -153,17 +154,12 @@ void ShapeGrid::Insert(Shape* shape, qint32 insertMode)
     {
     case ModeEnds:
     {
-        PathShape* path = shape->GetPath();
-        if (!path || path->PrimCount() == 0)
+        Point2 start;
+        Point2 end;
+        if (!EndsOf(shape, start, end))
             return;
-        qint32 first = 0;
-        qint32 previous = 0;
-        // One closed chain has no free ends.
-        if (!path->FindFirstContourBreak(first, previous))
-            return;
-        const XForm world = shape->GetWorldTransform();
-        AddToCell(world.Map(path->Vertex(path->Prim(first).start).Pos()), shape);
-        AddToCell(world.Map(path->Vertex(path->Prim(previous).end).Pos()), shape);
+        AddToCell(start, shape);
+        AddToCell(end, shape);
         break;
     }
     case ModeVertices:
@@ -194,6 +190,32 @@ void ShapeGrid::Insert(Shape* shape, qint32 insertMode)
     default:
         break;
     }
+}
+
+bool ShapeGrid::EndsOf(Shape* shape, Point2& start, Point2& end)
+{
+    PathShape* path = shape->GetPath();
+    if (!path || path->PrimCount() == 0)
+        return false;
+    qint32 first = 0;
+    qint32 previous = 0;
+    // One closed chain has no free ends.
+    if (!path->FindFirstContourBreak(first, previous))
+        return false;
+    const XForm world = shape->GetWorldTransform();
+    start = world.Map(path->Vertex(path->Prim(first).start).Pos());
+    end = world.Map(path->Vertex(path->Prim(previous).end).Pos());
+    return true;
+}
+
+void ShapeGrid::RemoveEnds(Shape* shape)
+{
+    Point2 start;
+    Point2 end;
+    if (!shape || columns <= 0 || rows <= 0 || !EndsOf(shape, start, end))
+        return;
+    CellAt(ClampColumn(ColumnOf(start.x)), ClampRow(RowOf(start.y))).remove(shape);
+    CellAt(ClampColumn(ColumnOf(end.x)), ClampRow(RowOf(end.y))).remove(shape);
 }
 
 void ShapeGrid::RemoveByBounds(Shape* shape)

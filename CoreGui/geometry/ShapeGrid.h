@@ -11,10 +11,10 @@
 
 class Shape;
 
-// A fixed 64 x 64 bucket grid over the world bounds of a list of shapes, so
-// that neighbour searches compare a shape only with the shapes near it.
-// The grid never owns the shapes. Results are sets: their order is not
-// defined and callers break their own ties.
+// A bucket grid over the world bounds of a list of shapes, 64 x 64 unless
+// the caller sets another size, so that neighbour searches compare a shape
+// only with the shapes near it. The grid never owns the shapes. Results are
+// sets: their order is not defined and callers break their own ties.
 class ShapeGrid
 {
 public:
@@ -46,6 +46,9 @@ public:
     // Removes the shape from the cells covered by its current world bounds
     // and from the overflow set.
     void RemoveByBounds(Shape* shape);
+    // Removes an unchanged shape from the two cells its ends went into: a
+    // long path's bounds may cover most of a fine grid.
+    void RemoveEnds(Shape* shape);
 
     // Members of the cells covered by the square around `point`; in bounds
     // mode also the overflow shapes whose bounds grown by `radius` hold it.
@@ -70,6 +73,8 @@ public:
     qint32 RowOf(float y) const;
 
     bool log = true;
+    // Cells per side of the next build; at least 1.
+    qint32 cellsPerSide = GridSize;
     float cellWidth = 0.0f;
     float cellHeight = 0.0f;
     float originX = 0.0f;
@@ -77,7 +82,7 @@ public:
     qint32 mode = ModeEnds;
     qint32 columns = 0;
     qint32 rows = 0;
-    std::vector<QSet<Shape*>> cells; // cell (c, r) is element r * 64 + c
+    std::vector<QSet<Shape*>> cells; // cell (c, r) is element r * columns + c
     QSet<Shape*> overflow;
 
 private:
@@ -90,12 +95,18 @@ private:
     void BuildCells(const QList<Shape*>& shapes, qint32 gridMode);
     // Origin and cell size over the shapes' bounds; false for no shapes.
     bool Measure(const QList<Shape*>& shapes);
-    QSet<Shape*>& CellAt(qint32 column, qint32 row) { return cells[size_t(row) * GridSize + size_t(column)]; }
+    QSet<Shape*>& CellAt(qint32 column, qint32 row)
+    {
+        return cells[size_t(row) * size_t(columns) + size_t(column)];
+    }
     const QSet<Shape*>& CellAt(qint32 column, qint32 row) const
     {
-        return cells[size_t(row) * GridSize + size_t(column)];
+        return cells[size_t(row) * size_t(columns) + size_t(column)];
     }
     void AddToCell(const Point2& p, Shape* shape);
+    // The world positions of the two free ends of an open path; false for a
+    // shape without any.
+    static bool EndsOf(Shape* shape, Point2& start, Point2& end);
     qint32 ClampColumn(qint32 column) const;
     qint32 ClampRow(qint32 row) const;
     // The cells covered by a world rectangle, clamped into the grid.

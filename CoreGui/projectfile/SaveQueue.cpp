@@ -44,6 +44,8 @@ struct SaveStreamState
     // The worker could not write: the maker's next write fails.
     bool failed = false;
     QString error;
+    QString reason;
+    bool failedToCreate = false;
     // With no worker: the pieces are all held, and `ended` writes the job
     // once the maker has finished or cancelled.
     bool unbounded = false;
@@ -122,6 +124,18 @@ bool SaveStream::Backlogged() const
            state->held + qint64(piece.size()) > kStreamHeld / 2;
 }
 
+SaveResult SaveStream::Failure() const
+{
+    const std::lock_guard guard(state->lock);
+    SaveResult result;
+    if (!state->failed)
+        return result;
+    result.error = state->error;
+    result.reason = state->reason;
+    result.failedToCreate = state->failedToCreate;
+    return result;
+}
+
 bool SaveStream::Finish()
 {
     if (closed)
@@ -182,13 +196,13 @@ void SaveQueue::Write(QList<SaveFile> files, Done done)
 {
     if (!worker.joinable())
     {
-        Job job{std::move(files), std::move(done), {}, {}, {}, {}};
+        Job job{std::move(files), std::move(done), {}, {}, {}, {}, {}};
         Finished(std::move(job));
         return;
     }
     {
         const std::lock_guard guard(lock);
-        queued.push_back(Job{std::move(files), std::move(done), {}, {}, {}, {}});
+        queued.push_back(Job{std::move(files), std::move(done), {}, {}, {}, {}, {}});
     }
     changed.notify_all();
 }
@@ -265,7 +279,7 @@ void SaveQueue::Finished(Job job)
 }
 
 std::unique_ptr<SaveStream> SaveQueue::Stream(const QString& path, QList<SaveFile> after, Done done,
-                                              ReplacingFile::Links links)
+                                              ReplacingFile::Links links, bool usersFile)
 {
     auto state = std::make_shared<SaveStreamState>();
     if (!worker.joinable())
@@ -273,7 +287,8 @@ std::unique_ptr<SaveStream> SaveQueue::Stream(const QString& path, QList<SaveFil
         // No worker to take the pieces: the stream holds them all and the
         // job is written here once the maker finishes or cancels.
         state->unbounded = true;
-        auto job = std::make_shared<Job>(Job{std::move(after), std::move(done), {}, path, links, state});
+        auto job =
+            std::make_shared<Job>(Job{std::move(after), std::move(done), {}, path, links, usersFile, state});
         // A queue gone first drops the job, as its worker would.
         state->ended = [queue = QPointer<SaveQueue>(this), job]
         {
@@ -284,7 +299,7 @@ std::unique_ptr<SaveStream> SaveQueue::Stream(const QString& path, QList<SaveFil
     }
     {
         const std::lock_guard guard(lock);
-        Job job{std::move(after), std::move(done), {}, path, links, state};
+        Job job{std::move(after), std::move(done), {}, path, links, usersFile, state};
         queued.push_back(std::move(job));
     }
     changed.notify_all();
@@ -296,15 +311,18 @@ bool SaveQueue::WriteStreamed(Job& job)
     SaveStreamState& s = *job.stream;
     ReplacingFile file(job.streamPath);
     file.setLinks(job.streamLinks);
+    file.setUsersFile(job.streamUsersFile);
     QString error;
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (!ok)
         error = file.errorString();
-    auto fail = [&s, &error]
+    auto fail = [&s, &error, &file]
     {
         const std::lock_guard guard(s.lock);
         s.failed = true;
         s.error = error;
+        s.reason = file.reason();
+        s.failedToCreate = file.failedToCreate();
         s.changed.notify_all();
     };
     if (!ok)
@@ -351,6 +369,11 @@ bool SaveQueue::WriteStreamed(Job& job)
     job.result.cancelled = cancelled;
     job.result.failedPath = job.streamPath;
     job.result.error = cancelled ? QStringLiteral("cancelled") : error;
+    if (!cancelled)
+    {
+        job.result.reason = file.reason();
+        job.result.failedToCreate = file.failedToCreate();
+    }
     return false;
 }
 

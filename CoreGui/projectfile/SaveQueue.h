@@ -36,6 +36,12 @@ struct SaveResult
     // The file that failed and why; empty when all were written.
     QString failedPath;
     QString error;
+    // Of a streamed file: the system's words for why ("No space left on
+    // device"), where it gave them, and whether the file could not be made
+    // (the temporary file beside it, or a file this user may not write)
+    // rather than written.
+    QString reason;
+    bool failedToCreate = false;
     // How many of the job's files were written.
     int written = 0;
     // A streamed file was cancelled by its maker.
@@ -70,6 +76,9 @@ public:
     // wait for it: a maker that lets events in between its pieces waits
     // here instead, with its events.
     bool Backlogged() const;
+    // Why the worker could not write the file, once a write or Finish has
+    // failed (the job's own result is then that of a cancel).
+    SaveResult Failure() const;
 
 protected:
     qint64 readData(char* data, qint64 maxLength) override;
@@ -104,9 +113,11 @@ public:
     // Queues one job whose first file, at `path`, is written from the bytes
     // written into the device returned, open for writing; `after` follows
     // once that file is complete. `done` runs as for Write. The job waits in
-    // the queue for the device to be finished or cancelled.
+    // the queue for the device to be finished or cancelled. A user's file
+    // is written as ReplacingFile::setUsersFile says.
     std::unique_ptr<SaveStream> Stream(const QString& path, QList<SaveFile> after, Done done,
-                                       ReplacingFile::Links links = ReplacingFile::Links::Follow);
+                                       ReplacingFile::Links links = ReplacingFile::Links::Follow,
+                                       bool usersFile = false);
 
     // Blocks until every queued job is written and its `done` has run; an
     // open stream must be finished or cancelled first.
@@ -124,6 +135,7 @@ private:
         // Of a streamed job: its first file, written from the pieces.
         QString streamPath;
         ReplacingFile::Links streamLinks = ReplacingFile::Links::Follow;
+        bool streamUsersFile = false;
         std::shared_ptr<SaveStreamState> stream;
     };
 

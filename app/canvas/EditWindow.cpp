@@ -15,7 +15,6 @@
 
 #include <QLocale>
 #include <QResizeEvent>
-#include <QThreadPool>
 #include <QTimerEvent>
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
 #include "app/canvas/OutlineCache.h"
+#include "app/canvas/OutlineWalker.h"
 
 #include <QCursor>
 #include <QImage>
@@ -23,7 +24,6 @@ class BitmapShape;
 class CanvasShapeIndex;
 class PaintRecording;
 struct CanvasBandWork;
-class QThreadPool;
 struct OutlineWalkOptions;
 class PathShape;
 class QPrinter;
@@ -67,6 +67,8 @@ struct CanvasFrameCounters
     // those the curves flattened on several threads before the walk.
     qint64 flattened = 0;
     qint64 flattenedAhead = 0;
+    // Outlines the parts walked themselves, each as it drew them.
+    qint64 walkedInParts = 0;
     // Parts of the frame the shapes were drawn in, each by its own painter
     // (1: one painter drew them all; 0: no full frame was drawn).
     int bands = 0;
@@ -313,8 +315,7 @@ private:
     // Has every part drawn up to the last call recorded, taking over the
     // parts no helper took, and lets the recording go of those calls.
     void LetGoOfRecording(CanvasBandWork& work);
-    QThreadPool& BandThreads();
-    // Runs `task` on a band thread.
+    // Runs `task` on a thread of the shared pool, when one is free.
     void RunOnBandThread(std::function<void()> task);
     // Rulers, cursor lines, head, job origin, the tool: drawn on top of the
     // layer in every frame.
@@ -339,8 +340,7 @@ private:
     // Flattens on `threads` threads, before a frame walks the shapes, the
     // outlines in view it would flatten one by one: after the view's scale
     // step or the tolerance changed, or on a first look at the document.
-    // `run` runs a task on another thread.
-    void FlattenAhead(Shape* first, int threads, const std::function<void(std::function<void()>)>& run);
+    void FlattenAhead(Shape* first, int threads);
     // A shape's outline pen: past the painter while the shapes are being
     // recorded (m_recordingPens).
     void SetShapePen(QPainter& painter, const QPen& pen);
@@ -355,6 +355,10 @@ private:
     // The same with curves flattened in the path's own coordinates for the
     // transform's scale step, as the kept outlines are.
     void WalkOutlineFresh(QPainter& painter, PathShape* path, const OutlineWalkOptions& options);
+    // Records the outline WalkOutlineFresh would draw into the recording
+    // for the band threads to walk as they draw it; false when it is not
+    // recorded so (not recording, debug marks, a projective transform).
+    bool RecordOutline(QPainter& painter, Shape* shape, PathShape* path, const OutlineWalkOptions& options);
     // A kept whole outline through the paint transform, every curve shown.
     void DrawWholeOutline(QPainter& painter, const OutlineCache::Entry& entry);
     // The path box `reach` lies in the screen rectangle through the paint
@@ -461,6 +465,7 @@ private:
     size_t m_drawingSlice = 0;
     int m_recordShapes = 0;
     bool m_recordingPens = false;
+    OutlineWalker::ScaleStepMemo m_recordedSteps;
     bool m_underOnBands = false;
     bool m_shapesRecorded = false;
     int m_partsDrawn = 1;
@@ -473,7 +478,6 @@ private:
     // Draws parts of this frame's layer from m_recording, side by side.
     std::function<void(const QRect*, int)> m_drawParts;
     std::unique_ptr<PaintRecording> m_recording;
-    std::unique_ptr<QThreadPool> m_bandThreads;
     // The layer being drawn holds a dashed line.
     // Set by the band threads too.
     std::atomic<bool> m_layerDashed{false};

@@ -8,7 +8,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
-#include "CoreGui/foundation/ThreadHandOff.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -20,9 +20,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
-#include <QRunnable>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -74,12 +71,17 @@ constexpr double kWholePixelSlack = 1e-6;
 // A frame draws its shapes in parts once the last one drew this many
 // points: below it one painter is as quick as starting the others.
 constexpr qint64 kBandedPoints = 20000;
-// At most this many threads draw a frame, this one included. While this
-// one records the shapes, each of the others draws two parts as the
-// calls come; parts still untaken once the recording ends go one at a
-// time to whichever thread is free.
-constexpr int kMostBandThreads = 12;
-constexpr int kBandsPerThread = 2;
+// The threads of the shared pool draw a frame with this one, up to the
+// cores. While this one records the shapes, each of the others draws a
+// part as the calls come (a part more a thread would only draw the shapes
+// on its seams twice); parts still untaken once the recording ends go one
+// at a time to whichever thread is free.
+constexpr int kBandsPerThread = 1;
+
+int BandThreadsAtMost()
+{
+    return int(std::min<size_t>(ThreadFanOut::SharedThreads(), 64));
+}
 // The most a frame's recording holds at a time (its calls and points); a
 // larger frame is recorded and drawn in slices of about this.
 constexpr size_t kMostRecordedBytes = size_t(32) << 20;
@@ -118,23 +120,6 @@ struct CanvasBandWork
 
 namespace
 {
-// A task for a band thread. The pool's own locks order its run after its
-// start, unseen by a thread-sanitizer build: marked for it, keyed by the task.
-class BandTask : public QRunnable
-{
-public:
-    explicit BandTask(std::function<void()> task) : m_task(std::move(task)) { ThreadHandOffRelease(this); }
-
-    void run() override
-    {
-        ThreadHandOffAcquire(this);
-        m_task();
-    }
-
-private:
-    std::function<void()> m_task;
-};
-
 // Draws parts until none is left; `draw` draws `n` parts from `first`.
 template <typename Draw> void TakeParts(CanvasBandWork& work, const Draw& draw)
 {
@@ -237,7 +222,7 @@ int EditWindow::BandsForFrame() const
         return 1;
     if (m_drawingBands > 0)
         return std::min(m_drawingBands, m_layer.height() / int(ratio));
-    const int threads = std::min(QThread::idealThreadCount(), kMostBandThreads);
+    const int threads = BandThreadsAtMost();
     if (threads < 2 || m_lastFramePoints < kBandedPoints)
         return 1;
     // The recording thread draws no part while it records.
@@ -246,7 +231,7 @@ int EditWindow::BandsForFrame() const
 
 int EditWindow::BandHelpers(int parts) const
 {
-    return std::min(parts, std::min(QThread::idealThreadCount(), kMostBandThreads)) - 1;
+    return std::min(parts, BandThreadsAtMost()) - 1;
 }
 
 std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts, int claim, bool under)
@@ -298,16 +283,6 @@ std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts,
     return shared;
 }
 
-QThreadPool& EditWindow::BandThreads()
-{
-    if (!m_bandThreads)
-    {
-        m_bandThreads = std::make_unique<QThreadPool>();
-        m_bandThreads->setMaxThreadCount(kMostBandThreads - 1);
-    }
-    return *m_bandThreads;
-}
-
 void EditWindow::LetGoOfRecording(CanvasBandWork& work)
 {
     // Every part must be drawn up to here before the calls go: the parts
@@ -332,7 +307,9 @@ void EditWindow::LetGoOfRecording(CanvasBandWork& work)
 
 void EditWindow::RunOnBandThread(std::function<void()> task)
 {
-    BandThreads().start(new BandTask(std::move(task)));
+    // Not run when no thread can be had: the parts no helper took are
+    // drawn here.
+    ThreadFanOut::Post(std::move(task));
 }
 
 int EditWindow::FinishBands(CanvasBandWork& work)
@@ -374,8 +351,7 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
     // parts (then it is recorded first, to draw it with one painter).
     const int helpers = BandHelpers(bands);
     if (helpers > 0)
-        FlattenAhead(first, helpers + 1,
-                     [this](std::function<void()> task) { RunOnBandThread(std::move(task)); });
+        FlattenAhead(first, helpers + 1);
     std::shared_ptr<CanvasBandWork> work;
     auto lastSplit = [&]
     {
@@ -432,6 +408,9 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
         if (!work)
             work = StartBands(PartsOfEqualWork(m_lastWork, bands, columns), 1);
         m_partsDrawn = FinishBands(*work);
+        // What the parts walked themselves.
+        FrameCounters.points += m_recording->MadePoints();
+        FrameCounters.flattened += m_recording->MadeTally();
         return;
     }
     if (work && under)
@@ -458,10 +437,13 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
         PaintUnderShapes(painter);
         painter.restore();
     }
-    // Drawn again directly; the counters stay those of the first walk.
-    const CanvasFrameCounters counted = FrameCounters;
+    // Drawn again directly; the counters stay those of the first walk but
+    // for the points, which the parts did not all walk.
+    CanvasFrameCounters counted = FrameCounters;
+    FrameCounters.points = 0;
     s_penCache = nullptr;
     PaintShapeList(painter, first, XForm(), 0, false, false);
+    counted.points = FrameCounters.points;
     FrameCounters = counted;
 }
 

@@ -22,7 +22,9 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 const CutSetting* EditWindow::s_penCache = nullptr;
 
@@ -203,6 +205,157 @@ struct PathSink
     void MarkClosing(const QPointF&, const QPointF&) {}
 };
 } // namespace
+
+namespace
+{
+// Polylines of an outline as PointSink and FlushPoints give them to the
+// painter: a polyline of fewer than two points draws nothing.
+struct PolylineSink
+{
+    PaintRecording::Polylines& out;
+    size_t begin = 0;
+    QPointF last;
+
+    void End()
+    {
+        if (out.points.size() - begin >= 2)
+        {
+            out.ends.push_back(qint32(out.points.size()));
+            begin = out.points.size();
+        }
+        else
+        {
+            out.points.resize(begin);
+        }
+    }
+    void Start(const QPointF& p)
+    {
+        End();
+        Add(p);
+    }
+    void Add(const QPointF& p)
+    {
+        out.points.push_back(p);
+        last = p;
+    }
+    const QPointF& Last() const { return last; }
+    void MarkCurve(const QPointF&, const QPointF&) {}
+    void MarkClosing(const QPointF&, const QPointF&) {}
+};
+
+// An outline the band threads walk as WalkOutlineFresh does, each for the
+// parts it draws, from what the recording keeps of it.
+struct MadeOutline
+{
+    const PathShape* path;
+    // The affine paint transform.
+    double m11, m12, m21, m22, dx, dy;
+    // The curves' tolerance in path coordinates for the transform's step.
+    double toleranceSq;
+    Rect2 screen;
+    bool curves;
+};
+static_assert(std::is_trivially_copyable_v<MadeOutline>);
+
+void MakeOutline(const void* data, PaintRecording::Polylines& out)
+{
+    const MadeOutline& made = *static_cast<const MadeOutline*>(data);
+    const PathShape& path = *made.path;
+    const QTransform t(made.m11, made.m12, made.m21, made.m22, made.dx, made.dy);
+    OutlineWalkOptions options;
+    options.screen = made.screen;
+    options.curves = made.curves;
+    PolylineSink sink{out, 0, QPointF()};
+    OutlineWalker::Walk(path, t, options, sink,
+                        [&](qsizetype i, const QPointF&, const QPointF&, const QPointF&, const QPointF&)
+                        {
+                            ++out.tally;
+                            OutlineWalker::FlattenInPath(path, path.Prim(i), made.toleranceSq, [&](const QPointF& p)
+                                                         { sink.Add(OutlineWalker::MapAffine(t, p)); });
+                        });
+    sink.End();
+}
+} // namespace
+
+bool EditWindow::RecordOutline(QPainter& painter, Shape* shape, PathShape* path, const OutlineWalkOptions& options)
+{
+    int step = 0;
+    if (!m_recordingPens || m_drawingCopy || options.markCurves || options.markClosing ||
+        painter.device() != m_recording->Device() || !m_paintTransform.isAffine() ||
+        !m_recordedSteps.Step(m_paintTransform, step))
+        return false;
+    const QTransform& t = m_paintTransform;
+    // Every point of the walk lies in the box of the vertices and the
+    // handles of the curves: kept by the shape, in the document's
+    // coordinates, for the kinds whose outline it is.
+    QRectF box;
+    const int type = shape->GetType();
+    if (type == ShapeType_Path || type == ShapeType_Rect || type == ShapeType_Ellipse)
+    {
+        const Rect2& b = shape->GetControlBounds();
+        box = m_view.mapRect(QRectF(double(b.x), double(b.y), double(b.width), double(b.height)));
+    }
+    else
+    {
+        double x0 = 0.0, y0 = 0.0, x1 = -1.0, y1 = -1.0;
+        auto grow = [&](const Point2& p)
+        {
+            const double x = double(p.x), y = double(p.y);
+            if (x1 < x0)
+            {
+                x0 = x1 = x;
+                y0 = y1 = y;
+                return;
+            }
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        };
+        for (qsizetype i = 0; i < path->PrimCount(); ++i)
+        {
+            const PathPrim& prim = path->Prim(i);
+            if (!ValidPrim(*path, prim))
+                continue;
+            const PathVertex& a = path->Vertex(prim.start);
+            const PathVertex& b = path->Vertex(prim.end);
+            grow(a.Pos());
+            grow(b.Pos());
+            if (prim.IsBezier())
+            {
+                grow(a.OutHandle());
+                grow(b.InHandle());
+            }
+        }
+        if (x1 < x0)
+            return false;
+        box = t.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
+    }
+    // The shape's box went through single precision.
+    const double slack =
+        1.0 + 1e-5 * std::max({std::fabs(box.left()), std::fabs(box.right()), std::fabs(box.top()),
+                               std::fabs(box.bottom())});
+    box.adjust(-slack, -slack, slack, slack);
+    if (!std::isfinite(box.left()) || !std::isfinite(box.right()) || !std::isfinite(box.top()) ||
+        !std::isfinite(box.bottom()))
+        return false;
+    const MadeOutline made{path,
+                           t.m11(),
+                           t.m12(),
+                           t.m21(),
+                           t.m22(),
+                           t.dx(),
+                           t.dy(),
+                           OutlineWalker::StepToleranceSq(double(m_toleranceSq), step),
+                           options.screen,
+                           options.curves};
+    // About the points it draws: a few a curve.
+    const double work = 8.0 + 3.0 * double(path->PrimCount());
+    if (!m_recording->AddPolylines(painter, box, &MakeOutline, &made, sizeof made, work))
+        return false;
+    ++FrameCounters.walkedInParts;
+    return true;
+}
 
 void EditWindow::WalkOutlineDirect(QPainter& painter, PathShape* path, const OutlineWalkOptions& options)
 {
@@ -439,8 +592,7 @@ void EditWindow::KeepSlotsFresh()
     }
 }
 
-void EditWindow::FlattenAhead(Shape* first, int threads,
-                              const std::function<void(std::function<void()>)>& run)
+void EditWindow::FlattenAhead(Shape* first, int threads)
 {
     int viewStep = 0;
     if (!UsesIndex(first, 0, false) || threads < 2 || !m_view.isAffine() ||
@@ -516,7 +668,7 @@ void EditWindow::FlattenAhead(Shape* first, int threads,
     if (fresh.size() < 256)
         return;
     const qint64 before = m_outlines->Flattened();
-    m_outlines->PrepareAll(fresh, whole, threads, run);
+    m_outlines->PrepareAll(fresh, whole, threads);
     FrameCounters.flattenedAhead = m_outlines->Flattened() - before;
     FrameCounters.flattened += FrameCounters.flattenedAhead;
 }
@@ -760,7 +912,7 @@ void EditWindow::PaintShapeOutline(QPainter& painter, Shape* shape, int depth, b
                                                   { AppendPoint(OutlineWalker::MapAffine(t, p)); });
                             });
     }
-    else
+    else if (!RecordOutline(painter, shape, path, options))
     {
         WalkOutlineFresh(painter, path, options);
     }

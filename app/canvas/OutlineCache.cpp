@@ -1,13 +1,11 @@
 #include "app/canvas/OutlineCache.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "app/canvas/OutlineWalker.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 
 bool OutlineCache::Entry::Holds(const PathShape* p, int s, double tolerance) const
 {
@@ -280,8 +278,7 @@ bool OutlineCache::MakeWhole(Entry& entry)
     return entry.size > 0;
 }
 
-void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vector<char>& whole, int threads,
-                              const std::function<void(std::function<void()>)>& run)
+void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vector<char>& whole, int threads)
 {
     // A whole outline laid out on a thread in that thread's scratch space,
     // appended to the store here.
@@ -291,15 +288,6 @@ void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vec
         size_t first = 0;
         size_t size = 0;
         QRectF reach;
-    };
-    struct Shared
-    {
-        std::atomic<size_t> next{0};
-        std::atomic<int> workers{0};
-        std::atomic<qint64> curves{0};
-        std::mutex lock;
-        std::condition_variable done;
-        int running = 0;
     };
     // Most of the store is outlines started over: packed first, the new
     // ones fit where it has room already.
@@ -312,6 +300,7 @@ void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vec
     constexpr size_t kBatch = 4096;
     constexpr size_t kTake = 32;
     std::vector<Laid> laid;
+    std::vector<qint64> curves(size_t(workers), 0);
     for (size_t from = 0; from < entries.size(); from += kBatch)
     {
         const size_t to = std::min(entries.size(), from + kBatch);
@@ -322,17 +311,13 @@ void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vec
             scratch.points.clear();
             scratch.kinds.clear();
         }
-        // Held by the tasks too: one that starts late finds nothing left.
-        auto shared = std::make_shared<Shared>();
-        shared->next = from;
-        auto work = [this, shared, &entries, &whole, &laid, from, to, workers]
+        std::atomic<size_t> next{from};
+        auto work = [&](size_t part)
         {
-            const int worker = shared->workers.fetch_add(1);
-            if (worker >= workers)
-                return;
-            Scratch& scratch = m_scratch[size_t(worker)];
-            qint64 curves = 0;
-            for (size_t first = shared->next.fetch_add(kTake); first < to; first = shared->next.fetch_add(kTake))
+            const int worker = int(part);
+            Scratch& scratch = m_scratch[part];
+            qint64& flattened = curves[part];
+            for (size_t first = next.fetch_add(kTake); first < to; first = next.fetch_add(kTake))
             {
                 for (size_t i = first; i < std::min(to, first + kTake); ++i)
                 {
@@ -342,7 +327,7 @@ void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vec
                         const size_t at = scratch.points.size();
                         StoreSink sink{scratch.points, scratch.kinds, at};
                         Laid& l = laid[i - from];
-                        l = Laid{worker, at, 0, LayOut(e, sink, curves)};
+                        l = Laid{worker, at, 0, LayOut(e, sink, flattened)};
                         l.size = scratch.points.size() - at;
                         continue;
                     }
@@ -361,34 +346,13 @@ void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vec
                                                      [&](const QPointF& p) { e.points.push_back(p); });
                         e.first[k] = qint32(before);
                         e.count[k] = qint32(e.points.size() - before);
-                        ++curves;
+                        ++flattened;
                     }
                 }
             }
-            shared->curves += curves;
         };
-        const int helpers = std::max(0, std::min(threads - 1, int((to - from + kTake - 1) / kTake) - 1));
-        for (int i = 0; i < helpers; ++i)
-        {
-            {
-                std::lock_guard<std::mutex> guard(shared->lock);
-                ++shared->running;
-            }
-            run(
-                [shared, work]
-                {
-                    work();
-                    std::lock_guard<std::mutex> guard(shared->lock);
-                    if (--shared->running == 0)
-                        shared->done.notify_all();
-                });
-        }
-        work();
-        {
-            std::unique_lock<std::mutex> guard(shared->lock);
-            shared->done.wait(guard, [&] { return shared->running == 0; });
-        }
-        m_flattened += shared->curves;
+        const size_t takes = (to - from + kTake - 1) / kTake;
+        ThreadFanOut::RunParts(std::min(size_t(workers), takes), work);
         // In the order given, which is the order the frame draws them in.
         for (size_t i = from; i < to; ++i)
         {
@@ -414,6 +378,8 @@ void OutlineCache::PrepareAll(const std::vector<Entry*>& entries, const std::vec
             Adopt(e, offset, l.reach);
         }
     }
+    for (qint64 c : curves)
+        m_flattened += c;
 }
 
 void OutlineCache::Pack()

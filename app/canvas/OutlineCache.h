@@ -4,7 +4,6 @@
 #include <QRectF>
 #include <QTransform>
 
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -104,11 +103,10 @@ public:
     // For `entries`, each started over and not yet flattened: lays out
     // whole those marked in `whole`, appended to the store in the order
     // given, and flattens every curve of the others; on up to `threads`
-    // threads, where `run(task)` runs a task on another thread and this one
-    // works too. Only the entries are touched until a batch of them is
-    // done. Entries the store has no room for are left as they were.
-    void PrepareAll(const std::vector<Entry*>& entries, const std::vector<char>& whole, int threads,
-                    const std::function<void(std::function<void()>)>& run);
+    // threads of the shared pool, this one among them. Only the entries are
+    // touched until a batch of them is done. Entries the store has no room
+    // for are left as they were.
+    void PrepareAll(const std::vector<Entry*>& entries, const std::vector<char>& whole, int threads);
     // Flattens what is still missing and lays the outline out in drawing
     // order; false when the path draws nothing or the store has no room
     // (the entry then stays as it was).

@@ -126,6 +126,33 @@ inline bool ScaleStep(const QTransform& t, int& step)
     return true;
 }
 
+// ScaleStep of the last transform asked, kept while the next ones stretch
+// the same (shapes that differ only in where they lie).
+class ScaleStepMemo
+{
+public:
+    bool Step(const QTransform& t, int& step)
+    {
+        if (!m_known || t.m11() != m_a || t.m12() != m_b || t.m21() != m_c || t.m22() != m_d)
+        {
+            m_a = t.m11();
+            m_b = t.m12();
+            m_c = t.m21();
+            m_d = t.m22();
+            m_valid = ScaleStep(t, m_step);
+            m_known = true;
+        }
+        step = m_step;
+        return m_valid;
+    }
+
+private:
+    double m_a = 0.0, m_b = 0.0, m_c = 0.0, m_d = 0.0;
+    int m_step = 0;
+    bool m_valid = false;
+    bool m_known = false;
+};
+
 // The squared tolerance in path coordinates for curves of scale step `step`.
 inline double StepToleranceSq(double toleranceSq, int step)
 {

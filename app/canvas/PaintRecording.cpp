@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 class PaintRecording::Engine : public QPaintEngine
@@ -77,6 +78,13 @@ public:
             kind = Kind::ConvexPolygon;
             break;
         case PolylineMode:
+            // The painter's state is set by now: a made call is recorded
+            // with it.
+            if (m_recording.m_pendingMade && count == 2)
+            {
+                m_recording.AddMade(points);
+                return;
+            }
             break;
         }
         m_recording.Add(kind, points, count);
@@ -226,10 +234,14 @@ double PenReach(const QPen& pen, const QTransform& t)
 
 namespace
 {
-// Readers are woken about this often while a streamed recording grows:
-// rarely enough that waking them costs the recording thread little.
+// Readers may draw what was recorded about this often while a streamed
+// recording grows; those that caught up and wait are woken less often
+// (kFirstWakeGap, growing to kMostWakeGap), as each wake costs the
+// recording thread a call into the system and each woken reader a switch.
 constexpr size_t kPublishCommands = 256;
 constexpr size_t kPublishPoints = 16384;
+constexpr size_t kFirstWakeGap = 256;
+constexpr size_t kMostWakeGap = 32768;
 
 void PrepareState(const QPen& pen, const QTransform& transform)
 {
@@ -253,6 +265,10 @@ PaintRecording::~PaintRecording() = default;
 void PaintRecording::Begin(QSize size, const QPainter& from)
 {
     static_cast<RecordingDevice*>(m_device.get())->SetSize(size);
+    m_size = size;
+    m_pendingMade = nullptr;
+    m_madePoints = 0;
+    m_madeTally = 0;
     // Images may be large: none outlives its frame.
     for (size_t i = 0; i < m_images.used; ++i)
         m_images.blocks[i / 64][i % 64] = QImage();
@@ -277,6 +293,8 @@ void PaintRecording::Begin(QSize size, const QPainter& from)
     m_streaming = false;
     m_publishedCount = 0;
     m_publishedPoints = 0;
+    m_wokenCount = 0;
+    m_wakeGap = kFirstWakeGap;
     m_published.store(0);
     m_backUsed = false;
     ++m_penEpoch;
@@ -383,13 +401,17 @@ void PaintRecording::Stream()
     m_streaming = m_replayable;
 }
 
-void PaintRecording::Publish(quint64 word)
+void PaintRecording::Publish(quint64 word, bool wake)
 {
     m_publishedCount = size_t(word & kCountMask);
     m_publishedPoints = m_pointCount;
     m_published.store(word);
+    if (!wake && m_publishedCount - m_wokenCount < m_wakeGap)
+        return;
     if (m_waiting.load() > 0)
     {
+        m_wokenCount = m_publishedCount;
+        m_wakeGap = std::min(2 * m_wakeGap, kMostWakeGap);
         // A reader that saw no waiting count saw the new word; one that
         // counted itself waits on the lock taken here.
         {
@@ -407,7 +429,7 @@ void PaintRecording::Refuse()
     if (m_streaming)
     {
         m_streaming = false;
-        Publish(quint64(m_publishedCount) | kGivenUp);
+        Publish(quint64(m_publishedCount) | kGivenUp, true);
     }
 }
 
@@ -430,15 +452,13 @@ QPointF* PaintRecording::PointSpace(size_t count)
     return space;
 }
 
-void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QImage* image)
+PaintRecording::Command* PaintRecording::NextCommand(Kind kind)
 {
-    if (count <= 0 || !m_replayable || m_muted)
-        return;
     const size_t block = m_count / kCommandBlock;
     if (block >= kMostCommandBlocks)
     {
         Refuse();
-        return;
+        return nullptr;
     }
     if (!m_commandBlocks[block])
     {
@@ -464,13 +484,26 @@ void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QIma
     Command& c = m_commandBlocks[block][m_count % kCommandBlock];
     c.kind = kind;
     c.state = &state;
+    c.image = nullptr;
+    c.make = nullptr;
+    c.counted.store(false, std::memory_order_relaxed);
+    return &c;
+}
+
+void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QImage* image)
+{
+    if (count <= 0 || !m_replayable || m_muted)
+        return;
+    Command* made = NextCommand(kind);
+    if (!made)
+        return;
+    Command& c = *made;
     c.count = count;
     c.image = image;
     QPointF* kept = PointSpace(size_t(count));
     std::copy(points, points + count, kept);
     c.points = kept;
 
-    const QTransform& t = state.transform;
     QRectF box;
     switch (kind)
     {
@@ -498,6 +531,58 @@ void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QIma
         break;
     }
     }
+    // A polyline costs its points and a call.
+    Recorded(c, box, double(count) + 8.0);
+}
+
+bool PaintRecording::AddPolylines(QPainter& recorder, const QRectF& box, Maker make, const void* data,
+                                  size_t bytes, double work)
+{
+    if (!m_replayable || m_muted || !make || recorder.device() != m_device.get())
+        return false;
+    PendingMade pending{make, data, bytes, work, false};
+    m_pendingMade = &pending;
+    // Through the painter, so that the state it holds reaches the
+    // recording first.
+    const QPointF corners[2] = {box.topLeft(), box.bottomRight()};
+    recorder.drawPolyline(corners, 2);
+    m_pendingMade = nullptr;
+    return pending.recorded;
+}
+
+void PaintRecording::AddMade(const QPointF* corners)
+{
+    PendingMade& pending = *m_pendingMade;
+    m_pendingMade = nullptr;
+    if (!m_replayable || m_muted)
+        return;
+    const QRectF box = QRectF(corners[0], corners[1]).normalized();
+    const QTransform& t = m_current->transform;
+    // What the device shows none of is left to the caller, so that what
+    // it counts stays what one painter counts.
+    const double margin = m_current->prepared ? m_current->penReach : PenReach(m_current->pen, t);
+    const QRectF reach = t.isAffine() ? t.mapRect(box).adjusted(-margin, -margin, margin, margin)
+                                      : QRectF(-1e9, -1e9, 2e9, 2e9);
+    if (!reach.intersects(QRectF(QPointF(0.0, 0.0), QSizeF(m_size))))
+        return;
+    Command* made = NextCommand(Kind::Made);
+    if (!made)
+        return;
+    Command& c = *made;
+    const size_t cells = (pending.bytes + sizeof(QPointF) - 1) / sizeof(QPointF);
+    QPointF* kept = PointSpace(std::max<size_t>(cells, 1));
+    std::memcpy(static_cast<void*>(kept), pending.data, pending.bytes);
+    c.points = kept;
+    c.count = qint32(cells);
+    c.make = pending.make;
+    pending.recorded = true;
+    Recorded(c, box, pending.work);
+}
+
+void PaintRecording::Recorded(Command& c, const QRectF& box, double work)
+{
+    const State& state = *c.state;
+    const QTransform& t = state.transform;
     if (!t.isAffine())
     {
         // A projective drawing may land anywhere: every part draws it.
@@ -505,29 +590,30 @@ void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QIma
     }
     else
     {
-        const double margin = kind == Kind::Image ? 2.0 : state.penReach;
+        const double margin = c.kind == Kind::Image ? 2.0 : state.penReach;
         c.reach = t.mapRect(box).adjusted(-margin, -margin, margin, margin);
         if (!std::isfinite(c.reach.left()) || !std::isfinite(c.reach.right()) ||
             !std::isfinite(c.reach.top()) || !std::isfinite(c.reach.bottom()))
             c.reach = QRectF(-1e9, -1e9, 2e9, 2e9);
     }
-    // A polyline costs its points and a call; spread over its rows.
+    // Spread over its rows.
     const int rows = int(m_rowWork.size());
     if (rows > 0)
     {
         const int top = std::clamp(int(std::floor(c.reach.top())), 0, rows - 1);
         const int bottom = std::clamp(int(std::floor(c.reach.bottom())), 0, rows - 1);
-        const double cost = (double(count) + 8.0) / double(bottom - top + 1);
+        const double cost = work / double(bottom - top + 1);
         for (int r = top; r <= bottom; ++r)
             m_rowWork[size_t(r)] += cost;
     }
     ++m_count;
-    m_pointCount += size_t(count);
+    m_pointCount += size_t(c.count);
     if (m_streaming &&
         (m_count - m_publishedCount >= kPublishCommands || m_pointCount - m_publishedPoints >= kPublishPoints))
-        Publish(quint64(m_count));
-    m_mostHeld = std::max(m_mostHeld, HeldBytes());
-    if (m_full && !m_inFull && HeldBytes() > m_holdLimit)
+        Publish(quint64(m_count), false);
+    const size_t held = HeldBytes();
+    m_mostHeld = std::max(m_mostHeld, held);
+    if (m_full && !m_inFull && held > m_holdLimit)
     {
         m_inFull = true;
         m_full();
@@ -560,8 +646,8 @@ struct PaintRecording::Slot
 
 void PaintRecording::PublishAll()
 {
-    if (m_streaming && m_replayable && m_publishedCount != m_count)
-        Publish(quint64(m_count));
+    if (m_streaming && m_replayable && (m_publishedCount != m_count || m_wokenCount != m_count))
+        Publish(quint64(m_count), true);
 }
 
 void PaintRecording::Drain(int parts)
@@ -608,17 +694,20 @@ void PaintRecording::Recycle()
     m_drainedCount = m_count;
     m_drainedPoints = m_pointCount;
     ++m_drains;
+    // The readers caught up: the next slice wakes them soon.
+    m_wakeGap = kFirstWakeGap;
 }
 
 void PaintRecording::Prepare()
 {
     m_streaming = false;
-    Publish(quint64(m_count) | kEnded | (m_replayable ? 0 : kGivenUp));
+    Publish(quint64(m_count) | kEnded | (m_replayable ? 0 : kGivenUp), true);
 }
 
 void PaintRecording::Apply(QPainter& painter, const State* from, const State& to) const
 {
-    if (!from || !(from->pen == to.pen))
+    // The painter compares pens itself.
+    if (!from || const_cast<QPen&>(from->pen).data_ptr() != const_cast<QPen&>(to.pen).data_ptr())
         painter.setPen(to.pen);
     if (!from || !(from->brush == to.brush))
         painter.setBrush(to.brush);
@@ -637,16 +726,28 @@ void PaintRecording::Apply(QPainter& painter, const State* from, const State& to
         painter.setCompositionMode(to.composition);
 }
 
-void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to) const
+namespace
+{
+// QRectF::intersects of a reach (always of positive size) and a part,
+// inline.
+inline bool Meets(const QRectF& reach, const QRectF& part)
+{
+    return reach.left() < part.right() && part.left() < reach.right() && reach.top() < part.bottom() &&
+           part.top() < reach.bottom() && part.left() < part.right() && part.top() < part.bottom();
+}
+} // namespace
+
+void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to, Made& made) const
 {
     std::vector<QRectF> rects;
     for (size_t i = from; i < to; ++i)
     {
         const Command& c = At(i);
+        bool madeHere = false;
         for (int k = 0; k < count; ++k)
         {
             Part& part = parts[k];
-            if (!c.reach.intersects(part.area))
+            if (!Meets(c.reach, part.area))
                 continue;
             QPainter& painter = *part.painter;
             if (c.state != part.applied)
@@ -657,6 +758,30 @@ void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to) const
             const QPointF* p = c.points;
             switch (c.kind)
             {
+            case Kind::Made:
+            {
+                Polylines& lines = made.scratch;
+                if (!madeHere)
+                {
+                    madeHere = true;
+                    lines.points.clear();
+                    lines.ends.clear();
+                    lines.tally = 0;
+                    c.make(p, lines);
+                    if (!c.counted.exchange(true, std::memory_order_relaxed))
+                    {
+                        made.points += qint64(lines.points.size());
+                        made.tally += lines.tally;
+                    }
+                }
+                qint32 begin = 0;
+                for (const qint32 end : lines.ends)
+                {
+                    painter.drawPolyline(lines.points.data() + begin, end - begin);
+                    begin = end;
+                }
+                break;
+            }
             case Kind::Polyline:
                 painter.drawPolyline(p, c.count);
                 break;
@@ -693,11 +818,23 @@ void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to) const
     }
 }
 
+void PaintRecording::AddMadeCounts(Made& made) const
+{
+    if (made.points != 0)
+        m_madePoints.fetch_add(made.points);
+    if (made.tally != 0)
+        m_madeTally.fetch_add(made.tally);
+    made.points = 0;
+    made.tally = 0;
+}
+
 void PaintRecording::Replay(QPainter& painter, const QRect& logicalRect) const
 {
     Part part{&painter, QRectF(logicalRect), nullptr};
+    Made made;
     // The calls still held.
-    Draw(&part, 1, m_drainedCount, m_count);
+    Draw(&part, 1, m_drainedCount, m_count, made);
+    AddMadeCounts(made);
 }
 
 PaintRecording::Reader::Reader(const PaintRecording& recording, QPainter* const* painters,
@@ -736,7 +873,8 @@ PaintRecording::Reader::Progress PaintRecording::Reader::DrawPublished()
         const size_t count = size_t(m_word & kCountMask);
         if (m_seen < count)
         {
-            m_recording.Draw(m_parts.data(), int(m_parts.size()), m_seen, count);
+            m_recording.Draw(m_parts.data(), int(m_parts.size()), m_seen, count, m_made);
+            m_recording.AddMadeCounts(m_made);
             m_seen = count;
             m_slot->drawn = m_seen;
             // A drain waiting for this reader looks again.

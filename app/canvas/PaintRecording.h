@@ -83,6 +83,33 @@ public:
     // of `parts` parts in all have drawn every call recorded so far, then
     // lets go of those calls. Replay cannot draw them any more.
     void Drain(int parts);
+    // Polylines a reader makes itself as it draws a call (AddPolylines):
+    // their points one after another, and where each one ends.
+    struct Polylines
+    {
+        std::vector<QPointF> points;
+        std::vector<qint32> ends;
+        // What the maker counts of its own work.
+        qint64 tally = 0;
+    };
+    // Makes the polylines of `data` (AddPolylines) into `out`, which comes
+    // empty; runs on the readers' threads.
+    using Maker = void (*)(const void* data, Polylines& out);
+    // Records polylines that the readers make themselves, on their own
+    // threads, as they draw the call: make(data), each polyline drawn with
+    // the painter's state as drawPolyline draws it. `box` holds every point
+    // they may have, in the painter's coordinates; `data` (`bytes` of
+    // trivially copyable data, aligned to 8 at most) is copied, and what it
+    // points to must stay as it is until the recording ends or lets go of
+    // the call. `work` weighs the call for the next frame's split. False,
+    // with nothing recorded, when muted or unreplayable or when the box
+    // misses the device: draw the polylines with the painter then.
+    bool AddPolylines(QPainter& recorder, const QRectF& box, Maker make, const void* data, size_t bytes,
+                      double work);
+    // The points of the made polylines the readers drew and what their
+    // makers counted, each call counted once; read once the readers ended.
+    qint64 MadePoints() const { return m_madePoints.load(); }
+    qint64 MadeTally() const { return m_madeTally.load(); }
     // The bytes the calls held take, and the calls let go of so far.
     size_t HeldBytes() const;
     size_t Drained() const { return m_drainedCount; }
@@ -116,6 +143,13 @@ public:
     struct Part;
     // How far one reader drew.
     struct Slot;
+    // What a reader adds to the made counts.
+    struct Made
+    {
+        Polylines scratch;
+        qint64 points = 0;
+        qint64 tally = 0;
+    };
 
     // Follows the recording for some parts, from its first call, a step at
     // a time: what Follow does in a loop, for a thread that records too.
@@ -145,6 +179,7 @@ public:
     private:
         const PaintRecording& m_recording;
         std::vector<Part> m_parts;
+        Made m_made;
         Slot* m_slot;
         size_t m_seen = 0;
         quint64 m_word = 0;
@@ -164,6 +199,9 @@ private:
         Rects,
         Ellipse,
         Image,
+        // Polylines the readers make (AddPolylines): `points` holds the
+        // maker's data.
+        Made,
     };
     struct State
     {
@@ -189,8 +227,11 @@ private:
         // size, then the source's.
         const QPointF* points = nullptr;
         const QImage* image = nullptr;
+        Maker make = nullptr;
         // Where it can leave pixels, in logical pixels.
         QRectF reach;
+        // A made call's counts were taken by a reader.
+        mutable std::atomic<bool> counted{false};
     };
     // Storage that never moves what it holds, so that readers may keep
     // pointers into it while more is added; reused from frame to frame.
@@ -215,18 +256,29 @@ private:
 
 
     void Add(Kind kind, const QPointF* points, int count, const QImage* image = nullptr);
+    // The next command, with the current state; null when no more can be
+    // held.
+    Command* NextCommand(Kind kind);
+    // Sets where `c` reaches from the box of what it draws, counts it and
+    // lets the readers and the hold limit know.
+    void Recorded(Command& c, const QRectF& box, double work);
+    // From the painter's drawPolyline while AddPolylines waits for it.
+    void AddMade(const QPointF* corners);
     // Lets go of every call recorded so far: all parts drew them.
     void Recycle();
     // The state to change: the current one while no command used it, or
     // else a new copy of it, made current.
     State* FreshState(bool newPen);
     static void OwnPen(QPen& slot, const QPen& pen);
-    void Draw(Part* parts, int count, size_t from, size_t to) const;
+    void Draw(Part* parts, int count, size_t from, size_t to, Made& made) const;
+    void AddMadeCounts(Made& made) const;
     QPointF* PointSpace(size_t count);
     const Command& At(size_t i) const { return m_commandBlocks[i / kCommandBlock][i % kCommandBlock]; }
     void Refuse();
     static QPen StandInPen();
-    void Publish(quint64 word);
+    // Lets readers draw up to `word`, waking those waiting when `wake` or
+    // once the wake gap was published.
+    void Publish(quint64 word, bool wake);
     void Apply(QPainter& painter, const State* from, const State& to) const;
 
     std::unique_ptr<Engine> m_engine;
@@ -274,6 +326,19 @@ private:
     std::function<void()> m_full;
     bool m_inFull = false;
     std::vector<double> m_rowWork;
+    QSize m_size;
+    // The made call AddPolylines is recording, and whether it was.
+    struct PendingMade
+    {
+        Maker make = nullptr;
+        const void* data = nullptr;
+        size_t bytes = 0;
+        double work = 0.0;
+        bool recorded = false;
+    };
+    PendingMade* m_pendingMade = nullptr;
+    mutable std::atomic<qint64> m_madePoints{0};
+    mutable std::atomic<qint64> m_madeTally{0};
 
     // The readers of this recording and how far each drew, for Drain.
     mutable std::mutex m_readersLock;
@@ -290,6 +355,11 @@ private:
     bool m_streaming = false;
     size_t m_publishedCount = 0;
     size_t m_publishedPoints = 0;
+    // Waiting readers are woken only once this many more calls were
+    // published than at the last wake: the gap grows as the recording
+    // does, so that a frame wakes them a few dozen times, not thousands.
+    size_t m_wokenCount = 0;
+    size_t m_wakeGap = 0;
     std::atomic<quint64> m_published{0};
     mutable std::atomic<int> m_waiting{0};
     mutable std::mutex m_waitLock;

@@ -206,5 +206,8 @@ void DeviceController::on_cbDeviceList_customContextMenuRequested(const QPoint&)
     if (index == prefs->DefaultDevice)
         return;
     prefs->DefaultDevice = index;
+    // Written at once, as the window writes its other preferences: a kill
+    // a moment later keeps it.
+    LaserEvent::Send(LaserEvent_DisplaySettingsChanged);
     ShowStatusMessage(tr("Default device changed"), 0);
 }

@@ -812,16 +812,15 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
 
     const DeviceRecord* device = GetCurrentDevice();
     const QString deviceName = device ? device->displayName : QString();
-    auto failed = [this, path]
+    // The box says which step failed and, on a line of its own, why.
+    auto failed = [this, path](const SaveResult& why)
     {
-        const QFileInfo folderInfo(QFileInfo(path).absolutePath());
-        if (folderInfo.isDir() && folderInfo.isWritable())
-            ShowCriticalMessage(tr("Save failed"),
-                                tr("%1 encountered an error when saving '%2'").arg(kProduct, path), false,
-                                false, window.Widget());
-        else
-            ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to create '%2'").arg(kProduct, path),
-                                false, false, window.Widget());
+        const QString text = why.failedToCreate
+                                 ? tr("%1 was unable to create '%2'").arg(kProduct, path)
+                                 : tr("%1 encountered an error when saving '%2'").arg(kProduct, path);
+        ShowCriticalMessage(tr("Save failed"),
+                            why.reason.isEmpty() ? text : text + QLatin1Char('\n') + why.reason, false, false,
+                            window.Widget());
         window.StartAutoSaveTimer();
     };
     // What the worker reports once the file is on disk and synced, or is
@@ -839,7 +838,7 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
             if (current)
                 project->modified = true;
             LaserEvent::Send(LaserEvent_DocumentReplaced);
-            failed();
+            failed(result);
             return;
         }
         AppPrefs* prefs = GetAppPrefs();
@@ -902,13 +901,15 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
     project->modified = false;
     ++project->savesOnTheirWay;
 
-    std::unique_ptr<SaveStream> stream = saveQueue->Stream(path, {},
-                                                           [onDisk](const SaveResult& result)
-                                                           {
-                                                               // Told already when the writer failed.
-                                                               if (!result.cancelled)
-                                                                   onDisk(result);
-                                                           });
+    std::unique_ptr<SaveStream> stream = saveQueue->Stream(
+        path, {},
+        [onDisk](const SaveResult& result)
+        {
+            // Told already when the writer failed.
+            if (!result.cancelled)
+                onDisk(result);
+        },
+        ReplacingFile::Links::Follow, true);
     SaveStream* open = stream.get();
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -937,6 +938,8 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
         return false;
     const QStringList messages = snapshot->SaveMessages();
     bool handed = false;
+    // A disk that failed the write: its reason, before the cancel.
+    const SaveResult failure = stream->Failure();
     if (!written)
         stream->Cancel();
     else
@@ -958,7 +961,7 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
             project->modified = true;
         }
         LaserEvent::Send(LaserEvent_DocumentReplaced);
-        failed();
+        failed(failure);
     }
     else if (!handed)
         saveQueue->Wait();

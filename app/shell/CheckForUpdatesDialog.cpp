@@ -195,17 +195,47 @@ QByteArrayView Unindented(QByteArrayView line)
         ++i;
     return line.sliced(i);
 }
+
+// A list item's first line: a bullet or a number with "." or ")", then a
+// space or the line's end.
+bool StartsListItem(QByteArrayView line)
+{
+    qsizetype i = 0;
+    if (!line.isEmpty() && (line.at(0) == '-' || line.at(0) == '*' || line.at(0) == '+'))
+        i = 1;
+    else
+    {
+        while (i < line.size() && i < 9 && line.at(i) >= '0' && line.at(i) <= '9')
+            ++i;
+        if (i == 0 || i >= line.size() || (line.at(i) != '.' && line.at(i) != ')'))
+            return false;
+        ++i;
+    }
+    return i == line.size() || line.at(i) == ' ' || line.at(i) == '\t';
+}
+
+// The last whole UTF-8 character before `at` ends there or earlier.
+qsizetype CharacterStart(QByteArrayView text, qsizetype at)
+{
+    while (at > 0 && at < text.size() && (uchar(text.at(at)) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
 } // namespace
 
 QString CheckForUpdatesDialog::ChangeLogShown(const QByteArray& text, const QString& fullUrl)
 {
+    static const QByteArray ellipsis = QStringLiteral("\u2026").toUtf8();
     const qsizetype size = text.size();
+    QByteArray shown;
     qsizetype position = 0;
     int lines = 0;
-    qsizetype lastHeading = -1;
+    qsizetype lastHeading = -1; // where in `shown`
+    qsizetype paragraph = 0;
     bool contentSeen = false;
     bool inFence = false;
     bool over = false;
+    bool lineCut = false;
     while (position < size)
     {
         // A line ends at a line feed, a carriage return or the pair of both,
@@ -216,55 +246,69 @@ QString CheckForUpdatesDialog::ChangeLogShown(const QByteArray& text, const QStr
         qsizetype next = end < size ? end + 1 : size;
         if (end < size && text.at(end) == '\r' && next < size && text.at(next) == '\n')
             ++next;
-        if (lines + 1 > MaxChangeLogLines || next > MaxChangeLogBytes)
+        QByteArrayView body = QByteArrayView(text).sliced(position, end - position);
+        const QByteArrayView ending = QByteArrayView(text).sliced(end, next - end);
+        // A long line is cut between characters, with an ellipsis.
+        const bool cut = body.size() > MaxChangeLogLineBytes;
+        if (cut)
+            body = body.first(CharacterStart(body, MaxChangeLogLineBytes));
+        const qsizetype length = body.size() + (cut ? ellipsis.size() : 0) + ending.size();
+        const QByteArrayView line = Unindented(body);
+        const bool blank = line.trimmed().isEmpty();
+        const bool fence = line.startsWith("```") || line.startsWith("~~~");
+        // Entries begin at headings (a "#" inside fenced code is none); a
+        // cut there keeps at least one entry's text.
+        const bool heading = !inFence && line.startsWith('#');
+        // Qt's Markdown reader takes time quadratic in the marks of one
+        // paragraph; code is taken as it is.
+        const bool newBlock = blank || heading || fence || StartsListItem(line);
+        const qsizetype paragraphBytes = blank ? 0 : (newBlock ? length : paragraph + length);
+        if (lines + 1 > MaxChangeLogLines || shown.size() + length > MaxChangeLogBytes ||
+            (!inFence && !fence && paragraphBytes > MaxChangeLogParagraphBytes))
         {
             over = true;
             break;
         }
         ++lines;
-        const QByteArrayView line = Unindented(QByteArrayView(text).sliced(position, next - position));
-        // Entries begin at headings (a "#" inside fenced code is none); a
-        // cut there keeps at least one entry's text.
-        const bool heading = !inFence && line.startsWith('#');
         if (heading && contentSeen)
-            lastHeading = position;
-        else if (!heading && !line.trimmed().isEmpty())
+            lastHeading = shown.size();
+        else if (!heading && !blank)
             contentSeen = true;
-        if (line.startsWith("```") || line.startsWith("~~~"))
+        if (fence)
             inFence = !inFence;
+        paragraph = heading || fence ? 0 : paragraphBytes;
+        lineCut = lineCut || cut;
+        shown.append(body.data(), body.size());
+        if (cut)
+            shown.append(ellipsis);
+        shown.append(ending.data(), ending.size());
         position = next;
     }
-    if (!over)
-        return QString::fromUtf8(text);
-    qsizetype cut = position;
-    if (lastHeading > 0)
+    if (!over && !lineCut)
+        return QString::fromUtf8(shown);
+    // Every line fits the bounds alone, so something is always kept.
+    qsizetype kept = shown.size();
+    if (over && lastHeading > 0)
     {
-        cut = lastHeading;
+        kept = lastHeading;
         inFence = false;
     }
-    else if (cut == 0)
-    {
-        // One line longer than the bound: cut it between characters.
-        cut = MaxChangeLogBytes;
-        while (cut > 0 && (uchar(text.at(cut)) & 0xC0) == 0x80)
-            --cut;
-    }
-    QString shown = QString::fromUtf8(text.constData(), cut);
+    QString result = QString::fromUtf8(shown.constData(), kept);
     if (inFence)
-        shown += QStringLiteral("\n```\n");
+        result += QStringLiteral("\n```\n");
     if (!fullUrl.isEmpty())
     {
         // Encoded, and without brackets that would end the link early.
         QByteArray address = QUrl(fullUrl, QUrl::TolerantMode).toEncoded();
         address.replace('(', "%28").replace(')', "%29");
-        shown += QStringLiteral("\n\n[%1](%2)\n").arg(tr("Full change log"), QString::fromLatin1(address));
+        result += QStringLiteral("\n\n[%1](%2)\n").arg(tr("Full change log"), QString::fromLatin1(address));
     }
-    return shown;
+    return result;
 }
 
 void CheckForUpdatesDialog::ShowChangeLog(const QByteArray& text, const QString& fullUrl)
 {
-    ui->txtChangeLog->setMarkdown(ChangeLogShown(text, fullUrl));
+    ui->txtChangeLog->ShowMarkdown(ChangeLogShown(text, fullUrl));
     ui->txtChangeLog->show();
 }
 

@@ -50,14 +50,18 @@ public:
     // The build's release time: its configure time, 0 when unknown.
     static qint64 BuildReleaseStamp();
 
-    // Qt lays out Markdown lists in time quadratic in their items: what the
-    // dialog shows of a change log stays within these.
+    // Qt reads Markdown in time quadratic in the items of a list and in the
+    // marks of a paragraph: what the dialog shows of a change log stays
+    // within these. A longer line is cut with an ellipsis.
     static constexpr int MaxChangeLogLines = 50;
     static constexpr qsizetype MaxChangeLogBytes = 16384;
+    static constexpr qsizetype MaxChangeLogLineBytes = 1000;
+    static constexpr qsizetype MaxChangeLogParagraphBytes = 2048;
     // The Markdown the dialog shows of a change log (UTF-8): all of it when
     // it fits the bounds; else the newest entries (those before the first
     // heading that does not fit, or the lines that fit when the first entry
-    // alone is too long), then a link to `fullUrl`.
+    // alone is too long), then a link to `fullUrl`; the link also follows
+    // a change log with a line cut.
     static QString ChangeLogShown(const QByteArray& text, const QString& fullUrl);
     // Shows the change log above the offer.
     void ShowChangeLog(const QByteArray& text, const QString& fullUrl);

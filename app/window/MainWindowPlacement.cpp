@@ -150,7 +150,11 @@ void MainWindow::RestoreWindowPosition()
             // The camera panel keeps its own row otherwise, above the stack.
             if (cameraPanel && !cameraPanel->isFloating() &&
                 dockWidgetArea(cameraPanel) == dockWidgetArea(ui->dwCuts))
+            {
                 tabifyDockWidget(ui->dwCuts, cameraPanel);
+                // A panel tabbed in comes to the front; the layer list stays there.
+                ui->dwCuts->raise();
+            }
         }
         if (!isMaximized())
         {
@@ -281,6 +285,7 @@ void MainWindow::doWindowSizeCheck()
     {
         ResetDockLayout(true);
         tabifyDockWidget(ui->dwCuts, ui->dwLaser);
+        ui->dwCuts->raise();
     }
 }
 
@@ -310,6 +315,9 @@ void MainWindow::ResetDockLayout(bool stack)
     {
         tabifyDockWidget(ui->dwCuts, ui->dwLaser);
         tabifyDockWidget(ui->dwCuts, cutLibrary);
+        // Each panel tabbed in comes to the front: the layer list goes back
+        // there, its tab scrolled into view.
+        ui->dwCuts->raise();
     }
     else
     {

@@ -13,6 +13,7 @@
 #include "formats/dxf/DxfValues.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSet>
 
 #include <array>
@@ -724,17 +725,25 @@ void DXFTranslator::AutoClose(float tolerance)
                 work.append(child);
             }
         }
-        while (!work.isEmpty())
+        // One batch per layer, in the order the layers first come, each in
+        // the paths' order.
+        QList<const LayerRecord*> layerOrder;
+        QHash<const LayerRecord*, QList<Shape*>> byLayer;
+        for (Shape* path : std::as_const(work))
         {
-            const LayerRecord* layer = work.first()->GetCutSettingRecord();
-            QList<Shape*> batch;
-            for (qsizetype i = 0; i < work.size();)
+            const LayerRecord* layer = path->GetCutSettingRecord();
+            auto found = byLayer.find(layer);
+            if (found == byLayer.end())
             {
-                if (work.at(i)->GetCutSettingRecord() == layer)
-                    batch.append(work.takeAt(i));
-                else
-                    ++i;
+                layerOrder.append(layer);
+                found = byLayer.insert(layer, {});
             }
+            found->append(path);
+        }
+        work.clear();
+        for (const LayerRecord* layer : std::as_const(layerOrder))
+        {
+            QList<Shape*> batch = byLayer.take(layer);
             if (batch.size() > 1)
             {
                 // The join deletes the paths it merges: they leave the colour

@@ -131,6 +131,8 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     depthNoted = false;
     shapesMade = 0;
     limitNoted = false;
+    shapesRefused = 0;
+    nestingRefused = 0;
     openElements.clear();
     referencesRead.clear();
     referenceReads = 0;
@@ -141,6 +143,9 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
                  qint64(std::min<double>(double(std::max<qsizetype>(size, 0)) * double(copyShapesPerByte),
                                          double(maxShapes))));
     copyLimitNoted = false;
+    usesRefused = 0;
+    masksRefused = 0;
+    unplacedTextPaths = 0;
 
     SvgDocument doc;
     QString error;
@@ -219,18 +224,7 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     ReadChildren(root, documentTransform, group.get(), QColor());
     if (stopped)
         return nullptr;
-    if (unplacedUses > 0)
-    {
-        const QString text =
-            QCoreApplication::translate(
-                "SVGTranslator",
-                "%1 clones (use elements) were not placed: they name no element of the file, "
-                "or the element they name holds them")
-                .arg(unplacedUses);
-        if (DebugLogEnabled)
-            qDebug().noquote() << "SVG import:" << text;
-        warnings.append(text);
-    }
+    NoteLeftOut();
     // Lengths, scales and transforms that each read as numbers can still
     // multiply past what a float holds.
     DropUnheldShapes(group.get());
@@ -239,6 +233,53 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     AssignColorLayers();
     group->InvalidateGeometry();
     return group.release();
+}
+
+void SVGTranslator::NoteLeftOut()
+{
+    auto tell = [this](const QString& text)
+    {
+        if (DebugLogEnabled)
+            qDebug().noquote() << "SVG import:" << text;
+        warnings.append(text);
+    };
+    if (unplacedUses > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 clones (use elements) were not placed: they name no element of the file, "
+                 "or the element they name holds them")
+                 .arg(unplacedUses));
+    if (usesRefused > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 clones (use elements) were not placed: their copies would pass the %2 shapes that "
+                 "copies may add to a file of this size")
+                 .arg(usesRefused)
+                 .arg(copyShapeLimit));
+    if (masksRefused > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 images were placed without their clip mask: its copies would pass the %2 shapes that "
+                 "copies may add to a file of this size")
+                 .arg(masksRefused)
+                 .arg(copyShapeLimit));
+    if (shapesRefused > 0)
+        tell(QCoreApplication::translate("SVGTranslator",
+                                         "%1 shapes were not imported: one import makes at most %2 shapes")
+                 .arg(shapesRefused)
+                 .arg(maxShapes));
+    if (nestingRefused > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 elements nested more than %2 levels deep were not imported, with all they hold")
+                 .arg(nestingRefused)
+                 .arg(MaxDepth));
+    if (unplacedTextPaths > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 texts on a path were placed at the text's own position: the path they name is not "
+                 "in the file")
+                 .arg(unplacedTextPaths));
 }
 
 void SVGTranslator::DetectProducer(const QStringList& comments)
@@ -414,6 +455,7 @@ bool SVGTranslator::EnterNesting()
         if (!depthNoted && DebugLogEnabled)
             qDebug("SVG import: elements nested more than %d levels deep were skipped", MaxDepth);
         depthNoted = true;
+        ++nestingRefused;
         return false;
     }
     ++depth;
@@ -451,7 +493,7 @@ void SVGTranslator::ReadElement(const SvgNode* child, const XForm& parentXf, Gro
     const bool drawn = name == u"path" || name == u"g" || name == u"switch" || name == u"rect" ||
                        name == u"circle" || name == u"ellipse" || name == u"line" || name == u"polygon" ||
                        name == u"polyline" || name == u"text" || name == u"image" || name == u"use" ||
-                       name == u"svg";
+                       name == u"svg" || name == u"a";
     if (!drawn && name != u"clipPath" && name != u"symbol")
         return; // skipped with its whole subtree
     if (drawn)
@@ -470,8 +512,8 @@ void SVGTranslator::ReadElement(const SvgNode* child, const XForm& parentXf, Gro
     const qsizetype before = parent ? parent->ChildCount() : 0;
     if (name == u"path")
         ReadPath(child, parentXf, parent, colour);
-    else if (name == u"g" || name == u"switch")
-        ReadGroup(child, parentXf, parent, colour, true);
+    else if (name == u"g" || name == u"switch" || name == u"a")
+        ReadGroup(child, parentXf, parent, colour, true); // a link is read as a group, its target dropped
     else if (name == u"rect")
         ReadRect(child, parentXf, parent, colour);
     else if (name == u"circle")
@@ -717,6 +759,7 @@ bool SVGTranslator::TakeShapes(qint64 count)
             qDebug("SVG import: more than %lld shapes; the rest were skipped",
                    static_cast<long long>(maxShapes));
         limitNoted = true;
+        shapesRefused += count;
         return false;
     }
     shapesMade += count;

@@ -40,6 +40,7 @@ struct SvgReference
     bool owned = false;
     qint64 shapeCount = -1; // shapes in the tree, counted on first use
     qint32 depth = -1;      // group levels in the tree, counted on first use
+    bool links = false;     // the tree holds a text on a path or a masked image
     // A symbol or a nested svg: a use that gives a width and height places
     // it in a viewport of that size. The shape was built under `viewportXf`
     // (the element's own viewport, identity for a symbol).
@@ -172,6 +173,7 @@ public:
 
 private:
     struct TextState;
+    struct TextLayout;
     struct ClipRegion;
     // What the common first steps of a shape reader give: the element's
     // world transform and its resolved colour; `painted` when the element or
@@ -261,7 +263,34 @@ private:
                    bool fileById);
 
     void ReadText(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
-    void ReadTextSpan(const SvgNode* node, Point2& pen, TextState state, GroupShape* parent, int depth);
+    void ReadTextSpan(const SvgNode* node, Point2& pen, TextState state, TextLayout& layout, int depth);
+    // What a span element sets of the state: paint, family, size, weight,
+    // slant, anchor and baseline shift.
+    void ReadSpanStyle(const SvgNode* node, TextState& state, bool ownElement) const;
+    // A run of characters: measured at the pen, kept for its chunk.
+    void ReadTextRun(const SvgNode* node, Point2& pen, const TextState& state, TextLayout& layout);
+    // A textPath: its runs follow the path it names, or, naming no path,
+    // the pen.
+    void ReadTextPath(const SvgNode* node, Point2& pen, TextState state, TextLayout& layout, int depth);
+    // Places the runs of the chunk that ends here: its anchor takes the
+    // advance of them all.
+    void CloseTextChunk(TextLayout& layout, Point2& pen);
+    void PlaceOnGuide(TextLayout& layout, float width);
+    // The outline of a path element under `xf`, one path of all its
+    // subpaths; null when it draws nothing.
+    std::unique_ptr<PathShape> GuideOutline(const SvgNode* path, const XForm& xf);
+    // A font size relative to `inherited` (%, em) or in user units; false
+    // for a size that does not read or is not above 0.
+    bool ReadFontSize(const QString& text, float inherited, float& height) const;
+    // The size an element's text gets from it and its ancestors, as SVG
+    // inherits it: the base of relative sizes.
+    float InheritedFontSize(const SvgNode* element) const;
+    // The user's side of a link to `used` (a bitmap's mask, a text's
+    // path), and the link in the document's table or for the window to
+    // enter.
+    void LinkPartners(Shape* user, Shape* used);
+    // Joins the users of a copied tree to the copies of what they use.
+    void RelinkCopy(const Shape* registered, Shape* copy);
 
     void ReadImage(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour);
     void PlaceImage(const SvgNode* element, const XForm& parentXf, GroupShape* parent, const QColor& colour,
@@ -304,6 +333,11 @@ private:
     void Place(const SvgNode* element, Shape* shape, GroupShape* parent, const ElementPaint& paint);
     // Room for `count` more shapes under the import's limit.
     bool TakeShapes(qint64 count);
+    // Room for copies of `count` shapes under the copy bound and the shape
+    // limit, taken; a refusal by the bound counts in `refused`.
+    bool TakeCopies(qint64 count, qint64& refused);
+    // One line of the warnings for each bound that left something out.
+    void NoteLeftOut();
     // Withdraws every shape of the tree from the colour table and the
     // definitions registry, then deletes it.
     void Discard(Shape* shape);
@@ -349,6 +383,8 @@ private:
     bool depthNoted = false;
     qint64 shapesMade = 0;
     bool limitNoted = false;
+    qint64 shapesRefused = 0;  // shapes the limit left out
+    qint64 nestingRefused = 0; // elements nesting left out
     // The walk's share of the read: elements met of the document's nodes;
     // set once a watched read was asked to stop.
     qint64 nodesWalked = 0;
@@ -397,6 +433,9 @@ private:
     qint64 copyShapesMade = 0;
     qint64 copyShapeLimit = 0;
     bool copyLimitNoted = false;
+    qint64 usesRefused = 0;       // uses the copy bound left out
+    qint64 masksRefused = 0;      // clip masks of images the copy bound left out
+    qint64 unplacedTextPaths = 0; // textPaths naming no path
 };
 
 // Fixed notation with 6 decimals, trailing zeros and a final point removed:

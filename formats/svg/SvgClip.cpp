@@ -258,8 +258,8 @@ bool SVGTranslator::BuildClipRegion(const SvgNode* clip, const XForm& regionXf, 
 
 bool SVGTranslator::ClipShape(Shape* shape, GroupShape* parent, const ClipRegion& region)
 {
-    // Text and images are not cut.
-    if (!Clippable(shape))
+    // Text and images are not cut, nor the guide a text follows.
+    if (!Clippable(shape) || shape->TestFlag(Shape::UsedByLink))
         return false;
     std::unique_ptr<PathShape> flat(MakeOutputPath(shape, ClipFlattenTolerance, nullptr));
     if (!flat)

@@ -3,6 +3,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -55,6 +56,37 @@ bool InverseOf(const XForm& xf, XForm& inverse)
         return false;
     inverse = xf.Inverted();
     return true;
+}
+// A copy that holds a text on a path, placed: its transforms go down to its
+// shapes, so that the guide lies where the copy puts it as the text layout
+// walks it (through the guide's own transform) and the text, untransformed,
+// takes the copy's scale in its height.
+void SettleLinkedCopy(Shape* copy)
+{
+    std::vector<std::pair<Shape*, XForm>> stack{{copy, XForm::Identity}};
+    while (!stack.empty())
+    {
+        const auto [s, outer] = stack.back();
+        stack.pop_back();
+        const XForm world = s->transform * outer;
+        if (s->GetType() == ShapeType_Group)
+        {
+            for (Shape* child : static_cast<GroupShape*>(s)->Children())
+                stack.push_back({child, world});
+            s->SetTransform(XForm::Identity);
+        }
+        else if (s->GetType() == ShapeType_Text && s->TestFlag(Shape::UsesLink))
+        {
+            auto* text = static_cast<TextShape*>(s);
+            text->H *= std::sqrt(std::fabs(world.m11 * world.m22 - world.m12 * world.m21));
+            text->SetTransform(XForm::Identity);
+            text->InvalidateContent();
+        }
+        else
+        {
+            s->SetTransform(world);
+        }
+    }
 }
 } // namespace
 
@@ -134,7 +166,8 @@ void SVGTranslator::PlaceImage(const SvgNode* element, const XForm& parentXf, Gr
         {
             SvgReference& ref = definitions[id];
             CountTree(ref);
-            if (TakeShapes(ref.shapeCount))
+            // A mask is a copy like a use's: it counts against their bound.
+            if (TakeCopies(ref.shapeCount, masksRefused))
             {
                 Shape* mask = ref.shape->Clone();
                 ForEachShape(mask,
@@ -142,19 +175,14 @@ void SVGTranslator::PlaceImage(const SvgNode* element, const XForm& parentXf, Gr
                              {
                                  s->colorGroup = 0;
                                  if (s->GetType() != ShapeType_Group)
-                                     s->layer = LayerTablesReady() ? GetCutSetting(LayerColorCount, false)
-                                                                   : nullptr;
+                                     s->layer =
+                                         LayerTablesReady() ? GetCutSetting(LayerColorCount, false) : nullptr;
                              });
                 // The clip outline lies in the image's user space.
                 mask->SetTransform(mask->transform * undo * own * parentXf);
-                parent->AddChild(mask, true);
-                AttachUserToPartner(bitmap, mask);
-                mask->usedBy = bitmap;
-                mask->SetFlag(Shape::UsedByLink);
-                if (!OnWindowThread())
-                    workerLinks.append({bitmap, mask});
-                else if (Project* doc = GetCurrentProject())
-                    doc->AddShapeLink(bitmap, mask);
+                parent->AddChild(mask, false);
+                parent->InvalidateOwnGeometry();
+                LinkPartners(bitmap, mask);
                 mask->InvalidateGeometry();
                 bitmap->RebuildPreviews();
             }
@@ -180,6 +208,8 @@ void SVGTranslator::CountTree(SvgReference& ref) const
         stack.pop_back();
         ++count;
         deepest = std::max(deepest, level);
+        if (PartnerUsedBy(s))
+            ref.links = true;
         if (s->GetType() == ShapeType_Group)
         {
             for (Shape* child : static_cast<GroupShape*>(s)->Children())
@@ -198,12 +228,14 @@ void SVGTranslator::FileCopy(const Shape* registered, Shape* copy, const QColor&
         const auto [source, target] = stack.back();
         stack.pop_back();
         const qint32 group = source->GetType() == ShapeType_Group ? -1 : colorGroups.GroupOf(source);
-        if (group >= 0)
+        // A text's guide and an image's mask are drawn nowhere: no colour.
+        const bool drawn = !source->TestFlag(Shape::UsedByLink);
+        if (drawn && group >= 0)
         {
             const ColorGroup& g = colorGroups.groups.at(group);
             AddShapeColor(QColor(g.red, g.green, g.blue), target);
         }
-        else
+        else if (drawn)
         {
             AddShapeColor(colour, target);
         }
@@ -314,23 +346,15 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
         if (!depthNoted && DebugLogEnabled)
             qDebug("SVG import: elements nested more than %d levels deep were skipped", MaxDepth);
         depthNoted = true;
+        ++nestingRefused;
         return;
     }
-    if (copyShapesMade + ref.shapeCount > copyShapeLimit)
-    {
-        if (!copyLimitNoted && DebugLogEnabled)
-            qDebug(
-                "SVG import: uses would copy more than %lld shapes from a file of this size; the rest were "
-                "skipped",
-                static_cast<long long>(copyShapeLimit));
-        copyLimitNoted = true;
+    if (!TakeCopies(ref.shapeCount, usesRefused))
         return;
-    }
-    if (!TakeShapes(ref.shapeCount))
-        return;
-    copyShapesMade += ref.shapeCount;
 
     Shape* copy = ref.shape->Clone();
+    if (ref.links)
+        RelinkCopy(ref.shape, copy);
     QColor c = colour;
     if (ref.hasColor)
         c = ref.color;
@@ -338,6 +362,8 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
     // Back into the registered element's user space first, then placed by
     // this element.
     copy->SetTransform(copy->transform * undo * place);
+    if (ref.links)
+        SettleLinkedCopy(copy);
 
     if (copy->GetType() == ShapeType_Bitmap)
     {
@@ -346,9 +372,16 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
         AddShapeColor(c, copy);
         copy->InvalidateGeometry();
         if (parent)
-            parent->AddChild(copy, true);
+        {
+            // Only the parent's own bounds go stale: invalidating all it
+            // holds at each copy made many copies side by side quadratic.
+            parent->AddChild(copy, false);
+            parent->InvalidateOwnGeometry();
+        }
         else
+        {
             RegisterDefinition(element, copy, XForm::Identity);
+        }
         return;
     }
     bool none = false;
@@ -369,9 +402,73 @@ void SVGTranslator::ReadUse(const SvgNode* element, const XForm& parentXf, Group
         FileCopy(ref.shape, copy, c);
     }
     if (parent)
-        parent->AddChild(copy, true);
+    {
+        parent->AddChild(copy, false);
+        parent->InvalidateOwnGeometry();
+    }
     else
+    {
         RegisterDefinition(element, copy, XForm::Identity);
+    }
+}
+
+bool SVGTranslator::TakeCopies(qint64 count, qint64& refused)
+{
+    if (copyShapesMade + count > copyShapeLimit)
+    {
+        if (!copyLimitNoted && DebugLogEnabled)
+            qDebug(
+                "SVG import: uses would copy more than %lld shapes from a file of this size; the rest were "
+                "skipped",
+                static_cast<long long>(copyShapeLimit));
+        copyLimitNoted = true;
+        ++refused;
+        return false;
+    }
+    if (!TakeShapes(count))
+        return false;
+    copyShapesMade += count;
+    return true;
+}
+
+void SVGTranslator::LinkPartners(Shape* user, Shape* used)
+{
+    AttachUserToPartner(user, used);
+    used->usedBy = user;
+    used->SetFlag(Shape::UsedByLink);
+    if (!OnWindowThread())
+        workerLinks.append(std::make_pair(user, used));
+    else if (Project* doc = GetCurrentProject())
+        doc->AddShapeLink(user, used);
+}
+
+void SVGTranslator::RelinkCopy(const Shape* registered, Shape* copy)
+{
+    // The copies know nothing of their partners: each user takes the copy
+    // of the shape its original uses.
+    QHash<const Shape*, Shape*> copyOf;
+    std::vector<std::pair<const Shape*, Shape*>> users;
+    std::vector<std::pair<const Shape*, Shape*>> stack{{registered, copy}};
+    while (!stack.empty())
+    {
+        const auto [source, target] = stack.back();
+        stack.pop_back();
+        copyOf.insert(source, target);
+        if (PartnerUsedBy(source))
+            users.push_back({source, target});
+        if (source->GetType() == ShapeType_Group && target->GetType() == ShapeType_Group)
+        {
+            Shape* t = static_cast<const GroupShape*>(target)->FirstChild();
+            for (Shape* s = static_cast<const GroupShape*>(source)->FirstChild(); s && t;
+                 s = static_cast<Shape*>(s->next), t = static_cast<Shape*>(t->next))
+                stack.push_back({s, t});
+        }
+    }
+    for (const auto& [source, target] : users)
+    {
+        if (Shape* used = copyOf.value(PartnerUsedBy(source)))
+            LinkPartners(target, used);
+    }
 }
 
 SVGTranslator::Reach SVGTranslator::ReadReferenced(const QString& id)

@@ -464,7 +464,8 @@ bool Protocol_Ruida::AwaitAck(int timeoutMs, bool stopAtWrongByte, quint8* recei
     do
     {
         QByteArray reply;
-        if (connection->Read(reply))
+        // An empty datagram carries no byte: nothing came.
+        if (connection->Read(reply) && !reply.isEmpty())
         {
             if (received)
                 *received = quint8(reply[0]);

@@ -1,7 +1,8 @@
 #pragma once
 
 // A disk that fails: the preloaded library of FailingCallsShim.cpp fails the
-// chosen calls on the files of one folder while a FailingCalls lives. The
+// chosen calls on the files of one folder while a FailingCalls lives;
+// WriteAccess answers that the user may not write them. The
 // test's CMake preloads it; without it, Arm() is false.
 
 #include <QDir>
@@ -23,6 +24,7 @@ public:
         Sync = 2,
         Close = 4,
         Rename = 8,
+        WriteAccess = 16,
     };
 
     FailingCalls() = default;

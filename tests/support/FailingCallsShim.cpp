@@ -1,6 +1,7 @@
 // Preloaded into a test (LD_PRELOAD): fails the chosen file calls - write,
 // the syncs, close, rename - on the files of one folder, as a failing disk
-// would, and passes every other call on. The test arms it through
+// would, or answers that the user may not write them (faccessat), and
+// passes every other call on. The test arms it through
 // kw_fail_calls (support/FailingCalls.h). Built without the sanitizers,
 // whose run-time comes after it.
 
@@ -23,6 +24,7 @@ enum Call
     kSync = 2,
     kClose = 4,
     kRename = 8,
+    kWriteAccess = 16,
 };
 
 std::atomic<int> g_calls{0};
@@ -166,4 +168,16 @@ KW_EXPORT int renameat2(int fromFolder, const char* from, int toFolder, const ch
         return -1;
     }
     return real(fromFolder, from, toFolder, to, flags);
+}
+
+// Only the question whether the file may be written.
+KW_EXPORT int faccessat(int folder, const char* path, int mode, int flags) noexcept
+{
+    static const auto real = Next<int (*)(int, const char*, int, int)>("faccessat");
+    if ((mode & W_OK) != 0 && Armed(kWriteAccess) && Hit(kWriteAccess, InFolder(path)))
+    {
+        errno = g_error.load();
+        return -1;
+    }
+    return real(folder, path, mode, flags);
 }

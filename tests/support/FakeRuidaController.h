@@ -211,6 +211,16 @@ public:
     // one from another port of the controller's address: a memory reply
     // with a wrong value and an acknowledgement.
     std::atomic<bool> impostors{false};
+    // Empty datagrams: none, in place of every answer, in place of the
+    // memory replies (after the acknowledgement), or before every answer.
+    enum Empty
+    {
+        EmptyNone,
+        EmptyInstead,
+        EmptyForReplies,
+        EmptyFirst,
+    };
+    std::atomic<int> emptyDatagrams{EmptyNone};
 
     QList<Received> Frames() const
     {
@@ -361,8 +371,18 @@ private:
                 if (dataAcks >= 0 && dataSeen > dataAcks)
                     continue;
             }
+            const int empty = emptyDatagrams;
+            if (empty == EmptyInstead)
+            {
+                SendFrom(m_socket, from, QByteArray());
+                continue;
+            }
+            if (empty == EmptyFirst)
+                SendFrom(m_socket, from, QByteArray());
             SendFrom(m_socket, from, QByteArray(1, char(ack)));
-            if (!answer.isEmpty())
+            if (empty == EmptyForReplies && !answer.isEmpty())
+                SendFrom(m_socket, from, QByteArray());
+            else if (!answer.isEmpty())
                 SendFrom(m_socket, from, answer);
         }
     }

@@ -48,8 +48,11 @@ inline double RsvgZoomFor(const QSize& canvas, int minimum)
 // Renders `file`; zoom 0 picks RsvgZoomFor(canvas, 128). Without
 // `hairline` the strokes keep their widths (a width of 0 then shows). A
 // non-empty `environment` is rsvg-convert's (a font configuration of its own).
+// `css` is added to the style sheet the rendering takes (to show one element
+// alone, say).
 inline RsvgInk RenderRsvgInk(const QString& file, double zoom = 0.0, bool hairline = true,
-                             const QProcessEnvironment& environment = QProcessEnvironment())
+                             const QProcessEnvironment& environment = QProcessEnvironment(),
+                             const QByteArray& css = QByteArray())
 {
     RsvgInk result;
     QTemporaryDir dir;
@@ -91,8 +94,8 @@ inline RsvgInk RenderRsvgInk(const QString& file, double zoom = 0.0, bool hairli
     result.canvas = image.size();
     result.zoom = zoom > 0.0 ? zoom : RsvgZoomFor(result.canvas, 128);
 
-    const QString css = dir.filePath(QStringLiteral("hairline.css"));
-    QFile sheet(css);
+    const QString cssPath = dir.filePath(QStringLiteral("hairline.css"));
+    QFile sheet(cssPath);
     if (!sheet.open(QIODevice::WriteOnly))
     {
         result.error = QStringLiteral("cannot write the style sheet");
@@ -103,13 +106,14 @@ inline RsvgInk RenderRsvgInk(const QString& file, double zoom = 0.0, bool hairli
                     "px !important; filter: none !important; }\n");
     else
         sheet.write("* { filter: none !important; }\n");
+    sheet.write(css);
     sheet.close();
     const int margin =
         std::min(1024, int(std::ceil(std::max(result.canvas.width(), result.canvas.height()) * result.zoom)));
     const int pageWidth = int(std::ceil(result.canvas.width() * result.zoom)) + 2 * margin;
     const int pageHeight = int(std::ceil(result.canvas.height() * result.zoom)) + 2 * margin;
     const QString out = dir.filePath(QStringLiteral("ink.png"));
-    if (!run({QStringLiteral("-s"), css, QStringLiteral("-z"), QString::number(result.zoom),
+    if (!run({QStringLiteral("-s"), cssPath, QStringLiteral("-z"), QString::number(result.zoom),
               QStringLiteral("--page-width"), QString::number(pageWidth), QStringLiteral("--page-height"),
               QString::number(pageHeight), QStringLiteral("--left"), QString::number(margin),
               QStringLiteral("--top"), QString::number(margin), QStringLiteral("-o"), out, file}))

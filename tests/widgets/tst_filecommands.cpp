@@ -297,6 +297,15 @@ private slots:
                           "width=\"100\" height=\"100\"><rect width=\"10\" height=\"10\"/>"
                           "<use xlink:href=\"#nothing\"/></svg>")
             << true << "1 clones (use elements) were not placed";
+        // Groups nested past the reader's bound around a rectangle, beside
+        // one it reads.
+        QTest::newRow("svg nested past the bound")
+            << "nested.svg"
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\"><rect width=\"10\" "
+               "height=\"10\"/>" +
+                   QByteArray("<g>").repeated(300) + "<rect width=\"5\" height=\"5\"/>" +
+                   QByteArray("</g>").repeated(300) + "</svg>"
+            << true << "1 elements nested more than 256 levels deep were not imported";
     }
 
     void readerWarningsAreShown()
@@ -313,6 +322,14 @@ private slots:
         QCOMPARE(m_boxes->boxes.at(0).picture, AlertPicture_Warning);
         if (!imported)
             QCOMPARE(m_window->messages, (QList<QPair<QString, qint32>>{{"Nothing imported", 0}}));
+        // Not "imported" alone: the status line says parts were left out.
+        else
+            QVERIFY2(m_window->messages.size() == 1 &&
+                         QRegularExpression(QStringLiteral("^File imported in \\d+ milliseconds, with parts left out "
+                                                           "\\(see the import warnings\\)$"))
+                             .match(m_window->messages.at(0).first)
+                             .hasMatch(),
+                     qPrintable(m_window->messages.isEmpty() ? QString() : m_window->messages.at(0).first));
     }
 
     void throwingTranslator()

@@ -83,6 +83,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&browser));
         QCOMPARE(!browser.document()->resource(QTextDocument::ImageResource, url).isNull(), loaded);
         QCOMPARE(!browser.loadResource(QTextDocument::ImageResource, url).isNull(), loaded);
+
+        // Shown through a fresh document, twice: the same rule each time.
+        for (int i = 0; i < 2; ++i)
+        {
+            browser.ShowMarkdown(markdown);
+            QCOMPARE(browser.toPlainText().left(7), QStringLiteral("Changes"));
+            QCOMPARE(!browser.document()->resource(QTextDocument::ImageResource, url).isNull(), loaded);
+        }
     }
 
     void links_data()

@@ -115,8 +115,9 @@ bool Connection_UDP::Read(QByteArray& data)
     while (m_socket->hasPendingDatagrams())
     {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        // Only the machine may feed the driver.
-        if (!datagram.isValid() ||
+        // Only the machine may feed the driver; an empty datagram holds
+        // nothing to hand on.
+        if (!datagram.isValid() || datagram.data().isEmpty() ||
             !datagram.senderAddress().isEqual(endpoint.host, QHostAddress::TolerantConversion) ||
             (requireRemotePort && datagram.senderPort() != endpoint.remotePort))
             continue;

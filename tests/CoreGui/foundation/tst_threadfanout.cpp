@@ -1,5 +1,7 @@
 // Work spread over threads when threads cannot start: every part still
-// runs, once, and a start that fails runs nothing of its own.
+// runs, once, and a start that fails runs nothing of its own. The shared
+// pool: fan-outs inside fan-outs end, and a fan-out started while every
+// pool thread is held runs on its calling thread alone.
 
 #include "CoreGui/foundation/ThreadFanOut.h"
 
@@ -8,8 +10,58 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
+
+namespace
+{
+// Runs work on a thread of its own, made before any refusal of starts is
+// set, while the test's thread waits for it with a bound.
+class Watched
+{
+public:
+    explicit Watched(std::function<void()> work)
+    {
+        std::shared_future<void> go = m_go.get_future().share();
+        auto done = std::make_shared<std::promise<void>>();
+        m_ended = done->get_future();
+        m_thread = std::thread(
+            [work = std::move(work), go, done]
+            {
+                go.wait();
+                work();
+                done->set_value();
+            });
+    }
+    ~Watched()
+    {
+        // One that did not end is left behind; the test failed.
+        if (m_ended.valid() && m_ended.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+    Watched(const Watched&) = delete;
+    Watched& operator=(const Watched&) = delete;
+
+    // Lets the work run; false when it did not end within a minute.
+    bool EndsInTime()
+    {
+        m_go.set_value();
+        return m_ended.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    }
+
+private:
+    std::promise<void> m_go;
+    std::future<void> m_ended;
+    std::thread m_thread;
+};
+} // namespace
 
 class TestThreadFanOut : public QObject
 {
@@ -84,6 +136,98 @@ private slots:
                 for (size_t part = 0; part < parts; ++part)
                     QCOMPARE(ran[part].load(), 1);
             }
+    }
+
+    // Three levels of fan-outs, each part fanning out again, more parts in
+    // all than the pool has threads: every leaf runs once, and it ends.
+    void nestedFanOutsEnd_data() { AddRefusalRows(); }
+    void nestedFanOutsEnd()
+    {
+        QFETCH(Refusal, refusal);
+        const size_t parts = ThreadFanOut::MostThreads() + 3;
+        const size_t leaves = parts * parts * parts;
+        std::unique_ptr<std::atomic<int>[]> seen(new std::atomic<int>[leaves]);
+        for (size_t i = 0; i < leaves; ++i)
+            seen[i] = 0;
+        bool ended = false;
+        {
+            Watched watched(
+                [&]
+                {
+                    ThreadFanOut::RunParts(parts,
+                                           [&](size_t a)
+                                           {
+                                               ThreadFanOut::RunBlocks(
+                                                   parts, parts,
+                                                   [&](size_t, size_t begin, size_t end)
+                                                   {
+                                                       for (size_t b = begin; b < end; ++b)
+                                                           ThreadFanOut::RunParts(
+                                                               parts, [&, a, b](size_t c)
+                                                               { ++seen[(a * parts + b) * parts + c]; });
+                                                   });
+                                           });
+                });
+            RefusedStarts refused(refusal);
+            QVERIFY(refused.Holds());
+            ended = watched.EndsInTime();
+        }
+        QVERIFY2(ended, "the nested fan-outs did not end within a minute");
+        for (size_t i = 0; i < leaves; ++i)
+            QCOMPARE(seen[i].load(), 1);
+    }
+
+    // With every thread of the pool held by tasks that wait, a fan-out
+    // still ends, every part on the calling thread.
+    void fanOutBesideABusyPoolRunsHere()
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int holding = 0;
+        bool release = false;
+        const size_t poolThreads = ThreadFanOut::SharedThreads() - 1;
+        if (poolThreads == 0)
+            QSKIP("one core: the pool has no thread of its own");
+        int posted = 0;
+        for (size_t i = 0; i < poolThreads; ++i)
+            posted += ThreadFanOut::Post(
+                          [&]
+                          {
+                              std::unique_lock<std::mutex> guard(lock);
+                              ++holding;
+                              changed.notify_all();
+                              changed.wait(guard, [&] { return release; });
+                              --holding;
+                              changed.notify_all();
+                          })
+                          ? 1
+                          : 0;
+        QCOMPARE(posted, int(poolThreads));
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            QVERIFY(changed.wait_for(guard, std::chrono::minutes(1), [&] { return holding == posted; }));
+        }
+        std::set<std::thread::id> ran;
+        std::mutex ranLock;
+        Watched watched(
+            [&]
+            {
+                ThreadFanOut::RunBlocks(ThreadFanOut::MostThreads(), 1000,
+                                        [&](size_t, size_t, size_t)
+                                        {
+                                            const std::lock_guard<std::mutex> guard(ranLock);
+                                            ran.insert(std::this_thread::get_id());
+                                        });
+            });
+        const bool ended = watched.EndsInTime();
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            release = true;
+            changed.notify_all();
+            QVERIFY(changed.wait_for(guard, std::chrono::minutes(1), [&] { return holding == 0; }));
+        }
+        QVERIFY2(ended, "the fan-out waited for the held pool");
+        QCOMPARE(int(ran.size()), 1);
     }
 
     void refusedStartRunsNothing_data() { AddRefusalRows(); }

@@ -59,6 +59,7 @@ private slots:
     void outsideTheDocumentTheResultIsHandedBack();
     void nearlyClosedPathIsClosedUndoably();
     void joinedPathsStayArraySources();
+    void manyPathsJoinByTheSameRules();
 };
 
 void TestJoinShapes::straightestContinuationWins()
@@ -251,6 +252,71 @@ void TestJoinShapes::joinedPathsStayArraySources()
     QVERIFY(doc.Contains(array));
     doc.Stack()->Undo();
     QCOMPARE(QSet<Shape*>(array->GetSources().cbegin(), array->GetSources().cend()), (QSet<Shape*>{a, b}));
+}
+
+// 50,000 paths, so that the ends go into a finer grid than a few paths use,
+// at 5,000 places 60 mm apart, each with the cases of the joining rules:
+// two equally straight continuations (the first in the list wins), a
+// straight one and a right angle listed before it (the straight one wins),
+// a gap of 0.3 mm (stays) and one of 0.2 mm (joined) at tolerance 0.25.
+void TestJoinShapes::manyPathsJoinByTheSameRules()
+{
+    constexpr int places = 5000;
+    QList<Shape*> input;
+    QMap<QString, int> expected;
+    // An open path by its two free ends (in either order) and primitives.
+    auto key = [](Point2 a, Point2 b, qsizetype prims)
+    {
+        if (b.x < a.x || (b.x == a.x && b.y < a.y))
+            std::swap(a, b);
+        return QString::asprintf("%.2f %.2f %.2f %.2f %lld", a.x, a.y, b.x, b.y, qlonglong(prims));
+    };
+    for (int k = 0; k < places; ++k)
+    {
+        const Point2 o(60.0f * float(k % 100), 60.0f * float(k / 100));
+        const Point2 x(1, 0);
+        const Point2 y(0, 1);
+        const bool longFirst = k % 2 == 0;
+        input << Line(o - x * 10.0f, o);
+        input << Line(o, o + x * (longFirst ? 10.0f : 5.0f)) << Line(o, o + x * (longFirst ? 5.0f : 10.0f));
+        expected[key(o - x * 10.0f, o + x * (longFirst ? 10.0f : 5.0f), 2)]++;
+        expected[key(o, o + x * (longFirst ? 5.0f : 10.0f), 1)]++;
+
+        const Point2 p = o + y * 15.0f;
+        input << Line(p - x * 10.0f, p) << Line(p, p + y * 10.0f) << Line(p, p + x * 10.0f);
+        expected[key(p - x * 10.0f, p + x * 10.0f, 2)]++;
+        expected[key(p, p + y * 10.0f, 1)]++;
+
+        const Point2 q = o + y * 35.0f;
+        input << Line(q, q + x * 10.0f) << Line(q + x * 10.3f, q + x * 20.0f);
+        expected[key(q, q + x * 10.0f, 1)]++;
+        expected[key(q + x * 10.3f, q + x * 20.0f, 1)]++;
+
+        const Point2 r = o + y * 45.0f;
+        input << Line(r, r + x * 10.0f) << Line(r + x * 10.2f, r + x * 20.0f);
+        expected[key(r, r + x * 20.0f, 2)]++;
+    }
+    QVERIFY(JoinShapes::GridSideFor(input.size()) > 64);
+    JoinShapes join;
+    join.applyToDocument = false;
+    join.showProgress = false;
+    join.tolerance = 0.25f;
+    join.input = input;
+    QVERIFY(join.Run());
+    QMap<QString, int> made;
+    for (Shape* shape : std::as_const(join.output))
+    {
+        if (!shape)
+            continue;
+        auto* path = static_cast<PathShape*>(shape);
+        QVERIFY(!path->IsClosed());
+        const QList<Point2> contour = WorldContour(path);
+        made[key(contour.first(), contour.last(), path->PrimCount())]++;
+    }
+    qDeleteAll(join.output);
+    QCOMPARE(made.size(), expected.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(made.value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_MAIN(TestJoinShapes)

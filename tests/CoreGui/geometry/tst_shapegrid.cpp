@@ -131,6 +131,36 @@ private slots:
         QVERIFY(!grid.Cell(30, 10).contains(open)); // the middle vertex is no end
     }
 
+    // A finer grid over the same extent, and a path taken out by its ends
+    // alone, however many cells its bounds cover.
+    void finerGridAndRemovalByEnds()
+    {
+        Owned owned;
+        PathShape* frame = owned.Add(MakeRect(0, 0, 255, 255));
+        PathShape* open = owned.Add(
+            MakePolyline({Point2(10.5f, 10.5f), Point2(200.5f, 10.5f), Point2(200.5f, 240.5f)}, false));
+        PathShape* other = owned.Add(MakePolyline({Point2(100.5f, 120.5f), Point2(101.5f, 120.5f)}, false));
+        ShapeGrid grid;
+        grid.cellsPerSide = 256;
+        grid.Build(owned.List(), ShapeGrid::ModeEnds);
+        QCOMPARE(grid.Columns(), 256);
+        QCOMPARE(grid.Rows(), 256);
+        QCOMPARE(grid.cellWidth, 1.0f);
+        QCOMPARE(CellsHolding(grid, frame), 0);
+        QVERIFY(grid.Cell(10, 10).contains(open));
+        QVERIFY(grid.Cell(200, 240).contains(open));
+        QCOMPARE(CellsHolding(grid, other), 2);
+        QSet<Shape*> found;
+        grid.QueryPoint(Point2(200.6f, 240.4f), 0.2f, found);
+        QCOMPARE(found, QSet<Shape*>{open});
+
+        grid.RemoveEnds(open);
+        QCOMPARE(CellsHolding(grid, open), 0);
+        QCOMPARE(CellsHolding(grid, other), 2);
+        grid.RemoveEnds(frame); // registered nowhere: nothing to do
+        QCOMPARE(CellsHolding(grid, other), 2);
+    }
+
     void verticesModeUsesWorldPositions()
     {
         Owned owned;

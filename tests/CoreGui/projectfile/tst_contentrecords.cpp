@@ -13,6 +13,8 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "support/BadInputFixtures.h"
 #include "support/ProjectFixtures.h"
+#include "support/TestData.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -138,6 +140,7 @@ private slots:
     void legacyTextsLayOutAt100_data();
     void legacyTextsLayOutAt100();
     void bentTextLoadsWithoutItsLayout();
+    void giantTextsAreWeldedAtABoundedSize();
 
     void imageValuesHeldToTheirControls_data();
     void imageValuesHeldToTheirControls();
@@ -740,6 +743,70 @@ void TestContentRecords::legacyTextsLayOutAt100()
         Project back;
         QVERIFY(LoadFromBytes(back, saved));
         QCOMPARE(FirstText(back)->layoutSize, layoutSize);
+    }
+}
+
+// Texts about 2^31 mm high with Weld on (a file of 841 bytes): each is
+// welded at the bounded letter height and scaled back, so overlapping
+// letters still become one outline, letters apart stay apart, and the
+// debug log gets one line a text instead of one per curve piece.
+void TestContentRecords::giantTextsAreWeldedAtABoundedSize()
+{
+    QFile file(TestDataPath(QStringLiteral("/text/giant-welded-texts.kwrk2")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    Project doc;
+    QVERIFY(LoadFromBytes(doc, file.readAll()));
+    QList<TextShape*> texts;
+    for (Shape* shape = doc.FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+        if (auto* text = dynamic_cast<TextShape*>(shape))
+            texts.append(text);
+    QCOMPARE(texts.size(), 4);
+    // Chains of primitives joined by index.
+    auto contours = [](const PathShape& path)
+    {
+        int n = 0;
+        for (qsizetype i = 0; i < path.PrimCount(); ++i)
+            if (i == 0 || path.Prim(i).start != path.Prim(i - 1).end)
+                ++n;
+        return n;
+    };
+    for (TextShape* text : std::as_const(texts))
+    {
+        QVERIFY(text->Weld);
+        QVERIFY(std::fabs(text->H) > 2.0e9f);
+        auto loose = std::unique_ptr<TextShape>(static_cast<TextShape*>(text->Clone(nullptr)));
+        loose->Weld = false;
+        loose->InvalidateContent();
+        PathShape* apart = loose->GetPath();
+        QVERIFY(apart && apart->PrimCount() > 0);
+
+        MessageCapture capture(true);
+        const PathShape* welded = text->GetPath();
+        QVERIFY(welded && welded->PrimCount() > 0);
+        const QStringList lines = capture.Texts();
+        QVERIFY2(lines.size() <= 2, qPrintable(lines.mid(0, 5).join(QLatin1Char('\n'))));
+        QCOMPARE(lines.filter(QStringLiteral("welded at 10000 mm")).size(), 1);
+        QVERIFY(lines.filter(QStringLiteral("subDiv")).isEmpty());
+
+        // The union covers what the letters cover.
+        const Rect2 a = apart->GetBounds();
+        const Rect2 b = text->GetBounds();
+        QVERIFY2(std::fabs(b.width - a.width) <= 0.01f * a.width &&
+                     std::fabs(b.height - a.height) <= 0.01f * a.height,
+                 qPrintable(QStringLiteral("%1 x %2 against %3 x %4")
+                                .arg(b.width)
+                                .arg(b.height)
+                                .arg(a.width)
+                                .arg(a.height)));
+        if (text->Str == QStringLiteral("ll"))
+        {
+            QCOMPARE(contours(*apart), 2);
+            QCOMPARE(contours(*welded), 1);
+        }
+        else
+        {
+            QCOMPARE(contours(*welded), contours(*apart));
+        }
     }
 }
 

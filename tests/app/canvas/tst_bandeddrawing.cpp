@@ -131,6 +131,53 @@ int PixelsUnlike(const QImage& frame, QRgb background)
 }
 
 using Step = std::function<void(EditWindow* canvas)>;
+
+// Polylines the readers make themselves: a star's outline and a cross.
+struct Star
+{
+    double x;
+    double y;
+    double radius;
+    int points;
+};
+
+void MakeStar(const void* data, PaintRecording::Polylines& out)
+{
+    const Star& star = *static_cast<const Star*>(data);
+    for (int i = 0; i <= 2 * star.points; ++i)
+    {
+        const double turn = M_PI * double(i) / double(star.points);
+        const double r = i % 2 ? 0.4 * star.radius : star.radius;
+        out.points.emplace_back(star.x + r * std::sin(turn), star.y - r * std::cos(turn));
+    }
+    out.ends.push_back(qint32(out.points.size()));
+    out.points.emplace_back(star.x - 1.0, star.y);
+    out.points.emplace_back(star.x + 1.0, star.y);
+    out.ends.push_back(qint32(out.points.size()));
+    ++out.tally;
+}
+
+QRectF StarBox(const Star& star)
+{
+    return QRectF(star.x - star.radius, star.y - star.radius, 2.0 * star.radius, 2.0 * star.radius);
+}
+
+// Draws the star's polylines with `painter`, or has the readers of
+// `recording` make them; true when they will.
+bool DrawStar(QPainter& painter, PaintRecording* recording, const Star& star)
+{
+    if (recording && recording->AddPolylines(painter, StarBox(star), &MakeStar, &star, sizeof star, 20.0))
+        return true;
+    PaintRecording::Polylines lines;
+    MakeStar(&star, lines);
+    qint32 begin = 0;
+    for (const qint32 end : lines.ends)
+    {
+        painter.drawPolyline(lines.points.data() + begin, end - begin);
+        begin = end;
+    }
+    return false;
+}
 } // namespace
 
 class TestBandedDrawing : public QObject
@@ -222,17 +269,29 @@ private slots:
         // What the recording holds at a time, in bytes (0: the canvas's
         // own limit, far above these frames).
         QTest::addColumn<int>("slice");
+        // What the kept outlines may take, in bytes (0: the canvas's own
+        // budget, which holds this design): past it the parts walk the
+        // outlines themselves.
+        QTest::addColumn<int>("budget");
         for (bool aa : {false, true})
             for (int bands : {2, 3, 7, 16})
                 QTest::newRow(
                     qPrintable(QStringLiteral("%1, %2 parts").arg(aa ? "antialiased" : "aliased").arg(bands)))
-                    << aa << bands << false << 0;
-        QTest::newRow("aliased, 7 parts, centre cross on dark") << false << 7 << true << 0;
-        QTest::newRow("antialiased, 16 parts, centre cross on dark") << true << 16 << true << 0;
+                    << aa << bands << false << 0 << 0;
+        QTest::newRow("aliased, 7 parts, centre cross on dark") << false << 7 << true << 0 << 0;
+        QTest::newRow("antialiased, 16 parts, centre cross on dark") << true << 16 << true << 0 << 0;
         // Frames drawn a slice at a time, each let go of before the next.
-        QTest::newRow("aliased, 7 parts, in slices") << false << 7 << false << (48 << 10);
-        QTest::newRow("antialiased, 3 parts, in slices") << true << 3 << true << (48 << 10);
-        QTest::newRow("aliased, 16 parts, in small slices") << false << 16 << false << (8 << 10);
+        QTest::newRow("aliased, 7 parts, in slices") << false << 7 << false << (48 << 10) << 0;
+        QTest::newRow("antialiased, 3 parts, in slices") << true << 3 << true << (48 << 10) << 0;
+        QTest::newRow("aliased, 16 parts, in small slices") << false << 16 << false << (8 << 10) << 0;
+        // Outlines walked by the parts, none kept or a few.
+        for (bool aa : {false, true})
+            for (int budget : {1, 64 << 10})
+                QTest::newRow(qPrintable(QStringLiteral("%1, 7 parts, %2 kept")
+                                             .arg(aa ? "antialiased" : "aliased")
+                                             .arg(budget > 1 ? "a few outlines" : "no outline")))
+                    << aa << 7 << aa << 0 << budget;
+        QTest::newRow("aliased, 16 parts, no outline kept, in small slices") << false << 16 << false << (8 << 10) << 1;
     }
     void partsDrawTheFrameOnePainterDraws()
     {
@@ -240,6 +299,7 @@ private slots:
         QFETCH(int, bands);
         QFETCH(bool, marked);
         QFETCH(int, slice);
+        QFETCH(int, budget);
         CanvasRig rig(QSize(640, 360));
         rig.prefs.Antialiasing = antialiasing;
         rig.prefs.ShowCenterCross = marked;
@@ -250,10 +310,14 @@ private slots:
         rig.document.selection.SetSelection({scene.tall, scene.group, scene.picture});
         rig.canvas->SetDrawingBands(bands);
         rig.canvas->SetDrawingSlice(size_t(slice));
+        if (budget > 0)
+            rig.canvas->SetOutlineBudget(size_t(budget));
         QCOMPARE(rig.canvas->DrawingBands(), bands);
         EditWindow one(&rig.host.window);
         one.setGeometry(0, 0, 640, 360);
         one.SetDrawingBands(1);
+        if (budget > 0)
+            one.SetOutlineBudget(size_t(budget));
 
         struct Case
         {
@@ -280,6 +344,7 @@ private slots:
             {"origin in view", [](EditWindow* c) { c->SetView(2.0f, Point2(40, 20)); }},
         };
         int sliced = 0;
+        qint64 walked = 0;
         for (const Case& c : cases)
         {
             c.step(rig.canvas);
@@ -299,15 +364,23 @@ private slots:
             if (slice == 0)
                 QVERIFY2(FrameCounters.slices == 1, c.what);
             sliced += FrameCounters.slices > 1 ? 1 : 0;
-            if (std::strcmp(c.what, "first frame") == 0 || std::strcmp(c.what, "zoomed out") == 0)
+            if (budget == 0 && (std::strcmp(c.what, "first frame") == 0 || std::strcmp(c.what, "zoomed out") == 0))
                 QVERIFY2(FrameCounters.flattenedAhead > 1000, c.what);
+            // Past the budget the parts walked outlines themselves.
+            if (budget > 0)
+                QVERIFY2(FrameCounters.walkedInParts > 0, c.what);
+            walked += FrameCounters.walkedInParts;
             const qint64 points = FrameCounters.points;
+            const qint64 flattened = FrameCounters.flattened;
             QImage expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
             if (FrameCounters.scaled)
                 expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
             QVERIFY2(!FrameCounters.scaled && FrameCounters.bands == 1, c.what);
             // Both drew the same shapes.
             QCOMPARE(FrameCounters.points, points);
+            // Each outline the parts walked was counted once.
+            if (budget == 1)
+                QCOMPARE(FrameCounters.flattened, flattened);
             // Enough of the design in view that a part left out shows.
             QVERIFY2(PixelsUnlike(expected, background) > 4000, c.what);
             // Pixels that differ off the turned picture's antialiased
@@ -348,6 +421,9 @@ private slots:
         // Most frames were drawn in slices when they were small.
         if (slice > 0)
             QVERIFY2(sliced >= 6, qPrintable(QString::number(sliced)));
+        // Most of the design's outlines, frame after frame.
+        if (budget > 0)
+            QVERIFY2(walked > 3000, qPrintable(QString::number(walked)));
     }
 
     // What the parts cannot draw again (the fill preview's paths) is drawn
@@ -399,9 +475,9 @@ private slots:
     }
 
     // The recording drawn in parts against Qt drawing the same calls with
-    // one painter: lines, points, rectangles, ellipses, polygons and images,
-    // through transforms, with wide and dashed pens, opacity and hints that
-    // change on the way.
+    // one painter: lines, points, rectangles, ellipses, polygons, images
+    // and polylines the readers make themselves, through transforms, with
+    // wide and dashed pens, opacity and hints that change on the way.
     // The parts are drawn after the recording, or on threads that follow
     // it while it is made (several parts a thread, drawn side by side).
     void recordingDrawnInPartsMatchesOnePainter_data()
@@ -439,7 +515,12 @@ private slots:
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
                 picture.setPixel(x, y, qRgba(x * 15, y * 20, 200, 128 + x * 7));
-        auto draw = [&](QPainter& p)
+        // Stars the readers make, crossing the parts' seams, and one off
+        // the device, which the recording leaves to the caller.
+        int made = 0;
+        int madeHere = 0;
+        qint64 madePoints = 0;
+        auto draw = [&](QPainter& p, PaintRecording* into)
         {
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(QPen(Qt::red, 0));
@@ -451,7 +532,20 @@ private slots:
                                         {double(i % 197) + 2.5, double(i % 113) + 4.0}};
                 p.setPen(QPen(QColor(i % 256, 80, 255 - i % 256), 0, i % 2 ? Qt::SolidLine : Qt::DotLine));
                 p.drawPolyline(tick, 2);
+                if (i % 15 == 0)
+                {
+                    const Star star{double((i * 37) % 190), double((i * 23) % 115), 3.0 + i % 19, 5 + i % 4};
+                    if (DrawStar(p, into, star))
+                    {
+                        ++made;
+                        PaintRecording::Polylines lines;
+                        MakeStar(&star, lines);
+                        madePoints += qint64(lines.points.size());
+                    }
+                }
             }
+            p.setPen(QPen(QColor(20, 120, 20), 0, Qt::DashDotLine));
+            madeHere += DrawStar(p, into, Star{-300.0, 40.0, 30.0, 5}) ? 0 : 1;
             QPen dashed(Qt::blue, 0, Qt::DashLine);
             dashed.setDashOffset(1.5);
             p.setPen(dashed);
@@ -483,8 +577,9 @@ private slots:
         expected.fill(QColor(248, 248, 248));
         {
             QPainter painter(&expected);
-            draw(painter);
+            draw(painter, nullptr);
         }
+        madeHere = 0;
 
         QImage frame(size, QImage::Format_ARGB32_Premultiplied);
         frame.fill(QColor(248, 248, 248));
@@ -560,10 +655,13 @@ private slots:
                                        });
             QPainter recorder(recording.Device());
             PaintRecording::CopyState(start, recorder);
-            draw(recorder);
+            draw(recorder, &recording);
         }
         QVERIFY(recording.Replayable());
-        QCOMPARE(recording.Commands(), size_t(608));
+        QCOMPARE(made, 40);
+        QCOMPARE(madeHere, 1);
+        // The one off the device as its two polylines.
+        QCOMPARE(recording.Commands(), size_t(608 + 40 + 2));
         recording.Prepare();
         if (slice > 0)
         {
@@ -596,6 +694,9 @@ private slots:
             t.join();
         for (int t = 0; t < followers; ++t)
             QCOMPARE(finished[size_t(t)], 1);
+        // Each star counted once, however many parts drew it.
+        QCOMPARE(recording.MadePoints(), madePoints);
+        QCOMPARE(recording.MadeTally(), qint64(40));
         QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 2000);
         QPoint at;
         const int differ = DifferentPixels(frame, expected, &at);
@@ -771,6 +872,8 @@ private slots:
             recorder.drawLine(QPointF(0, 59), QPointF(99, 0));
             recorder.drawText(QPointF(5, 20), QStringLiteral("X"));
             recorder.drawImage(QPointF(0, 0), expected);
+            // Left to the caller, who draws into the muted recording.
+            QVERIFY(!DrawStar(recorder, &recording, Star{50.0, 30.0, 20.0, 5}));
             recorder.setTransform(QTransform::fromTranslate(10, 5));
             recording.SetMuted(false);
             QCOMPARE(recording.Commands(), size_t(0));
@@ -927,6 +1030,7 @@ private slots:
         }
         }
         QVERIFY(!recording.Replayable());
+        QVERIFY(!recording.AddPolylines(recorder, QRectF(5, 5, 20, 20), &MakeStar, &recording, 0, 1.0));
     }
 };
 

@@ -8,12 +8,10 @@
 #include "app/canvas/OutlineWalker.h"
 
 #include <QRandomGenerator>
-#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -350,10 +348,7 @@ private slots:
             cache.Restart(*entries[size_t(i)], paths[size_t(i)].get(), 3, toleranceSq);
             whole.push_back(i % 3 != 0);
         }
-        QThreadPool pool;
-        pool.setMaxThreadCount(std::max(1, threads - 1));
-        cache.PrepareAll(entries, whole, threads,
-                         [&](std::function<void()> task) { pool.start(std::move(task)); });
+        cache.PrepareAll(entries, whole, threads);
         size_t laidOut = 0;
         for (int i = 0; i < shapes; ++i)
             laidOut += whole[size_t(i)] ? size_t(entries[size_t(i)]->size) : 0;

@@ -19,6 +19,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/JobRoadFakes.h"
 #include "support/ProjectFixtures.h"
+#include "support/SystemReason.h"
 #include "support/TestData.h"
 
 #include "app/canvas/EditWindow.h"
@@ -621,8 +622,8 @@ private slots:
             QVERIFY(!w->documentController().CloseProject());
         QCOMPARE(boxes.boxes,
                  (QStringList{kClosePrompt, QStringLiteral("critical | Save failed | Kerfwerks was "
-                                                           "unable to create '%1'")
-                                                .arg(missingFolder)}));
+                                                           "unable to create '%1'\n%2")
+                                                .arg(missingFolder, SystemReason(ENOENT))}));
         QCOMPARE(DocumentSerial(GetCurrentProject()), beforeSerial);
         QVERIFY(before->modified);
         QVERIFY(!GetAppPrefs()->RecentFiles.contains(other));
@@ -651,8 +652,8 @@ private slots:
         QVERIFY(!saved);
         QCOMPARE(boxes.boxes,
                  QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
-                                            "when saving '%1'")
-                                 .arg(path)});
+                                            "when saving '%1'\n%2")
+                                 .arg(path, SystemReason(EFBIG))});
         QCOMPARE(ReadAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
         QVERIFY(GetCurrentProject()->modified);
@@ -708,8 +709,8 @@ private slots:
         QVERIFY(!closed);
         QCOMPARE(boxes.boxes,
                  (QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
-                                             "when saving '%1'")
-                                  .arg(path),
+                                             "when saving '%1'\n%2")
+                                  .arg(path, SystemReason(EFBIG)),
                               kClosePrompt}));
         QCOMPARE(DocumentSerial(GetCurrentProject()), beforeSerial);
         QVERIFY(before->modified);

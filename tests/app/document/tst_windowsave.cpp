@@ -10,6 +10,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/JobRoadFakes.h"
 #include "support/ProjectFixtures.h"
+#include "support/SystemReason.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
@@ -215,14 +216,89 @@ private slots:
             saved = w->documentController().SaveProject(false) && w->documentController().WaitForSaves();
         }
         QVERIFY(!saved);
+        // The limit fails the write as a full disk would, with its reason.
         QCOMPARE(boxes.boxes,
                  QStringList{QStringLiteral("critical | Save failed | Kerfwerks encountered an error "
-                                            "when saving '%1'")
-                                 .arg(path)});
+                                            "when saving '%1'\n%2")
+                                 .arg(path, SystemReason(EFBIG))});
         QVERIFY(doc->modified);
         QCOMPARE(doc->savesOnTheirWay, 0);
         QVERIFY(w->windowTitle().contains(QLatin1String(" *")));
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A name the file system takes is one Save writes, up to its longest
+    // (255 bytes): 81 to 83 characters of three bytes each with the
+    // extension. The file reads back as the design.
+    void longNamesSave_data()
+    {
+        QTest::addColumn<QString>("name");
+        const QString character = QString::fromUtf8("\xe8\xa8\xad"); // three bytes in UTF-8
+        QTest::newRow("250 bytes") << character.repeated(81) + QStringLiteral("a.kwrk2");
+        QTest::newRow("252 bytes") << character.repeated(82) + QStringLiteral(".kwrk2");
+        QTest::newRow("255 bytes") << character.repeated(83) + QStringLiteral(".kwrk2");
+    }
+    void longNamesSave()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QFile::encodeName(name).size() >= 250 && QFile::encodeName(name).size() <= 255);
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        Project* doc = GetCurrentProject();
+        Build(*doc, QStringLiteral("every kind"));
+        const int shapes = doc->CountShapes();
+        const QString path = dir.filePath(name);
+        // The file system takes the name.
+        QVERIFY(Write(path, "an older file"));
+        doc->filePath = path;
+        doc->modified = true;
+        QCoreApplication::processEvents();
+        const QByteArray expected = WritersBytes(*doc, 1, QStringLiteral("Bench"));
+        DocumentController& documents = w->documentController();
+        QVERIFY(documents.SaveProject(false) && documents.WaitForSaves());
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(Entries(dir.path()), QStringList{name});
+        QVERIFY(ReadAll(path) == expected);
+        QVERIFY(!doc->modified);
+
+        documents.OpenProject(path, true, false, false);
+        QVERIFY(GetCurrentProject());
+        QCOMPARE(GetCurrentProject()->filePath, path);
+        QCOMPARE(GetCurrentProject()->CountShapes(), shapes);
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    // A save killed half way leaves its temporary file beside the project
+    // ("job.kwrk2.", six letters and digits, ".part"); the next save of the
+    // project removes it, and nothing else beside it.
+    void leftoversOfKilledSavesGo()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        Project* doc = GetCurrentProject();
+        Build(*doc, QStringLiteral("every kind"));
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        const QStringList leftovers{QStringLiteral("job.kwrk2.Xq3Zr9.part"),
+                                    QStringLiteral("job.kwrk2.aaaaaa.part")};
+        const QStringList others{
+            QStringLiteral("job.kwrk2.Xq3Zr9.part.mine"), QStringLiteral("job.kwrk2.Xq3Z.part"),
+            QStringLiteral("job.kwrk2.Xq3-r9.part"),      QStringLiteral("job.kwrk.Xq3Zr9.part"),
+            QStringLiteral("other.kwrk2.Xq3Zr9.part"),    QStringLiteral("job.kwrk2_backup.kwrk2")};
+        for (const QString& file : leftovers + others)
+            QVERIFY(Write(dir.filePath(file), "half a project"));
+        doc->filePath = path;
+        doc->modified = true;
+        QVERIFY(w->documentController().SaveProject(false) && w->documentController().WaitForSaves());
+        QVERIFY(boxes.boxes.isEmpty());
+        QStringList expected = others;
+        expected << QStringLiteral("job.kwrk2");
+        expected.sort();
+        QCOMPARE(Entries(dir.path()), expected);
+        for (const QString& file : others)
+            QCOMPARE(ReadAll(dir.filePath(file)), QByteArray("half a project"));
+        KW_VERIFY_XMLLINT(ReadAll(path));
     }
 
     // New and Quit asked for while the text is made wait for the save, with

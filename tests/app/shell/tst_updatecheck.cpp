@@ -95,6 +95,13 @@ QByteArray LongChangeLog()
     return Release(4, 1200);
 }
 
+// One release whose one change is a line of 16,000 backslashes, which Qt
+// took seconds to read.
+QByteArray BackslashChangeLog()
+{
+    return "# Release 2.0.4\n\n" + QByteArray(16000, '\\') + '\n';
+}
+
 // 1,600 changes whose lines end in carriage returns alone, as Markdown
 // allows.
 QByteArray ReturnsChangeLog()
@@ -157,9 +164,12 @@ private slots:
         longLog.body = LongChangeLog();
         Route returnsLog;
         returnsLog.body = ReturnsChangeLog();
+        Route backslashLog;
+        backslashLog.body = BackslashChangeLog();
         QVERIFY2(m_releaseHost.Start({{QStringLiteral("/d/CHANGELOG"), log},
                                       {QStringLiteral("/long/CHANGELOG"), longLog},
-                                      {QStringLiteral("/cr/CHANGELOG"), returnsLog}},
+                                      {QStringLiteral("/cr/CHANGELOG"), returnsLog},
+                                      {QStringLiteral("/bs/CHANGELOG"), backslashLog}},
                                      m_certs.path(), error),
                  qPrintable(error));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
@@ -285,20 +295,44 @@ private slots:
         QTest::newRow("title before the release")
             << "# Change log\n\n" + Release(4, 100) << url
             << QString::fromUtf8("# Change log\n\n" + Release(4, 46).chopped(1)) + FullLink(url);
-        // 7,017 bytes a release: two fit in 16,384 bytes.
+        // 6,959 bytes a release, in paragraphs of one line: two fit in
+        // 16,384 bytes.
         QByteArray wide;
         for (int minor = 3; minor > 0; --minor)
-            wide += "# Release 2." + QByteArray::number(minor) + "\n\n" + QByteArray(7000, 'w') + "\n\n";
-        QTest::newRow("bytes bound") << wide << url << QString::fromUtf8(wide.left(2 * 7017)) + FullLink(url);
+            wide += "# Release 2." + QByteArray::number(minor) + "\n\n" +
+                    (QByteArray(990, 'w') + "\n\n").repeated(7);
+        QTest::newRow("bytes bound") << wide << url << QString::fromUtf8(wide.left(2 * 6959)) + FullLink(url);
+        // Lines of 1,000 bytes are whole; a longer one keeps its first
+        // 1,000 bytes (whole characters) and an ellipsis.
+        const QByteArray thousand = "# Release 2.0.4\n\n- " + QByteArray(998, 'k') + "\n";
+        QTest::newRow("line at the bound") << thousand << url << QString::fromUtf8(thousand);
+        QTest::newRow("line of backslashes")
+            << BackslashChangeLog() << url
+            << QStringLiteral("# Release 2.0.4\n\n") + QString(1000, QLatin1Char('\\')) +
+                   QStringLiteral("\u2026\n") + FullLink(url);
+        const QString letters = QStringLiteral("x") + QString(10000, QChar(0xE9));
+        QTest::newRow("line cut between characters")
+            << letters.toUtf8() << url << letters.left(500) + QStringLiteral("\u2026") + FullLink(url);
+        // A paragraph of more than 2,048 bytes ends what is shown: before
+        // its entry, or within it when it is the first. List items and
+        // paragraphs apart from each other are blocks of their own.
+        const QByteArray marks = ("*a" + QByteArray(198, 'a') + "\n").repeated(20);
+        QTest::newRow("long paragraph in a later entry") << Release(5, 3) + "# Release 2.4\n\n" + marks << url
+                                                         << QString::fromUtf8(Release(5, 3)) + FullLink(url);
+        QTest::newRow("long paragraph in the first entry")
+            << "# Release 2.4\n\n" + marks << url
+            << QString::fromUtf8("# Release 2.4\n\n" + marks.left(10 * 201)) + FullLink(url);
+        const QByteArray items = "# Release 2.4\n\n" + ("- " + QByteArray(900, 'i') + "\n").repeated(12);
+        QTest::newRow("long list items") << items << url << QString::fromUtf8(items);
+        const QByteArray paragraphs =
+            "# Release 2.4\n\n" + (QByteArray(900, 'p') + "\n" + QByteArray(900, 'q') + "\n\n").repeated(6);
+        QTest::newRow("paragraphs apart") << paragraphs << url << QString::fromUtf8(paragraphs);
         // A "#" in code begins no release; the cut closes the code.
         const QByteArray code = "# Release 2.0.4\n\n```\n" + QByteArray("# not a heading\n").repeated(100) + "```\n";
-        QTest::newRow("inside code")
-            << code << url
-            << QString::fromUtf8("# Release 2.0.4\n\n```\n" + QByteArray("# not a heading\n").repeated(47)) +
-                   QStringLiteral("\n```\n") + FullLink(url);
-        // 20,001 bytes on one line: cut at 16,383, before a two-byte letter.
-        const QString letters = QStringLiteral("x") + QString(10000, QChar(0xE9));
-        QTest::newRow("one line past the bound") << letters.toUtf8() << url << letters.left(8192) + FullLink(url);
+        QTest::newRow("inside code") << code << url
+                                     << QString::fromUtf8("# Release 2.0.4\n\n```\n" +
+                                                          QByteArray("# not a heading\n").repeated(47)) +
+                                            QStringLiteral("\n```\n") + FullLink(url);
         // A carriage return alone ends a line as a line feed does; with
         // a line feed after it, the pair ends one line.
         QTest::newRow("lines ended by carriage returns")
@@ -323,21 +357,33 @@ private slots:
     void longChangeLogIsCut_data()
     {
         QTest::addColumn<QString>("folder");
-        QTest::newRow("lines ended by line feeds") << QStringLiteral("long");
-        QTest::newRow("lines ended by carriage returns") << QStringLiteral("cr");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QString>("start");
+        // The heading, 48 changes and the link: one block each.
+        QTest::newRow("lines ended by line feeds")
+            << QStringLiteral("long") << 50 << QStringLiteral("Release 2.4\nChange 0 of this release");
+        QTest::newRow("lines ended by carriage returns")
+            << QStringLiteral("cr") << 50 << QStringLiteral("Release 2.4\nChange 0 of this release");
+        // The heading, the cut line and the link; a backslash escapes
+        // the next one.
+        QTest::newRow("a line of 16,000 backslashes")
+            << QStringLiteral("bs") << 3
+            << QStringLiteral("Release 2.0.4\n") + QString(500, QLatin1Char('\\')) +
+                   QStringLiteral("\u2026\n");
     }
     void longChangeLogIsCut()
     {
         QFETCH(QString, folder);
+        QFETCH(int, blocks);
+        QFETCH(QString, start);
         ServeDocument(Document("\"2.0.4\"", "\"https://127.0.0.1:{PORT}/" + folder.toUtf8() + "/k.exe\"", QByteArray()));
         CheckForUpdatesDialog dialog;
         RunCheck(dialog, false);
         QTRY_VERIFY_WITH_TIMEOUT(Buttons(dialog) & QDialogButtonBox::Yes, 30000);
         auto* log = dialog.findChild<QTextBrowser*>(QStringLiteral("txtChangeLog"));
         QVERIFY(log->isVisible());
-        // The heading, 48 changes and the link: one block each.
-        QCOMPARE(log->document()->blockCount(), 50);
-        QVERIFY(log->toPlainText().startsWith(QStringLiteral("Release 2.4\nChange 0 of this release")));
+        QCOMPARE(log->document()->blockCount(), blocks);
+        QVERIFY2(log->toPlainText().startsWith(start), qPrintable(log->toPlainText().left(200)));
         const QTextBlock last = log->document()->lastBlock();
         QCOMPARE(last.text(), QStringLiteral("Full change log"));
         QCOMPARE(last.begin().fragment().charFormat().anchorHref(),

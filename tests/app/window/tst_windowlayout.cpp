@@ -1,7 +1,8 @@
 // The window's docking commands and layout: the dock direction by the
 // device's mirroring (seen in where the shape ends up), the padding option,
 // the default layout by driver kind, and the height check that stacks the
-// Laser panel behind the Cuts panel.
+// Laser panel behind the Cuts panel, which stays in front with its tab in
+// view.
 
 #include "app/edit/EditCommands.h"
 #include "app/window/MainWindow.h"
@@ -23,6 +24,7 @@
 
 #include "support/ClickAreas.h"
 #include "support/DeviceCommandFakes.h"
+#include "support/DockTabs.h"
 #include "support/PathFixtures.h"
 
 #include <QCheckBox>
@@ -31,6 +33,29 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QtTest>
+
+namespace
+{
+// Empty when `dock` is its tab bar's current tab and the tab lies in the
+// part of the bar that its scroll buttons leave; else what is wrong.
+QString InFrontAndInView(MainWindow& window, QDockWidget* dock)
+{
+    const DockTab found = FindDockTab(&window, dock);
+    if (!found.bar)
+        return QStringLiteral("no tab bar shows %1").arg(dock->windowTitle());
+    if (found.bar->currentIndex() != found.index)
+        return QStringLiteral("the tab in front is %1").arg(found.bar->tabText(found.bar->currentIndex()));
+    const QRect shown = TabsShown(found.bar);
+    const QRect tab = found.bar->tabRect(found.index);
+    if (!shown.contains(tab))
+        return QStringLiteral("the tab at %1..%2 of a bar showing %3..%4")
+            .arg(tab.left())
+            .arg(tab.right())
+            .arg(shown.left())
+            .arg(shown.right());
+    return QString();
+}
+} // namespace
 
 class TestWindowLayout : public QObject
 {
@@ -220,6 +245,9 @@ private slots:
         QFETCH(bool, stacked);
         SandboxedWindow sandbox;
         MainWindow& window = *sandbox.window;
+        // Shown, so that its frame and its panels' tab bars are there.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QScreen* screen = window.screen();
         QVERIFY(screen);
         // Too tall: frame extra + minimum height > available height - 50 x ratio.
@@ -230,6 +258,10 @@ private slots:
         window.on_actionReset_to_Default_Layout_triggered();
         QCOMPARE(window.tabifiedDockWidgets(window.ui->dwCuts).contains(window.ui->dwLaser), stacked);
         QCOMPARE(window.tabifiedDockWidgets(window.ui->dwCuts).contains(window.cutLibrary), stacked);
+        // The layer list in front, stacked or not.
+        QTRY_COMPARE(InFrontAndInView(window, window.ui->dwCuts), QString());
+        if (!stacked)
+            QTRY_COMPARE(InFrontAndInView(window, window.ui->dwLaser), QString());
     }
 
     void sizeCheckStacksSeparatePanels()
@@ -238,9 +270,12 @@ private slots:
         MainWindow& window = *sandbox.window;
         window.ResetDockLayout(false);
         QVERIFY(!window.tabifiedDockWidgets(window.ui->dwCuts).contains(window.ui->dwLaser));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.setMinimumHeight(5000);
         window.doWindowSizeCheck();
         QVERIFY(window.tabifiedDockWidgets(window.ui->dwCuts).contains(window.ui->dwLaser));
+        QTRY_COMPARE(InFrontAndInView(window, window.ui->dwCuts), QString());
         window.setMinimumHeight(100);
         window.ResetDockLayout(false);
         window.doWindowSizeCheck();

@@ -1,16 +1,20 @@
 #include "CoreGui/document/EllipseShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/settings/CutSetting.h"
 #include "formats/dxf/DXFTranslator.h"
 #include "support/BadInputFixtures.h"
 #include "support/DxfFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <cmath>
 
@@ -464,6 +468,80 @@ private slots:
         prefs.prefs.DXFAutoClose = 0.0f;
         auto off = ImportDxf(DxfEntities(DxfLine(0, 0, 10, 0, "8\nA\n") + DxfLine(10, 0, 10, 10, "8\nA\n"), tables));
         QCOMPARE(LeavesOf<PathShape>(off.get(), ShapeType_Path).size(), 2);
+    }
+
+    // A drawing of 400,000 loose lines: 100,000 squares of 1 mm, 2 mm apart,
+    // each drawn as four lines in four colours, the lines shuffled and each
+    // in either direction. The auto-close makes each square one closed path
+    // of four lines on the layer of its colour, and nothing else.
+    void autoCloseJoinsADrawingOf400000Lines()
+    {
+        AppPrefsScope prefs;
+        EnsureLayerTables();
+        constexpr int squares = 100000;
+        constexpr int perRow = 320;
+        struct Line
+        {
+            int square;
+            int side;
+            bool reversed;
+        };
+        std::vector<Line> lines;
+        lines.reserve(4 * squares);
+        QRandomGenerator random(400000);
+        for (int q = 0; q < squares; ++q)
+            for (int k = 0; k < 4; ++k)
+                lines.push_back(Line{q, k, random.bounded(2) == 1});
+        for (size_t i = lines.size(); i > 1; --i)
+            std::swap(lines[i - 1], lines[size_t(random.bounded(quint32(i)))]);
+        auto corner = [](int q, int k)
+        {
+            const int x = 2 * (q % perRow) + (k == 1 || k == 2 ? 1 : 0);
+            const int y = 2 * (q / perRow) + (k >= 2 ? 1 : 0);
+            return QPoint(x, y);
+        };
+        QByteArray entities;
+        entities.reserve(qsizetype(lines.size()) * 40);
+        for (const Line& l : lines)
+        {
+            QPoint a = corner(l.square, l.side);
+            QPoint b = corner(l.square, (l.side + 1) % 4);
+            if (l.reversed)
+                std::swap(a, b);
+            entities +=
+                DxfLine(a.x(), a.y(), b.x(), b.y(), "62\n" + QByteArray::number(1 + l.square % 4) + '\n');
+        }
+        const QByteArray dxf = DxfEntities(entities, Header("9\n$INSUNITS\n70\n4\n"));
+        entities.clear();
+
+        auto root = ImportDxf(dxf);
+        QVERIFY(root);
+        const QList<PathShape*> paths = LeavesOf<PathShape>(root.get(), ShapeType_Path);
+        QCOMPARE(paths.size(), squares);
+        // Each colour on a layer of its own.
+        const LayerRecord* layers[4] = {};
+        QSet<int> seen;
+        for (PathShape* path : paths)
+        {
+            QCOMPARE(path->PrimCount(), qsizetype(4));
+            QVERIFY(path->IsClosed());
+            const Rect2 box = path->GetBounds();
+            QVERIFY(std::fabs(box.width - 1.0f) < 1e-4f && std::fabs(box.height - 1.0f) < 1e-4f);
+            const int column = qRound(box.x / 2.0f);
+            const int row = qRound(box.y / 2.0f);
+            QVERIFY(std::fabs(box.x - 2.0f * float(column)) < 1e-4f &&
+                    std::fabs(box.y - 2.0f * float(row)) < 1e-4f);
+            const int q = row * perRow + column;
+            QVERIFY(q >= 0 && q < squares && !seen.contains(q));
+            seen.insert(q);
+            const LayerRecord* layer = path->GetCutSettingRecord();
+            QVERIFY(layer);
+            if (!layers[q % 4])
+                layers[q % 4] = layer;
+            QCOMPARE(layer, layers[q % 4]);
+        }
+        QCOMPARE(seen.size(), squares);
+        QCOMPARE(QSet<const LayerRecord*>({layers[0], layers[1], layers[2], layers[3]}).size(), 4);
     }
 
     // A spline control point far beyond any work area: the spline is refused

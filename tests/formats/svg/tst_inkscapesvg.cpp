@@ -1,8 +1,11 @@
 // Drawings saved the way Inkscape 1.2 saves them (tests/data/inkscape):
 // layers, clones, texts set in style properties and a family that two
-// foundries make. Each imports with the shapes and contours the file holds,
-// within half a pixel of rsvg-convert's drawing of it, and its texts keep
-// their place through a save and an open.
+// foundries make, lines of several runs, sizes in percent, links and texts
+// on a path. Each imports with the shapes and contours the file holds,
+// within half a pixel of rsvg-convert's drawing of it, each shape within
+// 0.1 mm of rsvg-convert's drawing of its element (a text on a path within
+// 0.3 mm of Inkscape's own measure, since librsvg draws no textPath), and
+// keeps its place through a save and an open.
 //
 // The fonts are the test's own: DejaVu Sans (regular, bold, oblique) and
 // "Kerfwerks Foundry Sans" in two foundries, blocks made with python3
@@ -27,6 +30,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,16 +86,119 @@ QString Describe(const Translator& reader, Shape* s)
     return kind + u' ' + FiledColour(reader, s);
 }
 
-// Each text shape's outline box, in millimetres.
-QList<Rect2> TextBoxes(const QList<Shape*>& leaves)
+// Every run of characters inside the texts of a file in a span of its own,
+// "kw-run-0" on in document order, so that rsvg-convert can draw one run
+// alone: a span without attributes changes nothing of the layout.
+QByteArray WrapTextRuns(const QByteArray& svg)
 {
-    QList<Rect2> out;
-    for (Shape* s : leaves)
+    static const QRegularExpression textStart(QStringLiteral("<text[\\s>]"));
+    static const QRegularExpression run(QStringLiteral(">([^<>]*[^<>\\s][^<>]*)<"));
+    const QString in = QString::fromUtf8(svg);
+    QString out;
+    qsizetype at = 0;
+    int runs = 0;
+    for (QRegularExpressionMatch m = textStart.match(in); m.hasMatch(); m = textStart.match(in, at))
     {
-        if (s->GetType() == ShapeType_Text)
-            out.append(s->GetBounds());
+        const qsizetype start = m.capturedStart();
+        const qsizetype end = in.indexOf(QStringLiteral("</text>"), start);
+        if (end < 0)
+            break;
+        out += in.mid(at, start - at);
+        const QString inside = in.mid(start, end - start);
+        qsizetype pos = 0;
+        for (QRegularExpressionMatchIterator it = run.globalMatch(inside); it.hasNext();)
+        {
+            const QRegularExpressionMatch r = it.next();
+            out += inside.mid(pos, r.capturedStart(1) - pos);
+            out += QStringLiteral("<tspan id=\"kw-run-%1\">%2</tspan>").arg(runs++).arg(r.captured(1));
+            pos = r.capturedEnd(1);
+        }
+        out += inside.mid(pos);
+        at = end;
     }
-    return out;
+    out += in.mid(at);
+    return out.toUtf8();
+}
+
+// rsvg-convert's style sheet that shows the element of one id alone (the
+// others keep their place in the layout).
+QByteArray ShowAlone(const QString& id)
+{
+    return "* { visibility: hidden !important; }\n#" + id.toUtf8() + " { visibility: visible !important; }\n";
+}
+
+// Largest edge distance in millimetres between a box of the import and an
+// ink box of rsvg-convert at `zoom`.
+double MillimetresApart(const Rect2& ours, const RsvgInk& reference)
+{
+    const QRectF mine = ImportBoxInPixels(ours, reference.zoom);
+    return LargestEdgeDifference(mine, reference.box) / reference.zoom * 25.4 / 96.0;
+}
+
+// Inkscape's --query-all of a file whose texts Inkscape turned into
+// outlines first: the box of each text is then that of its glyphs as
+// Inkscape lays them out (on the texts themselves it measures the glyphs'
+// em boxes turned along the path, wider than their ink). Millimetres, y down
+// from the page's top; Inkscape runs with a home of its own and the given
+// font configuration.
+QHash<QString, QRectF> InkscapeBoxes(const QString& file, const QProcessEnvironment& environment,
+                                     QString& error)
+{
+    QHash<QString, QRectF> boxes;
+    QTemporaryDir home;
+    QProcessEnvironment env = environment;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        env.insert(QLatin1String(name), home.path());
+    auto run = [&env, &error](const QStringList& arguments, QByteArray* out)
+    {
+        QProcess inkscape;
+        inkscape.setProcessEnvironment(env);
+        inkscape.start(QStringLiteral("inkscape"), arguments);
+        if (!inkscape.waitForStarted(30000))
+        {
+            error = QStringLiteral("inkscape is missing: run tools/install-deps.sh");
+            return false;
+        }
+        if (!inkscape.waitForFinished(300000) || inkscape.exitStatus() != QProcess::NormalExit ||
+            inkscape.exitCode() != 0)
+        {
+            error = QStringLiteral("inkscape failed: ") + QString::fromUtf8(inkscape.readAllStandardError());
+            return false;
+        }
+        if (out)
+            *out = inkscape.readAllStandardOutput();
+        return true;
+    };
+    const QString outlines = home.filePath(QStringLiteral("outlines.svg"));
+    QByteArray listed;
+    if (!run({file, QStringLiteral("--export-text-to-path"), QStringLiteral("--export-plain-svg"),
+              QStringLiteral("--export-filename=") + outlines},
+             nullptr) ||
+        !run({QStringLiteral("--query-all"), outlines}, &listed))
+        return boxes;
+    const double mm = 25.4 / 96.0;
+    for (const QByteArray& line : listed.split('\n'))
+    {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() != 5)
+            continue;
+        boxes.insert(QString::fromUtf8(f.at(0)), QRectF(f.at(1).toDouble() * mm, f.at(2).toDouble() * mm,
+                                                        f.at(3).toDouble() * mm, f.at(4).toDouble() * mm));
+    }
+    if (boxes.isEmpty())
+        error = QStringLiteral("inkscape measured nothing");
+    return boxes;
+}
+
+// The reader of a fixture: the clone bomb gets a copy bound small enough
+// for a test (one copy per byte).
+void BoundFor(const QString& file, SVGTranslator& reader)
+{
+    if (file == QLatin1String("clone-bomb.svg"))
+    {
+        reader.copyShapesPerByte = 1;
+        reader.minCopyShapes = 1000;
+    }
 }
 
 QString RectText(const Rect2& b)
@@ -247,6 +354,173 @@ private slots:
                                 .arg(reference.zoom)));
     }
 
+    // Each shape lies where its element is drawn: within 0.1 mm of
+    // rsvg-convert's drawing of that element alone (each run of a text in a
+    // span of its own), a text on a path within 0.3 mm of Inkscape's measure
+    // of its text. A reference per leaf: "run" for the text's next run,
+    // "#id" for an element, "ink:id" for Inkscape's box of a text, "-" for
+    // a guide that nothing draws.
+    void shapesLieWhereDrawn_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("leaves");
+        QTest::addColumn<QStringList>("references");
+        const QString d = QStringLiteral(" DejaVu Sans");
+        QTest::newRow("a line with a bold run")
+            << "text-bold-run.svg"
+            << QStringList{"text 'Bold'" + d + " bold #000000", "text 'word'" + d + " #000000"}
+            << QStringList{"run", "run"};
+        QTest::newRow("a centred line with a bold word")
+            << "text-centred-bold.svg"
+            << QStringList{"text 'A'" + d + " #000000", "text 'bold'" + d + " bold #000000",
+                           "text 'word'" + d + " #000000"}
+            << QStringList{"run", "run", "run"};
+        QTest::newRow("an end-anchored line with a bold word")
+            << "text-end-bold.svg"
+            << QStringList{"text 'Cut'" + d + " #000000", "text 'deep'" + d + " bold #000000",
+                           "text 'here'" + d + " #000000"}
+            << QStringList{"run", "run", "run"};
+        QTest::newRow("a superscript and a subscript at 65 %")
+            << "text-superscript.svg"
+            << QStringList{"text 'E=mc'" + d + " #000000", "text '2'" + d + " #000000",
+                           "text 'H'" + d + " #000000", "text '2'" + d + " #000000",
+                           "text 'O'" + d + " #000000"}
+            << QStringList{"run", "run", "run", "run", "run"};
+        QTest::newRow("shapes inside links")
+            << "link-rect.svg" << QStringList{"rect #ff0000", "rect #0000ff", "ellipse #0000ff"}
+            << QStringList{"#rect999", "#rect1003", "#path1005"};
+        QTest::newRow("texts on a curved path")
+            << "text-on-path.svg"
+            << QStringList{"path open #0000ff", "path open none",
+                           "text 'Kerf along a curve'" + d + " #000000", "path open none",
+                           "text 'centred below'" + d + " #000000"}
+            << QStringList{"#path846", "-", "ink:text1019", "-", "ink:text1027"};
+    }
+    void shapesLieWhereDrawn()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, leaves);
+        QFETCH(QStringList, references);
+        AppPrefsScope prefs;
+        SetPrefs(prefs);
+        const QByteArray svg = ReadFixture(file);
+        QVERIFY2(!svg.isEmpty(), qPrintable(FixturePath(file)));
+        SVGTranslator reader;
+        reader.quiet = true;
+        std::unique_ptr<Shape> root(reader.Import(svg.constData(), svg.size()));
+        QVERIFY2(root, "the import gave nothing");
+        const QList<Shape*> shapes = Leaves(root.get());
+        QStringList got;
+        for (Shape* s : shapes)
+            got.append(Describe(reader, s));
+        QCOMPARE(got, leaves);
+        QVERIFY2(reader.warnings.isEmpty(), qPrintable(reader.warnings.join(u'\n')));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString wrapped = dir.filePath(QStringLiteral("runs.svg"));
+        QFile out(wrapped);
+        const QByteArray runs = WrapTextRuns(svg);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(runs) == runs.size());
+        out.close();
+        QHash<QString, QRectF> inkscape;
+        QStringList apart;
+        int run = 0;
+        for (qsizetype i = 0; i < shapes.size(); ++i)
+        {
+            const QString& reference = references.at(i);
+            const Rect2 box = shapes.at(i)->GetBounds();
+            if (reference.startsWith(QLatin1String("ink:")))
+            {
+                if (inkscape.isEmpty())
+                {
+                    QString error;
+                    inkscape = InkscapeBoxes(FixturePath(file), rsvgEnvironment, error);
+                    QVERIFY2(!inkscape.isEmpty(), qPrintable(error));
+                }
+                const QString id = reference.mid(4);
+                QVERIFY2(inkscape.contains(id), qPrintable(id));
+                const QRectF b = inkscape.value(id);
+                const double far =
+                    std::max({std::fabs(box.x - b.left()), std::fabs(box.Right() - b.right()),
+                              std::fabs(-box.Top() - b.top()), std::fabs(-box.y - b.bottom())});
+                if (far > 0.3)
+                    apart.append(QStringLiteral("%1: %2 mm from Inkscape's box (import %3)")
+                                     .arg(got.at(i))
+                                     .arg(far, 0, 'f', 3)
+                                     .arg(RectText(box)));
+                continue;
+            }
+            if (reference == QLatin1String("-"))
+                continue;
+            const QString id =
+                reference == QLatin1String("run") ? QStringLiteral("kw-run-%1").arg(run++) : reference.mid(1);
+            const RsvgInk drawn = RenderRsvgInk(wrapped, 8.0, true, rsvgEnvironment, ShowAlone(id));
+            QVERIFY2(drawn.rendered, qPrintable(drawn.error));
+            QVERIFY2(drawn.ink, qPrintable(id + QStringLiteral(" draws nothing")));
+            const double far = MillimetresApart(box, drawn);
+            if (far > 0.1)
+                apart.append(QStringLiteral("%1 (%2): %3 mm from rsvg-convert's drawing (import %4)")
+                                 .arg(got.at(i), id)
+                                 .arg(far, 0, 'f', 3)
+                                 .arg(RectText(box)));
+        }
+        QVERIFY2(apart.isEmpty(), qPrintable(apart.join(u'\n')));
+    }
+
+    // Clones of clones, eight at each of seven levels (two million
+    // rectangles), each in place: the copies stop at the bound of copies per
+    // byte of the file, the import says how many clones it left out, and
+    // every copy it made lies where rsvg-convert draws them.
+    void cloneBombStopsAtTheCopyBound()
+    {
+        AppPrefsScope prefs;
+        SetPrefs(prefs);
+        const QString file = QStringLiteral("clone-bomb.svg");
+        const QByteArray svg = ReadFixture(file);
+        QVERIFY(!svg.isEmpty());
+        SVGTranslator reader;
+        reader.quiet = true;
+        BoundFor(file, reader);
+        std::unique_ptr<Shape> root(reader.Import(svg.constData(), svg.size()));
+        QVERIFY(root);
+        const QList<Shape*> shapes = Leaves(root.get());
+        const qint64 bound = std::max<qint64>(1000, svg.size());
+        QVERIFY2(shapes.size() > 64 && shapes.size() <= 1 + bound,
+                 qPrintable(QString::number(shapes.size())));
+        QCOMPARE(reader.warnings.size(), 1);
+        const QRegularExpression told(
+            QStringLiteral(
+                "^(\\d+) clones \\(use elements\\) were not placed: their copies would pass the %1 shapes")
+                .arg(bound));
+        const QRegularExpressionMatch m = told.match(reader.warnings.first());
+        QVERIFY2(m.hasMatch() && m.captured(1).toInt() > 0, qPrintable(reader.warnings.first()));
+
+        // rsvg-convert refuses the whole bomb; two levels of its clones
+        // show where they all lie.
+        QByteArray twoLevels = svg;
+        const qsizetype cut = twoLevels.indexOf("<g\n       id=\"g203\">");
+        const qsizetype layerEnd = twoLevels.lastIndexOf("  </g>\n</svg>");
+        QVERIFY(cut > 0 && layerEnd > cut);
+        twoLevels.remove(cut, layerEnd - cut);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile out(dir.filePath(QStringLiteral("two-levels.svg")));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(twoLevels) == twoLevels.size());
+        out.close();
+        const RsvgInk drawn = RenderRsvgInk(out.fileName(), 8.0, true, rsvgEnvironment);
+        QVERIFY2(drawn.rendered && drawn.ink, qPrintable(drawn.error));
+        QStringList apart;
+        for (Shape* s : shapes)
+        {
+            QVERIFY(s->GetType() == ShapeType_Rect);
+            const double far = MillimetresApart(s->GetBounds(), drawn);
+            if (far > 0.1)
+                apart.append(QStringLiteral("%1 mm apart: %2").arg(far).arg(RectText(s->GetBounds())));
+        }
+        QVERIFY2(apart.isEmpty(), qPrintable(apart.mid(0, 5).join(u'\n')));
+    }
+
     // A family is found by its name whatever foundry Qt lists it with; the
     // names with a foundry still find their own.
     void familiesWithFoundries()
@@ -316,17 +590,20 @@ private slots:
         QCOMPARE(texts.first()->font.basename, firstFoundry);
     }
 
-    // An imported text lies where the file put it after a save and an open.
-    void textsKeepTheirPlaceThroughSaveAndOpen_data()
+    // What an import of a fixture holds, saved and opened again, lies where
+    // it lay: every shape within 0.01 mm, each text in its font (no stored
+    // outline stands in), a text on a path on its guide.
+    void fixturesKeepTheirPlaceThroughSaveAndOpen_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<qint32>("format");
-        QTest::newRow("lines, kwrk") << "text-lines.svg" << qint32(0);
-        QTest::newRow("lines, kwrk2") << "text-lines.svg" << qint32(1);
-        QTest::newRow("sans-serif") << "text-sans-serif.svg" << qint32(1);
-        QTest::newRow("foundry") << "text-foundry.svg" << qint32(1);
+        for (const char* name :
+             {"text-bold-run.svg", "text-centred-bold.svg", "text-end-bold.svg", "text-superscript.svg",
+              "link-rect.svg", "text-on-path.svg", "clone-bomb.svg"})
+            QTest::newRow(name) << QString::fromLatin1(name) << qint32(1);
+        QTest::newRow("text-on-path.svg, kwrk") << "text-on-path.svg" << qint32(0);
     }
-    void textsKeepTheirPlaceThroughSaveAndOpen()
+    void fixturesKeepTheirPlaceThroughSaveAndOpen()
     {
         QFETCH(QString, file);
         QFETCH(qint32, format);
@@ -336,6 +613,7 @@ private slots:
         scope.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
         {
             QList<Rect2> before;
+            qsizetype onPath = 0;
             QByteArray saved;
             {
                 Project doc;
@@ -343,10 +621,15 @@ private slots:
                 const QByteArray svg = ReadFixture(file);
                 SVGTranslator reader;
                 reader.quiet = true;
+                BoundFor(file, reader);
                 std::unique_ptr<Shape> root(reader.Import(svg.constData(), svg.size()));
                 QVERIFY(root);
-                before = TextBoxes(Leaves(root.get()));
-                QVERIFY(!before.isEmpty());
+                for (Shape* s : Leaves(root.get()))
+                {
+                    before.append(s->GetBounds());
+                    if (s->GetType() == ShapeType_Text && static_cast<TextShape*>(s)->pathShape)
+                        ++onPath;
+                }
                 doc.AppendShape(root.release(), true);
                 saved = SaveToBytes(doc, format);
                 QVERIFY(!saved.isEmpty());
@@ -359,20 +642,29 @@ private slots:
             QList<Shape*> leaves;
             for (Shape* s : MinListRange<Shape>(back.shapes))
                 leaves += Leaves(s);
-            for (Shape* s : std::as_const(leaves))
-                QVERIFY(s->GetType() != ShapeType_Text || !static_cast<TextShape*>(s)->HasBackupPath);
-            const QList<Rect2> after = TextBoxes(leaves);
-            QCOMPARE(after.size(), before.size());
-            for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(leaves.size(), before.size());
+            QStringList moved;
+            qsizetype stillOnPath = 0;
+            for (qsizetype i = 0; i < leaves.size(); ++i)
             {
-                const Rect2& a = after.at(i);
+                Shape* s = leaves.at(i);
+                if (s->GetType() == ShapeType_Text)
+                {
+                    QVERIFY(!static_cast<TextShape*>(s)->HasBackupPath);
+                    if (static_cast<TextShape*>(s)->pathShape)
+                        ++stillOnPath;
+                }
+                const Rect2 a = s->GetBounds();
                 const Rect2& b = before.at(i);
                 const float apart =
                     std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.Right() - b.Right()),
                               std::fabs(a.Top() - b.Top())});
-                QVERIFY2(apart <= 0.01f && a.width > 1.0f,
-                         qPrintable(QStringLiteral("saved %1, opened %2").arg(RectText(b), RectText(a))));
+                if (!(apart <= 0.01f))
+                    moved.append(
+                        QStringLiteral("%1: saved %2, opened %3").arg(i).arg(RectText(b), RectText(a)));
             }
+            QVERIFY2(moved.isEmpty(), qPrintable(moved.mid(0, 5).join(u'\n')));
+            QCOMPARE(stillOnPath, onPath);
             SetCurrentProject(nullptr);
         }
         QVERIFY(scope.Finish());

@@ -482,6 +482,42 @@ private slots:
         QVERIFY2(leaves > 1 && leaves <= 1 + limit, qPrintable(QString::number(leaves)));
     }
 
+    // Clip masks are copies too: twenty images clipped by a use of ten
+    // thousand shapes get masks only while the copies stay under the bound,
+    // the rest come in unmasked and the import says how many.
+    void clipMasksCountAsCopies()
+    {
+        AppPrefsScope prefs;
+        QByteArray body = "<defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";
+        for (int level = 1; level <= 4; ++level)
+        {
+            body += "<g id=\"l" + QByteArray::number(level) + "\">";
+            for (int k = 0; k < 10; ++k)
+                body += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
+            body += "</g>";
+        }
+        body += "<clipPath id=\"c\"><use xlink:href=\"#l4\"/></clipPath></defs>";
+        for (int i = 0; i < 20; ++i)
+            body += "<image xlink:href=\"" + DataUri(Png(4, 4, 10000)) + "\" x=\"" + QByteArray::number(i) +
+                    "\" width=\"1\" height=\"1\" clip-path=\"url(#c)\"/>";
+        SVGTranslator reader;
+        // Room for the copies that build the clip path (22,350 shapes, groups
+        // counted) and one mask of 11,111.
+        reader.minCopyShapes = 40000;
+        reader.copyShapesPerByte = 0;
+        auto root = Read(body, &reader);
+        const QList<BitmapShape*> images = LeavesOf<BitmapShape>(root.get(), ShapeType_Bitmap);
+        QCOMPARE(images.size(), 20);
+        qsizetype masked = 0;
+        for (BitmapShape* image : images)
+            masked += image->Mask ? 1 : 0;
+        QCOMPARE(masked, 1);
+        QCOMPARE(Leaves(root.get()).size(), 20 + 10000);
+        QCOMPARE(reader.warnings.size(), 1);
+        QVERIFY2(reader.warnings.first().startsWith(QStringLiteral("19 images were placed without their clip mask")),
+                 qPrintable(reader.warnings.first()));
+    }
+
     void fanOutIsCapped()
     {
         AppPrefsScope prefs;

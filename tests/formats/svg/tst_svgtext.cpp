@@ -1,5 +1,6 @@
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/KWFont.h"
+#include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
 #include "formats/svg/SVGTranslator.h"
 #include "support/SvgFixtures.h"
@@ -27,14 +28,31 @@ Point2 Pen(const TextShape* text)
     return Point2(text->transform.dx, -text->transform.dy);
 }
 
-// The advance of `text` in DejaVu Sans at height h, measured the way the
-// reader measures (whole pixels at 100 px).
-float Advance(const QString& text, float h)
+// The advance of `text` in DejaVu Sans at height h, Qt's own measure at a
+// size that holds its fractions.
+float Advance(const QString& text, float h, bool bold = false)
 {
-    KWFont font = GetFontRegistry().FindSystem(QStringLiteral("DejaVu Sans"));
-    font.SetPixelSize(100);
-    const KWFontMetrics m(font);
-    return float(m.HorizontalAdvance(text)) * h / 100.0f;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(4096);
+    font.setBold(bold);
+    const QFontMetricsF m(font);
+    return float(m.horizontalAdvance(text) / 4096.0 * h);
+}
+
+// Where a shape's text begins on its line: its pen, less the share of its
+// advance that its alignment puts before the pen.
+float RunStart(const TextShape* text)
+{
+    const float share = text->Ah == TextShape::AlignMiddle  ? 0.5f
+                        : text->Ah == TextShape::AlignRight ? 1.0f
+                                                            : 0.0f;
+    return Pen(text).x - share * Advance(text->Str, text->H, text->Bold);
+}
+
+std::unique_ptr<Shape> ReadWith(SVGTranslator& reader, const QByteArray& body)
+{
+    const QByteArray svg = MmSvg(body, "fill=\"black\"");
+    return std::unique_ptr<Shape>(reader.Import(svg.constData(), svg.size()));
 }
 } // namespace
 
@@ -126,17 +144,321 @@ private slots:
         AppPrefsScope prefs;
         prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
         // Back to back: no gap. Apart on two lines: one space between them,
-        // from the line break between the spans.
-        auto packed = Read("<text x=\"10\" y=\"20\" font-size=\"10\"><tspan>AB</tspan><tspan>CD</tspan></text>");
-        auto apart = Read("<text x=\"10\" y=\"20\" font-size=\"10\"><tspan>AB</tspan>\n<tspan>CD</tspan></text>");
+        // from the line break between the spans, which draws nothing.
+        auto packed =
+            Read("<text x=\"10\" y=\"20\" font-size=\"10\"><tspan>AB</tspan><tspan>CD</tspan></text>");
+        auto apart =
+            Read("<text x=\"10\" y=\"20\" font-size=\"10\"><tspan>AB</tspan>\n<tspan>CD</tspan></text>");
         const QList<TextShape*> p = Texts(packed.get());
         const QList<TextShape*> a = Texts(apart.get());
         QCOMPARE(p.size(), 2);
-        QCOMPARE(a.size(), 3); // the line break is an empty text of its own
-        QCOMPARE(a.at(1)->Str, QString());
+        QCOMPARE(a.size(), 2);
         QVERIFY(Near(Pen(p.at(1)).x, 10.0f + Advance("AB", 10.0f)));
-        QVERIFY(Near(Pen(a.at(2)).x, 10.0f + Advance("AB", 10.0f) + Advance(" ", 10.0f)));
-        QVERIFY(Near(Pen(a.at(1)).x, Pen(p.at(1)).x));
+        QVERIFY(Near(Pen(a.at(1)).x, 10.0f + Advance("AB", 10.0f) + Advance(" ", 10.0f)));
+    }
+
+    // The runs of a line follow one another; the file's white space counts
+    // once where xml:space does not keep it, and an anchor takes the whole
+    // line's advance from the place where the line, or a chunk of it with
+    // its own x, begins.
+    void runsOfALine_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<float>>("starts");
+        const float sp = Advance(" ", 10.0f);
+        QTest::newRow("a bold run then a word")
+            << QByteArray("<text x=\"10\" y=\"20\" font-size=\"10\"><tspan><tspan "
+                          "font-weight=\"bold\">Bold</tspan> word"
+                          "</tspan></text>")
+            << QStringList{"Bold", "word"} << QList<float>{10.0f, 10.0f + Advance("Bold", 10.0f, true) + sp};
+        QTest::newRow("spaces collapse, also across spans")
+            << QByteArray("<text x=\"10\" y=\"20\" font-size=\"10\">  A \t <tspan> B</tspan>\n  C  </text>")
+            << QStringList{"A", "B", "C"}
+            << QList<float>{10.0f, 10.0f + Advance("A", 10.0f) + sp,
+                            10.0f + Advance("A", 10.0f) + sp + Advance("B", 10.0f) + sp};
+        QTest::newRow("preserved spaces stay")
+            << QByteArray("<text xml:space=\"preserve\" x=\"10\" y=\"20\" font-size=\"10\">  A<tspan>  "
+                          "B</tspan></text>")
+            << QStringList{"A", "B"}
+            << QList<float>{10.0f + 2.0f * sp, 10.0f + 2.0f * sp + Advance("A", 10.0f) + 2.0f * sp};
+        QTest::newRow("preserved from the group, collapsed again in a span")
+            << QByteArray("<g xml:space=\"preserve\"><text x=\"10\" y=\"20\" font-size=\"10\">  A<tspan "
+                          "xml:space=\"default\">  B</tspan></text></g>")
+            << QStringList{"A", "B"}
+            << QList<float>{10.0f + 2.0f * sp, 10.0f + 2.0f * sp + Advance("A", 10.0f) + sp};
+        QTest::newRow("lists of positions: the first places the run")
+            << QByteArray("<text x=\"10 20, 30\" y=\"20 25\" font-size=\"10\">AB<tspan x=\" 40,50\">CD</tspan></text>")
+            << QStringList{"AB", "CD"} << QList<float>{10.0f, 40.0f};
+        const float line = Advance("AB", 10.0f) + Advance("CD", 10.0f, true);
+        QTest::newRow("a centred line of two runs")
+            << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"middle\">AB<tspan "
+                          "font-weight=\"bold\">CD</tspan></text>")
+            << QStringList{"AB", "CD"}
+            << QList<float>{50.0f - line / 2.0f, 50.0f - line / 2.0f + Advance("AB", 10.0f)};
+        QTest::newRow("an end-anchored line of three runs")
+            << QByteArray("<text x=\"90\" y=\"20\" font-size=\"10\" style=\"text-anchor:end\">A <tspan "
+                          "font-weight=\"bold\">B</tspan> C</text>")
+            << QStringList{"A", "B", "C"}
+            << QList<float>{90.0f - (Advance("A", 10) + 2 * sp + Advance("B", 10, true) + Advance("C", 10)),
+                            90.0f - (Advance("B", 10, true) + sp + Advance("C", 10)),
+                            90.0f - Advance("C", 10)};
+        QTest::newRow("a span with its own x is a chunk of its own")
+            << QByteArray(
+                   "<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"middle\">AB<tspan x=\"20\">CD"
+                   "</tspan></text>")
+            << QStringList{"AB", "CD"}
+            << QList<float>{50.0f - Advance("AB", 10.0f) / 2.0f, 20.0f - Advance("CD", 10.0f) / 2.0f};
+        QTest::newRow("a chunk begun by y alone starts where the line before ends")
+            << QByteArray(
+                   "<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"middle\">AB<tspan y=\"30\">CD"
+                   "</tspan></text>")
+            << QStringList{"AB", "CD"}
+            << QList<float>{50.0f - Advance("AB", 10.0f) / 2.0f,
+                            50.0f + Advance("AB", 10.0f) / 2.0f - Advance("CD", 10.0f) / 2.0f};
+    }
+    void runsOfALine()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<float>, starts);
+        AppPrefsScope prefs;
+        prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
+        auto root = Read(body);
+        QStringList got;
+        QStringList where;
+        QStringList expected;
+        const QList<TextShape*> shapes = Texts(root.get());
+        for (qsizetype i = 0; i < shapes.size(); ++i)
+        {
+            got.append(shapes.at(i)->Str);
+            if (i < starts.size() && std::fabs(RunStart(shapes.at(i)) - starts.at(i)) > 0.005f)
+                where.append(QStringLiteral("%1 begins at %2, not %3")
+                                 .arg(shapes.at(i)->Str)
+                                 .arg(RunStart(shapes.at(i)))
+                                 .arg(starts.at(i)));
+        }
+        QCOMPARE(got, texts);
+        QVERIFY2(where.isEmpty(), qPrintable(where.join(u'\n')));
+    }
+
+    // A span's baseline moves by its baseline-shift: super and sub by 0.4
+    // and 0.2 of its size, as rsvg-convert draws them, lengths and shares of
+    // the size as given; a nested span's shift adds to its parent's.
+    void baselineShifts_data()
+    {
+        QTest::addColumn<QByteArray>("shift");
+        QTest::addColumn<float>("y");
+        QTest::newRow("super") << QByteArray("baseline-shift:super") << 16.0f;
+        QTest::newRow("sub") << QByteArray("baseline-shift:sub") << 22.0f;
+        QTest::newRow("a length") << QByteArray("baseline-shift:2.5") << 17.5f;
+        QTest::newRow("a share of the size") << QByteArray("baseline-shift:-30%") << 23.0f;
+        QTest::newRow("em") << QByteArray("baseline-shift:0.5em") << 15.0f;
+        QTest::newRow("baseline") << QByteArray("baseline-shift:baseline") << 20.0f;
+    }
+    void baselineShifts()
+    {
+        QFETCH(QByteArray, shift);
+        QFETCH(float, y);
+        AppPrefsScope prefs;
+        auto root = Read("<text x=\"10\" y=\"20\" font-size=\"10\">A<tspan style=\"" + shift +
+                         "\">B<tspan style=\"" + shift + "\">C</tspan></tspan></text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 3);
+        QVERIFY(Near(Pen(texts.at(0)).y, 20.0f));
+        QVERIFY2(Near(Pen(texts.at(1)).y, y), qPrintable(QString::number(Pen(texts.at(1)).y)));
+        QVERIFY2(Near(Pen(texts.at(2)).y, 2.0f * y - 20.0f), qPrintable(QString::number(Pen(texts.at(2)).y)));
+    }
+
+    // A font size in percent or em is a share of the size the element
+    // inherits.
+    void relativeSizes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QList<float>>("heights");
+        QTest::newRow("percent of the group's")
+            << QByteArray("<g style=\"font-size:20px\"><text style=\"font-size:50%\">A</text></g>")
+            << QList<float>{10.0f};
+        QTest::newRow("em of the group's attribute")
+            << QByteArray("<g font-size=\"8\"><text font-size=\"1.5em\">A</text></g>") << QList<float>{12.0f};
+        QTest::newRow("percent of the default")
+            << QByteArray("<text font-size=\"65%\">A</text>") << QList<float>{6.5f};
+        QTest::newRow("a span at 65 % of its text")
+            << QByteArray("<text font-size=\"20\">A<tspan style=\"font-size:65%\">B</tspan>C</text>")
+            << QList<float>{20.0f, 13.0f, 20.0f};
+        QTest::newRow("nested spans take shares of shares")
+            << QByteArray(
+                   "<text font-size=\"20\"><tspan style=\"font-size:50%\">A<tspan style=\"font-size:50%\">B</tspan>"
+                   "</tspan></text>")
+            << QList<float>{10.0f, 5.0f};
+        QTest::newRow("the text's share is taken once")
+            << QByteArray("<text style=\"font-size:50%\"><tspan>A<tspan>B</tspan></tspan></text>")
+            << QList<float>{5.0f, 5.0f};
+    }
+    void relativeSizes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QList<float>, heights);
+        AppPrefsScope prefs;
+        auto root = Read(body);
+        QList<float> got;
+        for (TextShape* t : Texts(root.get()))
+            got.append(t->H);
+        QCOMPARE(got.size(), heights.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            QVERIFY2(Near(got.at(i), heights.at(i), 1e-4f),
+                     qPrintable(QStringLiteral("%1: %2, not %3").arg(i).arg(got.at(i)).arg(heights.at(i))));
+    }
+
+    // A textPath lays its text out on a guide of the path it names, cut so
+    // that the text's own alignment puts it where the file does: from the
+    // offset, centred on it or ending there. The path here is straight: the
+    // ink lies one side bearing from where the text begins.
+    void textOnAPath_data()
+    {
+        QTest::addColumn<QByteArray>("textPath");
+        QTest::addColumn<float>("start"); // where the text begins on the line y 50
+        QTest::addColumn<qint32>("alignment");
+        const float w = Advance("AB", 5.0f);
+        QTest::newRow("from the offset")
+            << QByteArray("<textPath xlink:href=\"#p\" startOffset=\"20\">AB</textPath>") << 30.0f
+            << qint32(TextShape::AlignLeft);
+        QTest::newRow("from a share of the length")
+            << QByteArray("<textPath xlink:href=\"#p\" startOffset=\"25%\">AB</textPath>") << 30.0f
+            << qint32(TextShape::AlignLeft);
+        QTest::newRow("centred on the middle")
+            << QByteArray(
+                   "<textPath xlink:href=\"#p\" startOffset=\"50%\" text-anchor=\"middle\">AB</textPath>")
+            << 50.0f - w / 2.0f << qint32(TextShape::AlignMiddle);
+        QTest::newRow("centred before the middle")
+            << QByteArray("<textPath xlink:href=\"#p\" startOffset=\"15\" "
+                          "style=\"text-anchor:middle\">AB</textPath>")
+            << 25.0f - w / 2.0f << qint32(TextShape::AlignMiddle);
+        QTest::newRow("ending at the offset")
+            << QByteArray("<textPath xlink:href=\"#p\" startOffset=\"60\" text-anchor=\"end\">AB</textPath>")
+            << 70.0f - w << qint32(TextShape::AlignRight);
+    }
+    void textOnAPath()
+    {
+        QFETCH(QByteArray, textPath);
+        QFETCH(float, start);
+        QFETCH(qint32, alignment);
+        AppPrefsScope prefs;
+        prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
+        SVGTranslator reader;
+        reader.quiet = true;
+        auto root =
+            ReadWith(reader, "<path id=\"p\" d=\"M10 50 L90 50\" stroke=\"blue\" fill=\"none\"/><text "
+                             "font-size=\"5\">" +
+                                 textPath + "</text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 1);
+        TextShape* text = texts.first();
+        QCOMPARE(text->Ah, alignment);
+        QVERIFY(text->pathShape);
+        // The guide is drawn nowhere: no colour of the file puts it on a
+        // cut layer.
+        QCOMPARE(FiledColour(reader, text->pathShape), QStringLiteral("none"));
+        QCOMPARE(LeavesOf<PathShape>(root.get(), ShapeType_Path).size(), 2);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(4096);
+        const QRectF ink = QFontMetricsF(font).tightBoundingRect(QStringLiteral("AB"));
+        const double s = 5.0 / 4096.0;
+        const Rect2 box = text->GetBounds();
+        // The baseline on the line (y up), the ink where the text begins.
+        QVERIFY2(std::fabs(box.x - (start + ink.left() * s)) < 0.02 &&
+                     std::fabs(box.Right() - (start + ink.right() * s)) < 0.02 &&
+                     std::fabs(box.y + 50.0) < 0.02 && std::fabs(box.Top() - (-50.0 - ink.top() * s)) < 0.02,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4, begins at %5")
+                                .arg(box.x)
+                                .arg(box.y)
+                                .arg(box.Right())
+                                .arg(box.Top())
+                                .arg(start)));
+        QVERIFY2(reader.warnings.isEmpty(), qPrintable(reader.warnings.join(u'\n')));
+    }
+
+    // Runs of a textPath follow one another along the path.
+    void runsOnAPath()
+    {
+        AppPrefsScope prefs;
+        prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
+        auto root =
+            Read("<path id=\"p\" d=\"M10 50 L90 50\"/><text font-size=\"5\"><textPath xlink:href=\"#p\" "
+                 "startOffset=\"10\">A <tspan font-weight=\"bold\">B</tspan></textPath></text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(texts.at(0)->pathShape && texts.at(1)->pathShape &&
+                texts.at(0)->pathShape != texts.at(1)->pathShape);
+        auto guideStart = [](TextShape* t)
+        { return static_cast<PathShape*>(t->pathShape.get())->Vertex(0).Pos(); };
+        const float second = 20.0f + Advance("A", 5.0f) + Advance(" ", 5.0f);
+        QVERIFY2(Near(guideStart(texts.at(0)).x, 20.0f, 0.005f) &&
+                     Near(guideStart(texts.at(0)).y, -50.0f, 0.005f),
+                 qPrintable(PointText(guideStart(texts.at(0)))));
+        QVERIFY2(Near(guideStart(texts.at(1)).x, second, 0.005f),
+                 qPrintable(PointText(guideStart(texts.at(1)))));
+        QVERIFY(texts.at(1)->Bold);
+    }
+
+    // A copy of a text on a path follows the copy of its guide, where the
+    // use puts both.
+    void textOnAPathThroughAUse()
+    {
+        AppPrefsScope prefs;
+        prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
+        SVGTranslator reader;
+        reader.quiet = true;
+        auto root = ReadWith(reader, "<defs><path id=\"p\" d=\"M10 50 L90 50\"/><text id=\"t\" font-size=\"5\">"
+                                     "<textPath xlink:href=\"#p\" startOffset=\"20\">AB</textPath></text></defs>"
+                                     "<use xlink:href=\"#t\" y=\"10\"/><use xlink:href=\"#t\" x=\"5\"/>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 2);
+        const QList<PathShape*> guides = LeavesOf<PathShape>(root.get(), ShapeType_Path);
+        QCOMPARE(guides.size(), 2);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(4096);
+        const double left = QFontMetricsF(font).tightBoundingRect(QStringLiteral("AB")).left() * 5.0 / 4096.0;
+        const float wantX[2] = {30.0f, 35.0f};
+        const float wantBaseline[2] = {-60.0f, -50.0f};
+        for (int i = 0; i < 2; ++i)
+        {
+            QCOMPARE(texts.at(i)->pathShape.get(), guides.at(i));
+            QCOMPARE(guides.at(i)->usedBy, texts.at(i));
+            QCOMPARE(FiledColour(reader, guides.at(i)), QStringLiteral("none"));
+            const Rect2 box = texts.at(i)->GetBounds();
+            QVERIFY2(Near(box.x, wantX[i] + float(left), 0.02f) && Near(box.y, wantBaseline[i], 0.02f),
+                     qPrintable(QStringLiteral("%1: %2 %3").arg(i).arg(box.x).arg(box.y)));
+        }
+    }
+
+    // A textPath that names no path leaves its text at the text's own place,
+    // and the import says so.
+    void textPathNamingNoPath_data()
+    {
+        QTest::addColumn<QByteArray>("reference");
+        QTest::newRow("no element") << QByteArray("#nothing");
+        QTest::newRow("not a path") << QByteArray("#r");
+        QTest::newRow("another file") << QByteArray("other.svg#p");
+    }
+    void textPathNamingNoPath()
+    {
+        QFETCH(QByteArray, reference);
+        AppPrefsScope prefs;
+        SVGTranslator reader;
+        reader.quiet = true;
+        auto root =
+            ReadWith(reader, "<rect id=\"r\" width=\"5\" height=\"5\"/><text x=\"5\" y=\"10\"><textPath "
+                             "xlink:href=\"" +
+                                 reference + "\">Hi</textPath></text>");
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(!texts.first()->pathShape);
+        QVERIFY(Near(Pen(texts.first()).x, 5.0f) && Near(Pen(texts.first()).y, 10.0f));
+        QCOMPARE(reader.warnings.size(), 1);
+        QVERIFY2(reader.warnings.first().startsWith(
+                     QStringLiteral("1 texts on a path were placed at the text's own")),
+                 qPrintable(reader.warnings.first()));
     }
 
     void spanPositions()

@@ -212,9 +212,11 @@ private slots:
             << QByteArray("<g><defs><path id=\"p\" d=\"M5 0 l1 0\"/></defs><path d=\"M1 0 l1 0\"/></g>"
                           "<use xlink:href=\"#p\"/>")
             << QStringList{"path 1", "path 5"};
-        QTest::newRow("shapes inside an a are not imported")
-            << QByteArray("<a href=\"x\"><path d=\"M5 0 l1 0\"/></a><path d=\"M1 0 l1 0\"/>")
-            << QStringList{"path 1"};
+        // A link is a group: its shapes come in under its transform.
+        QTest::newRow("shapes inside an a are read as a group's")
+            << QByteArray("<a href=\"x\" transform=\"translate(2,0)\"><path d=\"M5 0 l1 0\"/><path d=\"M6 0 l1 0\"/>"
+                          "</a><path d=\"M1 0 l1 0\"/>")
+            << QStringList{"path 7", "path 8", "path 1"};
         QTest::newRow("a switch imports all its children")
             << QByteArray("<switch><path d=\"M1 0 l1 0\"/><path d=\"M2 0 l1 0\"/></switch>")
             << QStringList{"path 1", "path 2"};

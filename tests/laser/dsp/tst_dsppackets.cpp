@@ -44,6 +44,9 @@ private slots:
     void unknownHardwareIdProbesAgain();
     void repliesOnlyFromTheControllersAddressAndPort();
     void ruidaReplyShorterThanAValueFails();
+    void emptyDatagramsAreNoAnswer_data();
+    void emptyDatagramsAreNoAnswer();
+    void emptyReadIsNoAcknowledgement();
     void xorFramesStartWithTheKey_data();
     void xorFramesStartWithTheKey();
     void trocenRepliesParseFromTheirOffset_data();
@@ -269,6 +272,84 @@ void TestDspPackets::ruidaReplyShorterThanAValueFails()
     QVERIFY(!ruida.ReadMemory(0x0400, value));
     QCOMPARE(value, 42);
     QCOMPARE(writes, 1);
+}
+
+void TestDspPackets::emptyDatagramsAreNoAnswer_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("acknowledged");
+    QTest::addColumn<bool>("replied");
+    QTest::newRow("in place of every answer") << int(FakeRuidaController::EmptyInstead) << false << false;
+    QTest::newRow("in place of the replies") << int(FakeRuidaController::EmptyForReplies) << true << false;
+    QTest::newRow("before every answer") << int(FakeRuidaController::EmptyFirst) << true << true;
+}
+
+void TestDspPackets::emptyDatagramsAreNoAnswer()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, acknowledged);
+    QFETCH(bool, replied);
+    FakeRuidaController controller(0x88);
+    QVERIFY(controller.IsReady());
+    controller.emptyDatagrams = mode;
+    Protocol_Ruida ruida;
+    RecordingCallback messages;
+    ruida.messageCallback = &messages;
+    auto udp = UdpLinkTo(controller.Port());
+    ruida.SetConnection(udp.get());
+    ruida.networkTimeoutMs = 500;
+    {
+        const ConnectionSession session(udp.get(), 1000, 0);
+        ruida.SetKey(0x88);
+        QCOMPARE(ruida.SendCommand(0xD801), acknowledged);
+        qint32 travel = 42;
+        QCOMPARE(ruida.ReadMemory(0x0026, travel), replied);
+        QCOMPARE(travel, replied ? 600000 : 42);
+    }
+    // Identification ends as with a silent controller: the default key
+    // back, not identified, and the user told.
+    ruida.SetKey(0x5A);
+    QCOMPARE(ruida.Init(), replied);
+    QCOMPARE(ruida.IsIdentified(), replied);
+    if (replied)
+    {
+        QCOMPARE(ruida.keyByte, quint8(0x88));
+        QCOMPARE(messages.Texts(), QStringList{QStringLiteral("Found RDC644XG")});
+    }
+    else
+    {
+        QCOMPARE(ruida.keyByte, Protocol_Ruida().keyByte);
+        QCOMPARE(messages.Texts(), QStringList{QStringLiteral("No device found")});
+    }
+}
+
+void TestDspPackets::emptyReadIsNoAcknowledgement()
+{
+    // A link whose every read reports success and hands over nothing.
+    class EmptyReads : public FakeConnection
+    {
+    public:
+        EmptyReads() : FakeConnection(ConnectionType_UDP) {}
+        bool Read(QByteArray&) override
+        {
+            ++reads;
+            return true;
+        }
+        int reads = 0;
+    };
+    Protocol_Ruida ruida;
+    ruida.SetKey(0x88);
+    EmptyReads link;
+    link.Open();
+    ruida.SetConnection(&link);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!ruida.SendCommand(0xD801));
+    QVERIFY(timer.elapsed() >= 990);
+    quint8 ack = 0x17;
+    QVERIFY(!ruida.SendPacketGetAck(QByteArray::fromHex("0000d801"), ack));
+    QCOMPARE(ack, quint8(0x17));
+    QVERIFY(link.reads > 2);
 }
 
 void TestDspPackets::xorFramesStartWithTheKey_data()

@@ -27,6 +27,10 @@
 //                 for the window's menu bar) while it is open, or "menu none"
 //   tab <dock>    "tab <x> <y>": the screen centre of the named dock's tab
 //                 where it shares a tab bar with others, or "tab none"
+//   tabrect <dock>  "tabrect <x> <y> <w> <h> <current> <x> <y> <w> <h>":
+//                 the named dock's tab in screen pixels, 1 when it is the
+//                 bar's current tab, and the part of its bar where tabs
+//                 show (the bar less its scroll buttons); or "tabrect none"
 //   quit          closes the window as the user does, then "quitting"
 //
 // With KW_TEST_INTERFACE_FONT set, the window uses the project's interface
@@ -57,6 +61,7 @@
 #include "laser/vendor/VendorDrivers.h"
 
 #include "support/ClickAreas.h"
+#include "support/DockTabs.h"
 #include "support/FakeGalvoProtocol.h"
 #include "support/InterfaceFont.h"
 
@@ -291,21 +296,37 @@ void Run(const QString& line)
     }
     else if (command == QLatin1String("tab"))
     {
-        auto* dock = window->findChild<QDockWidget*>(argument);
-        QString answer = QStringLiteral("tab none");
-        for (QTabBar* bar : window->findChildren<QTabBar*>())
+        const DockTab tab = FindDockTab(window, window->findChild<QDockWidget*>(argument));
+        if (!tab.bar)
+            Reply(QStringLiteral("tab none"));
+        else
         {
-            if (!dock || !bar->isVisible())
-                continue;
-            for (int i = 0; i < bar->count(); ++i)
-            {
-                if (bar->tabText(i) != dock->windowTitle())
-                    continue;
-                const QPoint centre = bar->mapToGlobal(bar->tabRect(i).center());
-                answer = QStringLiteral("tab %1 %2").arg(centre.x()).arg(centre.y());
-            }
+            const QPoint centre = tab.bar->mapToGlobal(tab.bar->tabRect(tab.index).center());
+            Reply(QStringLiteral("tab %1 %2").arg(centre.x()).arg(centre.y()));
         }
-        Reply(answer);
+    }
+    else if (command == QLatin1String("tabrect"))
+    {
+        const DockTab found = FindDockTab(window, window->findChild<QDockWidget*>(argument));
+        if (!found.bar)
+            Reply(QStringLiteral("tabrect none"));
+        else
+        {
+            const QRect inBar = found.bar->tabRect(found.index);
+            const QRect tab(found.bar->mapToGlobal(inBar.topLeft()), inBar.size());
+            const QRect shown = TabsShown(found.bar);
+            const QRect part(found.bar->mapToGlobal(shown.topLeft()), shown.size());
+            Reply(QStringLiteral("tabrect %1 %2 %3 %4 %5 %6 %7 %8 %9")
+                      .arg(tab.x())
+                      .arg(tab.y())
+                      .arg(tab.width())
+                      .arg(tab.height())
+                      .arg(found.bar->currentIndex() == found.index ? 1 : 0)
+                      .arg(part.x())
+                      .arg(part.y())
+                      .arg(part.width())
+                      .arg(part.height()));
+        }
     }
     else if (command == QLatin1String("quit"))
     {

@@ -48,6 +48,23 @@ void SendPeer(QTcpSocket& peer, const QByteArray& bytes)
     }
 }
 
+// A machine's datagram socket on a loopback port the system picks, and a
+// UDP link from a port of its own to it, open.
+struct UdpPeer
+{
+    UdpPeer()
+    {
+        bound = machine.bind(QHostAddress::LocalHost, 0);
+        udp.SetPorts(0, machine.localPort());
+        udp.SetAddress(QStringLiteral("127.0.0.1"));
+        open = bound && udp.OpenAndWait(1000);
+    }
+    QUdpSocket machine;
+    Connection_UDP udp;
+    bool bound = false;
+    bool open = false;
+};
+
 // A loopback listener on a port the system picks, and the one socket the
 // transport under test connects with.
 struct LoopbackPeer
@@ -143,6 +160,7 @@ private slots:
     void udpMaxPacketSize();
     void udpOneDatagramPerCall();
     void udpDropsOtherSenders();
+    void udpEmptyDatagramIsNothing();
     void udpBindFailureKeepsItClosed();
 };
 
@@ -440,12 +458,10 @@ void TestNetworkTransport::udpMaxPacketSize()
 
 void TestNetworkTransport::udpOneDatagramPerCall()
 {
-    QUdpSocket machine;
-    QVERIFY(machine.bind(QHostAddress::LocalHost, 0));
-    Connection_UDP udp;
-    udp.SetPorts(0, machine.localPort());
-    udp.SetAddress(QStringLiteral("127.0.0.1"));
-    QVERIFY(udp.OpenAndWait(1000));
+    UdpPeer peer;
+    QVERIFY(peer.open);
+    QUdpSocket& machine = peer.machine;
+    Connection_UDP& udp = peer.udp;
     QVERIFY(udp.BoundPort() != 0);
 
     MessageCapture capture(true);
@@ -467,14 +483,12 @@ void TestNetworkTransport::udpOneDatagramPerCall()
 
 void TestNetworkTransport::udpDropsOtherSenders()
 {
-    QUdpSocket machine;
-    QVERIFY(machine.bind(QHostAddress::LocalHost, 0));
+    UdpPeer peer;
+    QVERIFY(peer.open);
+    QUdpSocket& machine = peer.machine;
+    Connection_UDP& udp = peer.udp;
     QUdpSocket stranger;
     QVERIFY(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
-    Connection_UDP udp;
-    udp.SetPorts(0, machine.localPort());
-    udp.SetAddress(QStringLiteral("127.0.0.1"));
-    QVERIFY(udp.OpenAndWait(1000));
 
     stranger.writeDatagram("evil", QHostAddress::LocalHost, udp.BoundPort());
     machine.writeDatagram("good", QHostAddress::LocalHost, udp.BoundPort());
@@ -487,6 +501,31 @@ void TestNetworkTransport::udpDropsOtherSenders()
     machine.writeDatagram("end", QHostAddress::LocalHost, udp.BoundPort());
     QVERIFY(ReadAtLeast(udp, data, 7));
     QCOMPARE(data, QByteArray("goodend"));
+    QVERIFY(!udp.Read(data));
+}
+
+void TestNetworkTransport::udpEmptyDatagramIsNothing()
+{
+    UdpPeer peer;
+    QVERIFY(peer.open);
+    QUdpSocket& machine = peer.machine;
+    Connection_UDP& udp = peer.udp;
+
+    QCOMPARE(machine.writeDatagram(QByteArray(), QHostAddress::LocalHost, udp.BoundPort()), qint64(0));
+    QCOMPARE(machine.writeDatagram(QByteArray(), QHostAddress::LocalHost, udp.BoundPort()), qint64(0));
+    machine.writeDatagram("ok", QHostAddress::LocalHost, udp.BoundPort());
+    // Every read that reports something has appended something.
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    while (data.isEmpty() && timer.elapsed() < 5000)
+    {
+        if (!udp.Read(data))
+            QTest::qWait(1);
+        else
+            QVERIFY(!data.isEmpty());
+    }
+    QCOMPARE(data, QByteArray("ok"));
     QVERIFY(!udp.Read(data));
 }
 

@@ -2,12 +2,18 @@
 // process showing a 1000 x 500 canvas on a 400 x 400 mm bed, turns the wheel
 // twice over a known point and pans with the middle button through xdotool,
 // and finds the origin square where the mapping predicts it and where an
-// offscreen render of the view the canvas reports puts it.
+// offscreen render of the view the canvas reports puts it. A design of
+// thousands of shapes, drawn by the window in parts on several threads
+// that walk the outlines themselves, shows on the screen the pixels one
+// painter draws offscreen.
 
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "support/CanvasFixtures.h"
+#include "support/PathFixtures.h"
 #include "support/WindowTesting.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
@@ -15,58 +21,131 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace
 {
 constexpr char kChildSwitch[] = "--canvas-window";
+constexpr char kDesignSwitch[] = "--canvas-window-design";
 constexpr int kTimeoutMs = 60000;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 500;
 const QColor kOriginRed(192, 0, 0);
 
-// The window's process: a canvas that prints its view whenever it changes.
-int RunWindow(int argc, char** argv)
+// The window's process: a canvas set up by `setUp` in a window that shows
+// it, `tick` called every 20 ms once it is exposed, until the test closes
+// standard input.
+int RunCanvasWindow(int argc, char** argv, const std::function<void(CanvasRig&)>& setUp,
+                    const std::function<void(CanvasRig&)>& tick)
 {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("fusion"));
     int result = 0;
     {
         CanvasRig rig(QSize(kWidth, kHeight));
-        // The origin well inside the canvas, away from its edges.
-        rig.canvas->SetView(1.0f, Point2(150.0f, 150.0f));
+        setUp(rig);
         rig.host.window.setWindowTitle(QStringLiteral("Canvas under test"));
         rig.host.window.setFixedSize(kWidth, kHeight);
         rig.host.window.show();
-
-        QString last;
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout,
                          [&]
                          {
-                             if (!rig.host.window.windowHandle() || !rig.host.window.windowHandle()->isExposed())
-                                 return;
-                             const Point2 c = rig.canvas->ViewCentre();
-                             const QString view = QStringLiteral("view %1 %2 %3 %4")
-                                                      .arg(double(rig.canvas->Zoom()), 0, 'g', 9)
-                                                      .arg(double(c.x), 0, 'g', 9)
-                                                      .arg(double(c.y), 0, 'g', 9)
-                                                      .arg(rig.canvas->ViewDragging() ? 1 : 0);
-                             if (view != last)
-                             {
-                                 last = view;
-                                 std::printf("%s\n", qPrintable(view));
-                                 std::fflush(stdout);
-                             }
+                             if (rig.host.window.windowHandle() && rig.host.window.windowHandle()->isExposed())
+                                 tick(rig);
                          });
         poll.start();
-        // The test closes standard input when it is done.
         QuitWhenInputCloses(app, &poll);
         result = app.exec();
     }
     DestroyAppGlobals();
     return result;
+}
+
+// A canvas that prints its view whenever it changes.
+int RunWindow(int argc, char** argv)
+{
+    QString last;
+    return RunCanvasWindow(
+        argc, argv,
+        // The origin well inside the canvas, away from its edges.
+        [](CanvasRig& rig) { rig.canvas->SetView(1.0f, Point2(150.0f, 150.0f)); },
+        [&](CanvasRig& rig)
+        {
+            const Point2 c = rig.canvas->ViewCentre();
+            const QString view = QStringLiteral("view %1 %2 %3 %4")
+                                     .arg(double(rig.canvas->Zoom()), 0, 'g', 9)
+                                     .arg(double(c.x), 0, 'g', 9)
+                                     .arg(double(c.y), 0, 'g', 9)
+                                     .arg(rig.canvas->ViewDragging() ? 1 : 0);
+            if (view != last)
+            {
+                last = view;
+                std::printf("%s\n", qPrintable(view));
+                std::fflush(stdout);
+            }
+        });
+}
+
+// Thousands of curves and circles on two layers over the middle of the
+// bed: a frame of them is drawn in parts.
+struct Design
+{
+    std::unique_ptr<CutSetting> red = MakeLayer(QColor(220, 0, 0), 0);
+    std::unique_ptr<CutSetting> blue = MakeLayer(QColor(0, 0, 230), 1);
+
+    void Fill(DocumentFixture& document)
+    {
+        QRandomGenerator random(7);
+        for (int i = 0; i < 3000; ++i)
+        {
+            const Point2 at(float(40.0 + 320.0 * random.generateDouble()),
+                            float(40.0 + 320.0 * random.generateDouble()));
+            const float size = float(2.0 + 8.0 * random.generateDouble());
+            CutSetting* layer = i % 2 ? red.get() : blue.get();
+            document.Add(i % 3 ? RandomCurvedPath(random, at, size, layer, 12, 0.3f)
+                               : MakeCircle(at, size * 0.5f, layer));
+        }
+    }
+};
+
+// The canvas's part with shapes only, away from the rulers' and the
+// origin's labels.
+const QRect kDesignArea(260, 40, 480, 400);
+
+// The design, redrawn until a frame was drawn in parts, whose counts it
+// prints.
+int RunDesignWindow(int argc, char** argv)
+{
+    Design design;
+    const bool threads = ThreadFanOut::SharedThreads() > 1;
+    bool told = false;
+    return RunCanvasWindow(
+        argc, argv,
+        [&](CanvasRig& rig)
+        {
+            design.Fill(rig.document);
+            // No outline kept: the parts walk every outline themselves.
+            rig.canvas->SetOutlineBudget(1);
+            rig.canvas->SetView(1.0f, Point2(200.0f, 200.0f));
+        },
+        [&](CanvasRig& rig)
+        {
+            if (told)
+                return;
+            // The first frame's points decide that the next is drawn in parts.
+            if (FrameCounters.bands < (threads ? 2 : 1) || FrameCounters.scrolled)
+            {
+                rig.canvas->update();
+                return;
+            }
+            told = true;
+            std::printf("parts %d walked %lld\n", FrameCounters.bands,
+                        static_cast<long long>(FrameCounters.walkedInParts));
+            std::fflush(stdout);
+        });
 }
 
 struct View
@@ -145,6 +224,62 @@ private:
     QProcess child;
     QString output;
 
+    std::optional<TestHome> home;
+
+    // Starts this program as the window's process in `mode` with a home of
+    // its own; where the canvas's window shows, or nothing, with `why`.
+    std::optional<QPoint> OpenWindow(const char* mode, QString& why)
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        {
+            why = QStringLiteral("runs under xvfb-run");
+            return std::nullopt;
+        }
+        home.emplace();
+        if (!home->Prepare())
+        {
+            why = QStringLiteral("no home for the window's process");
+            return std::nullopt;
+        }
+        output.clear();
+        child.setProcessEnvironment(home->Environment());
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
+        if (!child.waitForStarted(30000))
+        {
+            why = QStringLiteral("the window's process did not start");
+            return std::nullopt;
+        }
+        const qint64 pid = child.processId();
+        std::optional<ShownWindow> window;
+        PollUntil(
+            [&]
+            {
+                const QList<ShownWindow> shown = VisibleWindows(pid);
+                if (const ShownWindow* w = FindWindow(shown, kWidth, kHeight))
+                    window = *w;
+                return window.has_value() || child.state() != QProcess::Running;
+            },
+            kTimeoutMs);
+        if (!window)
+        {
+            why = QStringLiteral("no canvas window appeared: ") + QString::fromUtf8(child.readAllStandardError());
+            return std::nullopt;
+        }
+        return QPoint(window->x, window->y);
+    }
+
+    // Ends the window's process through its input.
+    void EndWindow()
+    {
+        child.closeWriteChannel();
+        if (!child.waitForFinished(10000))
+        {
+            child.kill();
+            child.waitForFinished(10000);
+        }
+    }
+
     bool WaitForView(const std::function<bool(const View&)>& done, View& seen)
     {
         return PollUntil(
@@ -183,45 +318,25 @@ private:
     }
 
 private slots:
+    // The window's process ends after each test, whatever it found.
+    void cleanup()
+    {
+        if (child.state() != QProcess::NotRunning)
+            EndWindow();
+        home.reset();
+    }
+
     void wheelAndMiddleButtonMoveTheOriginWhereTheViewPuts()
     {
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
-        TestHome home;
-        QVERIFY(home.Prepare());
-        child.setProcessEnvironment(home.Environment());
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildSwitch)});
-        QVERIFY(child.waitForStarted(30000));
-        auto guard = qScopeGuard(
-            [&]
-            {
-                child.closeWriteChannel();
-                if (!child.waitForFinished(10000))
-                {
-                    child.kill();
-                    child.waitForFinished(10000);
-                }
-            });
-        const qint64 pid = child.processId();
-
-        std::optional<ShownWindow> window;
-        QVERIFY2(PollUntil(
-                     [&]
-                     {
-                         const QList<ShownWindow> shown = VisibleWindows(pid);
-                         if (const ShownWindow* w = FindWindow(shown, kWidth, kHeight))
-                             window = *w;
-                         return window.has_value() || child.state() != QProcess::Running;
-                     },
-                     kTimeoutMs),
-                 "no canvas window appeared");
-        QVERIFY2(window, qPrintable(QString::fromUtf8(child.readAllStandardError())));
-        const QPoint at(window->x, window->y);
+        QString why;
+        const std::optional<QPoint> opened = OpenWindow(kChildSwitch, why);
+        QVERIFY2(opened, qPrintable(why));
+        const QPoint at = *opened;
 
         View view;
         QVERIFY(WaitForView([](const View&) { return true; }, view));
         QCOMPARE(view.zoom, 1.0);
-        const QString shotPath = home.dir.filePath(QStringLiteral("canvas.png"));
+        const QString shotPath = home->dir.filePath(QStringLiteral("canvas.png"));
 
         // Before: the origin at (312.5, 437.5) of the widget; the square lies
         // up and to the right of it.
@@ -274,12 +389,90 @@ private slots:
                  qPrintable(Describe(shot) + QStringLiteral(" expected near %1,%2").arg(panned.x()).arg(panned.y())));
         QCOMPARE(shot, OffscreenRedBox(view, at));
     }
+
+    void designDrawnInPartsShowsWhatOnePainterDraws()
+    {
+        QString why;
+        const std::optional<QPoint> opened = OpenWindow(kDesignSwitch, why);
+        QVERIFY2(opened, qPrintable(why));
+        const QPoint at = *opened;
+        // The pointer away from the canvas, whose cursor lines follow it.
+        QByteArray out;
+        QVERIFY(RunTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QString::number(at.x() + kWidth + 100),
+                         QString::number(at.y() + 10)},
+                        out));
+        int parts = 0;
+        qint64 walked = 0;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         child.waitForReadyRead(20);
+                         output += QString::fromUtf8(child.readAllStandardOutput());
+                         const QStringList f = output.trimmed().split(QLatin1Char(' '));
+                         if (f.size() != 4 || f[0] != QLatin1String("parts"))
+                             return child.state() != QProcess::Running;
+                         parts = f[1].toInt();
+                         walked = f[3].toLongLong();
+                         return true;
+                     },
+                     kTimeoutMs),
+                 qPrintable(output));
+        if (ThreadFanOut::SharedThreads() > 1)
+        {
+            QVERIFY2(parts > 1, qPrintable(output));
+            QVERIFY2(walked > 2000, qPrintable(output));
+        }
+
+        // The same view offscreen, with one painter.
+        CanvasRig rig(QSize(kWidth, kHeight));
+        Design design;
+        design.Fill(rig.document);
+        rig.canvas->SetOutlineBudget(1);
+        rig.canvas->SetDrawingBands(1);
+        rig.canvas->SetView(1.0f, Point2(200.0f, 200.0f));
+        const QImage expected = rig.Frame().copy(kDesignArea);
+        QVERIFY(FrameCounters.bands == 1 && FrameCounters.points > 20000);
+
+        const QString shotPath = home->dir.filePath(QStringLiteral("design.png"));
+        QImage shown;
+        int differ = -1;
+        PollUntil(
+            [&]
+            {
+                const QImage shot = Screenshot(shotPath);
+                if (shot.isNull())
+                    return false;
+                shown = shot.copy(kDesignArea.translated(at)).convertToFormat(QImage::Format_RGB32);
+                differ = 0;
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x)
+                        differ += shown.pixel(x, y) != expected.pixel(x, y);
+                return differ == 0;
+            },
+            15000);
+        const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
+        if (!keep.isEmpty() && !shown.isNull())
+        {
+            shown.save(keep + QStringLiteral("/canvas_design_shown.png"));
+            expected.save(keep + QStringLiteral("/canvas_design_expected.png"));
+        }
+        // Enough of the design in the area that a part left out shows.
+        int drawn = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                drawn += QColor(expected.pixel(x, y)).saturation() > 100;
+        QVERIFY2(drawn > 20000, qPrintable(QString::number(drawn)));
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+    }
 };
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], kChildSwitch) == 0)
         return RunWindow(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], kDesignSwitch) == 0)
+        return RunDesignWindow(argc, argv);
     // The test itself renders its predictions offscreen; only the child
     // talks to the X server.
     qputenv("QT_QPA_PLATFORM", "offscreen");

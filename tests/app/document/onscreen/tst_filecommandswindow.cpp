@@ -2,7 +2,8 @@
 // opens "Import a file"; an SVG of two rectangles comes in centred on the
 // view's centre (the view zoomed away from the bed first) as one step that
 // one Ctrl+Z takes back; a project file imported into an empty design asks
-// first, and its three answers open, import or do nothing; several files
+// first, and its three answers open, import or do nothing; a file the
+// reader leaves parts of out comes in after a box that says so; several files
 // chosen at once all come in. Export writes SVG and DXF that rsvg-convert
 // and ezdxf read back with the rectangles' outlines; Print writes, through
 // the print dialog's file printer, a PDF that qpdf accepts and that shows
@@ -665,6 +666,53 @@ private slots:
                      },
                      kTimeoutMs),
                  "the rectangles stayed after one Undo");
+    }
+
+    // A file of which the reader leaves something out (groups nested past
+    // its bound, beside the two rectangles) comes in with what it could
+    // read, after the box "Import warnings:" that says what was left out;
+    // Return closes the box.
+    void partsLeftOutAreTold()
+    {
+        Program program;
+        QVERIFY2(program.Start(), "the program did not come up");
+        QByteArray nested = kTwoRects;
+        nested.insert(nested.lastIndexOf("</svg>"),
+                      QByteArray("<g>").repeated(300) +
+                          "<rect width=\"5\" height=\"5\" stroke=\"#ff0000\"/>" +
+                          QByteArray("</g>").repeated(300) + "\n");
+        const QString svg = program.Path(QStringLiteral("nested.svg"));
+        QVERIFY(WriteFile(svg, nested));
+        const QImage before = program.Settled(QStringLiteral("left-out-0.png"));
+        const QRect canvas = CanvasArea(program.main);
+
+        QVERIFY2(program.Import({svg}), qPrintable(program.failure));
+        std::optional<ShownWindow> box = WaitTitled(program.Pid(), QStringLiteral("Import warnings:"));
+        QVERIFY2(box, "no box told what was left out");
+        const QImage look = program.PaintedLook(*box, before);
+        QVERIFY2(!look.isNull(), "the box was not painted");
+        KeepShot(look, QStringLiteral("left-out-box.png"));
+        // Text on the box's light face: its message and button.
+        int dark = 0;
+        for (int y = 0; y < look.height(); ++y)
+            for (int x = 0; x < look.width(); ++x)
+                dark += Dark(look.pixel(x, y));
+        QVERIFY2(dark > 200, qPrintable(QStringLiteral("%1 dark pixels in the box").arg(dark)));
+        QVERIFY(Keys(*box, {QStringLiteral("Return")}));
+        QVERIFY(WaitGone(program.Pid(), QStringLiteral("Import warnings:")));
+        QVERIFY2(program.Repainted(*box, look), "the box's area was not painted again");
+        QImage shot;
+        QRect red;
+        PollUntil(
+            [&]
+            {
+                shot = program.Settled(QStringLiteral("left-out-1.png"));
+                red = Box(shot, before, canvas, Reddish);
+                return TwoRectsDrawn(red);
+            },
+            kTimeoutMs);
+        QVERIFY2(TwoRectsDrawn(red),
+                 qPrintable(QStringLiteral("red drawn over %1 x %2").arg(red.width()).arg(red.height())));
     }
 
     void aProjectFileAsksFirst()

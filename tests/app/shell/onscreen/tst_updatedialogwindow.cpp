@@ -1,7 +1,8 @@
 // The update dialog in a real window under the test's X server. The test
-// serves the version document and a change log of 1,200 changes from two
-// python3 http.server instances over TLS on the loopback interface and runs
-// itself as the program that shows a manual check ("--show-update"): it
+// serves the version document and a change log (1,200 changes, or a line of
+// 16,000 backslashes) from two python3 http.server instances over TLS on
+// the loopback interface and runs itself as the program that shows a manual
+// check ("--show-update"): it
 // trusts the servers' certificate, reports where the dialog's parts are once
 // the offer is up (the link to the whole change log after scrolling to the
 // end), and prints what it would hand to the browser. Found and driven with
@@ -161,16 +162,24 @@ private slots:
         QVERIFY2(LoopbackHttpServer::MakeCertificate(m_certs.path(), error), qPrintable(error));
     }
 
+    void offerWithChangeLog_data()
+    {
+        QTest::addColumn<QByteArray>("markdown");
+        QByteArray changes = "# Kerfwerks 2.1.0\n\n";
+        for (int i = 1; i <= 1200; ++i)
+            changes += "- Change number " + QByteArray::number(i) + " of this release\n";
+        QTest::newRow("1,200 changes") << changes;
+        QTest::newRow("a line of 16,000 backslashes")
+            << "# Kerfwerks 2.1.0\n\n" + QByteArray(16000, '\\') + '\n';
+    }
     void offerWithChangeLog()
     {
+        QFETCH(QByteArray, markdown);
         LoopbackHttpServer files;
         LoopbackHttpServer releases;
         LoopbackHttpServer::Route document;
         document.body = "{\"win64\": {\"ver\": \"2.1.0\", \"file\": \"https://127.0.0.1:{PORT}/d/k.exe\"}}";
         LoopbackHttpServer::Route changeLog;
-        QByteArray markdown = "# Kerfwerks 2.1.0\n\n";
-        for (int i = 1; i <= 1200; ++i)
-            markdown += "- Change number " + QByteArray::number(i) + " of this release\n";
         changeLog.body = markdown;
         QString error;
         QVERIFY2(files.Start({{QStringLiteral("/Kerfwerks/cv_private/%1.json").arg(AppVersion::ChannelName()),
@@ -252,7 +261,11 @@ private slots:
             },
             20000));
         if (qEnvironmentVariableIsSet("KW_WINDOW_SHOTS"))
-            shot.save(qEnvironmentVariable("KW_WINDOW_SHOTS") + QStringLiteral("/updatedialog.png"));
+            shot.save(qEnvironmentVariable("KW_WINDOW_SHOTS") +
+                      QStringLiteral("/updatedialog-%1.png")
+                          .arg(QString::fromLatin1(QTest::currentDataTag())
+                                   .left(6)
+                                   .replace(QLatin1Char(' '), QLatin1Char('-'))));
         const QRgb dialogBackground = shot.pixel(window.left() + 3, window.bottom() - 3);
         QVERIFY(logBase != dialogBackground);
 

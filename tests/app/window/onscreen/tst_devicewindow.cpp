@@ -2,7 +2,9 @@
 // device and a galvo marker in the device list. xdotool picks each in the
 // device box; the window's own account of its Laser panel and ImageMagick
 // screenshots agree that the GRBL device shows Start and the "Start From"
-// row, and the galvo marker hides that row and both home buttons.
+// row, and the galvo marker hides that row and both home buttons. A right
+// click on the box makes the device it shows the default one at once: the
+// program killed then (kill -9) starts with it.
 
 #include "support/AgreementFixture.h"
 #include "support/WindowTesting.h"
@@ -122,6 +124,55 @@ QString Describe(const QMap<QString, QRect>& tree)
     QStringList names = tree.keys();
     return names.join(QLatin1Char(' '));
 }
+
+// The default device the preferences file on the disk names; -1 while it
+// names none.
+int DefaultOnDisk(const QString& folder)
+{
+    QFile file(folder + QStringLiteral("/prefs.ini"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QJsonObject prefs = QJsonDocument::fromJson(file.readAll()).object();
+    return prefs.contains(QStringLiteral("DefaultDevice"))
+               ? prefs.value(QStringLiteral("DefaultDevice")).toInt(-1)
+               : -1;
+}
+
+// Starts the program on the settings folder and waits for its main window.
+std::optional<ShownWindow> StartProgram(QProcess& program, const TestHome& home, const QString& prefsDir)
+{
+    program.setProcessEnvironment(home.Environment());
+    // The program's log goes on to the test's; its answers are read.
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(KW_PROGRAM_PATH),
+                  {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir});
+    if (!program.waitForStarted(30000))
+        return std::nullopt;
+    std::optional<ShownWindow> window;
+    PollUntil(
+        [&]
+        {
+            window = MainWindowOf(program.processId());
+            return window.has_value() || program.state() != QProcess::Running;
+        },
+        kMapTimeoutMs);
+    return window;
+}
+
+// Waits until the Laser panel shows the galvo marker's layout (Start
+// without "Start From:") or the gantry's (with it).
+bool ShowsLayout(QProcess& program, bool galvo, QMap<QString, QRect>& tree)
+{
+    return PollUntil(
+        [&]
+        {
+            tree = Tree(program);
+            return tree.contains(QStringLiteral("pbStart")) &&
+                   tree.contains(QStringLiteral("cbDeviceList")) &&
+                   tree.contains(QStringLiteral("lblStartPos")) != galvo;
+        },
+        20000);
+}
 } // namespace
 
 class TestDeviceWindow : public QObject
@@ -138,24 +189,9 @@ private slots:
         QVERIFY(WriteFixture(prefsDir));
 
         QProcess program;
-        program.setProcessEnvironment(home.Environment());
-        // The program's log goes on to the test's; its answers are read.
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(KW_PROGRAM_PATH),
-                      {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir});
-        QVERIFY(program.waitForStarted(30000));
         auto guard = qScopeGuard([&] { KillIfRunning(program); });
-
-        std::optional<ShownWindow> window;
-        QVERIFY2(PollUntil(
-                     [&]
-                     {
-                         window = MainWindowOf(program.processId());
-                         return window.has_value() || program.state() != QProcess::Running;
-                     },
-                     kMapTimeoutMs),
-                 "no main window");
-        QVERIFY2(window, "the program ended");
+        const std::optional<ShownWindow> window = StartProgram(program, home, prefsDir);
+        QVERIFY2(window, "no main window");
 
         const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
         // Waits until the panel shows the device's layout and, once `drawn`
@@ -272,6 +308,70 @@ private slots:
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    // The galvo marker picked in the box and made the default by a right
+    // click on it: the preferences on the disk name it at once, and after a
+    // kill the program starts with it.
+    void rightClickDefaultSurvivesAKill()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
+        TestHome home;
+        QVERIFY(home.Prepare());
+        const QString prefsDir = home.dir.filePath(QStringLiteral("fixture"));
+        QVERIFY(WriteFixture(prefsDir));
+        QCOMPARE(DefaultOnDisk(prefsDir), 0);
+
+        QProcess first;
+        auto firstGuard = qScopeGuard([&] { KillIfRunning(first); });
+        const std::optional<ShownWindow> window = StartProgram(first, home, prefsDir);
+        QVERIFY2(window, "no main window");
+        QMap<QString, QRect> tree;
+        QVERIFY2(ShowsLayout(first, false, tree), qPrintable(Describe(tree)));
+        QVERIFY(PickDevice(*window, tree.value(QStringLiteral("cbDeviceList")), 1, QStringLiteral("Down")));
+        QVERIFY2(ShowsLayout(first, true, tree), qPrintable(Describe(tree)));
+        // Picking alone leaves the default as it was.
+        QCOMPARE(DefaultOnDisk(prefsDir), 0);
+
+        // A combo box takes clicks on the whole of it.
+        const QPoint inside = tree.value(QStringLiteral("cbDeviceList")).center();
+        QVERIFY(Xdo({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())}));
+        QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("3")}));
+        QVERIFY2(
+            PollUntil([&] { return DefaultOnDisk(prefsDir) == 1; }, 20000),
+            qPrintable(
+                QStringLiteral("the preferences on the disk name device %1").arg(DefaultOnDisk(prefsDir))));
+        const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
+        const QImage chosen = Screenshot(home.dir.filePath(QStringLiteral("default_chosen.png")));
+        QVERIFY(!chosen.isNull());
+        if (!keep.isEmpty())
+            chosen.save(keep + QStringLiteral("/device_default_chosen.png"));
+
+        first.kill();
+        QVERIFY(first.waitForFinished(20000));
+        QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+
+        QProcess second;
+        auto secondGuard = qScopeGuard([&] { KillIfRunning(second); });
+        const std::optional<ShownWindow> again = StartProgram(second, home, prefsDir);
+        QVERIFY2(again, "no main window after the kill");
+        QVERIFY2(ShowsLayout(second, true, tree), qPrintable(Describe(tree)));
+        const std::optional<QString> title = WindowTitle(again->id);
+        QVERIFY(title);
+        QVERIFY2(title->contains(QLatin1String("Bench Marker")), qPrintable(*title));
+        const QImage restarted = Screenshot(home.dir.filePath(QStringLiteral("default_restarted.png")));
+        QVERIFY(!restarted.isNull());
+        if (!keep.isEmpty())
+            restarted.save(keep + QStringLiteral("/device_default_restarted.png"));
+        // The Laser panel draws the marker's Start button.
+        QVERIFY(InkPixels(restarted, tree.value(QStringLiteral("pbStart"))) >= 15);
+
+        QVERIFY(Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), again->id}));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(DefaultOnDisk(prefsDir), 1);
     }
 };
 

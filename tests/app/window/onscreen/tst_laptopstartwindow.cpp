@@ -5,7 +5,10 @@
 // at once; with its tab chosen by a click the Laser panel's Start button and
 // the layer list with its right edge are on the screen, drawn where the
 // window says they are, and a panel behind the layer list shows its buttons
-// (pixel probes in the screenshot).
+// (pixel probes in the screenshot). Started again on 1366 x 768, where the
+// stored window is too tall for its panels one above the other, the Laser
+// panel is stacked behind the layer list, which stays in front with its tab
+// in view.
 
 #include "support/AgreementFixture.h"
 #include "support/FakeController.h"
@@ -17,6 +20,8 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QtTest>
+
+#include <memory>
 
 namespace
 {
@@ -40,6 +45,38 @@ bool WritePrefs(const QString& folder, const QString& port)
                                                   {QStringLiteral("DefaultDevice"), 0}});
 }
 
+// An X server of the screen's size, a home of the test's own and a GRBL
+// machine on a pseudo-terminal, the only port the program lists.
+struct LaptopRig
+{
+    SizedDisplay display;
+    TestHome home;
+    PtyPair pair;
+    std::unique_ptr<FakeController> machine;
+    QString prefsDir;
+
+    bool Prepare(const QSize& screen)
+    {
+        if (!display.Start(screen) || !home.Prepare() || !pair.IsReady())
+            return false;
+        machine = std::make_unique<FakeController>(pair.PeerDevice(), FakeController::Options());
+        prefsDir = home.dir.filePath(QStringLiteral("prefs"));
+        return machine->IsOpen() && WritePrefs(prefsDir, pair.PortInfo().portName);
+    }
+
+    bool Start(HarnessSession& program)
+    {
+        QProcessEnvironment env = home.Environment();
+        env.insert(QStringLiteral("DISPLAY"), display.name);
+        env.insert(QStringLiteral("KW_TEST_PTY"), pair.PortDevice());
+        // What fits these screens is measured in the project's font, not in
+        // whichever the machine prefers.
+        env.insert(QLatin1String(kInterfaceFontVariable), QStringLiteral("1"));
+        return program.Start(QStringLiteral(KW_PROGRAM_PATH),
+                             {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir}, env);
+    }
+};
+
 QString Keep(const QImage& shot, const QString& name)
 {
     const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
@@ -51,6 +88,41 @@ QString Keep(const QImage& shot, const QString& name)
 int Luma(QRgb c)
 {
     return (qRed(c) * 30 + qGreen(c) * 59 + qBlue(c) * 11) / 100;
+}
+
+// The mean brightness of `area`.
+int MeanLuma(const QImage& shot, const QRect& area)
+{
+    const QRect r = area.intersected(shot.rect());
+    if (r.isEmpty())
+        return -1;
+    qint64 sum = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            sum += Luma(shot.pixel(x, y));
+    return int(sum / (qint64(r.width()) * r.height()));
+}
+
+// A dock's tab as the harness tells it: where it is, whether it is the
+// current one, and the part of its bar where tabs show.
+struct TabPlace
+{
+    QRect tab;
+    bool current = false;
+    QRect shown;
+};
+
+std::optional<TabPlace> TabOf(HarnessSession& program, const QString& dock)
+{
+    const QStringList parts =
+        program.Ask("tabrect " + dock.toUtf8(), QStringLiteral("tabrect")).split(QLatin1Char(' '));
+    if (parts.size() != 10)
+        return std::nullopt;
+    TabPlace t;
+    t.tab = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
+    t.current = parts[5] == QLatin1String("1");
+    t.shown = QRect(parts[6].toInt(), parts[7].toInt(), parts[8].toInt(), parts[9].toInt());
+    return t;
 }
 
 // Pixels of `area` at least `contrast` darker than the area's lightest
@@ -86,29 +158,14 @@ private slots:
     {
         QFETCH(QSize, screen);
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
-        SizedDisplay display;
-        QVERIFY(display.Start(screen));
-        TestHome home;
-        QVERIFY(home.Prepare());
-        PtyPair pair;
-        QVERIFY(pair.IsReady());
-        FakeController machine(pair.PeerDevice(), FakeController::Options());
-        QVERIFY(machine.IsOpen());
-        const QString prefsDir = home.dir.filePath(QStringLiteral("prefs"));
-        QVERIFY(WritePrefs(prefsDir, pair.PortInfo().portName));
-
-        QProcessEnvironment env = home.Environment();
-        env.insert(QStringLiteral("DISPLAY"), display.name);
-        env.insert(QStringLiteral("KW_TEST_PTY"), pair.PortDevice());
-        // What fits these screens is measured in the project's font, not in
-        // whichever the machine prefers.
-        env.insert(QLatin1String(kInterfaceFontVariable), QStringLiteral("1"));
+        LaptopRig rig;
+        QVERIFY(rig.Prepare(screen));
+        TestHome& home = rig.home;
         HarnessSession program;
-        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH),
-                              {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir}, env));
+        QVERIFY(rig.Start(program));
         const std::optional<ShownWindow> window = program.MainWindow(kTimeoutMs);
         QVERIFY2(window, "no main window");
-        QVERIFY2(machine.WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
+        QVERIFY2(rig.machine->WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
 
         const QRect screenRect(QPoint(0, 0), screen);
         const QRect windowRect(window->x, window->y, window->width, window->height);
@@ -214,6 +271,80 @@ private slots:
         const QRect rightEdge(list.right() - 1, list.top() + 4, 2, list.height() - 8);
         const int edgeInk = InkIn(cuts, rightEdge.adjusted(-6, 0, 0, 0), 40);
         QVERIFY2(edgeInk > list.height() / 2, qPrintable(QString::number(edgeInk)));
+
+        QVERIFY(program.Quit());
+    }
+
+    // The second start finds the window stored as it closed, too tall for
+    // the panels one above the other: the Laser panel goes behind the layer
+    // list, which stays in front, its tab drawn inside the bar and lighter
+    // than the tab beside it.
+    void restartKeepsTheLayerListInFront()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
+        const QSize screen(1366, 768);
+        LaptopRig rig;
+        QVERIFY(rig.Prepare(screen));
+        {
+            HarnessSession first;
+            QVERIFY(rig.Start(first));
+            QVERIFY2(first.MainWindow(kTimeoutMs), "no main window");
+            QVERIFY2(rig.machine->WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
+            QVERIFY(first.Quit());
+        }
+
+        HarnessSession program;
+        QVERIFY(rig.Start(program));
+        const std::optional<ShownWindow> window = program.MainWindow(kTimeoutMs);
+        QVERIFY2(window, "no main window after the restart");
+        const QRect screenRect(QPoint(0, 0), screen);
+        QRect list;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         list = program.Where(QStringLiteral("tvCutSettings"));
+                         return !list.isEmpty();
+                     },
+                     20000),
+                 "the layer list is not in front");
+        // Stacked: the Laser panel shares the layer list's bar, behind it.
+        const std::optional<TabPlace> laser = TabOf(program, QStringLiteral("dwLaser"));
+        QVERIFY2(laser, "the Laser panel has no tab beside the layer list");
+        QVERIFY(!laser->current);
+        // A panel behind another is kept off the screen.
+        QVERIFY(!screenRect.intersects(program.Where(QStringLiteral("pbStart"))));
+        const std::optional<TabPlace> cuts = TabOf(program, QStringLiteral("dwCuts"));
+        QVERIFY(cuts);
+        QVERIFY(cuts->current);
+        const auto text = [](const QRect& r)
+        { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+        QVERIFY2(screenRect.contains(cuts->shown), qPrintable(text(cuts->shown)));
+        QVERIFY2(cuts->shown.contains(cuts->tab),
+                 qPrintable(QStringLiteral("tab %1 in %2").arg(text(cuts->tab), text(cuts->shown))));
+        QVERIFY2(screenRect.contains(list), qPrintable(text(list)));
+
+        // The tab beside it, for the pixels of a tab not in front.
+        std::optional<TabPlace> other;
+        for (const char* name : {"Move", "Console", "Macros"})
+        {
+            other = TabOf(program, QLatin1String(name));
+            if (other && !other->current && other->shown.contains(other->tab))
+                break;
+            other.reset();
+        }
+        QVERIFY2(other, "no other tab in view");
+
+        const QImage shot = Screenshot(rig.home.dir.filePath(QStringLiteral("restart.png")));
+        QVERIFY(!shot.isNull());
+        Keep(shot, QStringLiteral("laptop_1366_restart.png"));
+        // The tab's title is drawn, on the lighter face of the tab in front.
+        const int titleInk = InkIn(shot, cuts->tab.adjusted(3, 3, -3, -3), 60);
+        QVERIFY2(titleInk > 20, qPrintable(QString::number(titleInk)));
+        const int front = MeanLuma(shot, cuts->tab.adjusted(2, 2, -2, -2));
+        const int behind = MeanLuma(shot, other->tab.adjusted(2, 2, -2, -2));
+        QVERIFY2(front > behind, qPrintable(QStringLiteral("front %1, behind %2").arg(front).arg(behind)));
+        // The list draws its column headers.
+        QVERIFY2(InkIn(shot, QRect(list.left(), list.top(), list.width(), 24), 60) > 40, "no list headers");
 
         QVERIFY(program.Quit());
     }
