@@ -9,6 +9,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
