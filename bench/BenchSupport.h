@@ -5,16 +5,22 @@
 //   bench_x --sizes   prints the sizes tools/bench.sh runs, smallest first
 //   bench_x N         runs size N and prints one row:
 //                     name <TAB> what <TAB> N <TAB> milliseconds <TAB> peak KiB
+// The row's text ends with the machine's load and the processor time of the
+// run, all threads: on a shared machine the wall time holds the waits for a
+// core too.
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
 
 #include <malloc.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <ctime>
+#include <thread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,25 +87,42 @@ inline void PrintPeakOver(const char* name, long inputKiB)
                  peak / 1024.0, inputKiB > 0 ? double(peak) / double(inputKiB) : 0.0);
 }
 
-// The machine's load over the last minute, as the system gives it.
-inline QByteArray BenchLoad()
-{
-    QByteArray load = "?";
-    if (FILE* f = std::fopen("/proc/loadavg", "r"))
-    {
-        char text[64] = {};
-        if (std::fgets(text, sizeof text, f))
-            load = QByteArray(text).split(' ').value(0);
-        std::fclose(f);
-    }
-    return load;
-}
-
 inline double BenchThreadCpuMs()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Every thread's processor time so far, the threads that ended too.
+inline double BenchProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The one-minute load average; negative when the system does not tell.
+inline double MachineLoad()
+{
+    double load[3] = {0.0, 0.0, 0.0};
+    if (getloadavg(load, 3) < 1)
+        return -1.0;
+    return load[0];
+}
+
+// "load 3.2 of 15 cores", for the rows' text.
+inline QByteArray LoadText(double load)
+{
+    return "load " + QByteArray::number(load, 'f', 1) + " of " +
+           QByteArray::number(std::max(1u, std::thread::hardware_concurrency())) + " cores";
+}
+
+// The machine's load over the last minute, "?" when the system does not tell.
+inline QByteArray BenchLoad()
+{
+    const double load = MachineLoad();
+    return load < 0.0 ? QByteArray("?") : QByteArray::number(load, 'f', 2);
 }
 
 inline int BenchMain(int argc, char** argv, const BenchSpec& spec)
@@ -121,12 +144,19 @@ inline int BenchMain(int argc, char** argv, const BenchSpec& spec)
         spec.prepare(n);
     QElapsedTimer timer;
     const double cpuStart = BenchThreadCpuMs();
+    const double allCpuStart = BenchProcessCpuMs();
     timer.start();
     spec.work(n);
     const double ms = timer.nsecsElapsed() / 1e6;
+    const double threadCpu = BenchThreadCpuMs() - cpuStart;
+    const double allCpu = BenchProcessCpuMs() - allCpuStart;
+    const QByteArray load = LoadText(MachineLoad());
+    const long peak = BenchPeakKiB();
     // On a loaded machine the wall time holds the waits for a core too.
-    std::fprintf(stderr, "  %.1f ms on this thread's CPU, load %s\n", BenchThreadCpuMs() - cpuStart,
-                 BenchLoad().constData());
-    std::printf("%s\t%s\t%ld\t%.2f\t%ld\n", spec.name, spec.what, n, ms, BenchPeakKiB());
+    std::fprintf(stderr, "  %.1f ms wall, %.1f ms of CPU on all threads, %.1f ms on this thread's\n", ms,
+                 allCpu, threadCpu);
+    std::fprintf(stderr, "  peak %.0f MB; %s\n", peak / 1024.0, load.constData());
+    std::printf("%s\t%s (%s, %.0f ms CPU)\t%ld\t%.2f\t%ld\n", spec.name, spec.what, load.constData(), allCpu,
+                n, ms, peak);
     return 0;
 }

@@ -8,6 +8,8 @@
 // threads the window hands work to slower, and a hold that waits on them
 // longer.
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -47,20 +49,6 @@ inline double WindowThreadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-inline double MachineLoad()
-{
-    double load[3] = {0.0, 0.0, 0.0};
-    if (getloadavg(load, 3) < 1)
-        return -1.0;
-    return load[0];
-}
-
-// "load 3.2 of 15 cores", for the rows' text.
-inline QByteArray LoadText(double load)
-{
-    return "load " + QByteArray::number(load, 'f', 1) + " of " +
-           QByteArray::number(std::max(1u, std::thread::hardware_concurrency())) + " cores";
-}
 
 // Runs `command` from the window's event loop and measures until `finished`
 // (asked every 5 ms between events; empty: at once) and `afterMs` more.

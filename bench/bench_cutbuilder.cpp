@@ -110,6 +110,9 @@ void PrintOutput()
                  "output: %lld paths, %lld vertices, %lld primitives in %lld lists; %.0f MB resident\n",
                  qint64(builder->output.size()), vertices, primitives, qint64(primLists.size()),
                  BenchRssKiB() / 1024.0);
+    // Tells a changed plan from the same one across builds.
+    std::fprintf(stderr, "plan digest %016llx\n",
+                 static_cast<unsigned long long>(PlanDigest(builder->output)));
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerPalette.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -13,9 +14,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace
 {
+// From this many children a group's are judged on several threads.
+constexpr size_t kSpreadJudging = 16384;
+
 bool Finite(float v)
 {
     return std::isfinite(v);
@@ -112,7 +117,8 @@ bool Translator::GeometryHeld(Shape* shape)
 
 qint32 ColorGroupTable::GroupOf(const Shape* shape) const
 {
-    return shapeIndex.value(const_cast<Shape*>(shape), -1);
+    const auto found = places.constFind(PlaceKey{shape});
+    return found == places.cend() ? -1 : found->filed;
 }
 
 qint32 ColorGroupTable::ListedIn(const Shape* shape) const
@@ -121,9 +127,17 @@ qint32 ColorGroupTable::ListedIn(const Shape* shape) const
     return found == places.cend() ? -1 : found->group;
 }
 
+QList<const Shape*> ColorGroupTable::Filed() const
+{
+    QList<const Shape*> filed;
+    for (auto it = places.cbegin(); it != places.cend(); ++it)
+        if (it->filed >= 0)
+            filed.append(it.key().shape);
+    return filed;
+}
+
 void ColorGroupTable::Reserve(qsizetype shapes)
 {
-    shapeIndex.reserve(shapes);
     places.reserve(shapes);
 }
 
@@ -134,7 +148,7 @@ void ColorGroupTable::List(Shape* shape, qint32 group)
     // One look-up for a shape listed nowhere yet, as every new one is.
     const qsizetype before = places.size();
     Place* place = &places[PlaceKey{shape}];
-    if (places.size() == before)
+    if (places.size() == before && place->group >= 0)
     {
         const Place was = *place;
         QList<Shape*>& from = groups[was.group].shapes;
@@ -143,22 +157,26 @@ void ColorGroupTable::List(Shape* shape, qint32 group)
         {
             from[was.position] = last;
             places[PlaceKey{last}].position = was.position;
+            // The look-up of the other shape may have moved the entries.
+            place = &places[PlaceKey{shape}];
         }
     }
     QList<Shape*>& shapes = groups[group].shapes;
-    *place = Place{group, shapes.size()};
+    *place = Place{group, group, shapes.size()};
     shapes.append(shape);
-    shapeIndex.insert(shape, group);
 }
 
 bool ColorGroupTable::Unlist(Shape* shape)
 {
     const auto found = places.find(PlaceKey{shape});
-    if (found == places.end())
+    if (found == places.end() || found->group < 0)
         return false;
     QList<Shape*>& shapes = groups[found->group].shapes;
     const qsizetype at = found->position;
-    places.erase(found);
+    if (found->filed < 0)
+        places.erase(found);
+    else
+        *found = Place{-1, found->filed, 0};
     Shape* last = shapes.takeLast();
     if (last != shape)
     {
@@ -166,6 +184,17 @@ bool ColorGroupTable::Unlist(Shape* shape)
         places[PlaceKey{last}].position = at;
     }
     return true;
+}
+
+void ColorGroupTable::Unfile(Shape* shape)
+{
+    const auto found = places.find(PlaceKey{shape});
+    if (found == places.end())
+        return;
+    if (found->group < 0)
+        places.erase(found);
+    else
+        found->filed = -1;
 }
 
 Translator::~Translator() = default;
@@ -223,7 +252,7 @@ void Translator::RemoveShapeColor(const QColor& colour, Shape* shape)
     auto found = colorGroups.colorIndex.constFind(colour.rgb());
     if (found != colorGroups.colorIndex.constEnd())
         Unlist(shape, found.value());
-    colorGroups.shapeIndex.remove(shape);
+    colorGroups.Unfile(shape);
 }
 
 void Translator::RemoveShape(Shape* shape)
@@ -231,7 +260,7 @@ void Translator::RemoveShape(Shape* shape)
     // Wherever the shape is still listed: a shape the reader drops must not
     // stay behind for a later walk of the groups.
     colorGroups.Unlist(shape);
-    colorGroups.shapeIndex.remove(shape);
+    colorGroups.Unfile(shape);
 }
 
 void Translator::AssignColorLayers()
@@ -320,12 +349,29 @@ void Translator::DropUnheldShapes(GroupShape* root)
         return;
     qint64 dropped = 0;
     QList<GroupShape*> groups{root};
+    std::vector<Shape*> children;
+    std::vector<char> held;
     for (qsizetype g = 0; g < groups.size(); ++g)
     {
-        QList<Shape*> far;
+        children.clear();
         for (Shape* child : groups.at(g)->Children())
+            children.push_back(child);
+        // Each child is judged on its own: the many children of a big
+        // drawing's group are judged side by side.
+        held.assign(children.size(), 0);
+        AppPrefs* prefs = GetAppPrefs();
+        ThreadFanOut::RunBlocks(ThreadFanOut::PartsFor(children.size(), kSpreadJudging), children.size(),
+                                [&](size_t, size_t begin, size_t end)
+                                {
+                                    const ScopedThreadPrefs scope(prefs);
+                                    for (size_t i = begin; i < end; ++i)
+                                        held[i] = Held(children[i]) ? 1 : 0;
+                                });
+        QList<Shape*> far;
+        for (size_t i = 0; i < children.size(); ++i)
         {
-            if (!Held(child))
+            Shape* child = children[i];
+            if (!held[i])
                 far.append(child);
             else if (child->GetType() == ShapeType_Group)
                 groups.append(static_cast<GroupShape*>(child));

@@ -30,7 +30,6 @@ struct ColorGroup
 struct ColorGroupTable
 {
     QHash<QRgb, qint32> colorIndex;
-    QHash<Shape*, qint32> shapeIndex;
     QList<ColorGroup> groups;
 
     // The group index of a filed shape, -1 when it is not filed.
@@ -40,16 +39,24 @@ struct ColorGroupTable
     void List(Shape* shape, qint32 group);
     // Takes a shape out of the group it is listed in, in constant time (the
     // group's last shape takes its place); false when it is listed nowhere.
+    // It stays filed.
     bool Unlist(Shape* shape);
+    // The shape is filed nowhere any more; where it is listed stays.
+    void Unfile(Shape* shape);
     // The group a shape is listed in, -1 for none.
     qint32 ListedIn(const Shape* shape) const;
+    // The shapes filed somewhere, in no particular order.
+    QList<const Shape*> Filed() const;
     // Room for this many filed shapes without growing the tables on the way.
     void Reserve(qsizetype shapes);
 
 private:
+    // Where a shape is listed (group -1: nowhere) and filed (-1: nowhere),
+    // in one entry: a reader files every shape it lists, one look-up each.
     struct Place
     {
         qint32 group;
+        qint32 filed;
         qsizetype position;
     };
     // A shape by where it lies in memory. A reader makes its shapes one

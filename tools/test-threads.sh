@@ -26,8 +26,8 @@ JOBS="${KW_JOBS:-$(nproc)}"
 RUNS="${KW_THREAD_RUNS:-3}"
 
 # Tests whose code runs on threads of its own: file reads and saves on
-# workers, the fan-outs of reading, writing and sharing geometry and of
-# walking a big selection, the banded
+# workers, the fan-outs of reading, writing and sharing geometry, of
+# planning a job and of walking a big selection, the banded
 # canvas, driver and transport threads, the camera's task threads, events
 # and logs posted from other threads. Add a test here when it exercises a
 # thread.
@@ -45,7 +45,8 @@ tst_halftone
 tst_driverthreadend tst_xtool tst_corvane tst_tessivo tst_fabkitilaser
 tst_jczthread tst_jczfield tst_bsldriver tst_bsljobwriter tst_bsllibrary
 tst_dspdrivers tst_dspjobsend tst_dsppackets
-tst_svgpathdata tst_svgimageuse tst_svgiconthemes
+tst_svgpathdata tst_svgimageuse tst_svgiconthemes tst_importranges
+tst_cutbuilder tst_pathtree tst_orderplan
 tst_textoutlines
 tst_projectfilecommands tst_autosave tst_documentcontroller tst_filecommands
 tst_bandeddrawing tst_retaineddrawing tst_outlinecache tst_selectiontool

@@ -218,11 +218,22 @@ bool ImportOnWorker(Translator& translator, QFile& file, Shape*& shape, const QS
                                              return;
                                          // The placement reads every outline.
                                          LayOutTextOutlines(made, &progress.stop);
-                                         PlaceReadShape(made, point, centre);
                                          // Hashed here, the geometry costs the window nothing to
-                                         // share. After the placement: bounds read the lists.
+                                         // share. The digests need the lists alone, which the
+                                         // placement leaves as they are: made beside it.
+                                         Project::GeometryDigests digests;
+                                         std::thread hashing;
+                                         auto digest = [&digests, made]
+                                         { digests = Project::DigestGeometry(made); };
                                          if (!progress.stop)
-                                             Project::PrepareGeometry(made);
+                                             ThreadFanOut::TryStart(hashing, digest);
+                                         PlaceReadShape(made, point, centre);
+                                         if (hashing.joinable())
+                                             hashing.join();
+                                         else if (!progress.stop)
+                                             digests = Project::DigestGeometry(made);
+                                         if (!progress.stop)
+                                             Project::PrepareGeometry(made, std::move(digests));
                                      });
     translator.progress = nullptr;
     if (cancelled)

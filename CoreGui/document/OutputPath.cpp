@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -46,7 +47,8 @@ PathShape* MakeOutputPath(Shape* shape, float tolerance, const XForm* extra)
         m = m * *extra;
 
     out->SetFlag(Shape::TabsAFlag, shape->TestFlag(Shape::TabsAFlag));
-    for (const Point2& tab : shape->tabsA)
+    // Read only: the source's list is neither detached nor made here.
+    for (const Point2& tab : std::as_const(shape->tabsA))
         out->tabsA.append(m.Map(tab));
 
     const float power = shape->powerScale;

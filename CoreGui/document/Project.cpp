@@ -779,21 +779,21 @@ void UnsharePrepared(GroupShape* group, const PreparedGeometry& prepared)
 }
 } // namespace
 
-void Project::PrepareGeometry(Shape* shape)
+Project::GeometryDigests Project::DigestGeometry(Shape* shape)
 {
+    GeometryDigests out;
     if (!shape || shape->GetType() != ShapeType_Group)
-        return;
-    auto* group = static_cast<GroupShape*>(shape);
-    std::vector<PathShape*> paths;
-    group->VisitDescendants(
+        return out;
+    std::vector<PathShape*>& paths = out.paths;
+    static_cast<GroupShape*>(shape)->VisitDescendants(
         [&paths](Shape* inside)
         {
             if (inside->GetType() == ShapeType_Path)
                 paths.push_back(static_cast<PathShape*>(inside));
         });
-    // The hashing takes most of the time and needs nothing shared; the pools
-    // are then filled in order, as sharing path after path would.
-    std::vector<std::pair<QByteArray, QByteArray>> digests(paths.size());
+    // The hashing takes most of the time and needs nothing shared.
+    std::vector<std::pair<QByteArray, QByteArray>>& digests = out.digests;
+    digests.resize(paths.size());
     auto hash = [&paths, &digests](size_t first, size_t step)
     {
         for (size_t i = first; i < paths.size(); i += step)
@@ -801,6 +801,22 @@ void Project::PrepareGeometry(Shape* shape)
                           GeometryPool::Digest(paths[i]->prims.list)};
     };
     ThreadFanOut::RunStrided(paths.size() / 1024 + 1, hash);
+    return out;
+}
+
+void Project::PrepareGeometry(Shape* shape)
+{
+    PrepareGeometry(shape, DigestGeometry(shape));
+}
+
+void Project::PrepareGeometry(Shape* shape, GeometryDigests made)
+{
+    if (!shape || shape->GetType() != ShapeType_Group)
+        return;
+    auto* group = static_cast<GroupShape*>(shape);
+    // The pools are filled in order, as sharing path after path would.
+    const std::vector<PathShape*>& paths = made.paths;
+    const std::vector<std::pair<QByteArray, QByteArray>>& digests = made.digests;
     auto prepared = std::make_shared<PreparedGeometry>();
     prepared->paths.resize(paths.size());
     // The two pools fill side by side, each one in path order; a path's

@@ -152,6 +152,18 @@ public:
     // lists of the paths inside a group go into pools of their own that the
     // group keeps, hashed there and then.
     static void PrepareGeometry(Shape* shape);
+    // The paths inside a group and the digests of their vertex and primitive
+    // lists, made on several threads. It only reads the lists: it may run
+    // beside work that moves the shapes and works out their boxes.
+    struct GeometryDigests
+    {
+        std::vector<PathShape*> paths;
+        std::vector<std::pair<QByteArray, QByteArray>> digests; // vertices, primitives
+    };
+    static GeometryDigests DigestGeometry(Shape* shape);
+    // PrepareGeometry with the digests made beforehand, of lists that have
+    // not changed since.
+    static void PrepareGeometry(Shape* shape, GeometryDigests digests);
     // Shares the geometry of a shape just brought into the document, groups
     // walked, as ShareAllGeometry would; lists a group prepared (see above)
     // are linked without hashing them again. The group's pools go either way.

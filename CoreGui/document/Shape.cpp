@@ -19,8 +19,10 @@
 
 namespace
 {
-std::atomic<qint32> g_liveShapes{0};
-std::atomic<quint64> g_shapeSerials{0};
+// Apart from the other counters: threads that make shapes side by side
+// count them here.
+alignas(64) std::atomic<qint32> g_liveShapes{0};
+alignas(64) std::atomic<quint64> g_shapeSerials{0};
 std::atomic<quint32> g_layoutRevision{0};
 std::atomic<qint64> g_geometryInvalidations{0};
 // Links that name a shape, in the whole process.
@@ -33,15 +35,29 @@ thread_local bool t_freeingUnreachable = false;
 // freed in the background are gone, without the ones made since.
 constexpr quint32 kMarkRing = 64;
 std::atomic<quint32> g_marks{0};
-std::array<std::atomic<qint32>, kMarkRing> g_liveByMarks{};
+alignas(64) std::array<std::atomic<qint32>, kMarkRing> g_liveByMarks{};
+
+// Serials go to each thread in blocks, so that threads making many shapes
+// side by side do not take turns at the counter.
+constexpr quint64 kSerialBlock = 256;
+
+quint64 NextSerial()
+{
+    thread_local quint64 next = 0;
+    thread_local quint64 end = 0;
+    if (next == end)
+    {
+        next = g_shapeSerials.fetch_add(kSerialBlock, std::memory_order_relaxed) + 1;
+        end = next + kSerialBlock;
+    }
+    return next++;
+}
 
 const char* const TypeNames[] = {"Path",     "Ellipse", "Rect",    "Text",  "Polygon", "Star",
                                  "DualStar", "Bitmap",  "BarCode", "Model", "Group",   "VirtualArray"};
 } // namespace
 
-Shape::Shape()
-    : serial(g_shapeSerials.fetch_add(1, std::memory_order_relaxed) + 1),
-      madeAfterMarks(g_marks.load(std::memory_order_relaxed))
+Shape::Shape() : serial(NextSerial()), madeAfterMarks(g_marks.load(std::memory_order_relaxed))
 {
     ++g_liveShapes;
     g_liveByMarks[madeAfterMarks % kMarkRing].fetch_add(1, std::memory_order_relaxed);

@@ -261,7 +261,8 @@ public:
     // count stay: the count grows with every change of its geometry, and
     // the serial tells a shape from an earlier one at the same address.
     quint64 Serial() const { return serial; }
-    // The serial of the shape made last, in the whole process.
+    // No shape of the process has a higher serial (each thread takes its
+    // serials in blocks, so this is the end of the last block given).
     static quint64 LastSerial();
     quint32 ChangeCount() const { return changeCount; }
     // Grows whenever the bounds of a shape whose bounds were up to date go

@@ -3,22 +3,32 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/geometry/EnclosingBoxIndex.h"
 #include "CoreGui/geometry/ShapeGrid.h"
+#include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
 {
+// From this many entries a build spreads its per-node work, when allowed.
+constexpr size_t kSpreadBuild = 8192;
+// A work key that no node has: a size's bits never set the top bit.
+constexpr quint64 kNoKey = ~quint64(0);
+
+
 // Paths the cut planner marks as fill output.
 constexpr quint8 FillPathFlags = PathShape::ScanPath | PathShape::OffsetFillPath;
 
@@ -41,6 +51,17 @@ qint32 SubLayerIndexOf(const CutSetting* setting)
 quint32 SizeBits(float area)
 {
     return std::bit_cast<quint32>(std::fabs(area));
+}
+
+// Fills the node's closed, polygon and area fields; its work key: ascending
+// absolute area, list order among equals.
+quint64 Measure(PathTreeNode* node)
+{
+    PathShape* path = node->path;
+    node->isClosed = path->IsClosed();
+    node->isPolygon = node->shape->GetType() != ShapeType_Bitmap && path->IsAllLines();
+    node->area = path->ComputeArea();
+    return (quint64(SizeBits(node->area)) << 32) | quint64(node->index);
 }
 // Node ranks 0 .. n-1 ordered by tiles of the bed that hold a few dozen
 // corners each (ranks ascending within a tile); corners that are not
@@ -96,13 +117,114 @@ std::vector<qint32> BedOrder(const EnclosingBoxIndex& index, qint32 n)
         order[size_t(start[size_t(tileOf[size_t(i)])]++)] = i;
     return order;
 }
+
+// The nodes of `list` appended to `nodes`, and their work keys, on several
+// threads. The paths' caches are filled by one thread each: the one whose
+// node the path's auxIndex names after the first pass. The nodes of a path
+// listed twice are measured once more afterwards, and its auxIndex then
+// names its last node, as one walk leaves it.
+std::vector<quint64> MeasureSpread(const QList<Shape*>& list, PathTreeNode* block,
+                                   QList<PathTreeNode*>& nodes, size_t parts, bool& listedOnce)
+{
+    const size_t count = size_t(list.size());
+    const qsizetype base = nodes.size();
+    nodes.resize(base + list.size());
+    PathTreeNode** listed = nodes.data() + base;
+    // Outlines made on first use (bitmaps) are made on this thread.
+    std::vector<std::vector<qint32>> later(parts);
+    ThreadFanOut::RunBlocks(parts, count,
+                            [&](size_t part, size_t begin, size_t end)
+                            {
+                                for (size_t i = begin; i < end; ++i)
+                                {
+                                    ReadShapeAhead(list, qsizetype(i));
+                                    PathTreeNode* node = &block[i];
+                                    node->index = qint32(i);
+                                    listed[i] = node;
+                                    Shape* entry = list.at(qsizetype(i));
+                                    if (!IsTreeEntry(entry))
+                                        continue;
+                                    if (entry->GetType() != ShapeType_Path)
+                                    {
+                                        later[part].push_back(qint32(i));
+                                        continue;
+                                    }
+                                    PathShape* path = entry->GetPath(); // the path itself
+                                    node->shape = entry;
+                                    node->path = path;
+                                    std::atomic_ref<qint32> named(path->auxIndex);
+                                    named.store(qint32(i), std::memory_order_relaxed);
+                                }
+                            });
+    for (const std::vector<qint32>& indices : later)
+        for (const qint32 i : indices)
+        {
+            Shape* entry = list.at(i);
+            PathShape* path = entry->GetPath();
+            if (!path)
+                continue;
+            block[i].shape = entry;
+            block[i].path = path;
+            path->auxIndex = i;
+        }
+
+    std::vector<quint64> keys(count, kNoKey);
+    std::atomic<bool> twice{false};
+    // Areas and boxes of curves read the tolerance of this thread's
+    // preferences.
+    AppPrefs* prefs = GetAppPrefs();
+    ThreadFanOut::RunBlocks(parts, count,
+                            [&](size_t, size_t begin, size_t end)
+                            {
+                                const ScopedThreadPrefs scope(prefs);
+                                bool found = false;
+                                for (size_t i = begin; i < end; ++i)
+                                {
+                                    ReadAhead(list, qsizetype(i));
+                                    PathTreeNode* node = &block[i];
+                                    if (!node->path)
+                                        continue;
+                                    const std::atomic_ref<qint32> named(node->path->auxIndex);
+                                    if (named.load(std::memory_order_relaxed) != qint32(i))
+                                    {
+                                        found = true;
+                                        continue;
+                                    }
+                                    keys[i] = Measure(node);
+                                    // What the containment tests read of
+                                    // the node's outline, made here while it
+                                    // is at hand: later they run side by
+                                    // side, and ask the same outline.
+                                    node->path->GetBounds();
+                                    node->path->IsClosedByPosition();
+                                }
+                                if (found)
+                                    twice.store(true, std::memory_order_relaxed);
+                            });
+    listedOnce = !twice.load(std::memory_order_relaxed);
+    if (!listedOnce)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (block[i].path)
+                block[i].path->auxIndex = qint32(i);
+        for (size_t i = 0; i < count; ++i)
+            if (block[i].path && keys[i] == kNoKey)
+            {
+                keys[i] = Measure(&block[i]);
+                block[i].path->GetBounds();
+                block[i].path->IsClosedByPosition();
+            }
+    }
+    keys.erase(std::remove(keys.begin(), keys.end(), kNoKey), keys.end());
+    return keys;
+}
 } // namespace
 
 PathTree::PathTree() = default;
 
 PathTree::PathTree(const PathTree& other)
     : logTiming(other.logTiming), markInnerFlags(other.markInnerFlags), openContainers(other.openContainers),
-      vertexOnlyTest(other.vertexOnlyTest)
+      vertexOnlyTest(other.vertexOnlyTest), spreadParts(other.spreadParts)
 {
     QHash<const PathTreeNode*, PathTreeNode*> copyOf;
     nodes.reserve(other.nodes.size());
@@ -182,28 +304,33 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     m_spare.reset();
     m_spareSize = 0;
     PathTreeNode* block = m_blocks.back().get();
+    const size_t parts = spreadParts > 0 ? spreadParts : ThreadFanOut::PartsFor(count, kSpreadBuild);
+    const bool spread = parts > 1 && count >= 2;
     std::vector<quint64> order;
-    order.reserve(size_t(list.size()));
-    for (qsizetype i = 0; i < list.size(); ++i)
+    bool listedOnce = true;
+    if (!spread)
     {
-        ReadAhead(list, i);
-        PathTreeNode* node = &block[i];
-        node->index = qint32(i);
-        nodes.append(node);
-        Shape* entry = list.at(i);
-        if (!IsTreeEntry(entry))
-            continue;
-        PathShape* path = entry->GetPath();
-        if (!path)
-            continue;
-        node->shape = entry;
-        node->path = path;
-        path->auxIndex = qint32(i);
-        node->isClosed = path->IsClosed();
-        node->isPolygon = entry->GetType() != ShapeType_Bitmap && path->IsAllLines();
-        node->area = path->ComputeArea();
-        order.push_back((quint64(SizeBits(node->area)) << 32) | quint64(i));
+        order.reserve(count);
+        for (qsizetype i = 0; i < list.size(); ++i)
+        {
+            ReadAhead(list, i);
+            PathTreeNode* node = &block[i];
+            node->index = qint32(i);
+            nodes.append(node);
+            Shape* entry = list.at(i);
+            if (!IsTreeEntry(entry))
+                continue;
+            PathShape* path = entry->GetPath();
+            if (!path)
+                continue;
+            node->shape = entry;
+            node->path = path;
+            path->auxIndex = qint32(i);
+            order.push_back(Measure(node));
+        }
     }
+    else
+        order = MeasureSpread(list, block, nodes, parts, listedOnce);
     std::sort(order.begin(), order.end());
     const qint32 n = qint32(order.size());
     std::vector<PathTreeNode*> work(static_cast<size_t>(n));
@@ -234,9 +361,9 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     // shape listed twice stands for its last node, whose bounds are its own.
     // A shape listed twice leaves the index of its last node in its path.
     m_lookupStale = true;
-    bool listedOnce = true;
-    for (qsizetype i = 0; i < list.size() && listedOnce; ++i)
-        listedOnce = !block[i].path || block[i].path->auxIndex == qint32(i);
+    if (!spread)
+        for (qsizetype i = 0; i < list.size() && listedOnce; ++i)
+            listedOnce = !block[i].path || block[i].path->auxIndex == qint32(i);
     if (!listedOnce)
         NodeOfShape();
     std::vector<Rect2> boxes(static_cast<size_t>(n));
@@ -244,11 +371,11 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     // The count of shapes too large for a fixed grid, for the log.
     const bool logOverflow = logTiming && DebugLogEnabled.load(std::memory_order_relaxed);
     QList<Shape*> containers;
-    for (qsizetype i = 0; i < list.size(); ++i)
+    auto gather = [&](qsizetype i, qsizetype end)
     {
         // The shape's own fields, then its outline's (the node's path is the
         // shape itself for paths).
-        if (i + 12 < list.size())
+        if (i + 12 < end)
             if (const Shape* ahead = block[i + 12].shape)
             {
                 __builtin_prefetch(ahead);
@@ -257,7 +384,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             }
         const PathTreeNode* node = &block[i];
         if (!node->shape)
-            continue;
+            return;
         Shape* entry = node->shape;
         const qint32 r = rankOf[size_t(i)];
         const CutSetting* layer = entry->layer;
@@ -270,12 +397,27 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                               (node->path->outputFlags & FillPathFlags) != 0,
                               node->isPolygon};
         if (node->path->VertexCount() < 3 || !(openContainers || entry->IsClosed()))
-            continue;
+            return;
         const qint32 c = listedOnce ? r : rankOf[size_t(m_nodeOfShape.value(entry)->index)];
         entered[size_t(c)] = 1;
         if (logOverflow)
             containers.append(entry);
+    };
+    // Each shape listed once has a rank of its own: the blocks write apart.
+    if (spread && listedOnce && !logOverflow)
+    {
+        AppPrefs* prefs = GetAppPrefs();
+        ThreadFanOut::RunBlocks(parts, count,
+                                [&](size_t, size_t begin, size_t end)
+                                {
+                                    const ScopedThreadPrefs scope(prefs);
+                                    for (size_t i = begin; i < end; ++i)
+                                        gather(qsizetype(i), qsizetype(end));
+                                });
     }
+    else
+        for (qsizetype i = 0; i < list.size(); ++i)
+            gather(i, list.size());
     if (logOverflow)
         qDebug("%d floaters", int(ShapeGrid::CountOverflow(containers)));
     std::vector<qint32>().swap(rankOf);
@@ -310,32 +452,12 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         }
     };
 
-    QElapsedTimer progressTimer;
-    progressTimer.start();
-    bool firstUpdate = true;
-    for (qint32 q = 0; q < n; ++q)
+    auto query = [&](qint32 q, qint32 end)
     {
-        if (progress)
-        {
-            // The clock only every so many queries: reading it is not
-            // free next to one.
-            if (firstUpdate || ((q & 63) == 0 && progressTimer.elapsed() >= 250))
-            {
-                firstUpdate = false;
-                progressTimer.restart();
-                const double fraction = double(q) / double(n);
-                progress->SetValue(progressMin + int(fraction * double(progressMax - progressMin)));
-            }
-            if (progress->WasCancelled())
-            {
-                link();
-                return;
-            }
-        }
         const qint32 i = queryOrder[size_t(q)];
         // The tables are by rank, which bed order visits at random: what a
         // later query reads first is fetched now.
-        if (q + 8 < n)
+        if (q + 8 < end)
         {
             const qint32 ahead = queryOrder[size_t(q) + 8];
             __builtin_prefetch(&entries[size_t(ahead)]);
@@ -385,8 +507,61 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         };
         index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), nextLargerOf[size_t(i)], tryContainer);
         parentRank[size_t(i)] = best;
+    };
+
+    // Progress and the cancel are this thread's: the blocks on others stop
+    // when it saw the cancel.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> stop{false};
+    auto queries = [&](qint32 begin, qint32 end)
+    {
+        const bool reports = progress && std::this_thread::get_id() == caller;
+        QElapsedTimer progressTimer;
+        progressTimer.start();
+        bool firstUpdate = true;
+        for (qint32 q = begin; q < end; ++q)
+        {
+            if (reports)
+            {
+                // The clock only every so many queries: reading it is not
+                // free next to one.
+                if (firstUpdate || ((q & 63) == 0 && progressTimer.elapsed() >= 250))
+                {
+                    firstUpdate = false;
+                    progressTimer.restart();
+                    const double fraction = double(q - begin) / double(end - begin);
+                    progress->SetValue(progressMin + int(fraction * double(progressMax - progressMin)));
+                }
+                if (progress->WasCancelled())
+                {
+                    stop.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+            else if ((q & 63) == 0 && stop.load(std::memory_order_relaxed))
+                return;
+            query(q, end);
+        }
+    };
+    // A cancel before the queries is seen here: this thread's block may be
+    // too short to look.
+    if (spread && progress && progress->WasCancelled())
+        stop.store(true, std::memory_order_relaxed);
+    else if (spread)
+    {
+        AppPrefs* prefs = GetAppPrefs();
+        ThreadFanOut::RunBlocks(parts, size_t(n),
+                                [&](size_t, size_t begin, size_t end)
+                                {
+                                    const ScopedThreadPrefs scope(prefs);
+                                    queries(qint32(begin), qint32(end));
+                                });
     }
+    else
+        queries(0, n);
     link();
+    if (stop.load(std::memory_order_relaxed))
+        return;
 
     // Roots in list order. Their children lie anywhere in the list, so what
     // the walk below a root reads is fetched a few roots ahead, in steps:

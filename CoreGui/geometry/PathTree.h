@@ -94,6 +94,11 @@ public:
     bool markInnerFlags = true;  // write the paths' odd-depth and inner flags
     bool openContainers = true;  // open shapes may contain others
     bool vertexOnlyTest = false; // line-only containment stops after the vertex test
+    // The parts a big build's per-node work is spread over: 1 all on the
+    // calling thread, 0 as the cores allow. The tree is the same with any
+    // number. With more than one, the entries must be the caller's own:
+    // workers fill their caches.
+    size_t spreadParts = 1;
 
     QList<PathTreeNode*> nodes; // owned, in list order
     // The node of each listed shape (the last one for a shape listed twice),

@@ -127,6 +127,7 @@ void CutBuilder::ClearLayerGroups()
 void CutBuilder::Clear()
 {
     DeleteTemporaries();
+    DropAhead();
     // An entry sits in one of the owning lists at a time.
     for (QList<Shape*>* list : {&output, &planned, &firstOrder})
     {
@@ -223,11 +224,15 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
     // saves growing the list and the source table step by step.
     output.reserve(output.size() + shapes.size());
     sourceOf.reserve(shapes.size());
+    const bool madeAhead = FlattenAhead(shapes, jobTransform);
     for (qsizetype i = 0; i < shapes.size(); ++i)
     {
         // A design listed in another order than it was made in lies far
-        // apart in memory.
-        ReadAhead(shapes, i);
+        // apart in memory. Paths made ahead need only the shape's own fields.
+        if (madeAhead)
+            ReadShapeAhead(shapes, i);
+        else
+            ReadAhead(shapes, i);
         Shape* shape = shapes.at(i);
         if (!shape)
             continue;
@@ -235,6 +240,7 @@ void CutBuilder::Build(QList<Shape*> shapes, const Point2& start, Protocol* driv
         shape->SetFlag(Shape::TabsAFlag);
         FlattenShapes(shape, jobTransform, shape->parent);
     }
+    DropAhead();
 
     // 3. Check the shapes.
     if (!CheckDuplicatesAndOpenShapes())
@@ -408,6 +414,8 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
     sink.SetLabel(Label("Computing Inner/Outer shapes..."));
     sink.SetValue(base + 1);
     state.tree = std::make_unique<PathTree>();
+    // Its entries are the builder's own.
+    state.tree->spreadParts = spreadParts;
     state.fillGroups.clear();
     // What the tree was built from: the tree of the shapes cut last is the
     // same one when nothing below changes an entry and it lists the same.
@@ -653,6 +661,8 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         plan.progress = &sink;
         plan.progressBase = base + 4000;
         plan.progressSpan = 1000;
+        // The entries are the builder's own.
+        plan.spreadParts = spreadParts;
         plan.Run();
         // Entries the pass turned or reversed share the list of their new form.
         // They are visited in the order they were listed in before the pass,

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <vector>
+
 class BitmapShape;
 class CutSetting;
 struct DeviceRecord;
@@ -166,6 +168,11 @@ public:
     Rect2 jobBounds;
     float jobZ = 0.0f;
 
+    // The parts the planner's passes over many shapes or layers are spread
+    // over: 0 as the machine's cores allow, 1 all on the calling thread.
+    // The plan is the same with any number.
+    size_t spreadParts = 0;
+
     ProgressSink* progress = nullptr; // not owned
     UserPrompter* prompter = nullptr; // not owned
     // The display of the 3-D slices of one bitmap (a second dialog in the
@@ -173,6 +180,26 @@ public:
     ProgressSink* sliceProgress = nullptr;
 
 private:
+    // The output path of a design path, made on a worker before the
+    // flattening walk meets the shape.
+    struct MadeAhead
+    {
+        Shape* design = nullptr;
+        PathShape* path = nullptr; // owned until the walk takes it
+        QList<Point2> tabs;        // the design's tabs it was made with
+        quint64 form = 0;          // SharedChains form, when whole
+        bool whole = false;        // one unbroken contour, its open ends closed
+    };
+    // Makes the output paths of the design paths the walk over `shapes`
+    // meets, in that order, on several threads; false when too few to spread.
+    bool FlattenAhead(const QList<Shape*>& shapes, const XForm& jobTransform);
+    // The path made ahead for `shape` when it is the next one and still
+    // fits the shape's tabs; false when there is none.
+    bool TakeAhead(Shape* shape, Shape*& collected, bool& whole, quint64& form);
+    void DropAhead();
+    void File(Shape* entry, Shape* source, const quint64* form);
+    size_t PartsFor(size_t count, size_t spreadFrom) const;
+
     struct RunState;
     struct RasterState;
     bool RasterizeMergedImages(RasterState& st);
@@ -215,6 +242,8 @@ private:
     const UIPrefsRecord* m_settings = nullptr;
     // The primitive lists the entries share while the plan is made.
     SharedChains m_chains;
+    std::vector<MadeAhead> m_ahead;
+    size_t m_aheadTaken = 0;
     // A finishing stage gave an entry lists of its own, which then take the
     // shared list of their form.
     bool m_finishChangedPaths = false;

@@ -4,8 +4,10 @@
 
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/OutputPath.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/ReadAhead.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
@@ -16,6 +18,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -32,7 +36,121 @@ PathVertex BandVertex(const Point2& p)
     // Handles carry the full power factor, as on every output path.
     return PathVertex(p, Point2(1.0f, 0.0f), Point2(1.0f, 0.0f), false);
 }
+
+// From this many design paths the flattening is spread over threads.
+constexpr size_t kSpreadFlatten = 4096;
+
+// The design paths the flattening walk meets, in its order: groups are
+// entered; arrays are not, their copies are made during the walk.
+void CollectDesignPaths(Shape* shape, QList<Shape*>& out)
+{
+    switch (shape->GetType())
+    {
+    case ShapeType_Path:
+        out.push_back(shape);
+        return;
+    case ShapeType_Group:
+        for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+            CollectDesignPaths(child, out);
+        return;
+    default:
+        return;
+    }
+}
 } // namespace
+
+size_t CutBuilder::PartsFor(size_t count, size_t spreadFrom) const
+{
+    return spreadParts > 0 ? spreadParts : ThreadFanOut::PartsFor(count, spreadFrom);
+}
+
+bool CutBuilder::FlattenAhead(const QList<Shape*>& shapes, const XForm& jobTransform)
+{
+    DropAhead();
+    QList<Shape*> designs;
+    designs.reserve(shapes.size());
+    for (qsizetype i = 0; i < shapes.size(); ++i)
+    {
+        ReadShapeAhead(shapes, i);
+        if (Shape* shape = shapes.at(i))
+            CollectDesignPaths(shape, designs);
+    }
+    const size_t parts = PartsFor(size_t(designs.size()), kSpreadFlatten);
+    if (parts <= 1)
+        return false; // made during the walk
+    // A worker reads its design paths and makes paths of its own; the
+    // walk on this thread files them. The walk's tab refresh comes before
+    // each shape is taken: a path whose tabs it moved is made again there.
+    const float tolerance = OutputTolerance();
+    AppPrefs* prefs = GetAppPrefs();
+    m_ahead.resize(size_t(designs.size()));
+    ThreadFanOut::RunBlocks(parts, size_t(designs.size()),
+                            [&](size_t, size_t begin, size_t end)
+                            {
+                                const ScopedThreadPrefs scope(prefs);
+                                // The paths of a block share their primitive lists
+                                // already, where each was made: the walk's table then
+                                // swaps one list of a form for another, and the lists
+                                // it drops go where they were made.
+                                SharedChains chains;
+                                for (size_t i = begin; i < end; ++i)
+                                {
+                                    // Listed in another order than made in, the
+                                    // designs lie far apart in memory.
+                                    ReadAhead(designs, qsizetype(i));
+                                    Shape* design = designs.at(qsizetype(i));
+                                    MadeAhead& made = m_ahead[i];
+                                    made.design = design;
+                                    made.tabs = design->tabsA;
+                                    made.path = MakeOutputPath(design, tolerance, &jobTransform);
+                                    if (made.path && !made.path->HasContourBreaks())
+                                    {
+                                        made.path->CloseOpenEnds(kCloseTolerance, false);
+                                        made.whole = true;
+                                        made.form = SharedChains::FormOf(made.path->prims.list);
+                                        chains.Share(*made.path, made.form);
+                                        // The duplicate check asks every entry.
+                                        made.path->GetBounds();
+                                    }
+                                }
+                            });
+    return true;
+}
+
+bool CutBuilder::TakeAhead(Shape* shape, Shape*& collected, bool& whole, quint64& form)
+{
+    if (m_aheadTaken >= m_ahead.size() || m_ahead[m_aheadTaken].design != shape)
+        return false;
+    // What filing a path reads, fetched some paths ahead: the paths were
+    // made in another pass.
+    if (m_aheadTaken + 6 < m_ahead.size())
+        if (const PathShape* ahead = m_ahead[m_aheadTaken + 6].path)
+        {
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->prims);
+        }
+    MadeAhead& made = m_ahead[m_aheadTaken++];
+    PathShape* path = std::exchange(made.path, nullptr);
+    if (made.tabs != shape->tabsA)
+    {
+        delete path;
+        return false;
+    }
+    if (path)
+        path->SetFlag(Shape::TabsAFlag, shape->TestFlag(Shape::TabsAFlag));
+    collected = path;
+    whole = made.whole;
+    form = made.form;
+    return true;
+}
+
+void CutBuilder::DropAhead()
+{
+    for (MadeAhead& made : m_ahead)
+        delete made.path;
+    std::vector<MadeAhead>().swap(m_ahead);
+    m_aheadTaken = 0;
+}
 
 int AnglePassRepeats(float totalAngle)
 {
@@ -103,7 +221,11 @@ void CutBuilder::FlattenShapes(Shape* shape, const XForm& jobTransform, Shape* o
         break;
     }
 
-    Shape* collected = shape->CollectPaths(OutputTolerance(), jobTransform);
+    Shape* collected = nullptr;
+    bool whole = false;
+    quint64 form = 0;
+    if (!TakeAhead(shape, collected, whole, form))
+        collected = shape->CollectPaths(OutputTolerance(), jobTransform);
     if (!collected)
         return;
     if (collected->GetType() != ShapeType_Path)
@@ -112,6 +234,12 @@ void CutBuilder::FlattenShapes(Shape* shape, const XForm& jobTransform, Shape* o
         return;
     }
     auto* path = static_cast<PathShape*>(collected);
+    if (whole)
+    {
+        path->fillOwner = owner;
+        File(path, shape, &form);
+        return;
+    }
     if (!path->HasContourBreaks())
     {
         path->CloseOpenEnds(kCloseTolerance, false);
@@ -144,6 +272,11 @@ void CutBuilder::FlattenShapes(Shape* shape, const XForm& jobTransform, Shape* o
 
 void CutBuilder::AddFlattened(Shape* entry, Shape* source)
 {
+    File(entry, source, nullptr);
+}
+
+void CutBuilder::File(Shape* entry, Shape* source, const quint64* form)
+{
     const ShapeType type = entry->GetType();
     if (type != ShapeType_Path && type != ShapeType_Bitmap)
     {
@@ -159,7 +292,12 @@ void CutBuilder::AddFlattened(Shape* entry, Shape* source)
     }
 
     if (type == ShapeType_Path)
-        m_chains.Share(*static_cast<PathShape*>(entry));
+    {
+        if (form)
+            m_chains.Share(*static_cast<PathShape*>(entry), *form);
+        else
+            m_chains.Share(*static_cast<PathShape*>(entry));
+    }
     const qint32 p = design->priority;
     sourceOf.insert(entry, source);
     entry->sequenceIndex = qint32(output.size());

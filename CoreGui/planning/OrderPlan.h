@@ -84,6 +84,11 @@ public:
     // The score pass finds its candidates through a spatial index; off, it
     // scores every candidate at every step. Both give the same order.
     bool indexedScoreSearch = true;
+    // The parts the score pass's set-up is spread over: 1 all on the calling
+    // thread, 0 as the cores allow. The order is the same with any number.
+    // With more than one, the items must be the caller's own: workers fill
+    // their caches.
+    size_t spreadParts = 1;
 
 private:
     // One step of the score pass: which candidate to cut next and how.

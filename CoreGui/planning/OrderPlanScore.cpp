@@ -14,6 +14,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/ReadAhead.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/foundation/UserFeedback.h"
 #include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/planning/CutDependencyGraph.h"
@@ -31,6 +32,8 @@
 namespace
 {
 constexpr float kNoScore = 1e23f;
+// From this many candidates the pass's set-up is spread over threads.
+constexpr size_t kSpreadScore = 8192;
 
 float Sign(float v)
 {
@@ -202,6 +205,20 @@ private:
     {
         const Point2& md = p.mirroredDirection;
         return (p.farPoint.x - q.x) * md.x + (p.farPoint.y - q.y) * md.y;
+    }
+    // Where BoxCandidate puts a candidate's entry directions.
+    struct DirectionLists
+    {
+        std::vector<Point2>& forward;
+        std::vector<Point2>& back;
+    };
+    // The box and bounds of candidate c: its index member in `m` (when
+    // indexed) and the rest in the pass's tables; false when it has no
+    // primitives, and so no member.
+    bool BoxCandidate(qint32 c, Member& m, DirectionLists& out);
+    size_t PartsFor(size_t count) const
+    {
+        return p.spreadParts > 0 ? p.spreadParts : ThreadFanOut::PartsFor(count, kSpreadScore);
     }
     bool PlainStep(Choice& choice) const;
     bool IndexedStep(Choice& choice);
@@ -863,144 +880,208 @@ void OrderPlan::ScoreSearch::BuildBoxes()
     const qint32 n = qint32(records.size());
     // The index takes the boxes as its members; the plain walk reads them
     // by candidate.
-    auto isMember = [&](qint32 c)
-    { return records[size_t(c)].path && records[size_t(c)].path->PrimCount() > 0; };
-    if (indexed)
-    {
-        qint32 count = 0;
-        for (qint32 c = 0; c < n; ++c)
-            count += isMember(c) ? 1 : 0;
-        members.reserve(size_t(count));
-    }
-    else
+    if (!indexed)
     {
         boxes.assign(size_t(n) * 4, 0.0f);
         staticLow.assign(size_t(n), 0.0f);
     }
     if (p.options & HideBacklash)
+    {
         backlashLow.assign(size_t(n) * 9, 0.0f);
-    const quint32 o = p.options;
-    if (o & HideBacklash)
         dirOffset.assign(size_t(n), -1);
+    }
+    // Candidates are measured apart, so a big run is spread over threads:
+    // each block puts its members where its candidates start, and keeps its
+    // entry directions; the blocks are then closed up in order. A path
+    // listed twice would be asked by two.
+    const size_t parts = listedOnce ? PartsFor(size_t(n)) : 1;
+    if (parts <= 1)
+    {
+        if (indexed)
+        {
+            qint32 count = 0;
+            for (qint32 c = 0; c < n; ++c)
+                count += records[size_t(c)].path && records[size_t(c)].path->PrimCount() > 0 ? 1 : 0;
+            members.reserve(size_t(count));
+        }
+        DirectionLists out{dirForward, dirBack};
+        Member m{};
+        for (qint32 c = 0; c < n; ++c)
+            if (BoxCandidate(c, m, out) && indexed)
+                members.push_back(m);
+        return;
+    }
+    if (p.tree && !treeNodesKnown)
+        p.tree->NodeOfShape(); // made once here, then only read
+    struct Block
+    {
+        size_t begin = 0;
+        size_t end = 0;
+        size_t members = 0;
+        std::vector<Point2> forward, back;
+    };
+    std::vector<Block> blocks(parts);
+    if (indexed)
+        members.resize(size_t(n), Member{});
+    ThreadFanOut::RunBlocks(parts, size_t(n),
+                            [&](size_t part, size_t begin, size_t end)
+                            {
+                                Block& block = blocks[part];
+                                block.begin = begin;
+                                block.end = end;
+                                DirectionLists out{block.forward, block.back};
+                                Member scratch{};
+                                for (size_t c = begin; c < end; ++c)
+                                {
+                                    if (c + 4 < end)
+                                        if (const PathShape* ahead = records[c + 4].path)
+                                            __builtin_prefetch(ahead->verts.list.constData());
+                                    Member& m = indexed ? members[begin + block.members] : scratch;
+                                    if (BoxCandidate(qint32(c), m, out))
+                                        ++block.members;
+                                }
+                            });
+    size_t placed = 0;
+    for (Block& block : blocks)
+    {
+        if (indexed)
+        {
+            const auto from = members.begin() + qsizetype(block.begin);
+            std::move(from, from + qsizetype(block.members), members.begin() + qsizetype(placed));
+            placed += block.members;
+        }
+        const qint32 base = qint32(dirForward.size());
+        if (base > 0)
+            for (size_t c = block.begin; c < block.end; ++c)
+                if (dirOffset[c] >= 0)
+                    dirOffset[c] += base;
+        dirForward.insert(dirForward.end(), block.forward.begin(), block.forward.end());
+        dirBack.insert(dirBack.end(), block.back.begin(), block.back.end());
+        block.forward = {};
+        block.back = {};
+    }
+    if (indexed)
+        members.erase(members.begin() + qsizetype(placed), members.end());
+}
+
+bool OrderPlan::ScoreSearch::BoxCandidate(qint32 c, Member& m, DirectionLists& out)
+{
+    PathShape* s = records[size_t(c)].path;
+    if (!s || s->PrimCount() == 0)
+        return false;
+    const quint32 o = p.options;
     const bool cornerSearch = (o & ReduceTravel) && (o & OptimalEntryPoint) && (o & ChooseCorners);
     const bool simpleSettings = (o & (HideBacklash | ReduceDirChanges)) == 0;
     const Point2& md = p.mirroredDirection;
     // Snapping moves a point by at most half a grid cell on each axis.
     const float snapSlack =
         p.gridSize > 0.0f ? 0.5f * p.gridSize * (std::fabs(md.x) + std::fabs(md.y)) : 0.0f;
-    for (qint32 c = 0; c < n; ++c)
+    float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
+    float x1 = -x0, y1 = -x0;
+    for (qsizetype i = 0; i < s->VertexCount(); ++i)
     {
-        if (!isMember(c))
-            continue;
-        PathShape* s = records[size_t(c)].path;
-        float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
-        float x1 = -x0, y1 = -x0;
-        for (qsizetype i = 0; i < s->VertexCount(); ++i)
+        const PathVertex& vx = s->Vertex(i);
+        x0 = std::min(x0, vx.x);
+        y0 = std::min(y0, vx.y);
+        x1 = std::max(x1, vx.x);
+        y1 = std::max(y1, vx.y);
+    }
+    float low = 0.0f;
+    if (o & ByDirection)
+    {
+        // The direction term is linear: its lowest value on the box is at a corner.
+        low = std::numeric_limits<float>::infinity();
+        for (const Point2& q : {Point2(x0, y0), Point2(x0, y1), Point2(x1, y0), Point2(x1, y1)})
+            low = std::min(low, TowardFar(q));
+        low -= snapSlack;
+    }
+    if (cornerSearch)
+    {
+        // The corner search takes 500 off when it finds no corner. The
+        // first vertex is always tested, so a corner there rules that
+        // out; otherwise every vertex that can become the entry got at
+        // least 250 first, unless direction bonuses let it in without.
+        const Point2 v0 = VertexAt(s, s->Prim(0).start);
+        const Point2 a = Unit(v0 - VertexAt(s, s->Prim(s->PrimCount() - 1).start));
+        const Point2 b2 = Unit(VertexAt(s, s->Prim(0).end) - v0);
+        if (!(a.Dot(b2) < 0.9f))
+            low -= (o & ReduceDirChanges) ? 500.0f : 250.0f;
+    }
+    const PathTreeNode* node = TreeNodeOf(c);
+    if (indexed)
+    {
+        m = Member{};
+        m.x0 = x0;
+        m.y0 = y0;
+        m.x1 = x1;
+        m.y1 = y1;
+        m.staticLow = low;
+        m.candidate = quint32(c);
+        m.raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
+        m.simple = simpleSettings && listedOnce && s->startVertex == -1 && (!p.tree || treeNodesKnown) &&
+                   !((o & OptimalEntryPoint) && !m.raster && node && node->isClosed);
+        if (m.simple)
         {
-            const PathVertex& vx = s->Vertex(i);
-            x0 = std::min(x0, vx.x);
-            y0 = std::min(y0, vx.y);
-            x1 = std::max(x1, vx.x);
-            y1 = std::max(y1, vx.y);
-        }
-        float low = 0.0f;
-        if (o & ByDirection)
-        {
-            // The direction term is linear: its lowest value on the box is at a corner.
-            low = std::numeric_limits<float>::infinity();
-            for (const Point2& q : {Point2(x0, y0), Point2(x0, y1), Point2(x1, y0), Point2(x1, y1)})
-                low = std::min(low, TowardFar(q));
-            low -= snapSlack;
-        }
-        if (cornerSearch)
-        {
-            // The corner search takes 500 off when it finds no corner. The
-            // first vertex is always tested, so a corner there rules that
-            // out; otherwise every vertex that can become the entry got at
-            // least 250 first, unless direction bonuses let it in without.
-            const Point2 v0 = VertexAt(s, s->Prim(0).start);
-            const Point2 a = Unit(v0 - VertexAt(s, s->Prim(s->PrimCount() - 1).start));
-            const Point2 b2 = Unit(VertexAt(s, s->Prim(0).end) - v0);
-            if (!(a.Dot(b2) < 0.9f))
-                low -= (o & ReduceDirChanges) ? 500.0f : 250.0f;
-        }
-        if (indexed)
-        {
-            Member m{};
-            m.x0 = x0;
-            m.y0 = y0;
-            m.x1 = x1;
-            m.y1 = y1;
-            m.staticLow = low;
-            m.candidate = quint32(c);
-            const PathTreeNode* node = TreeNodeOf(c);
-            m.raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
-            m.simple = simpleSettings && listedOnce && s->startVertex == -1 && (!p.tree || treeNodesKnown) &&
-                       !((o & OptimalEntryPoint) && !m.raster && node && node->isClosed);
-            if (m.simple)
-            {
-                m.ends.entry = VertexAt(s, s->Prim(0).start);
-                m.ends.exit = VertexAt(s, s->Prim(s->PrimCount() - 1).end);
-                // A node without children never gains any while the pass
-                // runs: only a cut child hands its own children up.
-                m.holdable = (o & InnerToOuter) && !m.raster && node && !node->children.isEmpty();
-            }
-            else
-            {
-                const PathVertex* vertices = s->verts.list.constData();
-                m.vertices.first = vertices;
-                m.vertices.last = vertices + (s->VertexCount() - 1);
-                m.vertices.path = s;
-                m.holdable = node != nullptr;
-            }
-            m.treeNode = node;
-            members.push_back(m);
+            m.ends.entry = VertexAt(s, s->Prim(0).start);
+            m.ends.exit = VertexAt(s, s->Prim(s->PrimCount() - 1).end);
+            // A node without children never gains any while the pass
+            // runs: only a cut child hands its own children up.
+            m.holdable = (o & InnerToOuter) && !m.raster && node && !node->children.isEmpty();
         }
         else
         {
-            float* b = &boxes[size_t(c) * 4];
-            b[0] = x0;
-            b[1] = y0;
-            b[2] = x1;
-            b[3] = y1;
-            staticLow[size_t(c)] = low;
+            const PathVertex* vertices = s->verts.list.constData();
+            m.vertices.first = vertices;
+            m.vertices.last = vertices + (s->VertexCount() - 1);
+            m.vertices.path = s;
+            m.holdable = node != nullptr;
         }
+        m.treeNode = node;
+    }
+    else
+    {
+        float* b = &boxes[size_t(c) * 4];
+        b[0] = x0;
+        b[1] = y0;
+        b[2] = x1;
+        b[3] = y1;
+        staticLow[size_t(c)] = low;
+    }
 
-        if (o & HideBacklash)
+    if (!(o & HideBacklash))
+        return true;
+    const qint32 offset = qint32(out.forward.size());
+    dirOffset[size_t(c)] = offset;
+    for (qint32 i = 0; i < qint32(s->PrimCount()); ++i)
+    {
+        Point2 forward, back;
+        EntryDirections(s, i, forward, back);
+        out.forward.push_back(forward);
+        out.back.push_back(back);
+    }
+    const bool raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
+    if (!raster && node && node->isClosed && s->IsClosed())
+    {
+        // Every entry the scoring can choose pairs a vertex with the way
+        // the path arrives there or leaves it (reversed).
+        float* pen = &backlashLow[size_t(c) * 9];
+        std::fill(pen, pen + 9, std::numeric_limits<float>::infinity());
+        for (qint32 i = 0; i < qint32(s->PrimCount()); ++i)
         {
-            dirOffset[size_t(c)] = qint32(dirForward.size());
-            for (qint32 i = 0; i < qint32(s->PrimCount()); ++i)
-            {
-                Point2 forward, back;
-                EntryDirections(s, i, forward, back);
-                dirForward.push_back(forward);
-                dirBack.push_back(back);
-            }
-        }
-        const PathTreeNode* node = TreeNodeOf(c);
-        const bool raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
-        if ((o & HideBacklash) && !raster && node && node->isClosed && const_cast<PathShape*>(s)->IsClosed())
-        {
-            // Every entry the scoring can choose pairs a vertex with the way
-            // the path arrives there or leaves it (reversed).
-            float* pen = &backlashLow[size_t(c) * 9];
-            std::fill(pen, pen + 9, std::numeric_limits<float>::infinity());
-            for (qint32 i = 0; i < qint32(s->PrimCount()); ++i)
-            {
-                const Point2& forward = dirForward[size_t(dirOffset[size_t(c)] + i)];
-                const Point2& back = dirBack[size_t(dirOffset[size_t(c)] + i)];
-                for (const Point2& ref : {back, -forward})
-                    for (int sx = -1; sx <= 1; ++sx)
-                        for (int sy = -1; sy <= 1; ++sy)
-                        {
-                            const float value = ((sx != 0 && float(sx) != ref.x) ? 1500.0f : 0.0f) +
-                                                ((sy != 0 && float(sy) != ref.y) ? 1500.0f : 0.0f);
-                            float& slot = pen[(sx + 1) * 3 + (sy + 1)];
-                            slot = std::min(slot, value);
-                        }
-            }
+            const Point2& forward = out.forward[size_t(offset + i)];
+            const Point2& back = out.back[size_t(offset + i)];
+            for (const Point2& ref : {back, -forward})
+                for (int sx = -1; sx <= 1; ++sx)
+                    for (int sy = -1; sy <= 1; ++sy)
+                    {
+                        const float value = ((sx != 0 && float(sx) != ref.x) ? 1500.0f : 0.0f) +
+                                            ((sy != 0 && float(sy) != ref.y) ? 1500.0f : 0.0f);
+                        float& slot = pen[(sx + 1) * 3 + (sy + 1)];
+                        slot = std::min(slot, value);
+                    }
         }
     }
+    return true;
 }
 
 void OrderPlan::ScoreSearch::BuildIndex()
@@ -1010,20 +1091,51 @@ void OrderPlan::ScoreSearch::BuildIndex()
         return;
     const bool backlash = (p.options & HideBacklash) != 0;
 
-    // Median splits on the longer side of the members' centres.
+    // Median splits on the longer side of the members' centres. Which
+    // members a node holds follows from their count alone: the nodes are
+    // numbered first, as a build working its list of halves from the back
+    // meets them; their boxes and splits follow, the subtrees of a big index
+    // side by side.
     constexpr qint32 kLeafSize = 8;
-    struct Pending
+    struct Span
     {
-        qint32 node, begin, end;
+        qint32 begin, end, parent;
+        qint32 left = -1, right = -1;
     };
-    std::vector<Pending> work;
-    auto makeNode = [&](qint32 begin, qint32 end, qint32 parent)
+    std::vector<Span> spans;
+    spans.push_back({0, qint32(members.size()), -1});
+    std::vector<qint32> pending{0};
+    while (!pending.empty())
     {
+        const qint32 id = pending.back();
+        pending.pop_back();
+        const Span span = spans[size_t(id)];
+        if (span.end - span.begin <= kLeafSize)
+            continue;
+        const qint32 mid = (span.begin + span.end) / 2;
+        const qint32 left = qint32(spans.size());
+        spans.push_back({span.begin, mid, id});
+        spans.push_back({mid, span.end, id});
+        spans[size_t(id)].left = left;
+        spans[size_t(id)].right = left + 1;
+        pending.push_back(left);
+        pending.push_back(left + 1);
+    }
+
+    nodes.assign(spans.size(), TreeNode{});
+    links.assign(spans.size(), NodeLink{-1, 0});
+    if (backlash)
+        nodeBacklash.assign(spans.size() * 9, 0.0f);
+    memberLeaf.assign(members.size(), -1);
+    // The node's box and bounds over its members.
+    auto fill = [&](qint32 id)
+    {
+        const Span& span = spans[size_t(id)];
         TreeNode tn{};
         tn.x0 = tn.y0 = std::numeric_limits<float>::infinity();
         tn.x1 = tn.y1 = -std::numeric_limits<float>::infinity();
         tn.minStatic = std::numeric_limits<float>::infinity();
-        for (qint32 i = begin; i < end; ++i)
+        for (qint32 i = span.begin; i < span.end; ++i)
         {
             const Member& m = members[size_t(i)];
             tn.x0 = std::min(tn.x0, m.x0);
@@ -1032,50 +1144,90 @@ void OrderPlan::ScoreSearch::BuildIndex()
             tn.y1 = std::max(tn.y1, m.y1);
             tn.minStatic = std::min(tn.minStatic, m.staticLow);
         }
-        tn.first = begin;
-        tn.count = end - begin;
-        nodes.push_back(tn);
-        links.push_back({parent, 0});
+        tn.first = span.begin;
+        tn.count = span.end - span.begin;
+        tn.left = span.left;
+        tn.right = span.right;
+        nodes[size_t(id)] = tn;
+        links[size_t(id)] = {span.parent, 0};
         if (backlash)
         {
-            float low[9];
+            float* low = &nodeBacklash[size_t(id) * 9];
             std::fill(low, low + 9, std::numeric_limits<float>::infinity());
-            for (qint32 i = begin; i < end; ++i)
+            for (qint32 i = span.begin; i < span.end; ++i)
                 for (int q = 0; q < 9; ++q)
-                    low[q] =
-                        std::min(low[q], backlashLow[size_t(members[size_t(i)].candidate) * 9 + size_t(q)]);
-            nodeBacklash.insert(nodeBacklash.end(), low, low + 9);
+                {
+                    const size_t candidate = members[size_t(i)].candidate;
+                    low[q] = std::min(low[q], backlashLow[candidate * 9 + size_t(q)]);
+                }
         }
-        return qint32(nodes.size()) - 1;
     };
-    memberLeaf.assign(members.size(), -1);
-    work.push_back({makeNode(0, qint32(members.size()), -1), 0, qint32(members.size())});
-    while (!work.empty())
+    // A leaf takes its members; a node splits them between its halves.
+    auto split = [&](qint32 id)
     {
-        const Pending job = work.back();
-        work.pop_back();
-        if (job.end - job.begin <= kLeafSize)
+        const Span& span = spans[size_t(id)];
+        if (span.left < 0)
         {
-            for (qint32 i = job.begin; i < job.end; ++i)
-                memberLeaf[size_t(i)] = job.node;
-            continue;
+            for (qint32 i = span.begin; i < span.end; ++i)
+                memberLeaf[size_t(i)] = id;
+            return;
         }
-        const TreeNode& tn = nodes[size_t(job.node)];
+        const TreeNode& tn = nodes[size_t(id)];
         const bool alongX = (tn.x1 - tn.x0) >= (tn.y1 - tn.y0);
-        const qint32 mid = (job.begin + job.end) / 2;
+        const qint32 mid = spans[size_t(span.left)].end;
         auto centre = [alongX](const Member& m) { return alongX ? m.x0 + m.x1 : m.y0 + m.y1; };
-        std::nth_element(members.begin() + job.begin, members.begin() + mid, members.begin() + job.end,
+        std::nth_element(members.begin() + span.begin, members.begin() + mid, members.begin() + span.end,
                          [&](const Member& a, const Member& b)
                          {
                              const float ca = centre(a), cb = centre(b);
                              return ca < cb || (ca == cb && a.candidate < b.candidate);
                          });
-        const qint32 left = makeNode(job.begin, mid, job.node);
-        const qint32 right = makeNode(mid, job.end, job.node);
-        nodes[size_t(job.node)].left = left;
-        nodes[size_t(job.node)].right = right;
-        work.push_back({left, job.begin, mid});
-        work.push_back({right, mid, job.end});
+    };
+    auto grow = [&](qint32 root)
+    {
+        std::vector<qint32> stack{root};
+        while (!stack.empty())
+        {
+            const qint32 id = stack.back();
+            stack.pop_back();
+            fill(id);
+            split(id);
+            if (spans[size_t(id)].left >= 0)
+            {
+                stack.push_back(spans[size_t(id)].left);
+                stack.push_back(spans[size_t(id)].right);
+            }
+        }
+    };
+    const size_t parts = PartsFor(members.size());
+    if (parts <= 1)
+        grow(0);
+    else
+    {
+        // The top levels here, until each thread has a few subtrees.
+        std::vector<qint32> roots{0};
+        std::vector<qint32> below;
+        while (!roots.empty() && roots.size() < 4 * parts)
+        {
+            below.clear();
+            for (const qint32 id : roots)
+            {
+                fill(id);
+                split(id);
+                if (spans[size_t(id)].left >= 0)
+                {
+                    below.push_back(spans[size_t(id)].left);
+                    below.push_back(spans[size_t(id)].right);
+                }
+            }
+            roots.swap(below);
+        }
+        ThreadFanOut::RunBlocks(parts, roots.size(),
+                                [&](size_t, size_t begin, size_t end)
+                                {
+                                    for (size_t k = begin; k < end; ++k)
+                                        grow(roots[k]);
+                                });
     }
     memberInS.assign(members.size(), 0);
     for (size_t i = 0; i < members.size(); ++i)

@@ -59,8 +59,12 @@ void SharedChains::Share(PathShape& path)
 {
     if (path.prims.HasPool())
         return;
-    const quint64 form = FormOf(path.prims.list);
-    if (form == 0)
+    Share(path, FormOf(path.prims.list));
+}
+
+void SharedChains::Share(PathShape& path, quint64 form)
+{
+    if (form == 0 || path.prims.HasPool())
         return;
     auto it = m_forms.find(form);
     if (it == m_forms.end())

@@ -20,6 +20,8 @@ public:
     // The path takes the table's list of its form, or its own list becomes
     // the form's; other lists are left alone.
     void Share(PathShape& path);
+    // Share with the path's form found beforehand (FormOf of its list).
+    void Share(PathShape& path, quint64 form);
     // Forms that no path holds any more leave the table.
     void DropUnused();
     void Clear() { m_forms.clear(); }

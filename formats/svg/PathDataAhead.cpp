@@ -137,9 +137,11 @@ bool PathDataAhead::Take(const SvgNode* element, Parsed& out)
     if (i + 1 > before)
     {
         reached.store(i + 1, std::memory_order_release);
-        // Workers wait only at the edge of the window: tell them every 256
-        // elements, not at each.
-        if ((i + 1) / 256 != before / 256)
+        // Workers wait only at the edge of the window: tell them every
+        // quarter window, not at each element, so that each wakes for a
+        // stretch of work.
+        constexpr size_t kTellEvery = Window / 4;
+        if ((i + 1) / kTellEvery != before / kTellEvery)
         {
             const std::lock_guard<std::mutex> lock(mutex);
             moved.notify_all();

@@ -269,6 +269,39 @@ private slots:
         QCOMPARE(translator->warnings, QStringList{warning});
     }
 
+    // Among the many paths of a big drawing, judged side by side, exactly
+    // those past the range are left out; the others keep their order.
+    void farPathsAmongManyAreLeftOut()
+    {
+        RecordedBoxes boxes;
+        constexpr int kGood = 20000;
+        QByteArray body;
+        for (int i = 0; i < kGood; ++i)
+        {
+            if (i % 7000 == 3500)
+                body += "<path d=\"M3e38 0l3e38 0\" stroke=\"blue\"/>";
+            body += "<path d=\"M" + QByteArray::number(i) + " 0 L" + QByteArray::number(i) +
+                    " 10\" stroke=\"red\"/>";
+        }
+        const QByteArray file = MmSvg(body);
+        std::unique_ptr<Translator> translator = Reader(QStringLiteral("svg"));
+        std::unique_ptr<Shape> root(translator->Import(file.constData(), file.size()));
+        QVERIFY(root);
+        const QList<Shape*> leaves = Leaves(root.get());
+        QCOMPARE(leaves.size(), kGood);
+        // Each good path is a line from (i, 0) to (i, 10) in the file's
+        // millimetres: in order, one millimetre apart.
+        for (int i = 1; i < kGood; ++i)
+        {
+            const Rect2& a = leaves.at(i - 1)->GetBounds();
+            const Rect2& b = leaves.at(i)->GetBounds();
+            QVERIFY2(std::fabs(b.x - a.x - 1.0f) < 1e-3f && std::fabs(b.height - 10.0f) < 1e-3f,
+                     qPrintable(QString::number(i)));
+        }
+        QCOMPARE(translator->warnings,
+                 QStringList{QStringLiteral("3 shapes with numbers too large to hold were not imported")});
+    }
+
     // A document scale no float holds sizes no path: nothing comes in, and
     // the reader tells where the scale stands.
     void signCutScaleNoFloatHolds_data()

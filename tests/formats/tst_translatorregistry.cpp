@@ -213,7 +213,7 @@ private slots:
                 table.RemoveShapeColor(colours[table.colorGroups.GroupOf(s.get())], s.get());
         for (int g = 0; g < 3; ++g)
             QVERIFY(table.colorGroups.groups.at(g).shapes.isEmpty());
-        QVERIFY(table.colorGroups.shapeIndex.isEmpty());
+        QVERIFY(table.colorGroups.Filed().isEmpty());
     }
 
     void firstColourKeepsItsLayer_data()

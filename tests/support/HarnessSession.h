@@ -190,10 +190,12 @@ public:
 
     bool Start(const QSize& size)
     {
+        // No reset when the last client leaves: a reset under way closes
+        // the connection of a program that starts at that moment.
         server.start(QStringLiteral("Xvfb"),
                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                       QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp")});
+                      QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!server.waitForStarted(10000))
             return false;
         QByteArray number;

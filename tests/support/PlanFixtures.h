@@ -110,3 +110,56 @@ inline PathShape* WithPowerHandles(PathShape* path, float power = 1.0f)
     }
     return path;
 }
+
+// A 64-bit FNV-1a digest of a plan as a driver reads it: per entry in order
+// its type, layer priority and sub-layer, start vertex, output flags and
+// power scale, then every vertex field and every primitive of a path.
+inline quint64 PlanDigest(const QList<Shape*>& output)
+{
+    quint64 h = 0xcbf29ce484222325ull;
+    auto mix = [&h](const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+        {
+            h ^= bytes[i];
+            h *= 0x100000001b3ull;
+        }
+    };
+    auto mixValue = [&mix](auto value) { mix(&value, sizeof value); };
+    for (const Shape* entry : output)
+    {
+        if (!entry)
+        {
+            mixValue(qint32(-1));
+            continue;
+        }
+        mixValue(qint32(entry->GetType()));
+        mixValue(entry->layer ? entry->layer->priority : -1);
+        mixValue(entry->layer ? entry->layer->subLayerIndex : -1);
+        mixValue(entry->powerScale);
+        if (entry->GetType() != ShapeType_Path)
+            continue;
+        const auto* path = static_cast<const PathShape*>(entry);
+        mixValue(path->startVertex);
+        mixValue(path->outputFlags);
+        mixValue(path->direction);
+        mixValue(qint64(path->VertexCount()));
+        for (qsizetype i = 0; i < path->VertexCount(); ++i)
+        {
+            const PathVertex& v = path->Vertex(i);
+            for (float f : {v.x, v.y, v.outX, v.outY, v.inX, v.inY})
+                mixValue(f);
+            mixValue(quint8(v.smooth));
+        }
+        mixValue(qint64(path->PrimCount()));
+        for (qsizetype i = 0; i < path->PrimCount(); ++i)
+        {
+            const PathPrim& p = path->Prim(i);
+            mixValue(p.type);
+            mixValue(p.start);
+            mixValue(p.end);
+        }
+    }
+    return h;
+}

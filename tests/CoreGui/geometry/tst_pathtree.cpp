@@ -902,10 +902,19 @@ private slots:
         QCOMPARE(s.tree.nodes.size(), 3);
     }
 
+    void cancelStopsTheBuild_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::newRow("one part") << 1;
+        QTest::newRow("spread") << 3;
+    }
+
     void cancelStopsTheBuild()
     {
+        QFETCH(int, parts);
         CutSetting layer;
         Scene s;
+        s.tree.spreadParts = size_t(parts);
         PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
         PathShape* outer = s.Add(MakeSquare(0, 0, 20, &layer));
         inner->outputFlags = PathShape::Hole;
@@ -930,13 +939,20 @@ private slots:
         QTest::addColumn<bool>("allowSame");
         QTest::addColumn<bool>("openContainers");
         QTest::addColumn<bool>("vertexOnly");
-        QTest::newRow("usual options") << 1u << false << false << true << true << false;
-        QTest::newRow("usual options, other design") << 2u << false << false << true << true << false;
-        QTest::newRow("cut planner") << 3u << false << true << false << true << false;
-        QTest::newRow("cut planner by layer") << 4u << true << true << false << true << false;
-        QTest::newRow("SVG translator") << 5u << true << false << false << true << false;
-        QTest::newRow("shape model") << 6u << false << true << true << true << false;
-        QTest::newRow("closed containers, vertex test") << 7u << false << false << true << false << true;
+        // Spread over threads, the tree is the same.
+        QTest::addColumn<int>("parts");
+        for (const int parts : {1, 3, 8})
+        {
+            auto row = [parts](const char* name) -> QTestData&
+            { return QTest::addRow("%s, %d part(s)", name, parts); };
+            row("usual options") << 1u << false << false << true << true << false << parts;
+            row("usual options, other design") << 2u << false << false << true << true << false << parts;
+            row("cut planner") << 3u << false << true << false << true << false << parts;
+            row("cut planner by layer") << 4u << true << true << false << true << false << parts;
+            row("SVG translator") << 5u << true << false << false << true << false << parts;
+            row("shape model") << 6u << false << true << true << true << false << parts;
+            row("closed containers, vertex test") << 7u << false << false << true << false << true << parts;
+        }
     }
 
     void matchesThePlainSearch()
@@ -947,6 +963,7 @@ private slots:
         QFETCH(bool, allowSame);
         QFETCH(bool, openContainers);
         QFETCH(bool, vertexOnly);
+        QFETCH(int, parts);
         std::array<CutSetting, 3> layers;
         for (int i = 0; i < 3; ++i)
             layers[size_t(i)].layer->index = 1 + i / 2; // two share an index ...
@@ -956,12 +973,17 @@ private slots:
         FillNested(s, seed, 300, layers);
         s.tree.openContainers = openContainers;
         s.tree.vertexOnlyTest = vertexOnly;
+        s.tree.spreadParts = size_t(parts);
         s.Build(sameLayerOnly, skipFill, allowSame);
         const ReferenceTree expected(s.list, sameLayerOnly, skipFill, allowSame, openContainers, vertexOnly);
 
         QHash<const Shape*, int> listed;
-        for (const Shape* e : std::as_const(s.list))
-            ++listed[e];
+        QHash<const Shape*, qsizetype> lastListed;
+        for (qsizetype i = 0; i < s.list.size(); ++i)
+        {
+            ++listed[s.list.at(i)];
+            lastListed[s.list.at(i)] = i;
+        }
         qsizetype nested = 0;
         QCOMPARE(s.tree.nodes.size(), s.list.size());
         for (qsizetype i = 0; i < s.list.size(); ++i)
@@ -974,6 +996,9 @@ private slots:
                 children.append(child->index);
             QCOMPARE(children, expected.children.at(i));
             QCOMPARE(node->depth, expected.depth.at(i));
+            // A path names its last node, however the build was spread.
+            if (node->path && node->shape == node->path)
+                QCOMPARE(qsizetype(node->path->auxIndex), lastListed.value(node->shape));
             // A path listed twice carries the marks of its last pass.
             if (node->path && listed.value(node->shape) == 1)
                 QCOMPARE(quint8(node->path->outputFlags & (PathShape::OddDepth | PathShape::Hole)),

@@ -1,3 +1,5 @@
+#include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/laser/Protocol_Dummy.h"
@@ -10,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -18,6 +21,119 @@ using Job = PlanJob;
 
 constexpr quint32 kOptimize = CutBuilder::Optimize;
 constexpr quint32 kInnerFirst = CutBuilder::InnerToOuter;
+
+// What sets a seeded design apart, for the planner's roads on threads.
+enum DesignPart
+{
+    Framed = 0x1,   // one outline around everything
+    Grouped = 0x2,  // some shapes in groups, an array among them
+    Twice = 0x4,    // some shapes listed twice
+    Tabs = 0x8,     // tabs that the tab refresh places
+    Filled = 0x10,  // a layer of a line and a fill
+    Backlash = 0x20 // backlash hiding, best entry, corners, direction changes
+};
+
+struct SpreadPlan
+{
+    quint64 digest = 0;
+    QList<int> sources; // the design shape of each entry, by its place in the design
+    qsizetype primLists = 0;
+};
+
+// Plans a seeded design of nested squares and circles over a 300 x 200 bed,
+// listed in random order, with the given parts of the planner on threads.
+SpreadPlan PlanSpread(int design, size_t parts)
+{
+    Job job;
+    if (design & Backlash)
+    {
+        job.project.uiPrefs.Optimize_HideBacklash = true;
+        job.project.uiPrefs.Optimize_OptimalEntryPoint = true;
+        job.project.uiPrefs.Optimize_ChooseCorners = true;
+        job.project.uiPrefs.Optimize_ReduceDirChanges = true;
+    }
+    CutSetting* layers[3] = {job.Layer(1), job.Layer(2), job.Layer(3, {CutType_Line, CutType_Fill})};
+    if (design & Tabs)
+    {
+        CutSubLayer& sub = layers[1]->SubLayers()[0];
+        sub.tabsEnabled = true;
+        layers[1]->tabsUseSpacing = true;
+        layers[1]->tabSpacing = 15.0f;
+        layers[1]->tabSize = 1.0f;
+        layers[1]->manualTabs = false;
+    }
+    QList<Shape*> made; // in the order made, which names them
+    // The document owns them: the tab refresh places tabs on the shapes of
+    // a layer that it finds there.
+    auto keep = [&](Shape* shape, bool listed = true)
+    {
+        made.append(shape);
+        job.project.AppendShape(shape, false);
+        if (listed)
+            job.list.append(shape);
+    };
+    std::mt19937 rng(7u + unsigned(design));
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int cell = 0; cell < 240; ++cell)
+    {
+        const float x = float(cell % 20) * 15.0f;
+        const float y = float(cell / 20) * 15.0f;
+        const float size = 6.0f + 6.0f * unit(rng);
+        const int pick = int(unit(rng) * 10.0f);
+        CutSetting* layer = layers[(design & Filled) && pick == 0 ? 2 : pick % 2];
+        const Point2 centre(x + size / 2, y + size / 2);
+        Shape* outer = pick < 6 ? static_cast<Shape*>(MakeSquare(x, y, size, layer))
+                                : MakeCircle(centre, size / 2, layer);
+        Shape* inner = cell % 3 == 0 ? MakeCircle(centre, size / 5, layer) : nullptr;
+        if ((design & Grouped) && cell % 7 == 0 && inner)
+        {
+            auto* group = new GroupShape;
+            group->AddChild(outer, true);
+            group->AddChild(inner, true);
+            made.append(outer);
+            made.append(inner);
+            keep(group);
+            continue;
+        }
+        keep(outer);
+        if (inner)
+            keep(inner);
+        if ((design & Twice) && cell % 11 == 0)
+            job.list.append(outer);
+    }
+    if (design & Grouped)
+    {
+        PathShape* source = MakeSquare(310.0f, 0.0f, 4.0f, layers[0]);
+        keep(source, false);
+        auto* array = new ArrayShape;
+        keep(array);
+        array->SetSources({source});
+        array->grid.numCols = 4;
+        array->grid.colSpace = 2;
+        array->InvalidateGeometry();
+    }
+    std::shuffle(job.list.begin(), job.list.end(), rng);
+    if (design & Framed)
+        keep(MakeSquare(-5.0f, -5.0f, 340.0f, layers[0]));
+
+    job.builder.options = kOptimize | kInnerFirst;
+    job.builder.spreadParts = parts;
+    job.Build();
+    SpreadPlan plan;
+    if (job.builder.cancelled)
+        return plan;
+    plan.digest = PlanDigest(job.builder.output);
+    QSet<const void*> lists;
+    for (const Shape* entry : std::as_const(job.builder.output))
+    {
+        Shape* source = job.builder.sourceOf.value(entry, nullptr);
+        plan.sources.append(source ? int(made.indexOf(source)) : -1);
+        if (entry->GetType() == ShapeType_Path)
+            lists.insert(static_cast<const PathShape*>(entry)->prims.list.constData());
+    }
+    plan.primLists = lists.size();
+    return plan;
+}
 } // namespace
 
 class TestCutBuilder : public QObject
@@ -43,6 +159,8 @@ private slots:
     void outputBounds();
     void entriesOfOneFormShareTheirPrimitives_data();
     void entriesOfOneFormShareTheirPrimitives();
+    void samePlanOnOneThreadAndOnMany_data();
+    void samePlanOnOneThreadAndOnMany();
 };
 
 void TestCutBuilder::nestedRectangles_data()
@@ -339,6 +457,35 @@ void TestCutBuilder::entriesOfOneFormShareTheirPrimitives()
         const auto* path = static_cast<const PathShape*>(entry);
         QCOMPARE(path->PrimCount(), first->PrimCount());
         QVERIFY(path->prims.list.isSharedWith(first->prims.list));
+    }
+}
+
+void TestCutBuilder::samePlanOnOneThreadAndOnMany_data()
+{
+    QTest::addColumn<int>("design");
+    QTest::newRow("nested shapes") << 0;
+    QTest::newRow("in one outline") << int(Framed);
+    QTest::newRow("groups and an array") << int(Grouped);
+    QTest::newRow("shapes listed twice") << int(Twice | Framed);
+    QTest::newRow("tabs placed while flattening") << int(Tabs);
+    QTest::newRow("line and fill sub-layers") << int(Filled);
+    QTest::newRow("backlash, entries and corners") << int(Backlash | Framed);
+    QTest::newRow("all of them") << int(Framed | Grouped | Twice | Tabs | Filled | Backlash);
+}
+
+// The passes spread over threads give the plan of the one-thread road, move
+// for move, with the same design shapes behind the entries.
+void TestCutBuilder::samePlanOnOneThreadAndOnMany()
+{
+    QFETCH(int, design);
+    const SpreadPlan alone = PlanSpread(design, 1);
+    QVERIFY(alone.sources.size() > 300);
+    for (const size_t parts : {size_t(3), size_t(8)})
+    {
+        const SpreadPlan spread = PlanSpread(design, parts);
+        QCOMPARE(spread.sources, alone.sources);
+        QCOMPARE(QString::number(spread.digest, 16), QString::number(alone.digest, 16));
+        QCOMPARE(spread.primLists, alone.primLists);
     }
 }
 

@@ -532,6 +532,9 @@ void TestOrderPlan::indexedSearchMatchesPlain_data()
     QTest::addColumn<quint32>("options");
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<bool>("withDirection");
+    // The indexed search's set-up spread over threads; the plain one stays
+    // on one.
+    QTest::addColumn<int>("parts");
     const QList<QPair<const char*, quint32>> sets = {
         {"travel", 0x8},
         {"travel, inner first", 0x9},
@@ -553,7 +556,9 @@ void TestOrderPlan::indexedSearchMatchesPlain_data()
     };
     for (const auto& [name, options] : sets)
         for (unsigned seed : {1u, 2u})
-            QTest::addRow("%s, seed %u", name, seed) << options << seed << (seed == 2u);
+            for (int parts : {1, 3})
+                QTest::addRow("%s, seed %u, %d part(s)", name, seed, parts)
+                    << options << seed << (seed == 2u) << parts;
 }
 
 void TestOrderPlan::indexedSearchMatchesPlain()
@@ -561,6 +566,7 @@ void TestOrderPlan::indexedSearchMatchesPlain()
     QFETCH(quint32, options);
     QFETCH(unsigned, seed);
     QFETCH(bool, withDirection);
+    QFETCH(int, parts);
     Scene indexed, plain;
     FillRandom(indexed, seed, 160);
     FillRandom(plain, seed, 160);
@@ -570,6 +576,7 @@ void TestOrderPlan::indexedSearchMatchesPlain()
         plan->lastDirection = withDirection ? Point2(0, 1) : Point2();
         plan->direction = Point2(-1, 0);
         plan->indexedScoreSearch = useIndex;
+        plan->spreadParts = useIndex ? size_t(parts) : 1;
         plan->Run();
         // Where the head ends, and the way it last moved: the next run
         // starts from there.

@@ -139,15 +139,25 @@ private slots:
         // Copies of the read's shapes add no list: enough of them and the
         // pools are filled on threads of their own.
         QTest::addColumn<int>("copies");
-        QTest::newRow("into an empty document") << false << true << false << true << 6 << 3 << 1;
+        // The digests made on a thread of their own while the read is
+        // placed (moved, its transform carried to the children, their boxes
+        // worked out), as the reader's worker does.
+        QTest::addColumn<bool>("placedBeside");
+        QTest::newRow("into an empty document") << false << true << false << true << 6 << 3 << 1 << false;
         QTest::newRow("into a document holding some of the lists")
-            << true << true << false << true << 6 << 4 << 1;
+            << true << true << false << true << 6 << 4 << 1 << false;
         // The first square moved to x 100 after the read: one vertex list more.
-        QTest::newRow("a path changed after the read") << true << true << true << true << 7 << 4 << 1;
-        QTest::newRow("read without preparing") << true << false << false << true << 6 << 4 << 1;
-        QTest::newRow("sharing off") << true << true << false << false << 0 << 0 << 1;
-        QTest::newRow("thousands of paths") << true << true << false << true << 6 << 4 << 400;
-        QTest::newRow("thousands of paths, one changed") << true << true << true << true << 7 << 4 << 400;
+        QTest::newRow("a path changed after the read")
+            << true << true << true << true << 7 << 4 << 1 << false;
+        QTest::newRow("read without preparing") << true << false << false << true << 6 << 4 << 1 << false;
+        QTest::newRow("sharing off") << true << true << false << false << 0 << 0 << 1 << false;
+        QTest::newRow("thousands of paths") << true << true << false << true << 6 << 4 << 400 << false;
+        QTest::newRow("thousands of paths, one changed")
+            << true << true << true << true << 7 << 4 << 400 << false;
+        QTest::newRow("digested beside the placement")
+            << true << true << false << true << 6 << 4 << 400 << true;
+        QTest::newRow("digested beside the placement, one changed")
+            << true << true << true << true << 7 << 4 << 400 << true;
     }
     void importSharesAsSharingEverything()
     {
@@ -158,6 +168,7 @@ private slots:
         QFETCH(int, vertexLists);
         QFETCH(int, primLists);
         QFETCH(int, copies);
+        QFETCH(bool, placedBeside);
 
         Project imported;
         Project reference;
@@ -173,7 +184,27 @@ private slots:
         }
 
         GroupShape* read = ReadShapes(copies);
-        if (prepared)
+        auto place = [](GroupShape* group)
+        {
+            group->Translate(Point2(5.0f, 7.0f));
+            group->CarryTransformToChildren();
+            group->UpdateChildBounds(4);
+        };
+        if (prepared && placedBeside)
+        {
+            std::thread worker(
+                [read, &place]
+                {
+                    Project::GeometryDigests digests;
+                    std::thread hashing([&digests, read] { digests = Project::DigestGeometry(read); });
+                    place(read);
+                    hashing.join();
+                    Project::PrepareGeometry(read, std::move(digests));
+                });
+            worker.join();
+            QVERIFY(read->preparedGeometry);
+        }
+        else if (prepared)
         {
             // Where Import prepares it: on the reading thread.
             std::thread worker([read] { Project::PrepareGeometry(read); });
@@ -183,6 +214,8 @@ private slots:
             QVERIFY(read->preparedGeometry->primPool->Count() > 0);
         }
         GroupShape* twin = ReadShapes(copies);
+        if (placedBeside)
+            place(twin);
         for (GroupShape* group : {read, twin})
             if (editedAfterRead)
             {

@@ -150,7 +150,7 @@ private slots:
         auto root = ImportDxf(reader, Drawing(blocks, Insert("L40", 0, 0)));
         // The copies of the blocks used the budget up; what was placed stays within it.
         QVERIFY(!root || Leaves(root.get()).size() <= 5000);
-        QVERIFY(reader.colorGroups.shapeIndex.size() <= 5000);
+        QVERIFY(reader.colorGroups.Filed().size() <= 5000);
         QVERIFY(reader.log.join(u'|').contains(QLatin1String("shape limit")));
     }
 

@@ -671,9 +671,8 @@ private slots:
         for (const ColorGroup& group : reader.colorGroups.groups)
             for (const Shape* s : group.shapes)
                 QVERIFY2(alive.contains(s), "a filed shape is not in the imported tree");
-        for (auto it = reader.colorGroups.shapeIndex.cbegin(); it != reader.colorGroups.shapeIndex.cend();
-             ++it)
-            QVERIFY2(alive.contains(it.key()), "an indexed shape is not in the imported tree");
+        for (const Shape* s : reader.colorGroups.Filed())
+            QVERIFY2(alive.contains(s), "an indexed shape is not in the imported tree");
     }
 
     void ezdxfDrawingOfEveryGeometricEntity()
