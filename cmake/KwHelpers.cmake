@@ -108,7 +108,7 @@ endfunction()
 # (tests/support/run-with-x-server.sh, 1920 x 1080 x 24) on the xcb platform,
 # so it can start the program, drive it with xdotool and read it with xprop
 # and ImageMagick. PROGRAM names an executable target the test starts, given
-# to the code as KW_PROGRAM_PATH. Wait for windows with bounded polling, never
+# to the code as ProgramPath() (tests/support/WindowTesting.h). Wait for windows with bounded polling, never
 # fixed sleeps: tests run in parallel.
 function(kw_add_window_test name)
     cmake_parse_arguments(ARG "" "PROGRAM" "SOURCES;LIBS" ${ARGN})
@@ -116,7 +116,10 @@ function(kw_add_window_test name)
     kw_test_data_library()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test kw_test_data)
     if(ARG_PROGRAM)
-        target_compile_definitions(${name} PRIVATE KW_PROGRAM_PATH="$<TARGET_FILE:${ARG_PROGRAM}>")
+        # Relative to the test's own folder: an absolute path would make
+        # each checkout compile the test anew.
+        target_compile_definitions(${name} PRIVATE
+            KW_PROGRAM_FROM_TEST="$<PATH:RELATIVE_PATH,$<TARGET_FILE:${ARG_PROGRAM}>,$<TARGET_FILE_DIR:${name}>>")
         add_dependencies(${name} ${ARG_PROGRAM})
     endif()
     kw_apply_warnings(${name})
