@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/document/PathTree.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
 

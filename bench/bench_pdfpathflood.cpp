@@ -8,7 +8,7 @@
 #include "AiBenchSupport.h"
 #include "BenchSupport.h"
 
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 
 #include <QGuiApplication>
 

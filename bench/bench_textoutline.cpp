@@ -3,8 +3,8 @@
 
 #include "BenchSupport.h"
 
-#include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/KWFont.h"
 
 #include <QGuiApplication>
 

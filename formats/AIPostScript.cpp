@@ -1,7 +1,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/AITranslator.h"
 

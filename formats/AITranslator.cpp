@@ -4,8 +4,8 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/DocumentHooks.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/services/Core_MachineControl.h"
-#include "CoreGui/services/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "formats/PdfFilters.h"
 
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "formats/PdfObject.h"
 
 #include <QCoreApplication>

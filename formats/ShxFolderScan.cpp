@@ -1,7 +1,7 @@
 #include "formats/ShxFolderScan.h"
 
 #include "CoreGui/document/FontRegistry.h"
-#include "CoreGui/geometry/ShxFontFileList.h"
+#include "CoreGui/document/ShxFontFileList.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,8 @@
 # Fails when a lower layer includes a header of a higher one.
 # A file belongs to the layer of the longest folder below that holds it (every
 # subfolder is read); it may include its own and the lower layers only.
+# Inside CoreGui the rooms stand in one order of their own (coregui_rooms); a
+# CoreGui folder outside it is refused, so that a new room takes its place.
 # The other rules: the dialogs' subsystem folders stay apart, MainWindow's
 # members live in app/window/, the controllers do without MainWindow.h, only
 # app/window/ includes the window's whole form (a controller takes the
@@ -8,9 +10,26 @@
 # CoreGui keeps off Qt Widgets, and only the drivers name a concrete driver
 # class.
 # -DROOT=<tree> -DQT_WIDGETS_DIR=<the QtWidgets include folder>
-set(order "CoreGui/foundation" "CoreGui/laser" "CoreGui" "laser" "formats" "widgets"
-          "dialogs" "camera" "app" "plugins")
-set(allowed_CoreGui/foundation "CoreGui/foundation/")
+# CoreGui's rooms, bottom to top: the value types and basic services, the
+# settings, the document's shapes with their own state and path algorithms,
+# the operations on shapes (undo steps first: the others record them), the
+# project files (their thumbnail is drawn by raster/), the job planner, the
+# core services, and the machine state strip, a widget only the window uses.
+# A room includes its own and the rooms below; every room but foundation/
+# also reaches the drivers' interfaces (laser_interfaces).
+set(coregui_rooms foundation settings document undo geometry raster projectfile planning services
+    laserstatus)
+set(order "CoreGui/laser")
+set(rooms_below "")
+foreach(room ${coregui_rooms})
+    list(APPEND order "CoreGui/${room}")
+    list(APPEND rooms_below "CoreGui/${room}/")
+    set(allowed_CoreGui/${room} ${rooms_below})
+    if(NOT room STREQUAL "foundation")
+        list(APPEND allowed_CoreGui/${room} "CoreGui/laser/")
+    endif()
+endforeach()
+list(APPEND order "CoreGui" "laser" "formats" "widgets" "dialogs" "camera" "app" "plugins")
 set(allowed_CoreGui "CoreGui/")
 set(allowed_CoreGui/laser "CoreGui/")
 set(allowed_laser "CoreGui/;laser/")
@@ -71,12 +90,12 @@ endif()
 # file that no longer needs Widgets comes off it.
 set(coregui_widget_files
     "CoreGui/foundation/DialogFeedback.cpp"
+    "CoreGui/foundation/MessageBoxes.cpp"
     "CoreGui/foundation/Units.cpp"
     "CoreGui/laser/ProtocolSettingsUI.cpp"
     "CoreGui/laser/ProtocolSettingsUI.h"
     "CoreGui/laserstatus/LaserStatus.cpp"
-    "CoreGui/laserstatus/LaserStatus.h"
-    "CoreGui/services/MessageBoxes.cpp")
+    "CoreGui/laserstatus/LaserStatus.h")
 
 # Only the drivers' own folders name a concrete driver class (Protocol_...);
 # the rest asks the Protocol interface. tests/ and bench/ are not checked.
@@ -139,6 +158,9 @@ foreach(layer ${order})
                 set(own_dialogs "${CMAKE_MATCH_1}")
             endif()
         endif()
+        if(layer STREQUAL "CoreGui")
+            list(APPEND failures "${f}: in no room of CoreGui's order")
+        endif()
         starts_with_any("${rel}" "${controller_folders}" in_controller)
         starts_with("${rel}" "app/" in_app)
         starts_with("${rel}" "app/window/" in_window)
@@ -156,7 +178,7 @@ foreach(layer ${order})
                     set(ok TRUE)
                 endif()
             endif()
-            if(layer STREQUAL "CoreGui")
+            if(in_coregui AND NOT layer STREQUAL "CoreGui/laser")
                 starts_with("${inc}" "CoreGui/laser/" into_laser)
                 if(into_laser)
                     list(FIND laser_interfaces "${inc}" iface)

@@ -6,9 +6,9 @@
 #include "CoreGui/document/ShapeCloner.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/ReplacingFile.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileCommands.h"
 

@@ -3,9 +3,9 @@
 #include "ui_HelpData.h"
 
 #include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/services/JsonTreeModel.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/services/Profiles.h"
 #include "CoreGui/services/SupportData.h"
 

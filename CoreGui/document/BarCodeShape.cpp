@@ -2,8 +2,8 @@
 
 #include "CoreGui/document/ParametricShape.h"
 #include "CoreGui/document/VariableText.h"
+#include "CoreGui/document/VariableTextSettings.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/settings/CutSetting.h"
 
 #include <QDateTime>

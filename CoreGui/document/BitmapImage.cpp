@@ -3,7 +3,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/raster/MatConvert.h"
+#include "CoreGui/foundation/MatConvert.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QDebug>

@@ -3,10 +3,8 @@
 #include "CoreGui/document/ImageStore.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
-#include "CoreGui/undo/UndoImageSteps.h"
-#include "CoreGui/undo/UndoStack.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -315,20 +313,6 @@ void BitmapShape::UpdateImageGeometry(bool raw)
     InvalidateGeometry();
     InvalidateContent();
     adjustStale = blurStale = true;
-}
-
-bool BitmapShape::ReplaceImageFromFile(const QString& path, bool fit, bool applyFitScale)
-{
-    if (!QFileInfo::exists(path))
-        return false;
-    const QImage image(path);
-    if (image.isNull())
-        return false;
-    GetUndoStack()->Push(
-        new UndoReplaceBitmap(this, image, path, QStringLiteral("Image"), fit, applyFitScale));
-    encodedDataValid = false;
-    EncodedData.clear();
-    return true;
 }
 
 bool BitmapShape::SetImageByHash(const QString& hash)

@@ -1,6 +1,6 @@
 #include "CoreGui/document/FontRegistry.h"
 
-#include "CoreGui/geometry/ShxFontFileList.h"
+#include "CoreGui/document/ShxFontFileList.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CoreGui/document/KWFont.h"
+#include "CoreGui/foundation/KWFont.h"
 
 #include <QList>
 #include <QMap>

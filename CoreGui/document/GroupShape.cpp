@@ -1,6 +1,6 @@
 #include "CoreGui/document/GroupShape.h"
 
-#include "CoreGui/projectfile/GeometryPool.h"
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "CoreGui/document/PathShape.h"
 
+#include "CoreGui/document/PathWalker.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/BezierMath.h"
-#include "CoreGui/geometry/PathWalker.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 

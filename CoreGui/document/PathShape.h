@@ -1,7 +1,7 @@
 #pragma once
 
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/Shape.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 
 #include <memory>
 

@@ -3,6 +3,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
@@ -11,14 +12,9 @@
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
-#include "CoreGui/projectfile/GeometryPool.h"
-#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "CoreGui/undo/UndoShapeListSteps.h"
-#include "CoreGui/undo/UndoStack.h"
 
-#include <QBuffer>
 #include <QHash>
 
 #include <algorithm>
@@ -558,17 +554,6 @@ QList<Shape*> Project::CollectCutSettingShapesGrouped(const CutSetting* setting,
     return out;
 }
 
-void Project::DeleteLayerShapes(const LayerRecord* record)
-{
-    const QList<Shape*> doomed = CollectLayerShapesGrouped(record);
-    if (doomed.isEmpty())
-        return;
-    // A group of its own, kept under its name although it holds one step.
-    auto* group = new UndoGroup(QStringLiteral("Delete Layer"));
-    group->AddNewestChild(new UndoDeleteListOfShapes(doomed));
-    GetUndoStack()->Push(group);
-}
-
 Shape* Project::FindFilledShapeAt(const Point2& pt, qint32& threshold, bool includeHidden) const
 {
     Shape* found = nullptr;
@@ -598,26 +583,6 @@ Shape* Project::FindFilledShapeAt(const Point2& pt, qint32& threshold, bool incl
         }
     }
     return found;
-}
-
-void Project::RenderThumbnail()
-{
-    RenderThumbnail({}, 0);
-}
-
-void Project::RenderThumbnail(const std::function<void()>& pause, int sliceMs)
-{
-    thumbnail.clear();
-    QList<Shape*> list;
-    for (Shape* shape : MinListRange<Shape>(shapes))
-        list.append(shape);
-    ShapeRenderer renderer;
-    renderer.SetSize(256, 256);
-    renderer.SetShapes(list);
-    renderer.RenderShapes(true, true, pause, sliceMs);
-    QBuffer buffer(&thumbnail);
-    buffer.open(QIODevice::WriteOnly);
-    renderer.image.save(&buffer, "PNG");
 }
 
 // --- links ---

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/ImageStore.h"
 #include "CoreGui/document/ProjectOptions.h"
 #include "CoreGui/foundation/MinList.h"
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -122,7 +122,8 @@ public:
     QList<Shape*> CollectCutSettingShapesGrouped(const CutSetting* setting,
                                                  QList<Shape*>* nested = nullptr) const;
     // Deletes the shapes of the layer from the current document as one undo
-    // step "Delete Layer"; groups wholly on the layer go whole.
+    // step "Delete Layer"; groups wholly on the layer go whole. Defined with
+    // the steps it makes, in CoreGui/undo/UndoShapeListSteps.cpp.
     void DeleteLayerShapes(const LayerRecord* record);
 
     // The top-level shape whose filled outline lies under `pt` on the layer
@@ -131,7 +132,8 @@ public:
     // over; null when nothing qualifies.
     Shape* FindFilledShapeAt(const Point2& pt, qint32& threshold, bool includeHidden) const;
     // Refreshes `thumbnail`: the top-level shapes fitted into a 256 x 256
-    // PNG on white, under the current view mirroring.
+    // PNG on white, under the current view mirroring. Both are defined beside
+    // the renderer that draws them, in CoreGui/raster/ShapeRenderer.cpp.
     void RenderThumbnail();
     // The same drawn a slice at a time, `pause` running between slices; the
     // shapes must not change meanwhile.

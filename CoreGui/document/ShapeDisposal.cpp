@@ -1,12 +1,12 @@
 #include "CoreGui/document/ShapeDisposal.h"
 
 #include "CoreGui/document/ArrayShape.h"
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

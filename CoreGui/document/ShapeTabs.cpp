@@ -2,10 +2,10 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PathTree.h"
+#include "CoreGui/document/PathWalker.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
-#include "CoreGui/geometry/PathTree.h"
-#include "CoreGui/geometry/PathWalker.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 

@@ -1,4 +1,4 @@
-#include "CoreGui/document/ShxFont.h"
+#include "CoreGui/foundation/ShxFont.h"
 
 #include "CoreGui/document/PathShape.h"
 

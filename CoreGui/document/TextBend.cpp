@@ -2,10 +2,10 @@
 // arc (the whole outline mapped, or upright characters) and along the
 // outline of another shape.
 
+#include "CoreGui/document/PathWalker.h"
 #include "CoreGui/document/TextLayout.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/geometry/PathWalker.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QDebug>

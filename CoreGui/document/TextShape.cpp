@@ -3,12 +3,12 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/ParametricShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/ShapeOffsetter.h"
 #include "CoreGui/document/TextLayout.h"
 #include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/document/VariableText.h"
+#include "CoreGui/document/VariableTextSettings.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/geometry/ShapeOffsetter.h"
-#include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QCoreApplication>

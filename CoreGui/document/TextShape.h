@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/KWFont.h"
 
 #include <QList>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeGrid.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/geometry/BoundsNeighbours.h"
-#include "CoreGui/geometry/ShapeGrid.h"
 
 #include <QCoreApplication>
 #include <QHash>

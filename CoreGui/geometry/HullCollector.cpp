@@ -3,7 +3,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/planning/HullInput.h"
+#include "CoreGui/geometry/HullInput.h"
 
 #include <QDebug>
 

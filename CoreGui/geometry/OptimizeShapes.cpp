@@ -1,8 +1,8 @@
 #include "CoreGui/geometry/OptimizeShapes.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PathWalker.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/geometry/PathWalker.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"

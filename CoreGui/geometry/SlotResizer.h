@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/document/PathTree.h"
 
 #include <QList>
 #include <QtGlobal>

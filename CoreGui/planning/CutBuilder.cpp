@@ -2,12 +2,12 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PathTree.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ProjectOptions.h"
 #include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/UserFeedback.h"
-#include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/KeyedSort.h"
 #include "CoreGui/planning/OrderPlan.h"

@@ -6,7 +6,7 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/document/PathTree.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/settings/CutSetting.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "CoreGui/document/PathWalker.h"
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/XForm.h"
-#include "CoreGui/geometry/PathWalker.h"
 #include "CoreGui/laser/MachineLimits.h"
 
 #include <QList>

@@ -13,10 +13,10 @@
 #include "CoreGui/planning/OrderPlan.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PathTree.h"
 #include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/foundation/UserFeedback.h"
-#include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/planning/CutDependencyGraph.h"
 
 #include <QDebug>

@@ -1,10 +1,10 @@
 #include "CoreGui/planning/OverlapRemover.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ShapeGrid.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/UserFeedback.h"
-#include "CoreGui/geometry/ShapeGrid.h"
 
 #include <algorithm>
 

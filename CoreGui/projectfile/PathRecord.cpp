@@ -2,12 +2,12 @@
 // in kwrk files, two compact texts with shared lists in kwrk2 files.
 
 #include "CoreGui/projectfile/PathRecord.h"
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/projectfile/VertexTextCuts.h"

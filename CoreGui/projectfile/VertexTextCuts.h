@@ -15,7 +15,7 @@
 // that names none of the three anywhere else, its text only digits,
 // letters, spaces, points, plus and minus signs, without "--".
 
-#include "CoreGui/projectfile/GeometryPool.h"
+#include "CoreGui/document/GeometryPool.h"
 
 #include <QByteArray>
 #include <QList>

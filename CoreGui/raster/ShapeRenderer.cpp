@@ -4,10 +4,12 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QPainter>
 
@@ -172,4 +174,26 @@ void ShapeRenderer::DrawOutline(QPainter& painter, Shape* shape)
         for (qsizetype k = 1; k < flat.size(); ++k)
             painter.drawLine(flat[k - 1], flat[k]);
     }
+}
+
+// --- the project's thumbnail, drawn by the renderer ---
+
+void Project::RenderThumbnail()
+{
+    RenderThumbnail({}, 0);
+}
+
+void Project::RenderThumbnail(const std::function<void()>& pause, int sliceMs)
+{
+    thumbnail.clear();
+    QList<Shape*> list;
+    for (Shape* shape : MinListRange<Shape>(shapes))
+        list.append(shape);
+    ShapeRenderer renderer;
+    renderer.SetSize(256, 256);
+    renderer.SetShapes(list);
+    renderer.RenderShapes(true, true, pause, sliceMs);
+    QBuffer buffer(&thumbnail);
+    buffer.open(QIODevice::WriteOnly);
+    renderer.image.save(&buffer, "PNG");
 }

@@ -3,8 +3,8 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/Protocol.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/foundation/Point2.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/undo/UndoNode.h"
 
 #include <QList>

@@ -4,8 +4,10 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
+#include "CoreGui/undo/UndoStack.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace
 {
@@ -220,4 +222,20 @@ void UndoReplaceBitmap::Undo()
         m_bitmap->FileName = m_oldSource;
     }
     SendEvents();
+}
+
+// --- the bitmap's image replaced from a file, as the step above ---
+
+bool BitmapShape::ReplaceImageFromFile(const QString& path, bool fit, bool applyFitScale)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    const QImage image(path);
+    if (image.isNull())
+        return false;
+    GetUndoStack()->Push(
+        new UndoReplaceBitmap(this, image, path, QStringLiteral("Image"), fit, applyFitScale));
+    encodedDataValid = false;
+    EncodedData.clear();
+    return true;
 }

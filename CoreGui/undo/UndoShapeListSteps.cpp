@@ -9,6 +9,7 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
 
 #include <QCoreApplication>
@@ -664,4 +665,17 @@ void UndoReplaceShapes::Undo()
 {
     Swap(m_newShapes, m_oldShapes);
     m_replaced = false;
+}
+
+// --- the document's deletion of a layer, made of the steps above ---
+
+void Project::DeleteLayerShapes(const LayerRecord* record)
+{
+    const QList<Shape*> doomed = CollectLayerShapesGrouped(record);
+    if (doomed.isEmpty())
+        return;
+    // A group of its own, kept under its name although it holds one step.
+    auto* group = new UndoGroup(QStringLiteral("Delete Layer"));
+    group->AddNewestChild(new UndoDeleteListOfShapes(doomed));
+    GetUndoStack()->Push(group);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CoreGui/document/KWFont.h"
+#include "CoreGui/foundation/KWFont.h"
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/undo/UndoNode.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/foundation/XForm3D.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/undo/UndoNode.h"
 
 #include <QHash>

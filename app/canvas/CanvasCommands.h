@@ -7,7 +7,7 @@
 // switches and its units button to its slots and wires the form's actions
 // to its slots by name. GUI thread.
 
-#include "CoreGui/document/KWFont.h"
+#include "CoreGui/foundation/KWFont.h"
 
 #include <QObject>
 

@@ -14,8 +14,8 @@
 #include "camera/wizards/HeadCameraAlignmentWizard.h"
 #include "camera/wizards/LensCalibrationWizard.h"
 
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/Protocol.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 

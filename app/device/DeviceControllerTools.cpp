@@ -1,20 +1,20 @@
 #include "app/device/DeviceController.h"
 
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/MessageBoxes.h"
+#include "CoreGui/foundation/Units.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "app/shell/BackupBrowser.h"
 #include "camera/tools/CalibrateGalvoFieldDialog.h"
-#include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/foundation/Units.h"
-#include "dialogs/devicesetup/discovery/BridgeDiscoveryWizard.h"
-#include "dialogs/devicesetup/CalibrateSingleAxisDialog.h"
 #include "dialogs/devicesettings/CustomGCodeConfig.h"
 #include "dialogs/devicesettings/DeviceSettingsDialog.h"
 #include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
+#include "dialogs/devicesetup/CalibrateSingleAxisDialog.h"
 #include "dialogs/devicesetup/MachineSettings.h"
 #include "dialogs/devicesetup/PortraitToLandscapeChooser.h"
-#include "CoreGui/settings/DeviceRecord.h"
+#include "dialogs/devicesetup/discovery/BridgeDiscoveryWizard.h"
 
 #include <QDoubleSpinBox>
 

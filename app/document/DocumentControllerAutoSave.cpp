@@ -10,10 +10,10 @@
 #include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/SnapshotSave.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileCommands.h"
 

@@ -8,9 +8,9 @@
 #include "app/canvas/EditWindow.h"
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/services/Profiles.h"
 #include "widgets/FileCommands.h"
 

@@ -4,7 +4,7 @@
 #include "app/document/DocumentController.h"
 #include "app/document/DocumentControllerWindow.h"
 
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/DeviceRecord.h"

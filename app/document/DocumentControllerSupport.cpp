@@ -7,9 +7,9 @@
 #include "app/document/DocumentControllerWindow.h"
 
 #include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/Core_MachineControl.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/services/SupportData.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "dialogs/bundle/BundleExportDialog.h"

@@ -13,7 +13,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"

@@ -7,8 +7,8 @@
 #include "app/jobroad/JobRoadWindow.h"
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/VariableTextSettings.h"
 #include "CoreGui/foundation/AppGlobals.h"
-#include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"

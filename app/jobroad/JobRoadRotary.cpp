@@ -5,10 +5,10 @@
 #include "app/jobroad/JobRoadWindow.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laserstatus/LaserStatus.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/jobrun/framing/FrameContinuous.h"

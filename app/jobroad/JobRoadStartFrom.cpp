@@ -8,8 +8,8 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/Protocol.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "dialogs/jobrun/OriginWidget.h"
 

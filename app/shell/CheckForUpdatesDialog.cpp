@@ -3,9 +3,9 @@
 #include "ui_CheckForUpdatesDialog.h"
 
 #include "CoreGui/foundation/AppVersion.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/services/Core_Docs.h"
 #include "CoreGui/services/Core_Downloader.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/services/ServiceAddresses.h"
 #include "CoreGui/settings/AppPrefs.h"
 

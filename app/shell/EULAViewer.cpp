@@ -4,8 +4,8 @@
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/ReplacingFile.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileDialog.h"
 

@@ -7,8 +7,8 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "dialogs/kit/DialogRunner.h"
 
 #include <QDebug>

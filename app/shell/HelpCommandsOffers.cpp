@@ -9,8 +9,8 @@
 #include "app/shell/ShellSeams.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/services/Core_Docs.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QCursor>

@@ -2,8 +2,8 @@
 
 #include "app/shell/HotKeyManager.h"
 
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "widgets/FileDialog.h"
 #include "widgets/QKeySequenceEditCustom.h"
 

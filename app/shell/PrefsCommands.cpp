@@ -7,8 +7,8 @@
 #include "app/shell/PrefsTransfer.h"
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/settings/PrefsFiles.h"
 #include "dialogs/bundle/BundleImportDialog.h"

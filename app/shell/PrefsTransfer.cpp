@@ -3,8 +3,8 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "widgets/FileDialog.h"
 

@@ -3,7 +3,7 @@
 #include "ui_ProfileManager.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/services/Profiles.h"
 #include "widgets/FlowLayout.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/foundation/CaptureHooks.h"
+#include "CoreGui/foundation/KWFont.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/SettingsHooks.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"

@@ -18,8 +18,8 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsFiles.h"
 #include "dialogs/jobrun/OriginWidget.h"

@@ -8,9 +8,9 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/CoreServices.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsBackups.h"
 #include "CoreGui/settings/PrefsFiles.h"

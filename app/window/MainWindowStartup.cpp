@@ -16,9 +16,9 @@
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsBackups.h"

@@ -1,7 +1,7 @@
 #include "camera/calibration/CameraReproject.h"
 #include "camera/calibration/ImageCorrection.h"
 
-#include "CoreGui/raster/MatConvert.h"
+#include "CoreGui/foundation/MatConvert.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include <QDebug>

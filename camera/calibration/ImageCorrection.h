@@ -1,7 +1,7 @@
 #pragma once
 
+#include "CoreGui/foundation/MatConvert.h"
 #include "CoreGui/foundation/Point2.h"
-#include "CoreGui/raster/MatConvert.h"
 
 #include <QImage>
 #include <QRectF>

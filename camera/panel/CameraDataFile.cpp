@@ -2,8 +2,8 @@
 
 #include "camera/panel/CameraDataFile.h"
 
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/ReplacingFile.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "camera/capture/CameraCap.h"

@@ -2,9 +2,9 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/foundation/StaticTables.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/JsonFile.h"

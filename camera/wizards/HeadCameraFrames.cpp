@@ -7,8 +7,8 @@
 #include "camera/capture/CameraCap.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/MatConvert.h"
 #include "CoreGui/laser/Protocol.h"
-#include "CoreGui/raster/MatConvert.h"
 #include "widgets/BitmapInteractionWidget.h"
 
 #include <QApplication>

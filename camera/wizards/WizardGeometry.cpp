@@ -1,7 +1,7 @@
 #include "camera/wizards/WizardGeometry.h"
 
 #include "CoreGui/foundation/BezierMath.h"
-#include "CoreGui/raster/MatConvert.h"
+#include "CoreGui/foundation/MatConvert.h"
 
 #include <algorithm>
 #include <cmath>

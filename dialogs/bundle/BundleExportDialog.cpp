@@ -7,9 +7,9 @@
 #include "widgets/ArtLibrary.h"
 #include "widgets/FileDialog.h"
 
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/foundation/SettingsFolder.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/DeviceRecord.h"

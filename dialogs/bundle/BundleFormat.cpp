@@ -4,7 +4,7 @@
 #include "dialogs/bundle/ZipArchive.h"
 
 #include "CoreGui/foundation/AppVersion.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "dialogs/bundle/ZipArchive.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "dialogs/cutsettings/CutLibraryMergeWidget.h"
 
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "widgets/FileDialog.h"
 

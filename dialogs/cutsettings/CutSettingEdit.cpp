@@ -3,9 +3,9 @@
 #include "dialogs/cutsettings/CutSettingEditControls.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_Theme.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/DeviceRecord.h"

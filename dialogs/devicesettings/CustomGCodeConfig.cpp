@@ -1,10 +1,10 @@
 #include "dialogs/devicesettings/CustomGCodeConfig.h"
 
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolSettingsUI.h"
 #include "CoreGui/laser/gcode/GCodeBlocks.h"
 #include "CoreGui/services/CoreServices.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "widgets/BlockEdit.h"
 

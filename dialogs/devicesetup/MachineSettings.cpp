@@ -3,9 +3,9 @@
 #include "ui_MachineSettings.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/services/Core_MachineControl.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/services/ThemeStyleCache.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"

@@ -3,8 +3,8 @@
 #include "dialogs/image/AdjustImageDialog.h"
 
 #include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "dialogs/image/PresetExportChooserDialog.h"

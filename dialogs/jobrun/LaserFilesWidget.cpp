@@ -1,10 +1,10 @@
 #include "dialogs/jobrun/LaserFilesWidget.h"
 
 #include "CoreGui/foundation/DeviceHooks.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/ControllerFile.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/services/Core_MachineControl.h"
-#include "CoreGui/services/MessageBoxes.h"
 
 #include <QEventLoop>
 #include <QGridLayout>

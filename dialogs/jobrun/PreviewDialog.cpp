@@ -2,15 +2,15 @@
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/services/CoreServices.h"
 #include "CoreGui/services/Core_MachineControl.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
-#include "dialogs/kit/RunClock.h"
 #include "dialogs/jobrun/SimulationWidget.h"
+#include "dialogs/kit/RunClock.h"
 #include "widgets/FileDialog.h"
 
 #include <QAction>

@@ -1,12 +1,12 @@
 #include "dialogs/shapeops/CopyAlongPathDialog.h"
 
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PathWalker.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeCloner.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/geometry/PathWalker.h"
 #include "widgets/SwitchStyle.h"
 
 #include <QCheckBox>

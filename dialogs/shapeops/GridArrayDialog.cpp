@@ -8,7 +8,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <QCheckBox>

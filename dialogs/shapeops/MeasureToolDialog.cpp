@@ -4,6 +4,7 @@
 
 #include "CoreGui/document/EllipseShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PathWalker.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
@@ -11,7 +12,6 @@
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/XForm.h"
-#include "CoreGui/geometry/PathWalker.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "dialogs/kit/DialogPosition.h"
 

@@ -3,10 +3,10 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeOffsetter.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/LaserEvent.h"
-#include "CoreGui/geometry/ShapeOffsetter.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/QNumEntry.h"
 

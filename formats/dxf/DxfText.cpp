@@ -3,8 +3,8 @@
 
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/GroupShape.h"
-#include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/KWFont.h"
 #include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/settings/AppPrefs.h"

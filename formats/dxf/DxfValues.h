@@ -3,8 +3,8 @@
 // Value parsing shared by the DXF readers: a value that does not parse, or
 // parses to an infinite or NaN number, counts as 0.
 
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/foundation/NumberText.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/geometry/PathTree.h"
-#include "CoreGui/geometry/ShapeOffsetter.h"
+#include "CoreGui/document/PathTree.h"
+#include "CoreGui/document/ShapeOffsetter.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/XForm.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 
 #include <QList>
 #include <QString>

@@ -10,8 +10,8 @@
 #include "CoreGui/document/EllipseShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/PathTree.h"
 #include "CoreGui/document/RectShape.h"
-#include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include <QBuffer>

@@ -4,11 +4,11 @@
 
 #include "formats/svg/SVGTranslator.h"
 
+#include "CoreGui/document/ClipperContours.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/OutputPath.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/DebugLog.h"
-#include "CoreGui/geometry/ClipperContours.h"
 #include "CoreGui/geometry/ShapeBoolean.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/svg/SvgDocument.h"

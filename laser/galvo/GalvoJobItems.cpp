@@ -1,7 +1,7 @@
 #include "laser/galvo/GalvoJobItems.h"
 
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/geometry/PathWalker.h"
+#include "CoreGui/document/PathWalker.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "laser/galvo/GalvoSettings.h"

@@ -1,5 +1,5 @@
 #include "CoreGui/document/FontRegistry.h"
-#include "CoreGui/geometry/ShxFontFileList.h"
+#include "CoreGui/document/ShxFontFileList.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/ShxFolderScan.h"
 #include "support/ShxFixtures.h"

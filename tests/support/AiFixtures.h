@@ -9,8 +9,8 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/DocumentHooks.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/services/Core_MachineControl.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "formats/AITranslator.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // Takes the place of the real message boxes: each box becomes one line
 // "<picture> | <title> | <text>" and is answered at once.
 
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 
 #include <QString>
 #include <QStringList>

@@ -14,9 +14,9 @@
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/services/Core_MachineControl.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"

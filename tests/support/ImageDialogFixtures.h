@@ -7,8 +7,8 @@
 
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/foundation/BuiltInResources.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/SettingsFolder.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/CutLibraryLink.h"

@@ -3,7 +3,7 @@
 // The hand-made stroke-font files in tests/data/shx (see make_fixtures.py
 // there) for the font tests.
 
-#include "CoreGui/document/KWFont.h"
+#include "CoreGui/foundation/KWFont.h"
 #include "support/TestData.h"
 #include "support/TestSupport.h"
 

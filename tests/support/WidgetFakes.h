@@ -6,7 +6,7 @@
 
 #include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
-#include "CoreGui/services/MessageBoxes.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "widgets/FileDialog.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "dialogs/jobrun/rotary/RepeatMarking_Galvo.h"
 
 #include "CoreGui/foundation/JobRoadHooks.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/RotaryHooks.h"
 #include "CoreGui/laser/Protocol.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/jobrun/rotary/ExternalAxisSetup_Galvo.h"

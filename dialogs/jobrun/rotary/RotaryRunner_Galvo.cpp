@@ -6,10 +6,10 @@
 #include "dialogs/jobrun/rotary/RotaryRunner_GalvoForm.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"

@@ -5,7 +5,7 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/Units.h"
-#include "CoreGui/geometry/WarpGrid.h"
+#include "CoreGui/raster/WarpGrid.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoNode.h"

@@ -1,7 +1,7 @@
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/document/ShxFont.h"
 #include "CoreGui/foundation/BezierMath.h"
+#include "CoreGui/foundation/ShxFont.h"
 #include "support/ShxFixtures.h"
 #include "support/TestSupport.h"
 

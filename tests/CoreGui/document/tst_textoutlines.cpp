@@ -4,9 +4,9 @@
 // stop leaves the texts not begun.
 
 #include "CoreGui/document/GroupShape.h"
-#include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/KWFont.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "support/TextTestFonts.h"
 

@@ -1,5 +1,5 @@
 #include "CoreGui/document/VariableText.h"
-#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/document/VariableTextSettings.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"

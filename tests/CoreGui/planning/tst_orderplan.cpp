@@ -1,6 +1,6 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
-#include "CoreGui/geometry/PathTree.h"
+#include "CoreGui/document/PathTree.h"
 #include "CoreGui/planning/CutDependencyGraph.h"
 #include "CoreGui/planning/OrderPlan.h"
 #include "CoreGui/settings/AppPrefs.h"

@@ -1,6 +1,6 @@
 #include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/PathTree.h"
 #include "CoreGui/document/Project.h"
-#include "CoreGui/geometry/PathTree.h"
 #include "CoreGui/laser/Protocol_Dummy.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/planning/CutRasterState.h"

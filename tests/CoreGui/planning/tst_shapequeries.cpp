@@ -4,7 +4,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/geometry/HullCollector.h"
-#include "CoreGui/planning/HullInput.h"
+#include "CoreGui/geometry/HullInput.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"

@@ -1,6 +1,6 @@
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/planning/SharedChains.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 
 #include "support/PathFixtures.h"
 

@@ -3,10 +3,10 @@
 // document's pools. The pools, the paths' storage and the saved bytes must
 // come out as sharing every shape of the document again gives them.
 
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
-#include "CoreGui/projectfile/GeometryPool.h"
 #include "support/ProjectFixtures.h"
 #include "support/ThreadRefusal.h"
 

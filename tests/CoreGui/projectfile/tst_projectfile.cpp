@@ -9,7 +9,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/TextOutlines.h"
-#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/document/VariableTextSettings.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"

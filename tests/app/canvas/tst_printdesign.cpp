@@ -5,7 +5,7 @@
 
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/document/VariableText.h"
-#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/document/VariableTextSettings.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/ToolFixtures.h"
 

@@ -11,8 +11,8 @@
 
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/VariableTextSettings.h"
 #include "CoreGui/laser/gcode/Protocol_GRBL.h"
-#include "CoreGui/projectfile/VariableTextSettings.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "app/jobroad/JobRoadShapes.h"
 #include "dialogs/jobrun/PreviewDialog.h"

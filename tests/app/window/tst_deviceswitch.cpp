@@ -9,6 +9,7 @@
 #include "app/window/MainWindowForm.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
@@ -17,7 +18,6 @@
 #include "CoreGui/laser/transport/Connection_TCP_Relay.h"
 #include "CoreGui/laser/transport/Connection_UDP.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
-#include "CoreGui/services/MessageBoxes.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "dialogs/jobrun/ConsoleWidget.h"

@@ -6,7 +6,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/BitmapShape.h"
-#include "CoreGui/projectfile/VariableTextSettings.h"
+#include "CoreGui/document/VariableTextSettings.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/undo/UndoTransformSteps.h"

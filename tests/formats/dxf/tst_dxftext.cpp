@@ -1,6 +1,6 @@
 #include "CoreGui/document/FontRegistry.h"
-#include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/KWFont.h"
 #include "formats/dxf/DXFTranslator.h"
 #include "support/DxfFixtures.h"
 #include "support/TestSupport.h"

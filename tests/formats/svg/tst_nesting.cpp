@@ -1,7 +1,7 @@
 #include "CoreGui/document/GroupShape.h"
-#include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/KWFont.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "formats/svg/Nesting.h"
 #include "support/DocumentFixture.h"

@@ -1,7 +1,7 @@
 #include "CoreGui/document/FontRegistry.h"
-#include "CoreGui/document/KWFont.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/KWFont.h"
 #include "formats/svg/SVGTranslator.h"
 #include "support/SvgFixtures.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CoreGui/projectfile/GeometryPool.h"
+#include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/undo/UndoCreateSteps.h"
 #include "app/canvas/tools/UITool.h"
 

@@ -1,0 +1,812 @@
+#include "CoreGui/document/PathTree.h"
+
+#include "CoreGui/document/EnclosingBoxIndex.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ReadAhead.h"
+#include "CoreGui/document/ShapeGrid.h"
+#include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/foundation/UserFeedback.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// From this many entries a build spreads its per-node work, when allowed.
+constexpr size_t kSpreadBuild = 8192;
+// A work key that no node has: a size's bits never set the top bit.
+constexpr quint64 kNoKey = ~quint64(0);
+
+
+// Paths the cut planner marks as fill output.
+constexpr quint8 FillPathFlags = PathShape::ScanPath | PathShape::OffsetFillPath;
+
+bool IsTreeEntry(const Shape* shape)
+{
+    return shape && (shape->GetType() == ShapeType_Path || shape->GetType() == ShapeType_Bitmap);
+}
+
+qint32 LayerIndexOf(const CutSetting* setting)
+{
+    return setting && setting->layer ? setting->layer->index : -1;
+}
+
+qint32 SubLayerIndexOf(const CutSetting* setting)
+{
+    return setting ? setting->subLayerIndex : 0;
+}
+
+// The absolute value's bits, which order non-negative floats as their values.
+quint32 SizeBits(float area)
+{
+    return std::bit_cast<quint32>(std::fabs(area));
+}
+
+// Fills the node's closed, polygon and area fields; its work key: ascending
+// absolute area, list order among equals.
+quint64 Measure(PathTreeNode* node)
+{
+    PathShape* path = node->path;
+    node->isClosed = path->IsClosed();
+    node->isPolygon = node->shape->GetType() != ShapeType_Bitmap && path->IsAllLines();
+    node->area = path->ComputeArea();
+    return (quint64(SizeBits(node->area)) << 32) | quint64(node->index);
+}
+// Node ranks 0 .. n-1 ordered by tiles of the bed that hold a few dozen
+// corners each (ranks ascending within a tile); corners that are not
+// finite come last.
+std::vector<qint32> BedOrder(const EnclosingBoxIndex& index, qint32 n)
+{
+    std::vector<qint32> order(static_cast<size_t>(n));
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+    double x1 = -x0, y1 = -x0;
+    for (qint32 i = 0; i < n; ++i)
+    {
+        const Rect2& b = index.Box(i);
+        if (!std::isfinite(b.x) || !std::isfinite(b.y))
+            continue;
+        x0 = std::min(x0, double(b.x));
+        y0 = std::min(y0, double(b.y));
+        x1 = std::max(x1, double(b.x));
+        y1 = std::max(y1, double(b.y));
+    }
+    constexpr double kCornersPerTile = 32.0;
+    const double width = x1 - x0, height = y1 - y0;
+    const double tiles = std::max(1.0, double(n) / kCornersPerTile);
+    const double side =
+        width > 0.0 && height > 0.0 ? std::sqrt(width * height / tiles) : std::max(width, height) / tiles;
+    if (!(x0 <= x1) || !(side > 0.0) || !std::isfinite(side))
+    {
+        for (qint32 i = 0; i < n; ++i)
+            order[size_t(i)] = i;
+        return order;
+    }
+    const qint64 columns = std::min<qint64>(qint64(width / side) + 1, qint64(tiles) + 1);
+    const qint64 rows = std::min<qint64>(qint64(height / side) + 1, qint64(tiles) + 1);
+    const qint64 last = columns * rows; // the tile of corners that are not finite
+    std::vector<qint32> tileOf(static_cast<size_t>(n));
+    std::vector<qint32> start(static_cast<size_t>(last) + 2, 0);
+    for (qint32 i = 0; i < n; ++i)
+    {
+        const Rect2& b = index.Box(i);
+        qint64 t = last;
+        if (std::isfinite(b.x) && std::isfinite(b.y))
+        {
+            const qint64 cx = std::clamp<qint64>(qint64((double(b.x) - x0) / side), 0, columns - 1);
+            const qint64 cy = std::clamp<qint64>(qint64((double(b.y) - y0) / side), 0, rows - 1);
+            // Rows of tiles run back and forth, so that the next tile is a neighbour.
+            t = cy * columns + ((cy & 1) ? columns - 1 - cx : cx);
+        }
+        tileOf[size_t(i)] = qint32(t);
+        ++start[size_t(t) + 1];
+    }
+    for (size_t t = 1; t < start.size(); ++t)
+        start[t] += start[t - 1];
+    for (qint32 i = 0; i < n; ++i)
+        order[size_t(start[size_t(tileOf[size_t(i)])]++)] = i;
+    return order;
+}
+
+// The nodes of `list` appended to `nodes`, and their work keys, on several
+// threads. The paths' caches are filled by one thread each: the one whose
+// node the path's auxIndex names after the first pass. The nodes of a path
+// listed twice are measured once more afterwards, and its auxIndex then
+// names its last node, as one walk leaves it.
+std::vector<quint64> MeasureSpread(const QList<Shape*>& list, PathTreeNode* block,
+                                   QList<PathTreeNode*>& nodes, size_t parts, bool& listedOnce)
+{
+    const size_t count = size_t(list.size());
+    const qsizetype base = nodes.size();
+    nodes.resize(base + list.size());
+    PathTreeNode** listed = nodes.data() + base;
+    // Outlines made on first use (bitmaps) are made on this thread.
+    std::vector<std::vector<qint32>> later(parts);
+    ThreadFanOut::RunBlocks(parts, count,
+                            [&](size_t part, size_t begin, size_t end)
+                            {
+                                for (size_t i = begin; i < end; ++i)
+                                {
+                                    ReadShapeAhead(list, qsizetype(i));
+                                    PathTreeNode* node = &block[i];
+                                    node->index = qint32(i);
+                                    listed[i] = node;
+                                    Shape* entry = list.at(qsizetype(i));
+                                    if (!IsTreeEntry(entry))
+                                        continue;
+                                    if (entry->GetType() != ShapeType_Path)
+                                    {
+                                        later[part].push_back(qint32(i));
+                                        continue;
+                                    }
+                                    PathShape* path = entry->GetPath(); // the path itself
+                                    node->shape = entry;
+                                    node->path = path;
+                                    std::atomic_ref<qint32> named(path->auxIndex);
+                                    named.store(qint32(i), std::memory_order_relaxed);
+                                }
+                            });
+    for (const std::vector<qint32>& indices : later)
+        for (const qint32 i : indices)
+        {
+            Shape* entry = list.at(i);
+            PathShape* path = entry->GetPath();
+            if (!path)
+                continue;
+            block[i].shape = entry;
+            block[i].path = path;
+            path->auxIndex = i;
+        }
+
+    std::vector<quint64> keys(count, kNoKey);
+    std::atomic<bool> twice{false};
+    // Areas and boxes of curves read the tolerance of this thread's
+    // preferences.
+    AppPrefs* prefs = GetAppPrefs();
+    ThreadFanOut::RunBlocks(parts, count,
+                            [&](size_t, size_t begin, size_t end)
+                            {
+                                const ScopedThreadPrefs scope(prefs);
+                                bool found = false;
+                                for (size_t i = begin; i < end; ++i)
+                                {
+                                    ReadAhead(list, qsizetype(i));
+                                    PathTreeNode* node = &block[i];
+                                    if (!node->path)
+                                        continue;
+                                    const std::atomic_ref<qint32> named(node->path->auxIndex);
+                                    if (named.load(std::memory_order_relaxed) != qint32(i))
+                                    {
+                                        found = true;
+                                        continue;
+                                    }
+                                    keys[i] = Measure(node);
+                                    // What the containment tests read of
+                                    // the node's outline, made here while it
+                                    // is at hand: later they run side by
+                                    // side, and ask the same outline.
+                                    node->path->GetBounds();
+                                    node->path->IsClosedByPosition();
+                                }
+                                if (found)
+                                    twice.store(true, std::memory_order_relaxed);
+                            });
+    listedOnce = !twice.load(std::memory_order_relaxed);
+    if (!listedOnce)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (block[i].path)
+                block[i].path->auxIndex = qint32(i);
+        for (size_t i = 0; i < count; ++i)
+            if (block[i].path && keys[i] == kNoKey)
+            {
+                keys[i] = Measure(&block[i]);
+                block[i].path->GetBounds();
+                block[i].path->IsClosedByPosition();
+            }
+    }
+    keys.erase(std::remove(keys.begin(), keys.end(), kNoKey), keys.end());
+    return keys;
+}
+} // namespace
+
+PathTree::PathTree() = default;
+
+PathTree::PathTree(const PathTree& other)
+    : logTiming(other.logTiming), markInnerFlags(other.markInnerFlags), openContainers(other.openContainers),
+      vertexOnlyTest(other.vertexOnlyTest), spreadParts(other.spreadParts)
+{
+    QHash<const PathTreeNode*, PathTreeNode*> copyOf;
+    nodes.reserve(other.nodes.size());
+    m_blocks.push_back(std::make_unique<PathTreeNode[]>(size_t(other.nodes.size())));
+    PathTreeNode* block = m_blocks.back().get();
+    for (const PathTreeNode* node : other.nodes)
+    {
+        if (node->detached)
+            continue;
+        PathTreeNode* copy = block++;
+        *copy = *node;
+        copyOf.insert(node, copy);
+        nodes.append(copy);
+    }
+    for (PathTreeNode* copy : std::as_const(nodes))
+    {
+        copy->parent = copyOf.value(copy->parent, nullptr);
+        QList<PathTreeNode*> children;
+        children.reserve(copy->children.size());
+        for (PathTreeNode* child : std::as_const(copy->children))
+            if (PathTreeNode* c = copyOf.value(child, nullptr))
+                children.append(c);
+        copy->children = children;
+        copy->detachedChildren = 0; // the copy leaves detached nodes out
+    }
+    m_lookupStale = true;
+}
+
+PathTree::~PathTree()
+{
+    Clear();
+}
+
+void PathTree::Clear()
+{
+    nodes.clear();
+    m_blocks.clear();
+    m_builtSize = 0;
+    m_nodeOfShape.clear();
+    m_lookupStale = false;
+    m_detachedKeyed = false;
+}
+
+void PathTree::ClearForRebuild()
+{
+    // The last block is the last build's when it has one.
+    if (m_builtSize > 0 && !m_blocks.empty())
+    {
+        m_spare = std::move(m_blocks.back());
+        m_spareSize = m_builtSize;
+    }
+    Clear();
+}
+
+void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFillContainers,
+                     bool allowSameSetting, ProgressSink* progress, int progressMin, int progressMax)
+{
+    QElapsedTimer timer;
+    timer.start();
+
+    // Nodes, and the work order: ascending absolute area, list order among
+    // equals, as one integer sort of the area's bits above the position.
+    nodes.reserve(list.size());
+    const size_t count = size_t(list.size());
+    if (m_spare && m_spareSize >= count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            m_spare[i] = PathTreeNode();
+        m_blocks.push_back(std::move(m_spare));
+        m_builtSize = m_spareSize;
+    }
+    else
+    {
+        m_blocks.push_back(std::make_unique<PathTreeNode[]>(count));
+        m_builtSize = count;
+    }
+    m_spare.reset();
+    m_spareSize = 0;
+    PathTreeNode* block = m_blocks.back().get();
+    const size_t parts = spreadParts > 0 ? spreadParts : ThreadFanOut::PartsFor(count, kSpreadBuild);
+    const bool spread = parts > 1 && count >= 2;
+    std::vector<quint64> order;
+    bool listedOnce = true;
+    if (!spread)
+    {
+        order.reserve(count);
+        for (qsizetype i = 0; i < list.size(); ++i)
+        {
+            ReadAhead(list, i);
+            PathTreeNode* node = &block[i];
+            node->index = qint32(i);
+            nodes.append(node);
+            Shape* entry = list.at(i);
+            if (!IsTreeEntry(entry))
+                continue;
+            PathShape* path = entry->GetPath();
+            if (!path)
+                continue;
+            node->shape = entry;
+            node->path = path;
+            path->auxIndex = qint32(i);
+            order.push_back(Measure(node));
+        }
+    }
+    else
+        order = MeasureSpread(list, block, nodes, parts, listedOnce);
+    std::sort(order.begin(), order.end());
+    const qint32 n = qint32(order.size());
+    std::vector<PathTreeNode*> work(static_cast<size_t>(n));
+    std::vector<qint32> rankOf(size_t(list.size()), -1);
+    for (qint32 r = 0; r < n; ++r)
+    {
+        const qint32 index = qint32(order[size_t(r)] & 0xffffffffu);
+        work[size_t(r)] = &block[index];
+        rankOf[size_t(index)] = r;
+    }
+    // The tables below take its place.
+    std::vector<quint64>().swap(order);
+
+    // What the search reads of each node, by rank, gathered in list order so
+    // that the search meets its candidates in a compact table.
+    struct Entry
+    {
+        PathShape* path;
+        const CutSetting* layer;
+        float size; // absolute area
+        qint32 layerIndex;
+        qint32 subLayer;
+        bool fill;
+        bool polygon;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(n));
+    // Every node's bounds by rank, and which are candidate containers; a
+    // shape listed twice stands for its last node, whose bounds are its own.
+    // A shape listed twice leaves the index of its last node in its path.
+    m_lookupStale = true;
+    if (!spread)
+        for (qsizetype i = 0; i < list.size() && listedOnce; ++i)
+            listedOnce = !block[i].path || block[i].path->auxIndex == qint32(i);
+    if (!listedOnce)
+        NodeOfShape();
+    std::vector<Rect2> boxes(static_cast<size_t>(n));
+    std::vector<char> entered(static_cast<size_t>(n), 0);
+    // The count of shapes too large for a fixed grid, for the log.
+    const bool logOverflow = logTiming && DebugLogEnabled.load(std::memory_order_relaxed);
+    QList<Shape*> containers;
+    auto gather = [&](qsizetype i, qsizetype end)
+    {
+        // The shape's own fields, then its outline's (the node's path is the
+        // shape itself for paths).
+        if (i + 12 < end)
+            if (const Shape* ahead = block[i + 12].shape)
+            {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->bounds);
+                __builtin_prefetch(&block[i + 12].path->outputFlags);
+            }
+        const PathTreeNode* node = &block[i];
+        if (!node->shape)
+            return;
+        Shape* entry = node->shape;
+        const qint32 r = rankOf[size_t(i)];
+        const CutSetting* layer = entry->layer;
+        boxes[size_t(r)] = entry->GetBounds();
+        entries[size_t(r)] = {node->path,
+                              layer,
+                              std::fabs(node->area),
+                              LayerIndexOf(layer),
+                              SubLayerIndexOf(layer),
+                              (node->path->outputFlags & FillPathFlags) != 0,
+                              node->isPolygon};
+        if (node->path->VertexCount() < 3 || !(openContainers || entry->IsClosed()))
+            return;
+        const qint32 c = listedOnce ? r : rankOf[size_t(m_nodeOfShape.value(entry)->index)];
+        entered[size_t(c)] = 1;
+        if (logOverflow)
+            containers.append(entry);
+    };
+    // Each shape listed once has a rank of its own: the blocks write apart.
+    if (spread && listedOnce && !logOverflow)
+    {
+        AppPrefs* prefs = GetAppPrefs();
+        ThreadFanOut::RunBlocks(parts, count,
+                                [&](size_t, size_t begin, size_t end)
+                                {
+                                    const ScopedThreadPrefs scope(prefs);
+                                    for (size_t i = begin; i < end; ++i)
+                                        gather(qsizetype(i), qsizetype(end));
+                                });
+    }
+    else
+        for (qsizetype i = 0; i < list.size(); ++i)
+            gather(i, list.size());
+    if (logOverflow)
+        qDebug("%d floaters", int(ShapeGrid::CountOverflow(containers)));
+    std::vector<qint32>().swap(rankOf);
+    EnclosingBoxIndex index;
+    index.Build(std::move(boxes), entered);
+
+    // The first later node that is strictly larger, per node: nodes before
+    // it cannot contain the node. Sizes ascend along the ranks.
+    std::vector<qint32> nextLargerOf(static_cast<size_t>(n));
+    for (qint32 i = n - 1; i >= 0; --i)
+    {
+        const bool sameSize = i + 1 < n && std::bit_cast<quint32>(entries[size_t(i) + 1].size) ==
+                                               std::bit_cast<quint32>(entries[size_t(i)].size);
+        nextLargerOf[size_t(i)] = sameSize ? nextLargerOf[size_t(i) + 1] : i + 1;
+    }
+
+    // Each node's parent depends on the node alone, so the nodes are looked
+    // at in bed order, where neighbours share their candidates in the cache,
+    // and linked in rank order afterwards, as if found one after another.
+    const std::vector<qint32> queryOrder = BedOrder(index, n);
+    std::vector<qint32> parentRank(static_cast<size_t>(n), -1);
+    auto link = [&]()
+    {
+        for (qint32 i = 0; i < n; ++i)
+        {
+            if (parentRank[size_t(i)] < 0)
+                continue;
+            PathTreeNode* node = work[size_t(i)];
+            PathTreeNode* parent = work[size_t(parentRank[size_t(i)])];
+            parent->children.append(node);
+            node->parent = parent;
+        }
+    };
+
+    auto query = [&](qint32 q, qint32 end)
+    {
+        const qint32 i = queryOrder[size_t(q)];
+        // The tables are by rank, which bed order visits at random: what a
+        // later query reads first is fetched now.
+        if (q + 8 < end)
+        {
+            const qint32 ahead = queryOrder[size_t(q) + 8];
+            __builtin_prefetch(&entries[size_t(ahead)]);
+            __builtin_prefetch(&index.Box(ahead));
+            __builtin_prefetch(&nextLargerOf[size_t(ahead)]);
+        }
+
+        // A container's bounds hold the node's bounds, so its corner too.
+        // Candidates come smallest first: the first that contains the node
+        // and may be its container is its parent.
+        const Entry& e = entries[size_t(i)];
+        const Rect2& nodeBounds = index.Box(i);
+        qint32 best = -1;
+        auto tryContainer = [&](qint32 rank)
+        {
+            const Entry& c = entries[size_t(rank)];
+            // Not the node itself, nor its own outline (which is as large).
+            if (c.path == e.path)
+                return false;
+            // The containment tests begin with this.
+            if (!index.Box(rank).Contains(nodeBounds))
+                return false;
+            if (e.size >= c.size)
+                return false;
+            const bool sameIndex = c.layerIndex == e.layerIndex;
+            const bool sameSubLayer = c.subLayer == e.subLayer;
+            if (sameLayerOnly && !allowSameSetting)
+            {
+                if (!sameIndex || !sameSubLayer)
+                    return false;
+            }
+            else if (sameIndex && !sameSubLayer)
+                return false;
+            if (skipFillContainers && c.fill)
+                return false;
+            if (!allowSameSetting && c.layer && c.layer == e.layer && !c.layer->needsNesting)
+                return false;
+
+            // An open candidate is only here with openContainers: it
+            // encloses what its closed form would.
+            const bool contains = (c.polygon && e.polygon)
+                                      ? c.path->ContainsPolygon(e.path, vertexOnlyTest, true)
+                                      : c.path->ContainsPath(e.path, true);
+            if (contains)
+                best = rank;
+            return contains;
+        };
+        index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), nextLargerOf[size_t(i)], tryContainer);
+        parentRank[size_t(i)] = best;
+    };
+
+    // Progress and the cancel are this thread's: the blocks on others stop
+    // when it saw the cancel.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> stop{false};
+    auto queries = [&](qint32 begin, qint32 end)
+    {
+        const bool reports = progress && std::this_thread::get_id() == caller;
+        QElapsedTimer progressTimer;
+        progressTimer.start();
+        bool firstUpdate = true;
+        for (qint32 q = begin; q < end; ++q)
+        {
+            if (reports)
+            {
+                // The clock only every so many queries: reading it is not
+                // free next to one.
+                if (firstUpdate || ((q & 63) == 0 && progressTimer.elapsed() >= 250))
+                {
+                    firstUpdate = false;
+                    progressTimer.restart();
+                    const double fraction = double(q - begin) / double(end - begin);
+                    progress->SetValue(progressMin + int(fraction * double(progressMax - progressMin)));
+                }
+                if (progress->WasCancelled())
+                {
+                    stop.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+            else if ((q & 63) == 0 && stop.load(std::memory_order_relaxed))
+                return;
+            query(q, end);
+        }
+    };
+    // A cancel before the queries is seen here: this thread's block may be
+    // too short to look.
+    if (spread && progress && progress->WasCancelled())
+        stop.store(true, std::memory_order_relaxed);
+    else if (spread)
+    {
+        AppPrefs* prefs = GetAppPrefs();
+        ThreadFanOut::RunBlocks(parts, size_t(n),
+                                [&](size_t, size_t begin, size_t end)
+                                {
+                                    const ScopedThreadPrefs scope(prefs);
+                                    queries(qint32(begin), qint32(end));
+                                });
+    }
+    else
+        queries(0, n);
+    link();
+    if (stop.load(std::memory_order_relaxed))
+        return;
+
+    // Roots in list order. Their children lie anywhere in the list, so what
+    // the walk below a root reads is fetched a few roots ahead, in steps:
+    // the child list, the children, their outlines.
+    std::vector<DepthStep> stack;
+    const qsizetype listed = nodes.size();
+    for (qsizetype k = 0; k < listed; ++k)
+    {
+        if (k + 24 < listed)
+            __builtin_prefetch(nodes.at(k + 24)->children.constData());
+        if (k + 12 < listed)
+            for (const PathTreeNode* child : std::as_const(nodes.at(k + 12)->children))
+                __builtin_prefetch(child);
+        if (k + 6 < listed)
+            for (const PathTreeNode* child : std::as_const(nodes.at(k + 6)->children))
+                if (child->path)
+                    __builtin_prefetch(&child->path->outputFlags);
+        PathTreeNode* node = nodes.at(k);
+        if (node->parent)
+            continue;
+        if (markInnerFlags && node->path)
+            node->path->outputFlags =
+                quint8(node->path->outputFlags & ~(PathShape::OddDepth | PathShape::Hole));
+        AssignDepths(node, stack);
+    }
+
+    if (logTiming && DebugLogEnabled.load(std::memory_order_relaxed))
+        qDebug() << "PathTree build:" << timer.elapsed();
+}
+
+void PathTree::AssignDepths(PathTreeNode* node)
+{
+    std::vector<DepthStep> stack;
+    AssignDepths(node, stack);
+}
+
+void PathTree::AssignDepths(PathTreeNode* node, std::vector<DepthStep>& stack)
+{
+    if (!node)
+        return;
+    // Depth first in the order of the children, without recursion for deep
+    // nesting. Each pending child carries whether an odd number of its
+    // ancestors are open.
+    bool oddOpen = false;
+    for (const PathTreeNode* a = node; a; a = a->parent)
+        if (!a->isClosed)
+            oddOpen = !oddOpen;
+    stack.clear();
+    for (qsizetype k = node->children.size() - 1; k >= 0; --k)
+        stack.push_back({node->children.at(k), node, oddOpen});
+    while (!stack.empty())
+    {
+        const DepthStep top = stack.back();
+        stack.pop_back();
+        PathTreeNode* child = top.node;
+        child->depth = top.parent->depth + 1;
+        if (markInnerFlags && child->path)
+        {
+            const bool odd = (child->depth & 1) != 0;
+            // An open ancestor does not enclose anything.
+            const bool inner = odd != top.oddOpen;
+            quint8 flags = quint8(child->path->outputFlags & ~(PathShape::OddDepth | PathShape::Hole));
+            if (odd)
+                flags |= PathShape::OddDepth;
+            if (inner)
+                flags |= PathShape::Hole;
+            child->path->outputFlags = flags;
+        }
+        const bool below = top.oddOpen != !child->isClosed;
+        for (qsizetype k = child->children.size() - 1; k >= 0; --k)
+            stack.push_back({child->children.at(k), child, below});
+    }
+}
+
+namespace
+{
+// Lists up to this long lose a detached child at once.
+constexpr qsizetype kShortChildList = 32;
+constexpr quint32 kMostDetachedChildren = (1u << 24) - 1;
+
+void DropDetachedChildren(PathTreeNode* node)
+{
+    node->children.removeIf([](const PathTreeNode* child) { return child->detached; });
+    node->detachedChildren = 0;
+}
+
+// Takes the node out of the links: its children go to its parent (a root's
+// children become roots). A node being detached (flagged already) may keep
+// its place in a long list of its parent: searching such a list for every
+// child taken out would make taking out all of them quadratic.
+void Unlink(PathTreeNode* node)
+{
+    PathTreeNode* parent = node->parent;
+    if (parent)
+    {
+        if (node->detached && (parent->detachedChildren > 0 || parent->children.size() > kShortChildList))
+            ++parent->detachedChildren;
+        else
+            parent->children.removeOne(node);
+    }
+    for (PathTreeNode* child : std::as_const(node->children))
+    {
+        if (child->detached)
+            continue; // a place kept for a child detached before
+        child->parent = parent;
+        if (parent)
+            parent->children.append(child);
+    }
+    node->children.clear();
+    node->detachedChildren = 0;
+    node->parent = nullptr;
+    if (parent && parent->detachedChildren > 0 &&
+        (2 * qsizetype(parent->detachedChildren) > parent->children.size() ||
+         parent->detachedChildren == kMostDetachedChildren))
+        DropDetachedChildren(parent);
+}
+} // namespace
+
+bool PathTree::RemoveNode(PathTreeNode* node)
+{
+    const qsizetype at = node ? nodes.indexOf(node) : -1;
+    if (at < 0 || node->detached)
+        return false;
+    Unlink(node);
+    nodes.removeAt(at);
+    if (!m_lookupStale)
+    {
+        auto it = m_nodeOfShape.find(node->shape);
+        if (it != m_nodeOfShape.end() && it.value() == node)
+            m_nodeOfShape.erase(it);
+    }
+    // Its block frees it with the tree.
+    node->children = QList<PathTreeNode*>();
+    node->detached = true;
+    return true;
+}
+
+const QHash<AddressKey<Shape>, PathTreeNode*>& PathTree::NodeOfShape()
+{
+    if (m_lookupStale)
+    {
+        // In list order, so that a shape listed twice keeps its last node.
+        m_nodeOfShape.clear();
+        m_nodeOfShape.reserve(nodes.size());
+        for (PathTreeNode* node : std::as_const(nodes))
+            if (node->shape && !node->detached)
+                m_nodeOfShape.insert(node->shape, node);
+        m_lookupStale = false;
+        m_detachedKeyed = false;
+    }
+    return m_nodeOfShape;
+}
+
+bool PathTree::RemoveShape(Shape* shape)
+{
+    PathTreeNode* node = NodeOf(shape);
+    return node && RemoveNode(node);
+}
+
+bool PathTree::ReplaceShape(Shape* old, Shape* replacement)
+{
+    NodeOfShape();
+    auto it = m_nodeOfShape.find(old);
+    if (it == m_nodeOfShape.end())
+        return false;
+    PathTreeNode* node = it.value();
+    m_nodeOfShape.erase(it);
+    if (node->detached)
+        return false;
+    // A replacement that had a node of its own gives it up.
+    if (PathTreeNode* other = m_nodeOfShape.value(replacement))
+        RemoveNode(other);
+    node->shape = replacement;
+    node->path = replacement ? replacement->GetPath() : nullptr;
+    if (replacement)
+        m_nodeOfShape.insert(replacement, node);
+    return true;
+}
+
+bool PathTree::DetachShape(Shape* shape)
+{
+    NodeOfShape();
+    auto it = m_nodeOfShape.find(shape);
+    if (it == m_nodeOfShape.end())
+        return false;
+    PathTreeNode* node = it.value();
+    m_nodeOfShape.erase(it);
+    if (node->detached)
+        return false;
+    node->detached = true;
+    Unlink(node);
+    return true;
+}
+
+bool PathTree::DetachNode(PathTreeNode* node)
+{
+    if (!node || node->detached)
+        return false;
+    node->detached = true;
+    Unlink(node);
+    if (!m_lookupStale)
+        m_detachedKeyed = true;
+    return true;
+}
+
+void PathTree::PurgeDetached()
+{
+    // With every node gone, the lookup is cleared in one go; otherwise the
+    // entries that still lead to detached nodes go one by one.
+    bool eraseEntries = false;
+    if (m_detachedKeyed)
+    {
+        eraseEntries =
+            std::any_of(nodes.cbegin(), nodes.cend(), [](const PathTreeNode* n) { return !n->detached; });
+        if (!eraseEntries)
+            m_nodeOfShape.clear();
+        m_detachedKeyed = false;
+    }
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < nodes.size(); ++i)
+    {
+        PathTreeNode* node = nodes.at(i);
+        if (!node->detached)
+        {
+            if (node->detachedChildren > 0)
+                DropDetachedChildren(node);
+            nodes[kept++] = node;
+        }
+        else if (eraseEntries && node->shape)
+        {
+            auto it = m_nodeOfShape.find(node->shape);
+            if (it != m_nodeOfShape.end() && it.value() == node)
+                m_nodeOfShape.erase(it);
+        }
+    }
+    nodes.resize(kept);
+}
+
+bool PathTree::OrientToDepth(const PathTreeNode* node)
+{
+    if (!node || !node->path)
+        return false;
+    const bool odd = (node->depth & 1) != 0;
+    if ((node->area >= 0.0f) != odd)
+        return false;
+    node->path->Reverse();
+    return true;
+}

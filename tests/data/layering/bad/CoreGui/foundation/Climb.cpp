@@ -1,0 +1,2 @@
+#include "CoreGui/foundation/Own.h"
+#include "CoreGui/settings/Above.h"

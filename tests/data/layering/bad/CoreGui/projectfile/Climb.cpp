@@ -1,0 +1,3 @@
+#include "CoreGui/projectfile/Own.h"
+#include "CoreGui/raster/Below.h"
+#include "CoreGui/planning/Above.h"

@@ -1,0 +1,3 @@
+#include "CoreGui/raster/Own.h"
+#include "CoreGui/geometry/Below.h"
+#include "CoreGui/projectfile/Above.h"

@@ -1,0 +1,3 @@
+#include "CoreGui/undo/Own.h"
+#include "CoreGui/document/Below.h"
+#include "CoreGui/geometry/Above.h"

@@ -1,0 +1,4 @@
+#include "CoreGui/document/Own.h"
+#include "CoreGui/settings/Own.h"
+#include "CoreGui/foundation/Own.h"
+#include "CoreGui/laser/Protocol.h"

@@ -1,0 +1,6 @@
+#include "CoreGui/geometry/Own.h"
+#include "CoreGui/undo/Own.h"
+#include "CoreGui/document/Own.h"
+#include "CoreGui/settings/Own.h"
+#include "CoreGui/foundation/Own.h"
+#include "CoreGui/laser/Protocol.h"

@@ -1,0 +1,3 @@
+#include "CoreGui/settings/Own.h"
+#include "CoreGui/foundation/Own.h"
+#include "CoreGui/laser/Protocol.h"
