@@ -5,6 +5,7 @@
 // per cent.
 
 #include "BenchSupport.h"
+#include "support/TestData.h"
 
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/Project.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
                    {25, 50, 100},
                    [](long n)
                    {
-                       QFile in(QStringLiteral(KW_TEST_DATA_DIR "/bench/long-bent-text.kwrk2"));
+                       QFile in(TestDataPath(QStringLiteral("/bench/long-bent-text.kwrk2")));
                        if (!in.open(QIODevice::ReadOnly))
                            std::abort();
                        doc = std::make_unique<Project>();

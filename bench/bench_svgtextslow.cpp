@@ -7,6 +7,7 @@
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
+#include "support/TestData.h"
 
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/GroupShape.h"
@@ -24,7 +25,7 @@ QByteArray svg;
 
 QByteArray Kept(long n)
 {
-    QFile file(QStringLiteral(KW_TEST_DATA_DIR "/svg/svg-text-slow-%1.svg").arg(n));
+    QFile file(TestDataPath(QStringLiteral("/svg/svg-text-slow-%1.svg").arg(n)));
     if (!file.open(QIODevice::ReadOnly))
     {
         std::fprintf(stderr, "%s is missing\n", qPrintable(file.fileName()));

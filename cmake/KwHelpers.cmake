@@ -43,6 +43,26 @@ function(kw_library_pch)
     target_precompile_headers(kw_lib_pch PRIVATE <QtCore> <QtGui> <QtWidgets> <cmath> <algorithm> <vector>)
 endfunction()
 
+# Qt Test names the build's folders in every test's compile, for
+# QFINDTESTDATA, which no test of ours uses: left out, so that the tests
+# compile alike in every checkout (another checkout's build takes them from
+# the compiler cache). The tests' data folder is named in one small library
+# only (tests/support/TestData.h).
+get_target_property(kw_qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER kw_qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${kw_qt_test_definitions}")
+
+function(kw_test_data_library)
+    if(TARGET kw_test_data)
+        return()
+    endif()
+    add_library(kw_test_data STATIC "${PROJECT_SOURCE_DIR}/tests/support/TestData.cpp")
+    target_include_directories(kw_test_data PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_link_libraries(kw_test_data PUBLIC Qt6::Core)
+    target_compile_definitions(kw_test_data PRIVATE KW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    kw_apply_warnings(kw_test_data)
+endfunction()
+
 set(KW_TEST_ENVIRONMENT
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1"
@@ -66,9 +86,8 @@ endif()
 function(kw_add_qt_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
-    target_compile_definitions(${name} PRIVATE
-        KW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    kw_test_data_library()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test kw_test_data)
     kw_apply_warnings(${name})
     if(TARGET kw_test_pch)
         target_precompile_headers(${name} REUSE_FROM kw_test_pch)
@@ -89,16 +108,18 @@ endfunction()
 # (tests/support/run-with-x-server.sh, 1920 x 1080 x 24) on the xcb platform,
 # so it can start the program, drive it with xdotool and read it with xprop
 # and ImageMagick. PROGRAM names an executable target the test starts, given
-# to the code as KW_PROGRAM_PATH. Wait for windows with bounded polling, never
+# to the code as ProgramPath() (tests/support/WindowTesting.h). Wait for windows with bounded polling, never
 # fixed sleeps: tests run in parallel.
 function(kw_add_window_test name)
     cmake_parse_arguments(ARG "" "PROGRAM" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test)
-    target_compile_definitions(${name} PRIVATE
-        KW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    kw_test_data_library()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test kw_test_data)
     if(ARG_PROGRAM)
-        target_compile_definitions(${name} PRIVATE KW_PROGRAM_PATH="$<TARGET_FILE:${ARG_PROGRAM}>")
+        # Relative to the test's own folder: an absolute path would make
+        # each checkout compile the test anew.
+        target_compile_definitions(${name} PRIVATE
+            KW_PROGRAM_FROM_TEST="$<PATH:RELATIVE_PATH,$<TARGET_FILE:${ARG_PROGRAM}>,$<TARGET_FILE_DIR:${name}>>")
         add_dependencies(${name} ${ARG_PROGRAM})
     endif()
     kw_apply_warnings(${name})

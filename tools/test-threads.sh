@@ -6,8 +6,10 @@
 # the real tests run only when it does. Qt and the other libraries are not
 # built with the sanitizer: tests/tsan.supp leaves out reports on memory
 # they own, and tools/tsan-races.py fails the check on any report with a
-# frame of ours on both sides (unless tests/tsan-reviewed.txt lists it), a
-# lost stack against ours, or our own access against a library's thread.
+# frame of ours on both sides (unless an entry of tests/tsan-reviewed.txt
+# names both), a use of freed memory with a frame of ours, a lost stack
+# against ours, or our own access (a Qt header's code in our modules on our
+# data included) against a library's thread.
 # Not part of .ci/run (it takes long); run it before a change to threaded
 # code lands.
 #
@@ -74,7 +76,8 @@ judge() {
 selftest=0
 python3 "$ROOT/tests/threadcheck/test_tsan_races.py" || selftest=1
 rm -rf "$BUILD/tsan-selftest"
-for plant in plain-int shared-text write-against-atomic deleted-wait-condition unrelated-hand-offs lost-stack; do
+for plant in plain-int shared-text write-against-atomic deleted-wait-condition unrelated-hand-offs \
+    timer-after-hand-off reviewed-one-side freed-qt-object lost-stack; do
     options="$(cat "$BUILD/tsan-options")"
     if [ "$plant" = lost-stack ]; then
         options="$options:history_size=0"
@@ -90,7 +93,8 @@ for plant in plain-int shared-text write-against-atomic deleted-wait-condition u
             continue
         fi
         judged=0
-        judge "$reports" > "$reports.judged" 2>&1 || judged=1
+        judge --reviewed "$ROOT/tests/threadcheck/planted-reviewed.txt" "$reports" > "$reports.judged" 2>&1 ||
+            judged=1
         if [ "$form" = race ] && { [ "$judged" -eq 0 ] || ! grep -q "reports fail the run" "$reports.judged"; }; then
             echo "test-threads: the check passes the planted race $plant:" >&2
             cat "$reports.judged" >&2

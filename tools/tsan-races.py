@@ -14,18 +14,26 @@ A side of a race is judged by every frame of its stack:
            libraries, programs, tests and fakes), by name without it;
   library  every frame is in a library;
   lost     the sanitizer could not restore the stack (or gave none).
-Its access (the first frame outside the sanitizer's runtime) is our own
-when that frame's line is in our sources (under --root, or a path relative
-to the build folder), a library's when it is library code, inline or not.
-A report is then
+Its access (the first frame outside the sanitizer's runtime) is ours when
+that frame's line is in our sources (under --root, or a path relative to
+the build folder, not one Qt's moc wrote there), and also when it is code
+of a library's header (Qt's, the C++ library's, moc's) compiled into a
+module of ours running on our data: a
+block our code allocated (not one a library made, even for a call of
+ours), a global of our modules, a thread's stack. Otherwise it is a
+library's. A report is then
+  freed            a use of freed memory (the sanitizer's
+                   heap-use-after-free) with a frame of ours on either
+                   side: fails the run, whatever else its sides are, and
+                   no entry takes it;
   ours             a frame of ours on both sides: fails the run, unless
                    it matches the reviewed list ("reviewed");
   unknown          a lost side whose other side is not wholly in a
                    library: fails the run;
-  one side direct  ours against a side wholly in a library, our own code
-                   making the access: fails the run unless reviewed (our
-                   code touched memory a library's thread touches, and
-                   nothing the sanitizer sees orders the two);
+  one side direct  ours against a side wholly in a library, our access:
+                   fails the run unless reviewed (our code touched memory
+                   a library's thread touches, and nothing the sanitizer
+                   sees orders the two);
   one side         ours against a library, library code making the access
                    on both sides (memory the library handles, ordered by
                    its own unseen locks and atomics): passes, listed;
@@ -38,9 +46,10 @@ them has a frame of ours, unknown when one is lost, else a library's.
 
 The reviewed list holds one entry a line, "library function | our frame |
 why", fnmatch patterns on function names ("function (module)" to name the
-module as well): a report matches when the access of one side is library
-code matching the library function and a frame of ours on that side (on
-the other side when that one has none of ours) matches our frame.
+module as well). An entry takes a report by both its sides: the access of
+one side is library code matching the library function, and a frame of
+ours on the other side matches our frame. No entry takes a report whose
+access is ours on either side.
 
 Prints each class with its count, every report that is not wholly inside
 libraries (grouped, failing ones with their stacks) and the number of lost
@@ -56,6 +65,8 @@ import sys
 # Modules of ours when no build folder is given.
 OUR_MODULE_PREFIXES = ("libkw_", "kw_", "tst_", "Kerfwerks", "libglyphtint", "glyphtint")
 RUNTIME_MODULES = ("libtsan",)
+# Files Qt's code generators (moc, uic, rcc) write into the build folder.
+GENERATED = re.compile(r"_autogen/")
 
 FRAME = re.compile(r"^\s*#(\d+) (.*?) \(([^()\s]*?)(?:\+0x[0-9a-f]+)?\)\s*$")
 LOCATION = re.compile(r" ((?:\S+?:\d+(?::\d+)?)|<null>)$")
@@ -124,6 +135,10 @@ class Report:
         self.source = source
         self.sections = []
 
+    def location(self):
+        """The section saying where the memory lies, or None."""
+        return next((s for s in self.sections if s.header.lower().startswith("location is")), None)
+
 
 def parse(text, source=""):
     """Yields the reports of one log file."""
@@ -174,10 +189,31 @@ class Judge:
         if frame.location == "<null>":
             return True
         path = re.sub(r":\d+(:\d+)?$", "", frame.location)
-        # Relative: compiled from the tree with a base folder (ccache's).
+        # What Qt's moc made in the build folder is Qt's code, as its
+        # headers' is.
+        if GENERATED.search(path):
+            return False
+        # Relative: the build names our files relative to its folder.
         if not path.startswith("/"):
             return True
         return bool(self.root) and os.path.normpath(path).startswith(self.root)
+
+    def our_data(self, report):
+        """The memory of the report is ours: a block our code allocated (the
+        frame that called the allocator is in a module of ours; a block a
+        library made for us is the library's), a global of one of our
+        modules, or a thread's stack."""
+        where = report.location()
+        if where is None:
+            return False
+        header = where.header.lower()
+        if header.startswith("location is stack of"):
+            return True
+        if header.startswith("location is global"):
+            m = re.search(r"\(([^()\s]*?)(?:\+0x[0-9a-f]+)?\)\s*$", where.header)
+            return bool(m) and self.ours(Frame("", "", os.path.basename(m.group(1))))
+        maker = self.access_frame(where)
+        return maker is not None and self.ours(maker)
 
     def side(self, section):
         """ours, library or lost."""
@@ -192,10 +228,13 @@ class Judge:
                 return frame
         return None
 
-    def direct(self, section):
-        """Our own code made the access, not library code on our behalf."""
+    def direct(self, section, report):
+        """Our code made the access: our own lines, or a library header's
+        code compiled into our module on our data."""
         frame = self.access_frame(section)
-        return frame is not None and self.our_source(frame)
+        if frame is None or not self.ours(frame):
+            return False
+        return self.our_source(frame) or self.our_data(report)
 
 
 def judged_stacks(report):
@@ -216,6 +255,8 @@ def judged_stacks(report):
 def classify(judge, report):
     """(class, the sections judged)."""
     accesses = [s for s in report.sections if s.is_access()][:2]
+    if report.kind.startswith("heap-use-after-free") and any(judge.side(s) == "ours" for s in accesses):
+        return "freed", accesses
     if accesses:
         sides = accesses + [None] * (2 - len(accesses))
         kinds = [judge.side(s) for s in sides]
@@ -226,7 +267,7 @@ def classify(judge, report):
             return ("lost side" if other == "library" else "unknown"), sides
         if "ours" in kinds:
             mine = sides[kinds.index("ours")]
-            return ("one side direct" if judge.direct(mine) else "one side"), sides
+            return ("one side direct" if judge.direct(mine, report) else "one side"), sides
         return "libraries", sides
     stacks = judged_stacks(report)
     kinds = [judge.side(s) for s in stacks]
@@ -238,11 +279,12 @@ def classify(judge, report):
 
 
 class Entry:
-    def __init__(self, library, ours, why, line):
+    def __init__(self, library, ours, why, line, path=""):
         self.library = library
         self.ours = ours
         self.why = why
         self.line = line
+        self.path = path
         self.count = 0
 
 
@@ -258,7 +300,7 @@ def read_reviewed(path):
             fields = [p.strip() for p in line.split(" | ")]
             if len(fields) != 3 or not all(fields):
                 raise SystemExit("%s:%d: want 'library function | our frame | why'" % (path, number))
-            entries.append(Entry(fields[0], fields[1], fields[2], number))
+            entries.append(Entry(fields[0], fields[1], fields[2], number, os.path.basename(path)))
     return entries
 
 
@@ -269,24 +311,27 @@ def named(frame, pattern):
     return fnmatch.fnmatchcase(text, pattern)
 
 
-def reviewed_entry(judge, entries, sections):
+def reviewed_entry(judge, entries, report, sections):
+    """The first entry taking the report by both its sides: the library
+    function where one side's access lies, our frame on the other side."""
     known = [s for s in sections if s is not None and not s.lost and s.frames]
+    if len(known) < 2 or any(judge.direct(s, report) for s in known):
+        return None
     for entry in entries:
         for s in known:
             access = judge.access_frame(s)
-            if access is None or judge.our_source(access) or not named(access, entry.library):
+            if access is None or not named(access, entry.library):
                 continue
-            # Our frame on the library function's side, or on the other
-            # side when that one has none of ours.
-            reach = s.frames if any(judge.ours(f) for f in s.frames) else [f for o in known for f in o.frames]
-            if any(judge.ours(f) and named(f, entry.ours) for f in reach):
+            others = [f for o in known if o is not s for f in o.frames]
+            if any(judge.ours(f) and named(f, entry.ours) for f in others):
                 return entry
     return None
 
 
-FAILING = ("ours", "unknown", "one side direct")
-ORDER = ("ours", "unknown", "one side direct", "reviewed", "one side", "lost side", "libraries")
+FAILING = ("freed", "ours", "unknown", "one side direct")
+ORDER = ("freed", "ours", "unknown", "one side direct", "reviewed", "one side", "lost side", "libraries")
 NAMES = {
+    "freed": "ours using freed memory",
     "ours": "ours on both sides",
     "unknown": "unknown (a lost stack)",
     "one side direct": "ours against a library, our access",
@@ -341,7 +386,7 @@ def judge_folders(folders, judge, entries, out=sys.stdout):
                 where, sections = classify(judge, report)
                 lost += sum(1 for s in sections if judge.side(s) == "lost")
                 if where in ("ours", "one side direct"):
-                    entry = reviewed_entry(judge, entries, sections)
+                    entry = reviewed_entry(judge, entries, report, sections)
                     if entry is not None:
                         where = "reviewed"
                         entry.count += 1
@@ -363,7 +408,8 @@ def judge_folders(folders, judge, entries, out=sys.stdout):
     if entries:
         print("test-threads: reports by reviewed entry (a report goes to the first that matches):", file=out)
     for entry in entries:
-        print("%7d  line %d: %s | %s" % (entry.count, entry.line, entry.library, entry.ours), file=out)
+        print("%7d  %sline %d: %s | %s" % (entry.count, entry.path + " " if entry.path else "", entry.line,
+                                             entry.library, entry.ours), file=out)
     print("test-threads: reports by class:", file=out)
     for where in ORDER:
         print("%7d  %s%s" % (classes[where], NAMES[where], "  (fails the run)" if where in FAILING else ""),
@@ -376,14 +422,15 @@ def judge_folders(folders, judge, entries, out=sys.stdout):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("folders", nargs="+")
-    parser.add_argument("--reviewed", help="the reviewed list")
+    parser.add_argument("--reviewed", action="append", default=[],
+                        help="a reviewed list (given again for more lists)")
     parser.add_argument("--build", help="the build folder: its executables and libraries are ours")
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                         help="the source tree: frames in its files are ours")
     args = parser.parse_args(argv)
     modules = our_modules(args.build) if args.build else None
     judge = Judge(args.root, modules)
-    entries = read_reviewed(args.reviewed)
+    entries = [e for path in args.reviewed for e in read_reviewed(path)]
     _, _, failing = judge_folders(args.folders, judge, entries)
     if failing:
         print("test-threads: %d reports fail the run" % failing)

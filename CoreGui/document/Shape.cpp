@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -18,22 +19,36 @@
 
 namespace
 {
+// The shapes alive by the number of marks taken before they were made, in
+// a ring: a close counts what it left once the shapes it handed over to be
+// freed in the background are gone, without the ones made since.
+constexpr quint32 kMarkRing = 64;
+std::atomic<quint32> g_marks{0};
+
 // Threads that make or free shapes side by side count them in slots of
 // their own, each apart from the others, so that they do not take turns at
-// one counter; the count is the slots' sum.
+// one counter; a count is the slots' sum.
 struct alignas(64) LiveSlot
 {
-    std::atomic<qint32> count{0};
+    std::array<std::atomic<qint32>, kMarkRing> byMarks{};
 };
 constexpr unsigned kLiveSlots = 32;
 LiveSlot g_liveShapes[kLiveSlots];
 std::atomic<unsigned> g_liveSlotsTaken{0};
 
-std::atomic<qint32>& LiveCounter()
+std::atomic<qint32>& LiveCounter(quint32 madeAfterMarks)
 {
-    thread_local std::atomic<qint32>& counter =
-        g_liveShapes[g_liveSlotsTaken.fetch_add(1, std::memory_order_relaxed) % kLiveSlots].count;
-    return counter;
+    thread_local LiveSlot& slot =
+        g_liveShapes[g_liveSlotsTaken.fetch_add(1, std::memory_order_relaxed) % kLiveSlots];
+    return slot.byMarks[madeAfterMarks % kMarkRing];
+}
+
+qint32 LiveByMarks(quint32 ringIndex)
+{
+    qint32 live = 0;
+    for (const LiveSlot& slot : g_liveShapes)
+        live += slot.byMarks[ringIndex].load(std::memory_order_relaxed);
+    return live;
 }
 
 alignas(64) std::atomic<quint64> g_shapeSerials{0};
@@ -44,7 +59,6 @@ std::atomic<qint64> g_namingLinks{0};
 // This thread frees shapes nothing can reach: no array lists them, no link
 // names them or is named by them.
 thread_local bool t_freeingUnreachable = false;
-
 // Serials go to each thread in blocks, so that threads making many shapes
 // side by side do not take turns at the counter.
 constexpr quint64 kSerialBlock = 256;
@@ -65,9 +79,9 @@ const char* const TypeNames[] = {"Path",     "Ellipse", "Rect",    "Text",  "Pol
                                  "DualStar", "Bitmap",  "BarCode", "Model", "Group",   "VirtualArray"};
 } // namespace
 
-Shape::Shape() : serial(NextSerial())
+Shape::Shape() : serial(NextSerial()), madeAfterMarks(g_marks.load(std::memory_order_relaxed))
 {
-    LiveCounter().fetch_add(1, std::memory_order_relaxed);
+    LiveCounter(madeAfterMarks).fetch_add(1, std::memory_order_relaxed);
 }
 
 Shape::~Shape()
@@ -85,7 +99,7 @@ Shape::~Shape()
         link->m_prev = link->m_next = nullptr;
         g_namingLinks.fetch_sub(1, std::memory_order_relaxed);
     }
-    LiveCounter().fetch_sub(1, std::memory_order_relaxed);
+    LiveCounter(madeAfterMarks).fetch_sub(1, std::memory_order_relaxed);
 }
 
 qint64 ShapeLink::NamingCount()
@@ -148,9 +162,25 @@ quint64 Shape::LastSerial()
 qint32 Shape::LiveShapeCount()
 {
     qint32 live = 0;
-    for (const LiveSlot& slot : g_liveShapes)
-        live += slot.count.load(std::memory_order_relaxed);
+    for (quint32 k = 0; k < kMarkRing; ++k)
+        live += LiveByMarks(k);
     return live;
+}
+
+quint32 Shape::MarkShapes()
+{
+    return g_marks.fetch_add(1);
+}
+
+qint32 Shape::ShapesLeftFrom(quint32 mark)
+{
+    const quint32 marks = g_marks.load();
+    qint32 count = LiveShapeCount();
+    if (marks - mark >= kMarkRing)
+        return count;
+    for (quint32 later = mark + 1; later != marks + 1; ++later)
+        count -= LiveByMarks(later % kMarkRing);
+    return count;
 }
 
 quint32 Shape::LayoutRevision()

@@ -289,6 +289,12 @@ public:
 
     // Shapes alive in the process; zero once every document is closed.
     static qint32 LiveShapeCount();
+    // Tells the shapes made so far from those made later: returns the mark
+    // that ShapesLeftFrom takes.
+    static quint32 MarkShapes();
+    // The shapes alive that were made before `mark` was taken (made before
+    // one of the last 63 marks; an older mark counts every shape alive).
+    static qint32 ShapesLeftFrom(quint32 mark);
     // For the thread that frees shapes nothing can reach any more (see
     // ShapeDisposal): their destructors leave the arrays' index alone.
     static void SetFreeingUnreachable(bool on);
@@ -346,6 +352,11 @@ public:
     // The importers' colour group plus 1 while a file is read; 0 otherwise.
     qint32 colorGroup = 0;
 
+private:
+    // The marks (MarkShapes) taken before this shape was made.
+    quint32 madeAfterMarks = 0;
+
+public:
     // The outline for geometric tests in world coordinates: a separate
     // outline is handed this shape's world transform first.
     PathShape* PrepareOutlineForTest();

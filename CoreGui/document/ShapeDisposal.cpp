@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -56,6 +57,8 @@ struct Batch
 
     // The window's progress through the two lists.
     size_t released = 0;
+    // In the order of handing over.
+    quint64 number = 0;
 };
 
 // Only plain paths and groups of them go to the worker: other kinds reach
@@ -111,6 +114,7 @@ public:
         }
         {
             const std::lock_guard guard(lock);
+            batch->number = handedOver++;
             if (!batch->offThread)
             {
                 // All of it here; a document's list is taken from its front.
@@ -130,6 +134,19 @@ public:
     {
         const std::lock_guard guard(lock);
         return batches.empty();
+    }
+
+    void WhenFreed(std::function<void()> then)
+    {
+        {
+            const std::lock_guard guard(lock);
+            if (!batches.empty())
+            {
+                waiters.emplace_back(handedOver, std::move(then));
+                return;
+            }
+        }
+        then();
     }
 
     // Works through what is ready for at most `budgetMs` (all of it when
@@ -356,6 +373,31 @@ private:
         }
         if (done)
             delete done->project;
+        RunWaiters();
+    }
+
+    // The waiters whose batches are all gone.
+    void RunWaiters()
+    {
+        std::vector<std::function<void()>> ready;
+        {
+            const std::lock_guard guard(lock);
+            quint64 oldest = handedOver;
+            for (const std::unique_ptr<Batch>& b : batches)
+                oldest = std::min(oldest, b->number);
+            for (auto it = waiters.begin(); it != waiters.end();)
+            {
+                if (it->first <= oldest)
+                {
+                    ready.push_back(std::move(it->second));
+                    it = waiters.erase(it);
+                }
+                else
+                    ++it;
+            }
+        }
+        for (const std::function<void()>& then : ready)
+            then();
     }
 
     void Run()
@@ -457,6 +499,9 @@ private:
     std::deque<std::unique_ptr<Batch>> batches;
     std::deque<Batch*> waiting;
     std::vector<std::shared_ptr<GeometryPool>> letGo;
+    // Callers of WhenFreed, with the number of batches handed over before.
+    std::vector<std::pair<quint64, std::function<void()>>> waiters;
+    quint64 handedOver = 0;
     bool stopping = false;
     bool armed = false;
     bool registered = false;
@@ -548,6 +593,12 @@ void Finish()
 bool Idle()
 {
     return Disposal::Get().Idle();
+}
+
+void WhenFreed(std::function<void()> then)
+{
+    if (then)
+        Disposal::Get().WhenFreed(std::move(then));
 }
 
 bool Settled()

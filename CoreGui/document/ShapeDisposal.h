@@ -16,6 +16,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <functional>
+
 class Project;
 class Shape;
 
@@ -35,6 +37,9 @@ void Settle();
 void Finish();
 // Nothing handed over is left to free.
 bool Idle();
+// Runs `then` on this thread once every shape and document handed over so
+// far is gone: at once when none is left (or everything goes at once here).
+void WhenFreed(std::function<void()> then);
 // What Settle does is done already: the pools are as after a Settle.
 bool Settled();
 

@@ -12,10 +12,17 @@
 // a race between unrelated ones. A null key marks nothing. Every call does
 // nothing in other builds.
 
+class QEvent;
 class QThread;
 
 void ThreadHandOffRelease(const void* key);
 void ThreadHandOffAcquire(const void* key);
+// The event is a queued or blocking call's, the one kind a release by its
+// receiver's address hands over with. The receiving thread reads the type
+// Qt wrote as it made the event on the calling thread, after that thread's
+// release: in such a build the read is left unjudged, as Qt's own
+// delivery reads it.
+bool IsQueuedCall(const QEvent* event);
 
 // A call handed to a slot on another thread through a blocking queued
 // connection: what this thread did goes along (released as the call is
@@ -46,12 +53,29 @@ private:
     const void* m_key;
 };
 
-// In such a build every event is acquired by its address and by its
-// receiver's as it is delivered, in every thread: an event of ours released
-// by its address once made, before it is posted, and a queued or blocking
-// call to an object released by the object's address before it is made,
-// hand over what the caller did before them (a call's arguments, copied by
-// Qt on the way, excepted).
+// In such a build every event is acquired by its address as it is
+// delivered, in every thread, and a queued or blocking call's event by its
+// receiver's address as well: an event of ours released by its address once
+// made, before it is posted, and a call queued to an object released by the
+// object's address before it is made, hand over what the caller did before
+// them (a call's arguments, copied by Qt on the way, excepted). Any other
+// event the object gets (a timer's, a posted one of Qt's) is ordered after
+// no release by the object's address.
+
+// While it lives, this thread's accesses go unjudged in such a build: for
+// memory a library's own threads worked on inside a call that returned
+// before (Qt's pooled drawing threads reading an image while drawImage
+// waited for them), whose end the library ordered with waits of its own
+// that the sanitizer cannot see. Only for such memory, and only where no
+// thread of ours touches it meanwhile.
+class AfterLibraryThreads
+{
+public:
+    AfterLibraryThreads();
+    ~AfterLibraryThreads();
+    AfterLibraryThreads(const AfterLibraryThreads&) = delete;
+    AfterLibraryThreads& operator=(const AfterLibraryThreads&) = delete;
+};
 
 // The end of a QThread of ours: marked before it starts (after every other
 // connection to its finished signal, whose delivery reads the thread), the

@@ -9,6 +9,7 @@
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -612,6 +613,9 @@ void EditWindow::ScrollLayer(const QPoint& shift)
         uchar* to = m_layer.scanLine(y) + toX * pixel;
         std::memmove(to, from, size_t(copyWidth) * size_t(pixel));
     };
+    // The last frame drew the layer onto the window with Qt's pooled
+    // threads reading its pixels; drawImage returned once they were done.
+    const AfterLibraryThreads drawn;
     // Rows move in the order that never overwrites one still to be read.
     if (dy > 0)
     {

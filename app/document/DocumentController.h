@@ -67,6 +67,10 @@ public:
     bool RefusedDuringRead();
     // False when the user cancels or the save fails (or a read runs).
     bool CloseProject();
+    // Writes the count of the shapes a close left, made before `mark`, to
+    // the debug log when it is not zero, once the shapes handed over to be
+    // freed are gone.
+    static void CountShapesLeftAfterClose(quint32 mark);
     // The project file read into a document of its own on a worker (through
     // the file-read machinery), which then replaces the current one,
     // `placeholder`, with the file's layers, variable text and device
@@ -170,6 +174,9 @@ public:
     qsizetype autoSavePaths = 0;
     bool autoSaveCancelled = false;
     QList<Project*> closedDuringAutoSave;
+    // Closes whose count of the shapes left waits for those documents
+    // (Shape::MarkShapes marks).
+    QList<quint32> closeCountsWaiting;
     int autoSaveSliceMs = 10;
     SaveQueue* saveQueue = nullptr;
     int failedSaves = 0;

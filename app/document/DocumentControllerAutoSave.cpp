@@ -149,6 +149,8 @@ void DocumentController::DoAutoSave()
     autoSaveWriting = false;
     for (Project* closed : std::exchange(closedDuringAutoSave, {}))
         ShapeDisposal::DisposeProject(closed);
+    for (const quint32 mark : std::exchange(closeCountsWaiting, {}))
+        CountShapesLeftAfterClose(mark);
     const bool dropped = autoSaveCancelled || GetCurrentProject() != project;
     const QString copyPath = autoSavePath;
     auto finished = [this, copyPath](bool saved, bool restoreWritten)

@@ -226,9 +226,24 @@ bool DocumentController::CloseProject()
     ForgetSaveMessage(window);
     LaserEvent::Send(LaserEvent_SelectionChanged);
     LaserEvent::Send(LaserEvent_DocumentReplaced);
-    if (const qint32 left = Shape::LiveShapeCount(); left != 0)
-        qDebug() << "Shape count after close (should be zero):" << left;
+    // Counted once the shapes freed in the background are gone, without
+    // those made after the close (the next document's).
+    const quint32 mark = Shape::MarkShapes();
+    if (closedDuringAutoSave.isEmpty())
+        CountShapesLeftAfterClose(mark);
+    else
+        closeCountsWaiting.append(mark);
     return true;
+}
+
+void DocumentController::CountShapesLeftAfterClose(quint32 mark)
+{
+    ShapeDisposal::WhenFreed(
+        [mark]
+        {
+            if (const qint32 left = Shape::ShapesLeftFrom(mark); left != 0)
+                qDebug() << "Shape count after close (should be zero):" << left;
+        });
 }
 
 void DocumentController::on_action_New_triggered()

@@ -97,8 +97,9 @@ void TaskQueue::RunNow(TaskWork work, TaskCompletion completion)
 bool TaskQueue::event(QEvent* e)
 {
     // The thread's end (and its job's outcome) comes with its finished
-    // signal: released by the thread under its own address.
-    ThreadHandOffAcquire(&m_thread);
+    // signal, a queued call: released by the thread under its own address.
+    if (IsQueuedCall(e))
+        ThreadHandOffAcquire(&m_thread);
     return QObject::event(e);
 }
 

@@ -93,7 +93,9 @@ VisionDevice::~VisionDevice()
 
 bool VisionDevice::event(QEvent* e)
 {
-    if (worker)
+    // The worker's signals come as queued calls, released by the worker's
+    // address; no other event carries what it did.
+    if (worker && IsQueuedCall(e))
         ThreadHandOffAcquire(worker);
     return QObject::event(e);
 }

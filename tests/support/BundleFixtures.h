@@ -5,6 +5,7 @@
 // read back by python3 and unzip.
 
 #include "support/Python.h"
+#include "support/TestData.h"
 
 #include "CoreGui/foundation/SettingsFolder.h"
 
@@ -96,7 +97,7 @@ inline QJsonObject Item(const QString& action, const QString& name, const QStrin
 
 inline QString ScriptText()
 {
-    return QString::fromUtf8(ReadFile(QStringLiteral(KW_TEST_DATA_DIR "/bundle/make_bundle.py")));
+    return QString::fromUtf8(ReadFile(TestDataPath(QStringLiteral("/bundle/make_bundle.py"))));
 }
 
 // Writes the archive with python3's zipfile; false with the reason.

@@ -4,6 +4,7 @@
 // there) for the font tests.
 
 #include "CoreGui/foundation/KWFont.h"
+#include "support/TestData.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
@@ -15,7 +16,7 @@
 
 inline QByteArray ShxFixture(const char* name)
 {
-    QFile file(QStringLiteral(KW_TEST_DATA_DIR "/shx/") + QLatin1String(name));
+    QFile file(TestDataPath(QStringLiteral("/shx/")) + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return file.readAll();

@@ -239,7 +239,16 @@ inline QString HowItEnded(QProcess& process)
     return text;
 }
 
-#ifdef KW_PROGRAM_PATH
+#ifdef KW_PROGRAM_FROM_TEST
+// The program under test, found from this test's own folder: the build
+// knows it only by a relative path, so that the test compiles alike in every
+// checkout.
+inline QString ProgramPath()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                           QStringLiteral(KW_PROGRAM_FROM_TEST));
+}
+
 // Starts the program under test with `env` (a test home's) and `arguments`,
 // its output going on to the test's log (HowItEnded shows its last lines);
 // false when it did not start.
@@ -248,7 +257,7 @@ inline bool StartProgram(QProcess& process, const QProcessEnvironment& env, cons
     process.setProcessEnvironment(env);
     if (!ProgramTail::Of(process))
         new ProgramTail(process);
-    process.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
+    process.start(ProgramPath(), arguments);
     return process.waitForStarted(30000);
 }
 #endif

@@ -11,8 +11,11 @@
 
 #include "CoreGui/foundation/ThreadHandOff.h"
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QObject>
 #include <QString>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -37,6 +40,12 @@ void AwaitTurns(int count)
 {
     while (g_turn.load(std::memory_order_relaxed) < count)
         std::this_thread::yield();
+}
+
+// The lock held in a clean twin, nothing held in its race.
+std::unique_lock<std::mutex> LockedIf(bool clean, std::mutex& lock)
+{
+    return clean ? std::unique_lock<std::mutex>(lock) : std::unique_lock<std::mutex>();
 }
 
 // (a) A plain int bumped by two threads of ours.
@@ -187,6 +196,163 @@ int UnrelatedHandOffs(bool clean)
     return sum == 3 ? 0 : 1;
 }
 
+// An object whose timer calls back.
+class TimerTarget : public QObject
+{
+public:
+    std::function<void()> onTimer;
+
+protected:
+    void timerEvent(QTimerEvent*) override { onTimer(); }
+};
+
+int RunEventLoop(const std::function<int(QCoreApplication&)>& work)
+{
+    int argc = 1;
+    char name[] = "kw_planted_races";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    return work(app);
+}
+
+// (f) A value read by an object's timer after a thread released the
+// object's address, as a driver does before it queues a call to it: the
+// timer event hands nothing over, so the read races unless the thread was
+// joined first, as the twin does.
+int TimerAfterHandOff(bool clean)
+{
+    return RunEventLoop(
+        [clean](QCoreApplication& app)
+        {
+            TimerTarget target;
+            int value = 0;
+            int seen = 0;
+            std::thread worker(
+                [&]
+                {
+                    value = 1;
+                    ThreadHandOffRelease(&target);
+                    PassTurn();
+                });
+            target.onTimer = [&]
+            {
+                if (seen != 0 || g_turn.load(std::memory_order_relaxed) < 1)
+                    return;
+                if (clean)
+                    worker.join();
+                seen = value;
+                app.quit();
+            };
+            target.startTimer(1);
+            app.exec();
+            if (!clean)
+                worker.join();
+            return seen == 1 ? 0 : 1;
+        });
+}
+
+// (g) Qt growing a text of ours (a library function on a reviewed entry's
+// list, reached from the entry's frame of ours) against our own read of the
+// text's characters elsewhere: the entry names one side only. The sanitizer
+// shows the frame that called the one calling into Qt, so the entry's frame
+// is the outer one.
+[[gnu::noinline]] void AppendToText(QString& text)
+{
+    text.append(QString(4096, QLatin1Char('x')));
+}
+
+[[gnu::noinline]] void PlantedAppend(QString& text)
+{
+    AppendToText(text);
+}
+
+[[gnu::noinline]] int PlantedFirstCharacter(const QString& text)
+{
+    const char16_t* characters = reinterpret_cast<const char16_t*>(text.constData());
+    return int(characters[0]);
+}
+
+int ReviewedOneSide(bool clean)
+{
+    QString text(3, QLatin1Char('-'));
+    std::mutex lock;
+    int first = 0;
+    std::thread reader(
+        [&]
+        {
+            {
+                const std::unique_lock<std::mutex> guard = LockedIf(clean, lock);
+                first = PlantedFirstCharacter(text);
+            }
+            PassTurn();
+        });
+    std::thread writer(
+        [&]
+        {
+            AwaitTurns(1);
+            const std::unique_lock<std::mutex> guard = LockedIf(clean, lock);
+            PlantedAppend(text);
+        });
+    reader.join();
+    writer.join();
+    return first == '-' && text.size() == 3 + 4096 ? 0 : 1;
+}
+
+// An object that notes the events of one type it gets.
+class EventSink : public QObject
+{
+public:
+    std::atomic<int> marks{0};
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kMark)
+        {
+            marks.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+public:
+    static constexpr QEvent::Type kMark = QEvent::Type(QEvent::User + 1);
+};
+
+// (h) An event of ours posted to an object on a Qt thread, which Qt frees
+// there once delivered (no frame of ours where it is freed), then read
+// through an accessor of Qt's header compiled in here. The twin reads it
+// before it posts it.
+int FreedQtObject(bool clean)
+{
+    return RunEventLoop(
+        [clean](QCoreApplication&)
+        {
+            QThread thread;
+            EventSink sink;
+            sink.moveToThread(&thread);
+            MarkThreadEnd(&thread);
+            thread.start();
+            auto* event = new QEvent(QEvent::User);
+            int type = 0;
+            if (clean)
+                type = event->type();
+            ThreadHandOffRelease(event);
+            QCoreApplication::postEvent(&sink, event);
+            // Delivered after the first one is freed.
+            auto* mark = new QEvent(EventSink::kMark);
+            ThreadHandOffRelease(mark);
+            QCoreApplication::postEvent(&sink, mark);
+            while (sink.marks.load(std::memory_order_relaxed) == 0)
+                std::this_thread::yield();
+            if (!clean)
+                type = event->type();
+            thread.quit();
+            WaitForThreadEnd(&thread);
+            return clean && type != QEvent::User ? 1 : 0;
+        });
+}
+
 // Called often enough to run past the shortest history the sanitizer keeps;
 // it writes through a pointer, so that each call is recorded.
 [[gnu::noinline]] int Churn(int* slot, int step)
@@ -206,8 +372,7 @@ int LostStack(bool clean)
         [&]
         {
             {
-                const std::unique_lock<std::mutex> guard =
-                    clean ? std::unique_lock<std::mutex>(lock) : std::unique_lock<std::mutex>();
+                const std::unique_lock<std::mutex> guard = LockedIf(clean, lock);
                 value = 1;
             }
             int slot = 0;
@@ -219,8 +384,7 @@ int LostStack(bool clean)
         [&]
         {
             AwaitTurns(1);
-            const std::unique_lock<std::mutex> guard =
-                clean ? std::unique_lock<std::mutex>(lock) : std::unique_lock<std::mutex>();
+            const std::unique_lock<std::mutex> guard = LockedIf(clean, lock);
             value = 2;
         });
     first.join();
@@ -237,6 +401,9 @@ int main(int argc, char** argv)
         {"write-against-atomic", WriteAgainstAtomic},
         {"deleted-wait-condition", DeletedWaitCondition},
         {"unrelated-hand-offs", UnrelatedHandOffs},
+        {"timer-after-hand-off", TimerAfterHandOff},
+        {"reviewed-one-side", ReviewedOneSide},
+        {"freed-qt-object", FreedQtObject},
         {"lost-stack", LostStack},
     };
     const auto found = argc == 3 ? cases.find(argv[1]) : cases.end();

@@ -59,27 +59,58 @@ def unnamed_copy(module):
 
 
 LOST = "    [failed to restore the stack]"
+# Our own read of a block, and a Qt accessor compiled into our test reading
+# a freed event (the sanitizer names both ours by module).
+OURS_READING_TEXT = """\
+    #0 tst_Fake::posts() /src/kw/tests/tst_fake.cpp:61 (tst_fake+0x3d20)
+    #1 <null> <null> (libQt6Core.so.6+0x2c1f0e)"""
+OURS_INLINE_EVENT_TYPE = """\
+    #0 QEvent::type() const /usr/include/x86_64-linux-gnu/qt6/QtCore/qcoreevent.h:299 (tst_fake+0x8a10)
+    #1 tst_Fake::posts() /src/kw/tests/tst_fake.cpp:70 (tst_fake+0x3e01)"""
+# What Qt's moc wrote for one of our classes, reading a queued call's
+# argument.
+OURS_BY_MOC = """\
+    #0 Worker::qt_static_metacall(QObject*, QMetaObject::Call, int, void**) CoreGui/kw_fake_autogen/EWIEGA46WW/moc_Worker.cpp:88 (libkw_fake.so+0x5a10)
+    #1 QObject::event(QEvent*) <null> (libQt6Core.so.6+0x15f9b7)"""
+QT_FREES_ON_ITS_THREAD = """\
+    #0 operator delete(void*, unsigned long) ../../../../src/libsanitizer/tsan/tsan_new_delete.cpp:150 (libtsan.so.2+0x8c8ef)
+    #1 QCoreApplicationPrivate::sendPostedEvents(QObject*, int, QThreadData*) <null> (libQt6Core.so.6+0x1a0b3c)
+    #2 <null> <null> (libQt6Core.so.6+0x2c1f0e)
+    #3 <null> <null> (libc.so.6+0x89133)"""
+
+# Where the memory lies: a block our code made, one Qt made on its own, a
+# global of one of our modules.
+BLOCK_OF_OURS = """\
+  Location is heap block of size 16 at 0x7b0400000010 allocated by main thread:
+%s""" % OURS_DIRECT
+BLOCK_OF_QT = """\
+  Location is heap block of size 16 at 0x7b0400000010 allocated by thread T1:
+    #0 malloc ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:655 (libtsan.so.2+0x3fd6e)
+    #1 <null> <null> (libQt6Core.so.6+0x2c1f0e)"""
+GLOBAL_OF_OURS = "  Location is global 'g_counter' of size 8 at 0x7b0400000010 (libkw_fake.so+0x1b3f0)"
+BLOCK_QT_MADE_FOR_US = """\
+  Location is heap block of size 96 at 0x7b0400000010 allocated by main thread:
+%s""" % OURS_POSTING
 
 
-def race(first_header, first, second_header, second):
+def race(first_header, first, second_header, second, location=BLOCK_OF_OURS, kind="data race"):
     return """==================
-WARNING: ThreadSanitizer: data race (pid=4242)
+WARNING: ThreadSanitizer: %s (pid=4242)
   %s of size 8 at 0x7b0400000010 by thread T1:
 %s
 
   %s of size 8 at 0x7b0400000010 by main thread:
 %s
 
-  Location is heap block of size 16 at 0x7b0400000010 allocated by main thread:
 %s
 
   Thread T1 (tid=4243, running) created by main thread at:
     #0 pthread_create ../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp:1001 (libtsan.so.2+0x5e686)
     #1 tst_Fake::posts() /src/kw/tests/tst_fake.cpp:45 (tst_fake+0x3c00)
 
-SUMMARY: ThreadSanitizer: data race (libQt6Core.so.6+0x1a0b3c)
+SUMMARY: ThreadSanitizer: %s (libQt6Core.so.6+0x1a0b3c)
 ==================
-""" % (first_header, first, second_header, second, OURS_DIRECT)
+""" % (kind, first_header, first, second_header, second, location, kind)
 
 
 THREAD_LEAK = """==================
@@ -95,6 +126,7 @@ SUMMARY: ThreadSanitizer: thread leak (libkw_fake.so+0x51ff) in Worker::Start()
 
 REVIEWED = [races.Entry("QCoreApplicationPrivate::sendPostedEvents*", "tst_Fake::posts*", "the event Qt made", 1),
             races.Entry("<null> (libQt6Gui.so.6)", "Worker::Count*", "pixels Qt copies on its own thread", 2)]
+UAF = "heap-use-after-free"
 
 
 class Classes(unittest.TestCase):
@@ -113,10 +145,20 @@ class Classes(unittest.TestCase):
          "one side direct", 0),
         ("a library's access for us against a library", race("Write", OURS_THROUGH_QT, "Previous write",
                                                               QT_FREE_FROM_EVENT_LOOP), "one side", 0),
-        ("inline library code in our module against a library", race("Write", OURS_BY_MODULE, "Previous write",
-                                                                      QT_FREE_FROM_EVENT_LOOP), "one side", 0),
-        ("our own access against a reviewed library thread",
-         race("Write", OURS_DIRECT, "Previous read", unnamed_copy("libQt6Gui.so.6")), "reviewed", 0),
+        ("inline library code in our module on a block Qt made, against a library",
+         race("Write", OURS_BY_MODULE, "Previous write", QT_FREE_FROM_EVENT_LOOP, BLOCK_OF_QT), "one side", 0),
+        ("inline library code in our module on a block of ours, against a library",
+         race("Write", OURS_BY_MODULE, "Previous write", QT_FREE_FROM_EVENT_LOOP), "one side direct", 0),
+        ("inline library code in our module on a block Qt made for a call of ours, against a library",
+         race("Write", OURS_BY_MODULE, "Previous write", QT_FREE_FROM_EVENT_LOOP, BLOCK_QT_MADE_FOR_US),
+         "one side", 0),
+        ("moc's code in our module on a block Qt made, against a library",
+         race("Read", OURS_BY_MOC, "Previous write", QT_FREE_FROM_EVENT_LOOP, BLOCK_OF_QT), "one side", 0),
+        ("inline library code in our module on a global of ours, against a library",
+         race("Write", OURS_BY_MODULE, "Previous write", QT_FREE_FROM_EVENT_LOOP, GLOBAL_OF_OURS),
+         "one side direct", 0),
+        ("our own access is never taken by an entry",
+         race("Write", OURS_DIRECT, "Previous read", unnamed_copy("libQt6Gui.so.6")), "one side direct", 0),
         ("an unnamed function of another library is not the reviewed one",
          race("Write", OURS_DIRECT, "Previous read", unnamed_copy("libQt6Core.so.6")), "one side direct", 0),
         ("wholly in libraries", race("Write", QT_FREE_FROM_EVENT_LOOP, "Previous write", QT_FREE_FROM_EVENT_LOOP),
@@ -125,6 +167,20 @@ class Classes(unittest.TestCase):
          "reviewed", 0),
         ("a reviewed library function reached from another frame of ours",
          race("Write", OTHER_DELIVERING, "Previous write", OURS_THROUGH_QT), "ours", 0),
+        ("an entry's library function and our frame on one side alone",
+         race("Write", OURS_DELIVERING, "Previous write", OURS_THROUGH_QT), "ours", 0),
+        ("an entry's two sides, but our own access on the other",
+         race("Write", OURS_DELIVERING, "Previous read", OURS_READING_TEXT), "ours", 0),
+        ("a freed event read by Qt's accessor in our module, freed by Qt alone",
+         race("Read", OURS_INLINE_EVENT_TYPE, "Previous write", QT_FREES_ON_ITS_THREAD, BLOCK_OF_QT, UAF),
+         "freed", 0),
+        ("a use after free no entry takes",
+         race("Read", OURS_INLINE_EVENT_TYPE, "Previous write", QT_FREES_ON_ITS_THREAD.replace(
+             "    #3 <null> <null> (libc.so.6+0x89133)", OURS_POSTING.split("\n", 3)[3]), BLOCK_OF_QT, UAF),
+         "freed", 0),
+        ("a use after free wholly in libraries",
+         race("Read", QT_FREE_FROM_EVENT_LOOP, "Previous write", QT_FREES_ON_ITS_THREAD, BLOCK_OF_QT, UAF),
+         "libraries", 0),
         ("a thread of ours never joined", THREAD_LEAK, "ours", 0),
     ]
 
@@ -144,7 +200,7 @@ class Classes(unittest.TestCase):
                 self.assertEqual(sum(classes.values()), 1, out)
                 self.assertEqual(classes[expected], 1, out)
                 self.assertEqual(lost, lost_expected, out)
-                self.assertEqual(bool(failing), expected in ("ours", "unknown", "one side direct"), out)
+                self.assertEqual(bool(failing), expected in ("freed", "ours", "unknown", "one side direct"), out)
                 if expected != "libraries":
                     # Listed with its count and class.
                     self.assertRegex(out, r"(?m)^ +1  %s " % expected)

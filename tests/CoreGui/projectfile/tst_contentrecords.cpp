@@ -13,6 +13,7 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "support/BadInputFixtures.h"
 #include "support/ProjectFixtures.h"
+#include "support/TestData.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
@@ -751,7 +752,7 @@ void TestContentRecords::legacyTextsLayOutAt100()
 // debug log gets one line a text instead of one per curve piece.
 void TestContentRecords::giantTextsAreWeldedAtABoundedSize()
 {
-    QFile file(QStringLiteral(KW_TEST_DATA_DIR "/text/giant-welded-texts.kwrk2"));
+    QFile file(TestDataPath(QStringLiteral("/text/giant-welded-texts.kwrk2")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     Project doc;
     QVERIFY(LoadFromBytes(doc, file.readAll()));

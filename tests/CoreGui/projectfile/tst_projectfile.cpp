@@ -15,6 +15,7 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "support/BadInputFixtures.h"
 #include "support/ProjectFixtures.h"
+#include "support/TestData.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -708,8 +709,8 @@ void TestProjectFile::saveOpenSaveGivesTheSameBytes_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<bool>("sharing");
     QStringList files;
-    for (const QString& folder : {QStringLiteral(KW_TEST_DATA_DIR "/project"),
-                                  QStringLiteral(KW_TEST_DATA_DIR "/../../resources/misc")})
+    for (const QString& folder : {TestDataPath(QStringLiteral("/project")),
+                                  TestDataPath(QStringLiteral("/../../resources/misc"))})
         for (const QFileInfo& file :
              QDir(folder).entryInfoList({"*.kwrk", "*.kwrk2"}, QDir::Files, QDir::Name))
             files << file.absoluteFilePath();
@@ -829,8 +830,8 @@ void TestProjectFile::entityExpansionStaysBounded()
 void TestProjectFile::workerReadWaitsForTheWindowThread_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    for (const QString& folder : {QStringLiteral(KW_TEST_DATA_DIR "/project"),
-                                  QStringLiteral(KW_TEST_DATA_DIR "/../../resources/misc")})
+    for (const QString& folder : {TestDataPath(QStringLiteral("/project")),
+                                  TestDataPath(QStringLiteral("/../../resources/misc"))})
         for (const QFileInfo& file : QDir(folder).entryInfoList({"*.kwrk", "*.kwrk2"}, QDir::Files, QDir::Name))
             QTest::newRow(qPrintable(file.fileName())) << ReadFile(file.absoluteFilePath());
     // Variable text, two layers and shapes on them, and a layer list after
@@ -979,7 +980,7 @@ void TestProjectFile::workerReadBesidePastes()
     const QByteArray bytes = LinkedAroundRects(20000);
     Project current;
     SetCurrentProject(&current);
-    QVERIFY(LoadFromBytes(current, ReadFile(QStringLiteral(KW_TEST_DATA_DIR "/project/legacy-links.kwrk"))));
+    QVERIFY(LoadFromBytes(current, ReadFile(TestDataPath(QStringLiteral("/project/legacy-links.kwrk")))));
     const QStringList expected = DescribeDocument(current);
     QList<Shape*> all;
     for (Shape* shape = current.FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
@@ -1036,7 +1037,7 @@ void TestProjectFile::sharedPartnersLetGoInAnyOrder_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("order");
-    const QByteArray texts = ReadFile(QStringLiteral(KW_TEST_DATA_DIR "/project/two-texts-one-path.kwrk2"));
+    const QByteArray texts = ReadFile(TestDataPath(QStringLiteral("/project/two-texts-one-path.kwrk2")));
     const QByteArray masks = SharedMaskProject();
     const QByteArray arrays = SharedArraySourceProject();
     for (const auto& [name, file] : {std::pair{"texts", texts}, {"masks", masks}, {"arrays", arrays}})

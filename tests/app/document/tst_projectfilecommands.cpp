@@ -20,6 +20,7 @@
 #include "support/JobRoadFakes.h"
 #include "support/ProjectFixtures.h"
 #include "support/SystemReason.h"
+#include "support/TestData.h"
 
 #include "app/canvas/EditWindow.h"
 #include "app/document/DocumentController.h"
@@ -60,6 +61,7 @@
 #include <QXmlStreamWriter>
 #include <QtTest>
 
+#include <memory>
 #include <optional>
 
 namespace
@@ -1203,6 +1205,56 @@ private slots:
                  qPrintable(DebugLines::lines.join('\n')));
     }
 
+    // The count of shapes a close leaves is taken once the closed
+    // document's shapes, freed in the background, are gone: none left
+    // writes no line; a shape kept alive on purpose is counted, and the
+    // next document's shapes are not.
+    void shapeCountAfterClose_data()
+    {
+        QTest::addColumn<bool>("keepOne");
+        QTest::newRow("all freed") << false;
+        QTest::newRow("one kept alive") << true;
+    }
+    void shapeCountAfterClose()
+    {
+        QFETCH(bool, keepOne);
+        constexpr int kShapes = 100000;
+        JobWindow w;
+        ScriptedBoxes boxes;
+        ImportFiles files;
+        QVERIFY(files.Write(kShapes));
+        AppPrefs* prefs = GetAppPrefs();
+        prefs->GroupImportedShapes = false;
+        DocumentController& documents = w->documentController();
+        ShapeDisposal::Finish();
+        QCOMPARE(Shape::LiveShapeCount(), 0);
+        QVERIFY(documents.ImportFile(files.large, Point2(150.0f, 150.0f), false, true));
+        QCOMPARE(GetCurrentProject()->CountShapes(), kShapes);
+        std::unique_ptr<Shape> kept;
+        if (keepOne)
+            kept.reset(GetCurrentProject()->FirstShape()->Clone());
+        const QString line = QStringLiteral("Shape count after close (should be zero):");
+        DebugLines log;
+        GetCurrentProject()->modified = false;
+        QVERIFY(documents.CloseProject());
+        // Many shapes: freed after the close returned.
+        QVERIFY(!ShapeDisposal::Idle());
+        QVERIFY2(!DebugLines::Any(line), qPrintable(DebugLines::lines.join('\n')));
+        // The next document's shapes are made while the freeing goes on.
+        documents.NewProject();
+        w.AddRect(10, 10, 20, 10);
+        QVERIFY(QTest::qWaitFor([] { return ShapeDisposal::Idle(); }, 120000));
+        QCoreApplication::processEvents();
+        QStringList counts;
+        for (const QString& text : std::as_const(DebugLines::lines))
+            if (text.contains(line))
+                counts.append(text);
+        if (keepOne)
+            QCOMPARE(counts, QStringList{line + QStringLiteral(" 1")});
+        else
+            QVERIFY2(counts.isEmpty(), qPrintable(counts.join('\n')));
+    }
+
     // "Project file saved as ..." names the document it saved: it goes
     // with that document.
     void saveMessageGoesWithItsDocument()
@@ -1736,8 +1788,8 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("csv");
-        for (const QString& folder : {QStringLiteral(KW_TEST_DATA_DIR "/project"),
-                                      QStringLiteral(KW_TEST_DATA_DIR "/../../resources/misc")})
+        for (const QString& folder : {TestDataPath(QStringLiteral("/project")),
+                                      TestDataPath(QStringLiteral("/../../resources/misc"))})
             for (const QFileInfo& file :
                  QDir(folder).entryInfoList({"*.kwrk", "*.kwrk2"}, QDir::Files, QDir::Name))
                 QTest::newRow(qPrintable(file.fileName())) << file.absoluteFilePath() << QString();

@@ -85,7 +85,7 @@ void Start(QProcess& program, const TestHome& home, const QString& mode)
     program.setProcessEnvironment(home.Environment());
     program.setProcessChannelMode(QProcess::SeparateChannels);
     program.setReadChannel(QProcess::StandardOutput);
-    program.start(QStringLiteral(KW_PROGRAM_PATH), {mode});
+    program.start(ProgramPath(), {mode});
 }
 } // namespace
 

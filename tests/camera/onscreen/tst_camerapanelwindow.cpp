@@ -111,7 +111,7 @@ private slots:
         program.setProcessEnvironment(home.Environment());
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.setReadChannel(QProcess::StandardOutput);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), settings});
+        program.start(ProgramPath(), {QStringLiteral("--prefsdir"), settings});
         QVERIFY(program.waitForStarted(30000));
 
         // The places it prints once shown.

@@ -22,7 +22,7 @@ struct Harness
         program.setProcessEnvironment(home.Environment());
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.setReadChannel(QProcess::StandardOutput);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), {mode});
+        program.start(ProgramPath(), {mode});
         return program.waitForStarted(30000);
     }
     void Read()

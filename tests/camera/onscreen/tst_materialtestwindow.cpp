@@ -22,7 +22,7 @@ private slots:
         program.setProcessEnvironment(home.Environment());
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.setReadChannel(QProcess::StandardOutput);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), {});
+        program.start(ProgramPath(), {});
         QVERIFY(program.waitForStarted(30000));
         auto stop = qScopeGuard([&] {
             if (program.state() == QProcess::Running)

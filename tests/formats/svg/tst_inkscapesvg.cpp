@@ -24,6 +24,7 @@
 #include "support/ProjectFixtures.h"
 #include "support/RsvgInk.h"
 #include "support/SvgFixtures.h"
+#include "support/TestData.h"
 #include "support/TestSupport.h"
 #include "support/TextTestFonts.h"
 
@@ -41,7 +42,7 @@ const QString FoundryFamily = QStringLiteral("Kerfwerks Foundry Sans");
 
 QString FixturePath(const QString& name)
 {
-    return QStringLiteral(KW_TEST_DATA_DIR "/inkscape/") + name;
+    return TestDataPath(QStringLiteral("/inkscape/")) + name;
 }
 
 QByteArray ReadFixture(const QString& name)

@@ -47,7 +47,7 @@ private slots:
         QVERIFY(WriteReadySettings(prefsDir));
 
         HarnessSession program;
-        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), prefsDir},
+        QVERIFY(program.Start(ProgramPath(), {QStringLiteral("--prefsdir"), prefsDir},
                               home.Environment()));
         const std::optional<ShownWindow> window = program.MainWindow(kMapTimeoutMs);
         QVERIFY2(window, qPrintable(QStringLiteral("no main window; the program ") + HowItEnded(program.process)));

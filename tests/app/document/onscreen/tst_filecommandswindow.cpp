@@ -930,7 +930,7 @@ private slots:
                                      list.append(QString::fromLocal8Bit(w));
                              if (list.contains(program.settings) &&
                                  list.contains(QStringLiteral("--forcenew")) &&
-                                 list.first() == QStringLiteral(KW_PROGRAM_PATH))
+                                 list.first() == ProgramPath())
                              {
                                  second = pid;
                                  arguments = list.mid(1);

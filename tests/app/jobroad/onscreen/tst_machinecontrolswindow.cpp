@@ -151,7 +151,7 @@ private slots:
         QProcessEnvironment env = home.Environment();
         env.insert(QStringLiteral("KW_TEST_PTY"), pair.PortDevice());
         HarnessSession program;
-        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH),
+        QVERIFY(program.Start(ProgramPath(),
                               {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir}, env));
         const std::optional<ShownWindow> window = program.MainWindow(kTimeoutMs);
         QVERIFY2(window, "no main window");
@@ -286,7 +286,7 @@ private slots:
         QProcessEnvironment env = home.Environment();
         env.insert(QStringLiteral("KW_TEST_GALVO"), QStringLiteral("1"));
         HarnessSession program;
-        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH),
+        QVERIFY(program.Start(ProgramPath(),
                               {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir}, env));
         const std::optional<ShownWindow> window = program.MainWindow(kTimeoutMs);
         QVERIFY2(window, "no main window");

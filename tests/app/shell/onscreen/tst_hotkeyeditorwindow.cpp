@@ -25,7 +25,7 @@ struct Harness
     bool Start(const TestHome& home, const QString& settings, const QStringList& extra)
     {
         process.setProcessEnvironment(home.Environment());
-        process.start(QStringLiteral(KW_PROGRAM_PATH), QStringList{settings} + extra);
+        process.start(ProgramPath(), QStringList{settings} + extra);
         return process.waitForStarted(30000);
     }
     // The first line starting with `word`, split at blanks.

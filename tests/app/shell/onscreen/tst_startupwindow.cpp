@@ -63,7 +63,7 @@ class TestStartupWindow : public QObject
         if (!QFile::exists(home.Settings() + QStringLiteral("/prefs.ini")) && !WriteReadySettings(home.Settings()))
             return nullptr;
         run->clock.start();
-        run->process->start(QStringLiteral(KW_PROGRAM_PATH), arguments);
+        run->process->start(ProgramPath(), arguments);
         if (!run->process->waitForStarted(30000))
             return nullptr;
         return run;

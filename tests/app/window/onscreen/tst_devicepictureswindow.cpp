@@ -81,7 +81,7 @@ private slots:
             prefs.write(QJsonDocument(QJsonObject{{"LastAcceptedEULA", AcceptedAgreement()}}).toJson());
         }
         HarnessSession program;
-        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--prefsdir"), prefsDir},
+        QVERIFY(program.Start(ProgramPath(), {QStringLiteral("--prefsdir"), prefsDir},
                               home.Environment()));
         const qint64 pid = program.process.processId();
 

@@ -144,7 +144,7 @@ std::optional<ShownWindow> StartProgram(QProcess& program, const TestHome& home,
     program.setProcessEnvironment(home.Environment());
     // The program's log goes on to the test's; its answers are read.
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(KW_PROGRAM_PATH),
+    program.start(ProgramPath(),
                   {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir});
     if (!program.waitForStarted(30000))
         return std::nullopt;

@@ -72,7 +72,7 @@ struct LaptopRig
         // What fits these screens is measured in the project's font, not in
         // whichever the machine prefers.
         env.insert(QLatin1String(kInterfaceFontVariable), QStringLiteral("1"));
-        return program.Start(QStringLiteral(KW_PROGRAM_PATH),
+        return program.Start(ProgramPath(),
                              {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir}, env);
     }
 };

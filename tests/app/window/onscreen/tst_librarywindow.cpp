@@ -115,7 +115,7 @@ private slots:
         env.insert(QStringLiteral("KW_TEST_PTY"), pair.PortDevice());
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(KW_PROGRAM_PATH),
+        program.start(ProgramPath(),
                       {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir});
         QVERIFY(program.waitForStarted(kTimeoutMs));
         auto guard = qScopeGuard([&] { KillIfRunning(program); });

@@ -46,7 +46,7 @@ struct Harness
                const QString& mode = QStringLiteral("--settings"))
     {
         process.setProcessEnvironment(home.Environment());
-        process.start(QStringLiteral(KW_PROGRAM_PATH), {settings, mode});
+        process.start(ProgramPath(), {settings, mode});
         return process.waitForStarted(30000);
     }
     // The last "<word> <value>" line's value.

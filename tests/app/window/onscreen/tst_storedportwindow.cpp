@@ -95,7 +95,7 @@ private slots:
         QProcessEnvironment env = home.Environment();
         env.insert(QStringLiteral("KW_TEST_PTY"), pair.PortDevice());
         HarnessSession program;
-        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH),
+        QVERIFY(program.Start(ProgramPath(),
                               {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir}, env));
         QVERIFY2(program.MainWindow(kTimeoutMs), "no main window");
         // The fallback connects on the listed port.
@@ -142,7 +142,7 @@ private slots:
 
         // No KW_TEST_PTY: the port list shows no port at all.
         HarnessSession program;
-        QVERIFY(program.Start(QStringLiteral(KW_PROGRAM_PATH),
+        QVERIFY(program.Start(ProgramPath(),
                               {QStringLiteral("--forcenew"), QStringLiteral("--prefsdir"), prefsDir},
                               home.Environment()));
         QVERIFY2(program.MainWindow(kTimeoutMs), "no main window");

@@ -6,6 +6,7 @@
 // the form's tables.
 
 #include "FormChecks.h"
+#include "support/TestData.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 
@@ -354,7 +355,7 @@ struct Suite
     {
         const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
         QVERIFY2(!xmllint.isEmpty(), "xmllint is not installed (tools/install-deps.sh installs it)");
-        const QString path = QStringLiteral(KW_TEST_DATA_DIR "/../../dialogs/cutsettings/") + file;
+        const QString path = TestDataPath(QStringLiteral("/../../dialogs/cutsettings/")) + file;
         QVERIFY2(QFile::exists(path), qPrintable(path));
         QProcess lint;
         lint.start(xmllint, {QStringLiteral("--noout"), path});

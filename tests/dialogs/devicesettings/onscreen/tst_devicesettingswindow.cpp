@@ -5,6 +5,7 @@
 
 #include "dialogs/devicesettings/DeviceSettingsDialog.h"
 #include "dialogs/devicesettings/DeviceSettingsDialog_Galvo.h"
+#include "support/TestData.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BuiltInResources.h"
@@ -335,8 +336,7 @@ private slots:
     void tabOrderFollowsTheForm()
     {
         const QStringList order =
-            FormOrder(QStringLiteral(QT_TESTCASE_SOURCEDIR
-                                     "/../dialogs/devicesettings/DeviceSettingsDialog.ui"));
+            FormOrder(TestDataPath(QStringLiteral("/../../dialogs/devicesettings/DeviceSettingsDialog.ui")));
         QVERIFY(order.contains(QStringLiteral("sbPageWidth")));
         Child child(QStringLiteral("gantry"), QStringLiteral("1"));
         QVERIFY(child.started);

@@ -19,7 +19,7 @@ private slots:
         QVERIFY(WriteSvgGlyph(svg));
         QProcess probe;
         probe.setProcessEnvironment(home.Environment());
-        probe.start(QStringLiteral(KW_PROGRAM_PATH),
+        probe.start(ProgramPath(),
                     {QStringLiteral(KW_ICONENGINES_PARENT), svg, QStringLiteral("window")});
         QVERIFY(probe.waitForStarted(20000));
         const ShownWindow* shown = nullptr;

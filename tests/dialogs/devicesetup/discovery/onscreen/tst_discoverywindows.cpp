@@ -102,7 +102,7 @@ struct Harness
         program.setProcessEnvironment(home.Environment());
         // Its errors show in the test's output; its answers are read here.
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), arguments);
+        program.start(ProgramPath(), arguments);
         ok = ok && program.waitForStarted(30000);
     }
     ~Harness()

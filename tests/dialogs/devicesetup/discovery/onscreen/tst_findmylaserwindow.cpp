@@ -122,7 +122,7 @@ private slots:
         program.setProcessEnvironment(home.Environment());
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.setReadChannel(QProcess::StandardOutput);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("--port"), pair.PortDevice()});
+        program.start(ProgramPath(), {QStringLiteral("--port"), pair.PortDevice()});
         QVERIFY(program.waitForStarted(30000));
         auto guard = qScopeGuard([&] { KillIfRunning(program); });
 

@@ -74,7 +74,7 @@ private slots:
         program.setProcessEnvironment(home.Environment());
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.setReadChannel(QProcess::StandardOutput);
-        program.start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("3")});
+        program.start(ProgramPath(), {QStringLiteral("3")});
         QVERIFY(program.waitForStarted(30000));
 
         QMap<QString, QList<double>> lines;
