@@ -33,7 +33,10 @@ export SOURCE_DATE_EPOCH
 export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# One moc or uic at a time in each target's code generation: run side by
+# side, moc reads a form's ui_ header only when uic happened to make it
+# first (a header that includes it), and writes other includes then.
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_AUTOGEN_PARALLEL=1 \
       -DKW_BUILD_TESTS=OFF -DKW_BUILD_BENCH=OFF -DKW_SHARED_LIBS=OFF -DKW_SANITIZE=OFF \
       "-DCMAKE_CXX_FLAGS=$CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" \
       "-DCMAKE_SHARED_LINKER_FLAGS=$LDFLAGS" "-DCMAKE_MODULE_LINKER_FLAGS=$LDFLAGS"
