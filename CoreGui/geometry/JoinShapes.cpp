@@ -3,7 +3,6 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
-#include "CoreGui/document/ShapeGrid.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/UserFeedback.h"
@@ -177,6 +176,92 @@ PathShape* JoinNearestEnds(PathShape* a, PathShape* b, float joinTolerance, floa
     return a->JoinPaths(b, aEnd ? prevA : firstA, aEnd, bEnd ? prevB : firstB, bEnd, closeTolerance);
 }
 
+// The free ends of open paths, by square cells of a side a little over
+// twice the reach of a query, so that one looks at four cells at most
+// however the ends lie (a grid over the drawing's box puts a long chain's
+// many ends into few cells). Only the cells that hold an end are kept; two
+// cells that hash alike only add candidates, which the distance test drops.
+class EndIndex
+{
+public:
+    EndIndex(float reach, qsizetype paths) : m_reach(double(reach)), m_side(std::max(2.5 * double(reach), 1e-6))
+    {
+        m_cells.reserve(size_t(2 * paths));
+    }
+
+    void Insert(Shape* shape)
+    {
+        Point2 ends[2];
+        if (!EndsOf(shape, ends))
+            return;
+        for (const Point2& end : ends)
+            m_cells[Key(Cell(end.x), Cell(end.y))].push_back(shape);
+    }
+    void Remove(Shape* shape)
+    {
+        Point2 ends[2];
+        if (!EndsOf(shape, ends))
+            return;
+        for (const Point2& end : ends)
+        {
+            const auto cell = m_cells.find(Key(Cell(end.x), Cell(end.y)));
+            if (cell == m_cells.end())
+                continue;
+            std::vector<Shape*>& shapes = cell->second;
+            const auto at = std::find(shapes.begin(), shapes.end(), shape);
+            if (at == shapes.end())
+                continue;
+            *at = shapes.back();
+            shapes.pop_back();
+            if (shapes.empty())
+                m_cells.erase(cell);
+        }
+    }
+    // Every shape with an end within the reach of the point, and some more.
+    void Query(const Point2& point, QSet<Shape*>& found) const
+    {
+        found.clear();
+        const qint64 x0 = Cell(double(point.x) - m_reach);
+        const qint64 x1 = Cell(double(point.x) + m_reach);
+        const qint64 y0 = Cell(double(point.y) - m_reach);
+        const qint64 y1 = Cell(double(point.y) + m_reach);
+        for (qint64 x = x0; x <= x1; ++x)
+            for (qint64 y = y0; y <= y1; ++y)
+            {
+                const auto cell = m_cells.find(Key(x, y));
+                if (cell != m_cells.end())
+                    for (Shape* shape : cell->second)
+                        found.insert(shape);
+            }
+    }
+
+private:
+    // A path's free ends, those about its first break.
+    static bool EndsOf(Shape* shape, Point2 ends[2])
+    {
+        PathShape* path = JoinablePath(shape);
+        qint32 first = 0;
+        qint32 previous = 0;
+        if (!path || !path->FindFirstContourBreak(first, previous))
+            return false;
+        const XForm world = path->GetWorldTransform();
+        ends[0] = world.Map(path->Vertex(path->Prim(first).start).Pos());
+        ends[1] = world.Map(path->Vertex(path->Prim(previous).end).Pos());
+        return true;
+    }
+    qint64 Cell(double v) const
+    {
+        // NaN and the far reaches of float go to the outermost cells.
+        const double c = std::floor(v / m_side);
+        return c >= -1e15 && c <= 1e15 ? qint64(c) : (c > 0 ? qint64(1e15) : qint64(-1e15));
+    }
+    static quint64 Key(qint64 x, qint64 y) { return quint64(x) * 0x9e3779b97f4a7c15ull ^ quint64(y); }
+
+    double m_reach;
+    double m_side;
+    std::unordered_map<quint64, std::vector<Shape*>> m_cells;
+};
+
 // A chain that grows by joins one path after another. JoinEnds copies the
 // whole chain at each join; here the chain's vertices are kept in a deque,
 // in the direction the chain had when it was taken (flipped when a join
@@ -228,6 +313,8 @@ private:
     }
     void Count(const PathVertex& v, int delta)
     {
+        if (!m_counting)
+            return;
         const auto found = m_counts.try_emplace(v, 0).first;
         found->second += delta;
         if (found->second == 0)
@@ -240,7 +327,10 @@ private:
     bool m_closed = false;
     std::deque<PathVertex> m_verts; // m_types[k] runs from m_verts[k] to m_verts[k + 1]
     std::deque<qint32> m_types;
+    // How often each vertex value occurs in the deque; kept from the first
+    // join that changes a handle on (lines never do).
     std::unordered_map<PathVertex, int, VertexValueHash> m_counts;
+    bool m_counting = false;
 };
 
 bool GrowingChain::Ends(PathEnd ends[2])
@@ -297,8 +387,7 @@ void GrowingChain::Hold()
         m_verts.push_back(m_head->Vertex(p.end));
         m_types.push_back(p.type);
     }
-    for (const PathVertex& v : m_verts)
-        Count(v, 1);
+    m_counting = false;
     m_flipped = false;
     m_closed = false;
     m_lazy = true;
@@ -356,6 +445,13 @@ GrowingChain::Outcome GrowingChain::JoinHeld(PathShape* other, float joinToleran
     // it elsewhere is one vertex in the path JoinEnds keeps, and would change
     // with it.
     const bool handleChanges = !SameBits(joinVertex.OutHandle(), outHandle);
+    if (handleChanges && !m_counting)
+    {
+        m_counting = true;
+        m_counts.reserve(m_verts.size());
+        for (const PathVertex& v : m_verts)
+            Count(v, 1);
+    }
     if (handleChanges && m_counts.at(m_verts[endSlot]) > 1)
         return Outcome::Build;
     const PathVertex startVertex = flipped ? Swapped(m_verts[startSlot]) : m_verts[startSlot];
@@ -428,6 +524,7 @@ void GrowingChain::Build()
     m_verts.clear();
     m_types.clear();
     m_counts.clear();
+    m_counting = false;
 }
 } // namespace
 
@@ -473,23 +570,12 @@ void JoinShapes::DiscardNewShapes()
     qDeleteAll(made);
 }
 
-qint32 JoinShapes::GridSideFor(qsizetype paths)
-{
-    // About eight ends to a cell.
-    const double side = std::sqrt(double(std::max<qsizetype>(paths, 0)) / 4.0);
-    return qint32(std::clamp(side, double(ShapeGrid::GridSize), 1024.0));
-}
-
 bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Shape*>& out)
 {
-    ShapeGrid grid;
-    // The grid grows with the list, so that a cell holds a few ends however
-    // many paths there are.
-    grid.cellsPerSide = GridSideFor(list.size());
-    grid.BuildQuiet(list, ShapeGrid::ModeEnds);
     // A hair over the tolerance, so that rounding at a cell's edge never
     // hides an end that the distance test would take.
     const float reach = tolerance + std::max(std::fabs(tolerance) * 1e-5f, 1e-6f);
+    EndIndex grid(reach, list.size());
     out = list;
     QList<bool> closed(list.size(), false);
     QHash<Shape*, qsizetype> indexOf;
@@ -500,7 +586,10 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
             continue;
         closed[i] = shape->IsClosed();
         if (!indexOf.contains(shape))
+        {
             indexOf.insert(shape, i);
+            grid.Insert(shape);
+        }
     }
     QElapsedTimer timer;
     timer.start();
@@ -528,7 +617,7 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
         out[i] = made;
         indexOf.insert(made, i);
         closed[i] = made->IsClosed();
-        grid.Insert(made, ShapeGrid::ModeEnds);
+        grid.Insert(made);
     };
     auto release = [&](PathShape* gone)
     {
@@ -570,7 +659,7 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
         const LayerRecord* layer = s->GetCutSettingRecord();
         for (const PathEnd& end : ends)
         {
-            grid.QueryPoint(end.point, reach, found);
+            grid.Query(end.point, found);
             // Only a path with an end within the tolerance can be chosen;
             // those go in list order, so that a full tie goes the same way
             // every time.
@@ -591,8 +680,6 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
                 k.index = indexOf.value(shape, -1);
                 candidates.push_back(k);
             }
-            // The answer may share a cell's storage, which the grid would
-            // then copy when it changes.
             found.clear();
             std::sort(candidates.begin(), candidates.end(),
                       [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
@@ -631,7 +718,7 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
                 ++i;
                 continue;
             }
-            grid.RemoveEnds(best);
+            grid.Remove(best);
             if (bestIndex >= 0)
                 out[bestIndex] = nullptr;
             indexOf.remove(best);
@@ -647,8 +734,8 @@ bool JoinShapes::JoinList(const QList<Shape*>& list, int progressBase, QList<Sha
             continue;
         }
 
-        grid.RemoveEnds(s);
-        grid.RemoveEnds(best);
+        grid.Remove(s);
+        grid.Remove(best);
         out[i] = nullptr;
         if (bestIndex >= 0)
             out[bestIndex] = nullptr;

@@ -300,7 +300,6 @@ void TestJoinShapes::manyPathsJoinByTheSameRules()
         input << Line(r, r + x * 10.0f) << Line(r + x * 10.2f, r + x * 20.0f);
         expected[key(r, r + x * 20.0f, 2)]++;
     }
-    QVERIFY(JoinShapes::GridSideFor(input.size()) > 64);
     JoinShapes join;
     join.applyToDocument = false;
     join.showProgress = false;
