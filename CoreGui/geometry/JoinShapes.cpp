@@ -115,9 +115,8 @@ bool IsOneOpenChain(const PathShape* path)
     return breaks == 1;
 }
 
-// Which free ends JoinEnds joins: the nearest pair within the tolerance,
-// the first of equals in its order; startA and endA are world points.
-// False when no pair is near enough. b must be an open path with primitives.
+// Which free ends JoinEnds joins; startA and endA are world points. False
+// when no pair is near enough. b must have primitives.
 bool ChooseEnds(const Point2& startA, const Point2& endA, PathShape* b, float joinTolerance, bool& aEnd,
                 bool& bEnd, qint32& firstB, qint32& prevB)
 {
@@ -126,35 +125,7 @@ bool ChooseEnds(const Point2& startA, const Point2& endA, PathShape* b, float jo
     const XForm wb = b->GetWorldTransform();
     const Point2 startB = wb.Map(b->Vertex(b->Prim(firstB).start).Pos());
     const Point2 endB = wb.Map(b->Vertex(b->Prim(prevB).end).Pos());
-    struct Pair
-    {
-        Point2 a, b;
-        bool aEnd, bEnd;
-    };
-    const Pair pairs[4] = {
-        {startA, startB, false, false},
-        {startA, endB, false, true},
-        {endA, startB, true, false},
-        {endA, endB, true, true},
-    };
-    int best = -1;
-    float bestDist = 0.0f;
-    for (int k = 0; k < 4; ++k)
-    {
-        const float d = (pairs[k].a - pairs[k].b).Length();
-        if (d > joinTolerance)
-            continue;
-        if (best < 0 || d < bestDist)
-        {
-            best = k;
-            bestDist = d;
-        }
-    }
-    if (best < 0)
-        return false;
-    aEnd = pairs[best].aEnd;
-    bEnd = pairs[best].bEnd;
-    return true;
+    return PathShape::NearestEndPair(startA, endA, startB, endB, joinTolerance, aEnd, bEnd);
 }
 
 // JoinEnds without its test of the two boxes. The caller has found ends
