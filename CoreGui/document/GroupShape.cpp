@@ -1,11 +1,11 @@
 #include "CoreGui/document/GroupShape.h"
 
 #include "CoreGui/document/GeometryPool.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
+#include <atomic>
 #include <vector>
 
 GroupShape::GroupShape() = default;
@@ -25,6 +25,28 @@ void GroupShape::InsertChild(Shape* child, Shape* after, bool invalidate)
     children.InsertAfter(after, child);
     child->parent = this;
     NoteLayoutChange();
+    ChildrenChanged();
+    // A member that joins leaves the layer answer known when it was: it
+    // can only make it mixed.
+    if (m_layerKnown)
+    {
+        MemberSummary summary;
+        summary.layer = m_commonLayer;
+        summary.mixed = m_layerMixed;
+        summary.Add(child);
+        if (summary.layerKnown)
+        {
+            m_commonLayer = summary.layer;
+            m_layerMixed = summary.mixed;
+            if (parent)
+                parent->ForgetMemberLayers();
+            ForgetMemberFill();
+        }
+        else
+            MembersChanged();
+    }
+    else
+        MembersChanged();
     if (invalidate)
         InvalidateGeometry();
 }
@@ -41,6 +63,8 @@ void GroupShape::RemoveChild(Shape* child, bool invalidate)
     children.Remove(child);
     child->parent = nullptr;
     NoteLayoutChange();
+    ChildrenChanged();
+    MembersChanged();
     child->InvalidateGeometry();
     if (invalidate)
         InvalidateGeometry();
@@ -53,6 +77,170 @@ void GroupShape::ReleaseChildInPlace(Shape* child)
     children.Remove(child);
     child->parent = nullptr;
     NoteLayoutChange();
+    ChildrenChanged();
+    MembersChanged();
+}
+
+void GroupShape::ReleaseRunInPlace(Shape* first, Shape* last, qsizetype count)
+{
+    children.TakeRun(first, last, int(count));
+    NoteLayoutChange();
+    ChildrenChanged();
+    MembersChanged();
+}
+
+void GroupShape::AppendRun(Shape* first, Shape* last, qsizetype count)
+{
+    children.InsertRun(LastChild(), first, last, int(count));
+    NoteLayoutChange();
+    ChildrenChanged();
+    MembersChanged();
+}
+
+void GroupShape::ChildrenChanged()
+{
+    ++m_childrenRevision;
+    if (!m_childList.isEmpty())
+        m_childList = QList<Shape*>();
+}
+
+QList<Shape*> GroupShape::KnownChildList() const
+{
+    // A list whose ends and size are not those of the children is not theirs,
+    // however it got here.
+    if (m_childListAt != m_childrenRevision || m_childList.size() != children.Count() || m_childList.isEmpty() ||
+        m_childList.first() != FirstChild() || m_childList.last() != LastChild())
+        return {};
+    return m_childList;
+}
+
+void GroupShape::SetKnownChildList(const QList<Shape*>& list)
+{
+    m_childList = list;
+    m_childListAt = m_childrenRevision;
+}
+
+void GroupShape::MembersChanged()
+{
+    ForgetMemberLayers();
+    ForgetMemberFill();
+}
+
+// A group knows an answer only while the groups inside it know theirs, so
+// each walk up ends at the first group that does not.
+void GroupShape::ForgetMemberLayers()
+{
+    for (GroupShape* group = this; group && group->m_layerKnown; group = group->parent)
+        group->m_layerKnown = false;
+}
+
+void GroupShape::ForgetMemberFill()
+{
+    for (GroupShape* group = this; group && group->m_fillableKnown; group = group->parent)
+        group->m_fillableKnown = false;
+}
+
+void GroupShape::MemberSummary::Add(Shape* member)
+{
+    const ShapeType type = member->GetType();
+    CutSetting* memberLayer = nullptr;
+    bool memberMixed = false;
+    if (type == ShapeType_Group)
+    {
+        const auto* group = static_cast<const GroupShape*>(member);
+        layerKnown = layerKnown && group->m_layerKnown;
+        memberLayer = group->m_commonLayer;
+        memberMixed = group->m_layerMixed;
+        if (group->m_fillableKnown && !group->TestDirty(ClosedStale))
+        {
+            closed = closed && group->TestDirty(ClosedValue);
+            fillable = fillable && group->m_fillable;
+        }
+        else
+            closedKnown = false;
+    }
+    else
+    {
+        memberLayer = member->layer;
+        if (type == ShapeType_Path)
+        {
+            // A path is fillable when it is closed.
+            if (member->TestDirty(ClosedStale))
+                closedKnown = false;
+            else
+            {
+                closed = closed && member->TestDirty(ClosedValue);
+                fillable = fillable && member->TestDirty(ClosedValue);
+            }
+        }
+        else if (type == ShapeType_Text || type == ShapeType_VirtualArray)
+            closedKnown = false;
+        else
+        {
+            // The other kinds answer from their kind alone.
+            closed = closed && member->IsClosed();
+            fillable = fillable && member->IsFillable();
+        }
+    }
+    if (mixed)
+        return;
+    if (memberMixed)
+    {
+        mixed = true;
+        layer = nullptr;
+    }
+    else if (memberLayer)
+    {
+        if (layer && layer != memberLayer)
+        {
+            mixed = true;
+            layer = nullptr;
+        }
+        else
+            layer = memberLayer;
+    }
+}
+
+void GroupShape::SetKnownMembers(const MemberSummary& summary)
+{
+    if (parent)
+    {
+        parent->ForgetMemberLayers();
+        parent->ForgetMemberFill();
+    }
+    m_layerKnown = summary.layerKnown;
+    m_commonLayer = summary.layerKnown ? summary.layer : nullptr;
+    m_layerMixed = summary.layerKnown && summary.mixed;
+    m_fillableKnown = summary.closedKnown;
+    if (!summary.closedKnown)
+        return;
+    m_fillable = summary.fillable;
+    SetDirty(ClosedValue, summary.closed);
+    SetDirty(ClosedStale, false);
+}
+
+CutSetting* GroupShape::CommonLayer(bool& mixed)
+{
+    if (!m_layerKnown)
+    {
+        MemberSummary summary;
+        for (Shape* child : Children())
+        {
+            if (child->GetType() == ShapeType_Group)
+            {
+                bool inner = false;
+                static_cast<GroupShape*>(child)->CommonLayer(inner);
+            }
+            summary.Add(child);
+            if (summary.mixed)
+                break;
+        }
+        m_commonLayer = summary.layer;
+        m_layerMixed = summary.mixed;
+        m_layerKnown = true;
+    }
+    mixed = m_layerMixed;
+    return m_commonLayer;
 }
 
 void GroupShape::InvalidateOwnGeometry()
@@ -99,6 +287,8 @@ QList<Shape*> GroupShape::TakeChildrenInPlace()
     children.tail = nullptr;
     children.count = 0;
     NoteLayoutChange();
+    ChildrenChanged();
+    MembersChanged();
     InvalidateGeometry();
     return taken;
 }
@@ -114,34 +304,24 @@ void GroupShape::UpdateChildBounds(unsigned threads)
             child->GetBounds();
     }
     // A path's bounds need nothing but its own lists and the placement above
-    // it; only the tolerance comes from the preferences.
+    // it; only the tolerance comes from the preferences. The threads take
+    // stretches from one count, so that one held up by a busy machine
+    // leaves its share to the others rather than keeping them waiting.
     AppPrefs* prefs = GetAppPrefs();
-    auto work = [&paths, prefs](size_t first, size_t step)
+    constexpr size_t kStretch = 1024;
+    std::atomic<size_t> next{0};
+    auto work = [&paths, &next, prefs](size_t, size_t)
     {
         const ScopedThreadPrefs scope(prefs);
-        for (size_t i = first; i < paths.size(); i += step)
-            paths[i]->GetBounds();
+        for (size_t from = next.fetch_add(kStretch); from < paths.size(); from = next.fetch_add(kStretch))
+            for (size_t i = from, to = std::min(from + kStretch, paths.size()); i < to; ++i)
+                paths[i]->GetBounds();
     };
     const size_t count = std::clamp<size_t>(std::min<size_t>(threads, paths.size() / 4096), 1, 16);
-    std::vector<std::thread> workers;
-    size_t started = 1;
-    for (; started < count; ++started)
-    {
-        try
-        {
-            workers.emplace_back(work, started, count);
-        }
-        catch (const std::system_error&)
-        {
-            break;
-        }
-    }
-    // The strides of threads that could not start are this thread's.
-    for (size_t first = started; first < count; ++first)
-        work(first, count);
-    work(0, count);
-    for (std::thread& worker : workers)
-        worker.join();
+    if (count == 1)
+        work(0, 1);
+    else
+        ThreadFanOut::RunStrided(count, work);
 }
 
 qint32 GroupShape::CountShapesRecursive() const
@@ -199,6 +379,9 @@ bool GroupShape::IsClosed()
     }
     SetDirty(ClosedValue, closed);
     SetDirty(ClosedStale, false);
+    // Worked out anew, the closed state no longer vouches for the fill
+    // answer kept beside it.
+    ForgetMemberFill();
     return closed;
 }
 
@@ -311,6 +494,7 @@ void GroupShape::InvalidateContentOfSubtree()
 
 void GroupShape::MarkTabsDirty()
 {
+    ForgetMemberLayers();
     if (!layer)
         return;
     VisitDescendants(
@@ -323,6 +507,7 @@ void GroupShape::MarkTabsDirty()
 
 void GroupShape::ClearTabsDirty()
 {
+    ForgetMemberLayers();
     if (!layer)
         return;
     VisitDescendants(
@@ -335,6 +520,8 @@ void GroupShape::ClearTabsDirty()
 
 bool GroupShape::IsFillable()
 {
+    if (m_fillableKnown && !TestDirty(ClosedStale))
+        return m_fillable;
     for (Shape* child : Children())
         if (!child->IsFillable())
             return false;

@@ -49,6 +49,49 @@ public:
     // Bounds worked out elsewhere the way UpdateBounds works them out (the
     // children's united in child order), taken as up to date.
     void SetKnownBounds(const Rect2& united, const Rect2& unitedControl);
+    // The last `count` children, from `first` on, leave at once, in place as
+    // ReleaseChildInPlace leaves each (the caller clears their parent
+    // links); the chain between them stays linked for Project::PutRun.
+    void ReleaseRunInPlace(Shape* first, Shape* last, qsizetype count);
+    // A chain of shapes linked to each other from `first` to `last`, taken
+    // from the document (Project::TakeRun), joins the end of the children at
+    // once without invalidation; the caller sets each one's parent link.
+    void AppendRun(Shape* first, Shape* last, qsizetype count);
+
+    // The children in order as a list that an edit placing them handed over
+    // (a big group is then read as an array, not as a chain); empty once
+    // any child came, went or moved since, and then Children() is walked.
+    QList<Shape*> KnownChildList() const;
+    void SetKnownChildList(const QList<Shape*>& list);
+
+    // The layer every member with a layer has (members of member groups
+    // included), null when none has one; `mixed`, with null, when two
+    // members differ. Kept while the members and their layers stay: a
+    // change of a member's layer marks its tabs, and that tells the groups
+    // around it (ForgetMemberLayers).
+    CutSetting* CommonLayer(bool& mixed);
+    // An edit that has just met every member tells the group what they are:
+    // the common layer as above, and (when every member's closed state was
+    // known and none is a text, whose fill depends on its font) whether all
+    // are closed and all fillable. Call after the group's own invalidation.
+    struct MemberSummary
+    {
+        CutSetting* layer = nullptr;
+        bool mixed = false;
+        bool layerKnown = true;
+        bool closed = true;
+        bool fillable = true;
+        bool closedKnown = true;
+        // Takes one more member in, in child order.
+        void Add(Shape* member);
+    };
+    void SetKnownMembers(const MemberSummary& summary);
+    // This group and every group around it work their common layer out again
+    // when next asked.
+    void ForgetMemberLayers();
+    // The same for the closed and fillable answers of SetKnownMembers.
+    void ForgetMemberFill();
+
     // Brings the bounds of every child up to date: the paths among them on
     // up to `threads` threads (with this thread's preferences), the others
     // on this thread.
@@ -99,6 +142,21 @@ public:
     std::shared_ptr<PreparedGeometry> preparedGeometry;
 
 private:
+    // What a member change leaves of the member answers.
+    void MembersChanged();
+    // The child list kept goes with any change of the children.
+    void ChildrenChanged();
+    QList<Shape*> m_childList;
+    quint64 m_childListAt = 0;
+    quint64 m_childrenRevision = 1;
+    // The answers above; the closed and fillable ones hold while the closed
+    // state is not stale.
+    CutSetting* m_commonLayer = nullptr;
+    bool m_layerMixed = false;
+    bool m_layerKnown = false;
+    bool m_fillable = false;
+    bool m_fillableKnown = false;
+
     // Closed, closed-by-position and outline marks without touching tabs:
     // InvalidateChildren has just marked every tab inside through the
     // child's own geometry invalidation.

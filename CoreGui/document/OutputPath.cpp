@@ -394,6 +394,7 @@ void GroupShape::OrderChildrenByDistance(float sx, float sy)
     }
     for (Shape* child : pending)
         children.Remove(child);
+    ChildrenChanged();
 
     Point2 current(sx > 0.0f ? box.x + box.width : box.x, sy > 0.0f ? box.y + box.height : box.y);
     while (!pending.isEmpty())

@@ -335,21 +335,25 @@ void PathShape::ShareGeometry(const std::shared_ptr<GeometryPool>& vertexPool,
 
 void PathShape::UpdateBounds()
 {
-    const XForm w = GetWorldTransform();
-    if (verts.IsEmpty())
+    WorkOutBounds(*this, GetWorldTransform(), OutputTolerance(), bounds, controlBounds);
+}
+
+void PathShape::WorkOutBounds(const PathShape& path, const XForm& w, float tolerance, Rect2& bounds,
+                              Rect2& controlBounds)
+{
+    if (path.verts.IsEmpty())
     {
         bounds = Rect2(0, 0, 0, 0);
         controlBounds = bounds;
         return;
     }
-    bounds = Rect2(w.Map(verts.At(0).Pos()));
+    bounds = Rect2(w.Map(path.verts.At(0).Pos()));
     controlBounds = bounds;
-    const float tolerance = OutputTolerance();
     // Read only: shared storage stays shared.
-    for (const PathPrim& p : std::as_const(prims.list))
+    for (const PathPrim& p : std::as_const(path.prims.list))
     {
-        const PathVertex& va = verts.At(p.start);
-        const PathVertex& vb = verts.At(p.end);
+        const PathVertex& va = path.verts.At(p.start);
+        const PathVertex& vb = path.verts.At(p.end);
         const Point2 a = w.Map(va.Pos());
         const Point2 b = w.Map(vb.Pos());
         bounds.Include(a);

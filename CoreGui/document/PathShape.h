@@ -30,6 +30,11 @@ public:
     // operator new: deleted as any other.
     PathShape* CloneInto(void* memory) const;
     void UpdateBounds() override;
+    // What UpdateBounds works out, from the path's lists, its world transform
+    // and the tolerance alone: a worker can work it out for a path it only
+    // reads and hand the boxes back.
+    static void WorkOutBounds(const PathShape& path, const XForm& world, float tolerance, Rect2& bounds,
+                              Rect2& controlBounds);
     void AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput,
                           bool includeNonFrame) override;
     bool IntersectsRect(const Rect2& rect, bool force) override;

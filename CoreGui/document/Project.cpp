@@ -412,11 +412,49 @@ void Project::InsertShape(Shape* shape, bool takeLayerRefs, Shape* after)
         return;
     shapes.InsertAfter(after, shape);
     Shape::NoteLayoutChange();
+    ShapeCame(shape, takeLayerRefs);
+}
+
+void Project::ShapeCame(Shape* shape, bool takeLayerRefs)
+{
     if (takeLayerRefs)
         shape->UpdateLayerRefs(+1);
     modified = true;
     if (shape->layer)
         shape->layer->tabsDirty = true;
+}
+
+void Project::ShapeLeft(Shape* shape, bool releaseLayerRefs)
+{
+    if (releaseLayerRefs)
+        shape->UpdateLayerRefs(-1);
+    modified = true;
+    if (shape->layer)
+        shape->layer->tabsDirty = true;
+}
+
+bool Project::TakeRun(Shape* first, Shape* last, qsizetype count)
+{
+    if (!first || !last || count <= 0)
+        return false;
+    if (first->prev ? first->prev->next != first : shapes.head != first)
+    {
+        qWarning("Project::TakeRun: shape is not in the document");
+        return false;
+    }
+    shapes.TakeRun(first, last, int(count));
+    Shape::NoteLayoutChange();
+    modified = true;
+    return true;
+}
+
+void Project::PutRun(Shape* first, Shape* last, qsizetype count, Shape* after)
+{
+    if (!first || !last || count <= 0)
+        return;
+    shapes.InsertRun(after, first, last, int(count));
+    Shape::NoteLayoutChange();
+    modified = true;
 }
 
 bool Project::IsLinkedAtTopLevel(const Shape* shape) const
@@ -439,11 +477,7 @@ void Project::RemoveShape(Shape* shape, bool releaseLayerRefs)
     }
     shapes.Remove(shape);
     Shape::NoteLayoutChange();
-    if (releaseLayerRefs)
-        shape->UpdateLayerRefs(-1);
-    modified = true;
-    if (shape->layer)
-        shape->layer->tabsDirty = true;
+    ShapeLeft(shape, releaseLayerRefs);
 }
 
 bool Project::CollectShapesInRect(const Rect2& rect, ShapeList& out, bool includeHidden) const

@@ -84,6 +84,19 @@ public:
     // In constant time, from the shape's own links: it sits in this top-level
     // list (ContainsShape walks the list to be sure of it).
     bool IsLinkedAtTopLevel(const Shape* shape) const;
+    // A run of `count` shapes that follow one another in the top-level list,
+    // from `first` to `last`, taken out or put back at once: only the links
+    // at the run's ends change here, and the caller's own walk over the
+    // run's shapes does the rest of RemoveShape or InsertShape for each
+    // (ShapeLeft, ShapeCame) and looks after the links between them. A big
+    // edit thus touches each shape once, not its neighbours too. TakeRun
+    // reads only the list's links (the caller may have set the shapes'
+    // parent already) and is false, with nothing changed, when `first` is
+    // not linked in the list.
+    bool TakeRun(Shape* first, Shape* last, qsizetype count);
+    void PutRun(Shape* first, Shape* last, qsizetype count, Shape* after);
+    void ShapeLeft(Shape* shape, bool releaseLayerRefs);
+    void ShapeCame(Shape* shape, bool takeLayerRefs);
 
     // Top-level shapes lying wholly inside rect (edges count), front to back.
     bool CollectShapesInRect(const Rect2& rect, ShapeList& out, bool includeHidden) const;

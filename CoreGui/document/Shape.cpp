@@ -18,9 +18,24 @@
 
 namespace
 {
-// Apart from the other counters: threads that make shapes side by side
-// count them here.
-alignas(64) std::atomic<qint32> g_liveShapes{0};
+// Threads that make or free shapes side by side count them in slots of
+// their own, each apart from the others, so that they do not take turns at
+// one counter; the count is the slots' sum.
+struct alignas(64) LiveSlot
+{
+    std::atomic<qint32> count{0};
+};
+constexpr unsigned kLiveSlots = 32;
+LiveSlot g_liveShapes[kLiveSlots];
+std::atomic<unsigned> g_liveSlotsTaken{0};
+
+std::atomic<qint32>& LiveCounter()
+{
+    thread_local std::atomic<qint32>& counter =
+        g_liveShapes[g_liveSlotsTaken.fetch_add(1, std::memory_order_relaxed) % kLiveSlots].count;
+    return counter;
+}
+
 alignas(64) std::atomic<quint64> g_shapeSerials{0};
 std::atomic<quint32> g_layoutRevision{0};
 std::atomic<qint64> g_geometryInvalidations{0};
@@ -52,7 +67,7 @@ const char* const TypeNames[] = {"Path",     "Ellipse", "Rect",    "Text",  "Pol
 
 Shape::Shape() : serial(NextSerial())
 {
-    ++g_liveShapes;
+    LiveCounter().fetch_add(1, std::memory_order_relaxed);
 }
 
 Shape::~Shape()
@@ -70,7 +85,7 @@ Shape::~Shape()
         link->m_prev = link->m_next = nullptr;
         g_namingLinks.fetch_sub(1, std::memory_order_relaxed);
     }
-    --g_liveShapes;
+    LiveCounter().fetch_sub(1, std::memory_order_relaxed);
 }
 
 qint64 ShapeLink::NamingCount()
@@ -132,7 +147,10 @@ quint64 Shape::LastSerial()
 
 qint32 Shape::LiveShapeCount()
 {
-    return g_liveShapes.load();
+    qint32 live = 0;
+    for (const LiveSlot& slot : g_liveShapes)
+        live += slot.count.load(std::memory_order_relaxed);
+    return live;
 }
 
 quint32 Shape::LayoutRevision()
@@ -425,6 +443,10 @@ void Shape::Translate(const Point2& offset)
 void Shape::MarkTabsDirty()
 {
     SetFlag(TabsDirty);
+    // What marks the tabs may have changed the layer, which the groups
+    // around the shape keep an answer about.
+    if (parent)
+        parent->ForgetMemberLayers();
     // A reader's worker leaves the window's layers alone: its shapes mark
     // their layers as they join the document (UpdateLayerRefs).
     if (layer && !ThreadHasOwnDocument())
@@ -434,6 +456,8 @@ void Shape::MarkTabsDirty()
 void Shape::ClearTabsDirty()
 {
     SetFlag(TabsDirty, false);
+    if (parent)
+        parent->ForgetMemberLayers();
     if (layer && !ThreadHasOwnDocument())
         layer->tabsDirty = false;
 }

@@ -299,38 +299,48 @@ public:
 private:
     static constexpr quint8 GeometryBits =
         ClosedStale | ClosedByPositionStale | OutlineStale | BoundsStale | ControlBoundsStale;
-    quint64 serial = 0;
-    quint32 changeCount = 0;
 
 public:
-
     // --- fields ---
+    // In the order walks over many shapes read them, 64 bytes at a time
+    // (ShapeLines in ShapeList.h): with the list links, what nearly every
+    // walk asks of a shape; then its boxes; then its placement; the rest.
     CutSetting* layer = nullptr;
-    qint32 loadIndex = -1;
-    qint32 cutOrder = 0;
-    float powerScale = 1.0f;
+    GroupShape* parent = nullptr;
+    ArrayShape* ownerArray = nullptr;
+
+private:
+    quint64 serial = 0;
+
+public:
     quint8 dirty =
         ClosedStale | ClosedByPositionStale | OutlineStale | BoundsStale | ControlBoundsStale | InverseStale;
     quint8 flags = TabsAFlag | TabsDirty | TabsBFlag;
     bool hiddenSource = false;
-    QList<Point2> tabsA;
-    QList<Point2> tabsB;
+
+private:
+    quint32 changeCount = 0;
+
+public:
     Rect2 bounds;
     Rect2 controlBounds;
-    XForm transform;
-    XForm inverse;
-    GroupShape* parent = nullptr;
-    GroupShape* sourceGroup = nullptr;
     Shape* usedBy = nullptr;
     // The links of every text and bitmap that names this shape (ShapeLink).
     ShapeLink* linkUsers = nullptr;
+    qint32 loadIndex = -1;
+    qint32 cutOrder = 0;
+    float powerScale = 1.0f;
     // Working fields of the cut planner on its output copies: the position
     // in its output list, the ordering key of its planner passes, and the
     // shape whose members are filled together (not owned).
     qint32 sequenceIndex = 0;
-    qint32 sortKey = 0;
+    XForm transform;
+    XForm inverse;
+    GroupShape* sourceGroup = nullptr;
     Shape* fillOwner = nullptr;
-    ArrayShape* ownerArray = nullptr;
+    QList<Point2> tabsA;
+    QList<Point2> tabsB;
+    qint32 sortKey = 0;
     // Serial number given by the SVG export, written as the element id.
     qint32 shapeId = 0;
     // The importers' colour group plus 1 while a file is read; 0 otherwise.

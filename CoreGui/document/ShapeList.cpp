@@ -5,6 +5,11 @@
 #include "CoreGui/document/OutputPath.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/settings/AppPrefs.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <vector>
 
@@ -90,7 +95,7 @@ void ShapeList::Clear()
     const QList<Shape*> members = shapes;
     shapes.clear();
     if (kind == NonOwning)
-        VisitShapesAhead(members, 1u, [](Shape* shape) { shape->SetFlag(Shape::Selected, false); });
+        VisitShapesAhead(members, ShapeLinks, [](Shape* shape) { shape->SetFlag(Shape::Selected, false); });
     else
         for (Shape* shape : members)
             Release(shape);
@@ -110,7 +115,7 @@ void ShapeList::Assign(const QList<Shape*>& other)
                 shapes.append(shape);
     if (kind != NonOwning)
         return;
-    VisitShapesAhead(shapes, 1u, [](Shape* shape) { shape->SetFlag(Shape::Selected); });
+    VisitShapesAhead(shapes, ShapeLinks, [](Shape* shape) { shape->SetFlag(Shape::Selected); });
 }
 
 void ShapeList::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput) const
@@ -139,7 +144,7 @@ Rect2 GetShapeListBounds(const QList<Shape*>& shapes)
     bool started = false;
     // A big selection (select all, an import) is read on this thread alone,
     // its shapes asked for ahead: no wait on other threads.
-    VisitShapesAhead(shapes, 3u,
+    VisitShapesAhead(shapes, ShapeLinks | ShapeBoxes,
                      [&](Shape* shape)
                      {
                          if (shape)
@@ -172,9 +177,149 @@ Rect2 ShapeList::Bounds() const
     return known.box;
 }
 
+bool ShapeList::BoundsIfKnown(Rect2& bounds) const
+{
+    if (known.revision != revision || known.layout != Shape::LayoutRevision())
+        return false;
+    bounds = known.box;
+    return true;
+}
+
 Rect2 GetShapeListBounds(const ShapeList& shapes)
 {
     return shapes.Bounds();
+}
+
+void UpdateShapeBounds(const QList<Shape*>& shapes)
+{
+    // Below this many paths a thread costs more than it gives.
+    constexpr size_t SpreadFrom = 4096;
+    struct Stale
+    {
+        PathShape* path;
+        XForm world;
+    };
+    std::vector<Stale> stale;
+    VisitShapesAhead(shapes, ShapeLinks,
+                     [&stale](Shape* shape)
+                     {
+                         if (!shape || !shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+                             return;
+                         if (shape->GetType() == ShapeType_Path)
+                             stale.push_back({static_cast<PathShape*>(shape), shape->GetWorldTransform()});
+                         else
+                             shape->GetBounds();
+                     });
+    const size_t parts = ThreadFanOut::PartsFor(stale.size(), SpreadFrom);
+    if (parts < 2)
+    {
+        for (const Stale& s : stale)
+            s.path->GetBounds();
+        return;
+    }
+    const float tolerance = OutputTolerance();
+    std::vector<std::pair<Rect2, Rect2>> boxes(stale.size());
+    ThreadFanOut::RunBlocks(parts, stale.size(),
+                            [&](size_t, size_t begin, size_t end)
+                            {
+                                for (size_t i = begin; i < end; ++i)
+                                    PathShape::WorkOutBounds(*stale[i].path, stale[i].world, tolerance,
+                                                             boxes[i].first, boxes[i].second);
+                            });
+    for (size_t i = 0; i < stale.size(); ++i)
+    {
+        PathShape* path = stale[i].path;
+        path->bounds = boxes[i].first;
+        path->controlBounds = boxes[i].second;
+        path->SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale, false);
+    }
+}
+
+// --- ShapeBoundsCatchUp ---
+
+namespace
+{
+// From this many shapes the boxes are worked out in slices.
+constexpr qsizetype CatchUpFrom = qsizetype(ThreadFanOut::kSpreadWalk);
+// A slice's blocks, and how long a slice goes on taking them.
+constexpr qsizetype CatchUpBlock = 16384;
+constexpr qint64 CatchUpSliceMs = 12;
+
+std::vector<ShapeBoundsCatchUp*>& CatchUps()
+{
+    static std::vector<ShapeBoundsCatchUp*> all;
+    return all;
+}
+} // namespace
+
+ShapeBoundsCatchUp::ShapeBoundsCatchUp(const QList<Shape*>& shapes, std::function<void()> done)
+    : m_shapes(shapes), m_done(std::move(done))
+{
+    if (m_shapes.size() < CatchUpFrom)
+    {
+        Finish();
+        return;
+    }
+    CatchUps().push_back(this);
+    m_context = std::make_unique<QObject>();
+    Schedule();
+}
+
+ShapeBoundsCatchUp::~ShapeBoundsCatchUp()
+{
+    auto& all = CatchUps();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void ShapeBoundsCatchUp::Schedule()
+{
+    QTimer::singleShot(0, m_context.get(), [this] { Slice(); });
+}
+
+void ShapeBoundsCatchUp::Slice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (Pending() && clock.elapsed() < CatchUpSliceMs)
+    {
+        const qsizetype count = std::min(CatchUpBlock, m_shapes.size() - m_next);
+        UpdateShapeBounds(m_shapes.mid(m_next, count));
+        m_next += count;
+    }
+    if (Pending())
+        Schedule();
+    else
+        Done();
+}
+
+void ShapeBoundsCatchUp::Finish()
+{
+    if (Pending())
+        UpdateShapeBounds(m_next == 0 ? m_shapes : m_shapes.mid(m_next));
+    m_next = m_shapes.size();
+    Done();
+}
+
+void ShapeBoundsCatchUp::Done()
+{
+    m_context.reset();
+    auto& all = CatchUps();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    m_shapes = QList<Shape*>();
+    // Once: a done callback may drop this.
+    if (std::function<void()> done = std::exchange(m_done, nullptr))
+        done();
+}
+
+bool ShapeBoundsCatchUp::AnyPending()
+{
+    return !CatchUps().empty();
+}
+
+void ShapeBoundsCatchUp::FinishAll()
+{
+    while (!CatchUps().empty())
+        CatchUps().front()->Finish();
 }
 
 bool ShapeListBounds(Rect2& bounds, const QList<Shape*>& shapes)

@@ -5,9 +5,12 @@
 #include "CoreGui/foundation/XForm.h"
 
 #include <QList>
+#include <QObject>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class Shape;
@@ -51,6 +54,9 @@ public:
     // it, kept while neither the list nor any shape's bounds changed: the
     // handlers of one selection change all ask for it.
     Rect2 Bounds() const;
+    // The same when it is kept already (nothing to work out): true with the
+    // union in `bounds`, false otherwise.
+    bool BoundsIfKnown(Rect2& bounds) const;
 
     qint32 Kind() const { return kind; }
     qint32 Count() const { return qint32(shapes.size()); }
@@ -90,24 +96,37 @@ struct PropertyValue
 // compare exactly and a NaN never matches; groups have only the base ids.
 bool PropertyValueIsCommon(qint32 id, const PropertyValue& value, const ShapeList& shapes);
 
+// The 64-byte lines of a shape, by what they hold (Shape keeps its fields
+// in this order): the list links, kind, layer, parent, owning array, serial,
+// flags and what is stale; the bounds, control bounds and used-by link; the
+// transform and its inverse.
+constexpr unsigned ShapeLinks = 1u;
+constexpr unsigned ShapeBoxes = 2u;
+constexpr unsigned ShapePlace = 4u;
+
 // A walk over a big list of shapes (select all, an import) on this thread:
 // each shape is asked for from memory a few places ahead, so that the walk
 // waits on memory bandwidth rather than on each shape in turn, and on no
-// other thread. `lines` names the 64-byte lines of a shape the visit reads
-// (bit 0 the first: links, layer, flags; bit 1 the bounds; bit 3 the parent
-// and the owning array).
+// other thread. `lines` names the lines of a shape the visit reads.
+// How far ahead such a walk asks, and the asking itself for one shape (null
+// is passed over), for walks over lists of other kinds.
+constexpr qsizetype ShapesAhead = 40;
+inline void AskForShape(const Shape* shape, unsigned lines)
+{
+    if (const char* at = reinterpret_cast<const char*>(shape))
+        for (unsigned line = 0; line < 8; ++line)
+            if (lines & (1u << line))
+                __builtin_prefetch(at + 64 * line);
+}
+
 template <typename Visit> void VisitShapesAhead(const QList<Shape*>& shapes, unsigned lines, Visit&& visit)
 {
-    constexpr qsizetype ahead = 12;
     const qsizetype n = shapes.size();
     Shape* const* at = shapes.constData();
     for (qsizetype i = 0; i < n; ++i)
     {
-        if (i + ahead < n)
-            if (const char* next = reinterpret_cast<const char*>(at[i + ahead]))
-                for (unsigned line = 0; line < 8; ++line)
-                    if (lines & (1u << line))
-                        __builtin_prefetch(next + 64 * line);
+        if (i + ShapesAhead < n)
+            AskForShape(at[i + ShapesAhead], lines);
         visit(at[i]);
     }
 }
@@ -138,6 +157,44 @@ private:
 // Union of the world bounds of the non-null shapes; (0, 0, 0, 0) when none.
 Rect2 GetShapeListBounds(const QList<Shape*>& shapes);
 Rect2 GetShapeListBounds(const ShapeList& shapes);
+// Brings the bounds of every listed shape up to date, as GetBounds would.
+// Many stale paths (a big selection just reshaped) are worked out on the
+// fan-out's threads, each reading its own paths and keeping the boxes apart,
+// and the boxes go into the paths on this thread.
+void UpdateShapeBounds(const QList<Shape*>& shapes);
+
+// Brings the bounds of a big list of shapes up to date as UpdateShapeBounds
+// does, a slice at a time between the window's events, then calls `done`:
+// the window is held a slice long, not for the whole list. A short list is
+// done at once, `done` called before the constructor returns. Whoever makes
+// one keeps the listed shapes alive while it lives; its end drops what is
+// left (those shapes work their bounds out when asked). Window thread only.
+class ShapeBoundsCatchUp
+{
+public:
+    ShapeBoundsCatchUp(const QList<Shape*>& shapes, std::function<void()> done);
+    ~ShapeBoundsCatchUp();
+    ShapeBoundsCatchUp(const ShapeBoundsCatchUp&) = delete;
+    ShapeBoundsCatchUp& operator=(const ShapeBoundsCatchUp&) = delete;
+
+    bool Pending() const { return m_next < m_shapes.size(); }
+    // What is left, now.
+    void Finish();
+    // Whether any is still working; every one's rest, now (before a walk
+    // that reads many bounds).
+    static bool AnyPending();
+    static void FinishAll();
+
+private:
+    void Slice();
+    void Schedule();
+    void Done();
+
+    QList<Shape*> m_shapes;
+    qsizetype m_next = 0;
+    std::function<void()> m_done;
+    std::unique_ptr<QObject> m_context;
+};
 // The union of the shapes' bounds into `bounds`; false (bounds untouched)
 // when the list holds no shape.
 bool ShapeListBounds(Rect2& bounds, const QList<Shape*>& shapes);

@@ -49,6 +49,41 @@ MinNode* MinList::Remove(MinNode* node)
     return node;
 }
 
+void MinList::TakeRun(MinNode* first, MinNode* last, int count)
+{
+    if (!first || !last)
+        return;
+    if (first == head)
+        head = last->next;
+    if (last == tail)
+        tail = first->prev;
+    if (first->prev)
+        first->prev->next = last->next;
+    if (last->next)
+        last->next->prev = first->prev;
+    first->prev = nullptr;
+    last->next = nullptr;
+    this->count -= count;
+}
+
+void MinList::InsertRun(MinNode* after, MinNode* first, MinNode* last, int count)
+{
+    if (!first || !last)
+        return;
+    MinNode* before = after ? after->next : head;
+    first->prev = after;
+    last->next = before;
+    if (after)
+        after->next = first;
+    else
+        head = first;
+    if (before)
+        before->prev = last;
+    else
+        tail = last;
+    this->count += count;
+}
+
 bool MinList::Contains(const MinNode* node) const
 {
     if (!node)

@@ -27,6 +27,13 @@ public:
     void Append(MinNode* node) { InsertAfter(tail, node); }
     void Prepend(MinNode* node) { InsertAfter(nullptr, node); }
     MinNode* Remove(MinNode* node);
+    // A run of `count` nodes that follow one another in this list, from
+    // `first` to `last`, leaves it at once: only the links at its ends
+    // change, the nodes inside stay linked to each other.
+    void TakeRun(MinNode* first, MinNode* last, int count);
+    // Links such a chain in after `after` (at the front when null); the
+    // chain's own links between first and last are the caller's.
+    void InsertRun(MinNode* after, MinNode* first, MinNode* last, int count);
     bool Contains(const MinNode* node) const;
     // Deletes every node when owning, else only unlinks them.
     void Clear();

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFontDatabase>
+#include <QStandardPaths>
 
 namespace
 {
@@ -14,7 +15,19 @@ quintptr g_displayWindow = 0;
 
 void RegisterFileAssociations()
 {
-    qDebug() << "File associations for .kwrk and .kwrk2 (" << kProgId << ") are not kept on this desktop";
+    // An installed package registers them for every user: its desktop entry
+    // and its file types, found where the desktop looks.
+    const QString entry =
+        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, QStringLiteral("kerfwerks.desktop"));
+    const QString types =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime/packages/kerfwerks.xml"));
+    if (!entry.isEmpty() && !types.isEmpty())
+        qDebug().noquote() << "File associations for .kwrk and .kwrk2 (" << kProgId << ") are registered by"
+                           << entry << "and" << types;
+    else
+        qDebug() << "File associations for .kwrk and .kwrk2 (" << kProgId
+                 << ") are not registered on this desktop: no kerfwerks.desktop and mime/packages/kerfwerks.xml"
+                    " installed";
 }
 
 void AddToRecentDocuments(const QString& path)

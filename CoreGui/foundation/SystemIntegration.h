@@ -3,11 +3,12 @@
 #include <QString>
 
 // The shell services around the desktop: file types, the recent-documents
-// list and display power notifications. This desktop keeps none of them for
-// the program, so each only writes a debug line.
+// list and display power notifications. The program keeps none of them
+// itself, so each only writes a debug line.
 
-// Registers ".kwrk" and ".kwrk2" for the current user under the program id
-// "Kerfwerks.Kerfwerks.1".
+// ".kwrk" and ".kwrk2" under the program id "Kerfwerks.Kerfwerks.1": the
+// installed package registers them (its desktop entry and file types); the
+// debug line names the files that do, or says that none is installed.
 void RegisterFileAssociations();
 // Hands a file that entered the recent-file list to the desktop's list.
 void AddToRecentDocuments(const QString& path);

@@ -8,6 +8,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/PathTree.h"
 #include "CoreGui/document/ReadAhead.h"
+#include "CoreGui/foundation/HeapReserve.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
@@ -16,6 +17,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -39,6 +41,11 @@ PathVertex BandVertex(const Point2& p)
 
 // From this many design paths the flattening is spread over threads.
 constexpr size_t kSpreadFlatten = 4096;
+
+// About what an output path of a simple shape takes: the object and a
+// dozen vertices. The heap is reserved this much per path a stretch ahead.
+constexpr size_t kPathBytes = 720;
+constexpr size_t kReserveStretch = 32768;
 
 // The design paths the flattening walk meets, in its order: groups are
 // entered; arrays are not, their copies are made during the walk.
@@ -95,6 +102,8 @@ bool CutBuilder::FlattenAhead(const QList<Shape*>& shapes, const XForm& jobTrans
                                 SharedChains chains;
                                 for (size_t i = begin; i < end; ++i)
                                 {
+                                    if ((i - begin) % kReserveStretch == 0)
+                                        ReserveThreadHeap(std::min(end - i, kReserveStretch) * kPathBytes);
                                     // Listed in another order than made in, the
                                     // designs lie far apart in memory.
                                     ReadAhead(designs, qsizetype(i));

@@ -229,7 +229,7 @@ void ComputeSelectionState(const QList<Shape*>& selection, SelectionState& state
     // other thread.
     SelectionTally tally;
     bool anyArray = false;
-    VisitShapesAhead(selection, 1u | 8u,
+    VisitShapesAhead(selection, ShapeLinks,
                      [&](Shape* shape)
                      {
                          anyArray |= shape->ownerArray != nullptr;
@@ -326,7 +326,7 @@ QList<Shape*> CollectUnlockedShapes(const QList<Shape*>& shapes)
 {
     QList<Shape*> unlocked;
     unlocked.reserve(shapes.size());
-    VisitShapesAhead(shapes, 1u,
+    VisitShapesAhead(shapes, ShapeLinks,
                      [&unlocked](Shape* shape)
                      {
                          if (!shape->TestFlag(Shape::Locked))

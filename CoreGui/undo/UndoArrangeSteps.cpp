@@ -9,6 +9,8 @@
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
 
+#include <QSet>
+
 #include <optional>
 
 
@@ -27,7 +29,7 @@ void SendModified()
 
 // --- UndoGroupShapes ---
 
-UndoGroupShapes::UndoGroupShapes(const QList<Shape*>& shapes) : m_group(new GroupShape)
+UndoGroupShapes::UndoGroupShapes(const QList<Shape*>& shapes, bool passLocked) : m_group(new GroupShape)
 {
     QList<Shape*> members;
     SeenShapes taken;
@@ -42,11 +44,7 @@ UndoGroupShapes::UndoGroupShapes(const QList<Shape*>& shapes) : m_group(new Grou
         // A partner that lies inside a group is not a top-level shape and stays.
         if (member->IsLocked() || member->parent)
             return;
-        Entry entry;
-        entry.shape = member;
-        entry.transform = member->transform;
-        entry.ownerArray = member->ownerArray;
-        m_entries.append(entry);
+        m_entries.append(Entry{member, member->ownerArray});
     };
     // Linked partners first, so that a path lies behind the text set on it;
     // the arrays the shapes belong to on the way. A big selection's shapes
@@ -54,10 +52,10 @@ UndoGroupShapes::UndoGroupShapes(const QList<Shape*>& shapes) : m_group(new Grou
     // same walk.
     QList<ArrayShape*> arrays;
     m_entries.reserve(shapes.size());
-    VisitShapesAhead(shapes, 1u | 4u | 8u,
+    VisitShapesAhead(shapes, ShapeLinks,
                      [&](Shape* shape)
                      {
-                         if (!shape)
+                         if (!shape || (passLocked && shape->IsLocked()))
                              return;
                          if (shape->GetType() == ShapeType_Text)
                          {
@@ -81,8 +79,9 @@ UndoGroupShapes::UndoGroupShapes(const QList<Shape*>& shapes) : m_group(new Grou
         for (Shape* partner : std::as_const(partners))
             add(partner);
         for (Shape* shape : shapes)
-            add(shape);
-        VisitShapesAhead(members, 1u | 4u | 8u, enter);
+            if (!(passLocked && shape && shape->IsLocked()))
+                add(shape);
+        VisitShapesAhead(members, ShapeLinks, enter);
     }
     if (arrays.size() == 1)
         m_commonArray = arrays.first();
@@ -105,38 +104,76 @@ void UndoGroupShapes::Redo()
     bool known = m_group->KeepsPlaces() && !m_commonArray;
     Rect2 bounds;
     Rect2 controlBounds;
-    std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
-    for (qsizetype i = 0; i < n; ++i)
+    GroupShape::MemberSummary summary;
+    auto meet = [&](qsizetype i, Shape* shape)
     {
-        Entry& entry = m_entries[i];
-        // The shapes ahead are asked for from memory before they are met.
-        if (i + 12 < n)
-            __builtin_prefetch(m_entries.at(i + 12).shape);
-        entry.previousSibling = static_cast<Shape*>(entry.shape->prev);
-        if (doc)
-            doc->RemoveShape(entry.shape, false);
-        m_group->AddChild(entry.shape, false);
-        if (entry.shape->ownerArray)
-        {
-            entry.shape->ownerArray->RemoveSource(entry.shape, true);
-            entry.shape->ownerArray = nullptr;
-        }
+        summary.Add(shape);
         if (!known)
-            continue;
-        if (entry.shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+            return;
+        if (shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
             known = false;
         else if (i == 0)
         {
-            bounds = entry.shape->bounds;
-            controlBounds = entry.shape->controlBounds;
+            bounds = shape->bounds;
+            controlBounds = shape->controlBounds;
         }
         else
         {
-            bounds.Unite(entry.shape->bounds);
-            controlBounds.Unite(entry.shape->controlBounds);
+            bounds.Unite(shape->bounds);
+            controlBounds.Unite(shape->controlBounds);
         }
+    };
+    m_runs.clear();
+    // The members as a list for the group to keep: whoever reads them next
+    // (an ungroup) reads an array instead of following the chain.
+    QList<Shape*> members;
+    members.reserve(n);
+    std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
+    qsizetype i = 0;
+    while (i < n)
+    {
+        const Entry& entry = m_entries.at(i);
+        Shape* const first = entry.shape;
+        // Members that follow one another in the top-level list go into the
+        // group as one chain: each member is met once, its neighbours not.
+        if (doc && !entry.ownerArray && doc->IsLinkedAtTopLevel(first))
+        {
+            Run run{i, 0, static_cast<Shape*>(first->prev)};
+            Shape* last = nullptr;
+            qsizetype k = i;
+            do
+            {
+                if (k + ShapesAhead < n)
+                    AskForShape(m_entries.at(k + ShapesAhead).shape, ShapeLinks | ShapeBoxes);
+                last = m_entries.at(k).shape;
+                doc->ShapeLeft(last, false);
+                last->parent = m_group;
+                meet(k, last);
+                members.append(last);
+                ++k;
+            } while (k < n && !m_entries.at(k).ownerArray && m_entries.at(k).shape == last->next);
+            run.count = k - i;
+            doc->TakeRun(first, last, run.count);
+            m_group->AppendRun(first, last, run.count);
+            m_runs.append(run);
+            i = k;
+            continue;
+        }
+        m_runs.append(Run{i, 1, static_cast<Shape*>(first->prev)});
+        if (doc)
+            doc->RemoveShape(first, false);
+        m_group->AddChild(first, false);
+        if (first->ownerArray)
+        {
+            first->ownerArray->RemoveSource(first, true);
+            first->ownerArray = nullptr;
+        }
+        meet(i, first);
+        members.append(first);
+        ++i;
     }
     batch.reset();
+    m_group->SetKnownChildList(members);
     if (m_commonArray)
     {
         m_commonArray->AddSource(m_group, true, false);
@@ -145,12 +182,14 @@ void UndoGroupShapes::Redo()
         m_commonArray->Regenerate(true);
     }
     // A new group at the identity moves none of its members: what they know
-    // of their geometry stays.
+    // of their geometry stays, and what was met of them above answers the
+    // window's questions about the new selection.
     if (m_group->KeepsPlaces())
     {
         m_group->InvalidateOwnGeometry();
         if (known && n > 0)
             m_group->SetKnownBounds(bounds, controlBounds);
+        m_group->SetKnownMembers(summary);
     }
     else
         m_group->InvalidateGeometry();
@@ -159,6 +198,50 @@ void UndoGroupShapes::Redo()
     m_ownsGroup = false;
     SetCurrentSelection({m_group});
     SendModified();
+}
+
+void UndoGroupShapes::UndoRun(const Run& run, bool inPlace, QList<Shape*>& selection)
+{
+    Project* doc = GetCurrentProject();
+    const qsizetype n = m_entries.size();
+    const qsizetype end = run.first + run.count;
+    // The selection lists the members from the last to the first.
+    if (doc && inPlace && run.count > 1)
+    {
+        // The chain leaves the group and goes back to its place as one.
+        Shape* first = m_entries.at(run.first).shape;
+        Shape* last = m_entries.at(end - 1).shape;
+        m_group->ReleaseRunInPlace(first, last, run.count);
+        for (qsizetype k = run.first; k < end; ++k)
+        {
+            if (k + ShapesAhead < end)
+                AskForShape(m_entries.at(k + ShapesAhead).shape, ShapeLinks);
+            Shape* shape = m_entries.at(k).shape;
+            shape->parent = nullptr;
+            shape->ownerArray = nullptr;
+            doc->ShapeCame(shape, false);
+            selection[n - 1 - k] = shape;
+        }
+        doc->PutRun(first, last, run.count, run.previousSibling);
+        return;
+    }
+    for (qsizetype k = end - 1; k >= run.first; --k)
+    {
+        const Entry& entry = m_entries.at(k);
+        if (inPlace)
+            m_group->ReleaseChildInPlace(entry.shape);
+        else
+            m_group->RemoveChild(entry.shape, false);
+        entry.shape->ownerArray = entry.ownerArray;
+        if (entry.ownerArray)
+        {
+            entry.ownerArray->AddSource(entry.shape, true, entry.shape->hiddenSource);
+            entry.ownerArray->InvalidateGeometry();
+        }
+        if (doc)
+            doc->InsertShape(entry.shape, false, run.previousSibling);
+        selection[n - 1 - k] = entry.shape;
+    }
 }
 
 void UndoGroupShapes::Undo()
@@ -171,29 +254,13 @@ void UndoGroupShapes::Undo()
     }
     if (doc)
         doc->RemoveShape(m_group, false);
-    QList<Shape*> selection;
-    selection.reserve(m_entries.size());
+    QList<Shape*> selection(m_entries.size(), nullptr);
     // Out of a group at the identity the members go back where they lie.
     const bool inPlace = m_group->KeepsPlaces();
-    for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
     {
-        const Entry& entry = m_entries.at(i);
-        if (inPlace && entry.shape->transform == entry.transform)
-            m_group->ReleaseChildInPlace(entry.shape);
-        else
-        {
-            m_group->RemoveChild(entry.shape, false);
-            entry.shape->SetTransform(entry.transform);
-        }
-        entry.shape->ownerArray = entry.ownerArray;
-        if (entry.ownerArray)
-        {
-            entry.ownerArray->AddSource(entry.shape, true, entry.shape->hiddenSource);
-            entry.ownerArray->InvalidateGeometry();
-        }
-        if (doc)
-            doc->InsertShape(entry.shape, false, entry.previousSibling);
-        selection.append(entry.shape);
+        const Shape::LayoutChangeBatch batch;
+        for (qsizetype r = m_runs.size() - 1; r >= 0; --r)
+            UndoRun(m_runs.at(r), inPlace, selection);
     }
     m_ownsGroup = true;
     SetCurrentSelection(selection);
@@ -205,17 +272,48 @@ void UndoGroupShapes::Undo()
 UndoUngroupShapes::UndoUngroupShapes(const QList<Shape*>& groups, bool selectResult)
     : m_selectResult(selectResult)
 {
+    QSet<GroupShape*> met;
+    qsizetype children = 0;
     for (Shape* shape : groups)
     {
         if (!shape || shape->GetType() != ShapeType_Group)
             continue;
         auto* group = static_cast<GroupShape*>(shape);
-        if (m_groups.contains(group))
+        if (met.contains(group))
             continue;
+        met.insert(group);
         m_groups.append(group);
-        m_children.reserve(m_children.size() + group->ChildCount());
-        for (Shape* child : group->Children())
-            m_children.append(ChildEntry{child, child->transform, group, group->ownerArray});
+        children += group->ChildCount();
+    }
+    for (GroupShape* group : std::as_const(m_groups))
+    {
+        const bool keeps = group->KeepsPlaces();
+        m_groupEntries.append(GroupEntry{group, group->ownerArray, m_children.size(), keeps ? -1 : m_transforms.size()});
+        // A group that knows its children as a list is read as an array.
+        const QList<Shape*> known = group->KnownChildList();
+        if (!known.isEmpty())
+        {
+            if (m_children.isEmpty())
+                m_children = known;
+            else
+            {
+                m_children.reserve(children);
+                m_children.append(known);
+            }
+            if (!keeps)
+                for (Shape* child : known)
+                    m_transforms.append(child->transform);
+        }
+        else
+        {
+            m_children.reserve(children);
+            for (Shape* child : group->Children())
+            {
+                m_children.append(child);
+                if (!keeps)
+                    m_transforms.append(child->transform);
+            }
+        }
         if (group->TestFlag(Shape::UsedByLink) && group->usedBy &&
             group->usedBy->GetType() == ShapeType_Bitmap)
             m_maskUsers.insert(group, group->usedBy);
@@ -227,6 +325,84 @@ UndoUngroupShapes::~UndoUngroupShapes()
 {
     if (m_ownsGroups)
         qDeleteAll(m_groups);
+}
+
+qsizetype UndoUngroupShapes::ChildEnd(qsizetype g) const
+{
+    return g + 1 < m_groupEntries.size() ? m_groupEntries.at(g + 1).firstChild : m_children.size();
+}
+
+XForm UndoUngroupShapes::OwnTransform(qsizetype g, qsizetype k) const
+{
+    const GroupEntry& at = m_groupEntries.at(g);
+    return at.firstTransform < 0 ? m_children.at(k)->transform
+                                 : m_transforms.at(at.firstTransform + k - at.firstChild);
+}
+
+void UndoUngroupShapes::RedoGroup(qsizetype g, QList<Shape*>& selection, bool& boundsKnown)
+{
+    Project* doc = GetCurrentProject();
+    const GroupEntry& at = m_groupEntries.at(g);
+    GroupShape* group = at.group;
+    const qsizetype begin = at.firstChild;
+    const qsizetype end = ChildEnd(g);
+    // Children of a group at the identity, in no array, go to the front as
+    // the chain they are, each where it lies: each child is met once, its
+    // neighbours not.
+    if (doc && !at.array && at.firstTransform < 0 && group->KeepsPlaces() && end - begin > 1)
+    {
+        Shape* first = m_children.at(begin);
+        Shape* last = m_children.at(end - 1);
+        group->ReleaseRunInPlace(first, last, end - begin);
+        bool anyArray = false;
+        for (qsizetype k = begin; k < end; ++k)
+        {
+            if (k + ShapesAhead < end)
+                AskForShape(m_children.at(k + ShapesAhead), ShapeLinks);
+            Shape* child = m_children.at(k);
+            child->parent = nullptr;
+            if (child->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+                boundsKnown = false;
+            doc->ShapeCame(child, false);
+            anyArray = anyArray || child->GetType() == ShapeType_VirtualArray;
+        }
+        doc->PutRun(first, last, end - begin, doc->LastShape());
+        // The children are the new selection (a virtual array is not).
+        if (anyArray)
+        {
+            boundsKnown = false;
+            for (qsizetype k = begin; k < end; ++k)
+                if (m_children.at(k)->GetType() != ShapeType_VirtualArray)
+                    selection.append(m_children.at(k));
+        }
+        else if (selection.isEmpty() && begin == 0 && end == m_children.size())
+            selection = m_children;
+        else
+            selection.append(m_children.mid(begin, end - begin));
+        return;
+    }
+    boundsKnown = false;
+    for (qsizetype k = begin; k < end; ++k)
+    {
+        Shape* child = m_children.at(k);
+        const XForm own = OwnTransform(g, k);
+        // Out of a group at the identity a child stays where it lies.
+        if (group->KeepsPlaces() && child->transform == own)
+            group->ReleaseChildInPlace(child);
+        else
+        {
+            group->RemoveChild(child, false);
+            // A text on a path follows its path and keeps its own transform.
+            if (!IsBoundText(child))
+                child->SetTransform(own * group->transform);
+        }
+        if (at.array)
+            at.array->AddSource(child, false, child->hiddenSource);
+        if (doc)
+            doc->AppendShape(child, false);
+        if (child->GetType() != ShapeType_VirtualArray)
+            selection.append(child);
+    }
 }
 
 void UndoUngroupShapes::Redo()
@@ -248,29 +424,17 @@ void UndoUngroupShapes::Redo()
             doc->RemoveShape(group, false);
     }
 
+    // One group's children keep their bounds in place: the group's own,
+    // when it knows them, are the new selection's, united in the same order.
+    bool boundsKnown = m_groups.size() == 1 && m_groups.first()->KeepsPlaces() &&
+                       !m_groups.first()->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale);
+    const Rect2 groupBounds = m_groups.isEmpty() ? Rect2() : m_groups.first()->bounds;
     QList<Shape*> selection;
-    selection.reserve(m_children.size());
-    std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
-    for (const ChildEntry& entry : std::as_const(m_children))
     {
-        // Out of a group at the identity a child stays where it lies.
-        if (entry.group->KeepsPlaces() && entry.child->transform == entry.transform)
-            entry.group->ReleaseChildInPlace(entry.child);
-        else
-        {
-            entry.group->RemoveChild(entry.child, false);
-            // A text on a path follows its path and keeps its own transform.
-            if (!IsBoundText(entry.child))
-                entry.child->SetTransform(entry.transform * entry.group->transform);
-        }
-        if (entry.groupArray)
-            entry.groupArray->AddSource(entry.child, false, entry.child->hiddenSource);
-        if (doc)
-            doc->AppendShape(entry.child, false);
-        if (entry.child->GetType() != ShapeType_VirtualArray)
-            selection.append(entry.child);
+        const Shape::LayoutChangeBatch batch;
+        for (qsizetype g = 0; g < m_groupEntries.size(); ++g)
+            RedoGroup(g, selection, boundsKnown);
     }
-    batch.reset();
 
     for (GroupShape* group : std::as_const(m_groups))
     {
@@ -280,34 +444,96 @@ void UndoUngroupShapes::Redo()
     }
     m_ownsGroups = true;
     if (m_selectResult)
-        SetCurrentSelection(selection);
+    {
+        SelectionHolder* holder = GetSelectionHolder();
+        if (boundsKnown && holder && selection.size() == m_children.size() && !selection.isEmpty())
+            holder->SetSelection(selection, groupBounds);
+        else
+            SetCurrentSelection(selection);
+    }
     SendModified();
+}
+
+void UndoUngroupShapes::UndoGroup(qsizetype g)
+{
+    Project* doc = GetCurrentProject();
+    const GroupEntry& at = m_groupEntries.at(g);
+    GroupShape* group = at.group;
+    const qsizetype begin = at.firstChild;
+    const qsizetype end = ChildEnd(g);
+    // The children went to the front as one chain and come back as one.
+    if (doc && !at.array && at.firstTransform < 0 && group->KeepsPlaces() && end - begin > 1 &&
+        doc->IsLinkedAtTopLevel(m_children.at(begin)) &&
+        doc->TakeRun(m_children.at(begin), m_children.at(end - 1), end - begin))
+    {
+        bool known = true;
+        Rect2 bounds;
+        Rect2 controlBounds;
+        GroupShape::MemberSummary summary;
+        for (qsizetype k = begin; k < end; ++k)
+        {
+            if (k + ShapesAhead < end)
+                AskForShape(m_children.at(k + ShapesAhead), ShapeLinks | ShapeBoxes);
+            Shape* child = m_children.at(k);
+            child->parent = group;
+            doc->ShapeLeft(child, false);
+            summary.Add(child);
+            if (!known)
+                continue;
+            if (child->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+                known = false;
+            else if (k == begin)
+            {
+                bounds = child->bounds;
+                controlBounds = child->controlBounds;
+            }
+            else
+            {
+                bounds.Unite(child->bounds);
+                controlBounds.Unite(child->controlBounds);
+            }
+        }
+        group->AppendRun(m_children.at(begin), m_children.at(end - 1), end - begin);
+        group->SetKnownChildList(m_children.mid(begin, end - begin));
+        group->InvalidateOwnGeometry();
+        if (known)
+            group->SetKnownBounds(bounds, controlBounds);
+        group->SetKnownMembers(summary);
+        return;
+    }
+    for (qsizetype k = begin; k < end; ++k)
+    {
+        Shape* child = m_children.at(k);
+        if (doc)
+            doc->RemoveShape(child, false);
+        const XForm own = OwnTransform(g, k);
+        if (!(group->KeepsPlaces() && child->transform == own))
+            child->SetTransform(own);
+        group->AddChild(child, false);
+        if (at.array)
+        {
+            child->ownerArray = nullptr;
+            at.array->RemoveSource(child, true);
+        }
+    }
+    if (group->KeepsPlaces())
+        group->InvalidateOwnGeometry();
+    else
+        group->InvalidateGeometry();
 }
 
 void UndoUngroupShapes::Undo()
 {
     Project* doc = GetCurrentProject();
-    for (const ChildEntry& entry : std::as_const(m_children))
     {
-        if (doc)
-            doc->RemoveShape(entry.child, false);
-        if (!(entry.group->KeepsPlaces() && entry.child->transform == entry.transform))
-            entry.child->SetTransform(entry.transform);
-        entry.group->AddChild(entry.child, false);
-        if (entry.groupArray)
-        {
-            entry.child->ownerArray = nullptr;
-            entry.groupArray->RemoveSource(entry.child, true);
-        }
+        const Shape::LayoutChangeBatch batch;
+        for (qsizetype g = 0; g < m_groupEntries.size(); ++g)
+            UndoGroup(g);
     }
 
     QList<Shape*> selection;
     for (GroupShape* group : std::as_const(m_groups))
     {
-        if (group->KeepsPlaces())
-            group->InvalidateOwnGeometry();
-        else
-            group->InvalidateGeometry();
         if (doc)
             doc->AppendShape(group, false);
         if (Shape* user = m_maskUsers.value(group, nullptr))

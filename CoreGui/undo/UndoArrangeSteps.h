@@ -23,7 +23,10 @@ class Shape;
 class UndoGroupShapes : public UndoNode
 {
 public:
-    explicit UndoGroupShapes(const QList<Shape*>& shapes);
+    // With passLocked, a locked shape counts as not given at all (its linked
+    // partner does not come along for it): a caller hands over the whole
+    // selection instead of its unlocked shapes.
+    explicit UndoGroupShapes(const QList<Shape*>& shapes, bool passLocked = false);
     ~UndoGroupShapes() override;
 
     QString GetName() const override { return QStringLiteral("Group shapes"); }
@@ -33,17 +36,31 @@ public:
     GroupShape* Group() const { return m_group; }
 
 private:
+    // The members' own transforms are not kept: in a group at the identity
+    // at the top level, which a new group is and which it is again when its
+    // grouping is undone, nothing changes them.
     struct Entry
     {
-        Shape* previousSibling = nullptr;
         Shape* shape = nullptr;
-        XForm transform;
         ArrayShape* ownerArray = nullptr;
     };
+    // Members that followed one another in the top-level list and left it
+    // together in the last Redo: `count` entries from `first` on, and the
+    // shape they followed there (null at the front). A member taken out on
+    // its own is a run of one.
+    struct Run
+    {
+        qsizetype first = 0;
+        qsizetype count = 0;
+        Shape* previousSibling = nullptr;
+    };
+
+    void UndoRun(const Run& run, bool inPlace, QList<Shape*>& selection);
 
     bool m_ownsGroup = true;
     GroupShape* m_group;
     QList<Entry> m_entries;
+    QList<Run> m_runs;
     ArrayShape* m_commonArray = nullptr;
 };
 
@@ -60,18 +77,32 @@ public:
     void Redo() override;
 
 private:
-    struct ChildEntry
+    // Of each group, in the order of m_groups: its array, where its children
+    // start in m_children (one more entry marks the end of the last), and
+    // where their local transforms start in m_transforms: only the children
+    // of a group that moves them (not at the identity) have theirs kept,
+    // since no other leaves its place, and -1 stands for none.
+    struct GroupEntry
     {
-        Shape* child = nullptr;
-        XForm transform;
         GroupShape* group = nullptr;
-        ArrayShape* groupArray = nullptr;
+        ArrayShape* array = nullptr;
+        qsizetype firstChild = 0;
+        qsizetype firstTransform = -1;
     };
+
+    // The children of group g leave it for the top level, and come back.
+    void RedoGroup(qsizetype g, QList<Shape*>& selection, bool& boundsKnown);
+    void UndoGroup(qsizetype g);
+    qsizetype ChildEnd(qsizetype g) const;
+    // The transform child k had in group g when the step was made.
+    XForm OwnTransform(qsizetype g, qsizetype k) const;
 
     bool m_ownsGroups = false;
     bool m_selectResult;
     QList<GroupShape*> m_groups;
-    QList<ChildEntry> m_children;
+    QList<GroupEntry> m_groupEntries;
+    QList<Shape*> m_children;
+    QList<XForm> m_transforms;
     QHash<GroupShape*, Shape*> m_maskUsers;
 };
 

@@ -63,7 +63,7 @@ void UndoChangeCutIndex::Apply(bool redo)
     if (redo)
         m_savedIndices.reserve(m_shapes.size());
     // A big selection's shapes are asked for ahead.
-    VisitShapesAhead(m_shapes, 1u,
+    VisitShapesAhead(m_shapes, ShapeLinks,
                      [&](Shape* shape)
                      {
                          if (!shape || shape->IsLocked() || shape->GetType() == ShapeType_VirtualArray)

@@ -62,7 +62,7 @@ QList<UndoDeleteEntry> UndoDeleteEntry::CaptureAll(const QList<Shape*>& shapes, 
     QList<UndoDeleteEntry> entries;
     entries.reserve(shapes.size());
     SeenShapes seen;
-    VisitShapesAhead(shapes, 1u | 8u,
+    VisitShapesAhead(shapes, ShapeLinks,
                      [&](Shape* shape)
                      {
                          if (!shape || (skipLocked && shape->IsLocked()) || !seen.Insert(shape))
@@ -167,6 +167,7 @@ void UndoAddNewShapes::Redo()
 {
     Project* doc = GetCurrentProject();
     QList<ArrayShape*> arrays;
+    std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
     for (Shape* shape : std::as_const(m_shapes))
     {
         if (!m_parentArray && shape->ownerArray)
@@ -178,6 +179,7 @@ void UndoAddNewShapes::Redo()
         if (doc)
             doc->AppendShape(shape, true);
     }
+    batch.reset();
     if (m_parentArray)
     {
         m_parentArray->SetSources(m_shapes);
@@ -195,6 +197,7 @@ void UndoAddNewShapes::Redo()
 void UndoAddNewShapes::Undo()
 {
     Project* doc = GetCurrentProject();
+    std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
     for (Shape* shape : std::as_const(m_shapes))
     {
         if (m_parentArray)
@@ -210,6 +213,7 @@ void UndoAddNewShapes::Undo()
         if (doc)
             doc->RemoveShape(shape, true);
     }
+    batch.reset();
     m_ownsShapes = true;
     SendEvents();
 }
@@ -221,9 +225,55 @@ void UndoAddNewShapes::SendEvents() const
 
 // --- UndoDeleteShapes ---
 
-UndoDeleteShapes::UndoDeleteShapes(const QList<Shape*>& shapes, bool cut, bool sendLayersChanged)
-    : m_cut(cut), m_sendLayersChanged(sendLayersChanged), m_entries(UndoDeleteEntry::CaptureAll(shapes, true))
+namespace
 {
+// A shape with nothing to take apart or put back but its place.
+bool IsPlain(const UndoDeleteEntry& entry)
+{
+    return !entry.user && !entry.used && !entry.ownerArray && !IsArray(entry.shape);
+}
+} // namespace
+
+UndoDeleteShapes::UndoDeleteShapes(const QList<Shape*>& shapes, bool cut, bool sendLayersChanged)
+    : m_cut(cut), m_sendLayersChanged(sendLayersChanged)
+{
+    // The given list itself while no shape is left out of it.
+    SeenShapes seen;
+    bool allTaken = true;
+    m_marks.reserve(shapes.size());
+    qsizetype at = 0;
+    VisitShapesAhead(shapes, ShapeLinks,
+                     [&](Shape* shape)
+                     {
+                         const qsizetype given = at++;
+                         m_leftLocked = m_leftLocked || (shape && shape->IsLocked());
+                         if (!shape || shape->IsLocked() || !seen.Insert(shape))
+                         {
+                             if (allTaken)
+                                 m_shapes = shapes.mid(0, given);
+                             allTaken = false;
+                             return;
+                         }
+                         if (!allTaken)
+                             m_shapes.append(shape);
+                         // What Capture would find of a plain shape, read from its flags.
+                         const bool plain = !shape->TestFlag(Shape::UsedByLink | Shape::UsesLink) &&
+                                            !shape->ownerArray && !IsArray(shape);
+                         m_marks.append(quint8((shape->IsSelected() ? WasSelected : 0) | (plain ? 0 : Linked)));
+                         if (plain)
+                             return;
+                         UndoDeleteEntry entry;
+                         entry.Capture(shape);
+                         if (IsPlain(entry))
+                         {
+                             m_marks.last() = quint8(m_marks.last() & ~Linked);
+                             return;
+                         }
+                         m_linkedAt.append(m_marks.size() - 1);
+                         m_linked.append(entry);
+                     });
+    if (allTaken)
+        m_shapes = shapes;
     Redo();
 }
 
@@ -238,9 +288,15 @@ UndoDeleteShapes::~UndoDeleteShapes()
     if (!m_ownsShapes)
         return;
     QList<Shape*> taken;
-    taken.reserve(m_entries.size());
-    for (const UndoDeleteEntry& entry : std::as_const(m_entries))
-        entry.CollectTaken(taken);
+    taken.reserve(m_shapes.size());
+    qsizetype linked = 0;
+    for (qsizetype i = 0; i < m_shapes.size(); ++i)
+    {
+        if (linked < m_linkedAt.size() && m_linkedAt.at(linked) == i)
+            m_linked.at(linked++).CollectTaken(taken);
+        else if (m_marks.at(i) & Removed)
+            taken.append(m_shapes.at(i));
+    }
     ShapeDisposal::Dispose(taken);
 }
 
@@ -249,30 +305,110 @@ QString UndoDeleteShapes::GetName() const
     return m_cut ? QStringLiteral("Cut selection") : QStringLiteral("Delete selection");
 }
 
+void UndoDeleteShapes::RemoveRun(Run& run, qsizetype& unselected)
+{
+    Project* doc = GetCurrentProject();
+    // Each shape is met once: the list's links change at the run's ends
+    // only, and the shapes inside lose theirs to each other as they are met.
+    const qsizetype n = m_shapes.size();
+    Shape* const first = m_shapes.at(run.first);
+    Shape* last = nullptr;
+    qsizetype k = run.first;
+    do
+    {
+        if (k + ShapesAhead < n)
+            AskForShape(m_shapes.at(k + ShapesAhead), ShapeLinks);
+        Shape* shape = m_shapes.at(k);
+        if (last)
+        {
+            last->next = nullptr;
+            shape->prev = nullptr;
+        }
+        m_marks[k] = quint8(m_marks.at(k) | Removed);
+        doc->ShapeLeft(shape, true);
+        if ((m_marks.at(k) & WasSelected) && shape->IsSelected())
+        {
+            shape->SetFlag(Shape::Selected, false);
+            ++unselected;
+        }
+        last = shape;
+        ++k;
+    } while (k < n && !(m_marks.at(k) & Linked) && m_shapes.at(k) == last->next);
+    run.count = k - run.first;
+    doc->TakeRun(first, last, run.count);
+}
+
+void UndoDeleteShapes::RestoreRun(const Run& run)
+{
+    Project* doc = GetCurrentProject();
+    const qsizetype end = run.first + run.count;
+    Shape* previous = nullptr;
+    for (qsizetype k = run.first; k < end; ++k)
+    {
+        if (k + ShapesAhead < end)
+            AskForShape(m_shapes.at(k + ShapesAhead), ShapeLinks);
+        Shape* shape = m_shapes.at(k);
+        shape->prev = previous;
+        shape->next = k + 1 < end ? m_shapes.at(k + 1) : nullptr;
+        doc->ShapeCame(shape, true);
+        previous = shape;
+    }
+    doc->PutRun(m_shapes.at(run.first), previous, run.count, run.previousSibling);
+}
+
 void UndoDeleteShapes::Redo()
 {
     Project* doc = GetCurrentProject();
     QList<Shape*> selection = CurrentSelection();
+    Rect2 selectionBounds;
+    const SelectionHolder* holder = GetSelectionHolder();
+    const bool boundsKnown = holder && holder->List().BoundsIfKnown(selectionBounds);
     // The deleted shapes that are selected lose their mark here, and the
     // selection then those without it, in one pass (none when all went).
     qsizetype unselected = 0;
+    m_runs.clear();
     std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
-    for (UndoDeleteEntry& entry : m_entries)
+    const qsizetype n = m_shapes.size();
+    qsizetype linked = 0;
+    for (qsizetype i = 0; i < n;)
     {
-        // A shape that is not (or no longer) in the document is left alone.
-        entry.removed = IsTopLevelIn(doc, entry.shape);
-        if (!entry.removed)
-            continue;
-        entry.Unlink();
-        entry.previousSibling = static_cast<Shape*>(entry.shape->prev);
-        doc->RemoveShape(entry.shape, true);
-        if (!IsArray(entry.shape) && entry.wasSelected && entry.shape->IsSelected())
+        m_marks[i] = quint8(m_marks.at(i) & ~Removed);
+        if (m_marks.at(i) & Linked)
         {
-            entry.shape->SetFlag(Shape::Selected, false);
-            ++unselected;
+            UndoDeleteEntry& entry = m_linked[linked++];
+            ++i;
+            // A shape that is not (or no longer) in the document is left alone.
+            entry.removed = IsTopLevelIn(doc, entry.shape);
+            if (!entry.removed)
+                continue;
+            entry.Unlink();
+            entry.previousSibling = static_cast<Shape*>(entry.shape->prev);
+            doc->RemoveShape(entry.shape, true);
+            if (!IsArray(entry.shape) && entry.wasSelected && entry.shape->IsSelected())
+            {
+                entry.shape->SetFlag(Shape::Selected, false);
+                ++unselected;
+            }
+            continue;
         }
+        Shape* shape = m_shapes.at(i);
+        if (!IsTopLevelIn(doc, shape))
+        {
+            ++i;
+            continue;
+        }
+        // Shapes that follow one another leave as one run; each of them
+        // follows the shape before the run once the ones before it went.
+        Run run{i, 0, static_cast<Shape*>(shape->prev)};
+        RemoveRun(run, unselected);
+        m_runs.append(run);
+        i += run.count;
     }
     batch.reset();
+    // Undo gives a selection that went whole back with the bounds it had.
+    m_selectionBoundsKnown = boundsKnown && m_linked.isEmpty() && unselected == selection.size();
+    m_selectionTaken = m_selectionBoundsKnown ? selection : QList<Shape*>();
+    m_selectionBounds = selectionBounds;
     if (unselected == selection.size())
         selection.clear();
     else if (unselected > 0)
@@ -285,26 +421,60 @@ void UndoDeleteShapes::Redo()
 void UndoDeleteShapes::Undo()
 {
     Project* doc = GetCurrentProject();
-    QList<Shape*> reselected;
-    std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
-    for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
+    const qsizetype n = m_shapes.size();
+    if (doc)
     {
-        UndoDeleteEntry& entry = m_entries[i];
-        if (!entry.removed || !doc)
-            continue;
-        doc->InsertShape(entry.shape, true, entry.previousSibling);
-        entry.previousSibling = nullptr;
-        if (entry.arrayRemoved)
-            doc->InsertShape(entry.ownerArray, true, entry.arrayPreviousSibling);
-        entry.Relink();
-        if (!IsArray(entry.shape) && entry.wasSelected)
-            reselected.prepend(entry.shape);
+        std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
+        // From the last shape to the first, each back after the shape it
+        // followed: a run goes back whole.
+        qsizetype run = m_runs.size() - 1;
+        qsizetype linked = m_linked.size() - 1;
+        for (qsizetype i = n - 1; i >= 0;)
+        {
+            if (run >= 0 && m_runs.at(run).first + m_runs.at(run).count - 1 == i)
+            {
+                RestoreRun(m_runs.at(run));
+                i = m_runs.at(run--).first - 1;
+                continue;
+            }
+            if (linked >= 0 && m_linkedAt.at(linked) == i)
+            {
+                UndoDeleteEntry& entry = m_linked[linked--];
+                if (entry.removed)
+                {
+                    doc->InsertShape(entry.shape, true, entry.previousSibling);
+                    entry.previousSibling = nullptr;
+                    if (entry.arrayRemoved)
+                        doc->InsertShape(entry.ownerArray, true, entry.arrayPreviousSibling);
+                    entry.Relink();
+                }
+            }
+            --i;
+        }
     }
-    batch.reset();
-    m_ownsShapes = false;
     // Back in the order they were selected in: commands read the first
     // selected shape as their subject.
-    SetCurrentSelection(CurrentSelection() + reselected);
+    QList<Shape*> reselected;
+    qsizetype linked = 0;
+    for (qsizetype i = 0; doc && i < n; ++i)
+    {
+        if (linked < m_linkedAt.size() && m_linkedAt.at(linked) == i)
+        {
+            const UndoDeleteEntry& entry = m_linked.at(linked++);
+            if (entry.removed && !IsArray(entry.shape) && entry.wasSelected)
+                reselected.append(entry.shape);
+        }
+        else if ((m_marks.at(i) & (Removed | WasSelected)) == (Removed | WasSelected))
+            reselected.append(m_shapes.at(i));
+    }
+    m_ownsShapes = false;
+    const QList<Shape*> current = CurrentSelection();
+    SelectionHolder* holder = GetSelectionHolder();
+    if (holder && current.isEmpty() && m_selectionBoundsKnown && reselected == m_selectionTaken &&
+        !reselected.isEmpty())
+        holder->SetSelection(reselected, m_selectionBounds);
+    else
+        SetCurrentSelection(current + reselected);
     SendEvents();
 }
 
@@ -315,10 +485,7 @@ bool UndoDeleteShapes::MergeWith(UndoNode* previous)
     auto* edit = static_cast<UndoChangeTextString*>(previous);
     if (!edit->NewString().trimmed().isEmpty())
         return false;
-    bool holdsText = false;
-    for (const UndoDeleteEntry& entry : std::as_const(m_entries))
-        holdsText = holdsText || entry.shape == edit->Text();
-    if (!holdsText)
+    if (!m_shapes.contains(edit->Text()))
         return false;
     // The deleted text gets back the string it had before it was emptied.
     edit->Undo();

@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/ShapeCloner.h"
 #include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/undo/UndoNode.h"
 
 #include <QList>
@@ -84,16 +85,47 @@ public:
     void Redo() override;
     int GetTypeId() const override { return UndoType_DeleteShapes; }
     bool MergeWith(UndoNode* previous) override;
-
-    const QList<UndoDeleteEntry>& Entries() const { return m_entries; }
+    // A locked shape was given, and stays.
+    bool LeftLockedShapes() const { return m_leftLocked; }
 
 private:
+    // Plain shapes that followed one another in the top-level list and left
+    // it together in the last Redo: `count` of them from `first` on, and
+    // the shape they followed (null at the front).
+    struct Run
+    {
+        qsizetype first = 0;
+        qsizetype count = 0;
+        Shape* previousSibling = nullptr;
+    };
+
     void SendEvents() const;
+    // Takes out, and puts back, one run of plain shapes.
+    void RemoveRun(Run& run, qsizetype& unselected);
+    void RestoreRun(const Run& run);
 
     bool m_cut;
     bool m_sendLayersChanged;
     bool m_ownsShapes = false;
-    QList<UndoDeleteEntry> m_entries;
+    bool m_leftLocked = false;
+    // The shapes taken, once each in the given order, locked ones left out.
+    QList<Shape*> m_shapes;
+    // Of each: selected when the step was made, taken out by the last Redo.
+    static constexpr quint8 WasSelected = 1;
+    static constexpr quint8 Removed = 2;
+    static constexpr quint8 Linked = 4;
+    QList<quint8> m_marks;
+    // The shapes with a link, an array or array sources to put back: their
+    // entries, and where each stands in m_shapes. Every other shape is
+    // plain and needs no more than its place.
+    QList<UndoDeleteEntry> m_linked;
+    QList<qsizetype> m_linkedAt;
+    QList<Run> m_runs;
+    // The selection that the last Redo took away whole, with the bounds it
+    // knew then, for Undo to give back as it was.
+    QList<Shape*> m_selectionTaken;
+    Rect2 m_selectionBounds;
+    bool m_selectionBoundsKnown = false;
 };
 
 // Deletes shapes anywhere in the document, also inside groups (found

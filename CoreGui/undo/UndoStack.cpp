@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
 
 #include <QSet>
@@ -261,17 +262,24 @@ QStringList UndoStack::GetRedoNames() const
 
 void UndoMoveShapesBy(const QList<Shape*>& shapes, const Point2& delta)
 {
-    for (Shape* shape : shapes)
     {
-        if (!shape || shape->IsLocked())
-            continue;
-        // A text that uses another shape is bound to a path and follows it.
-        if (shape->GetType() == ShapeType_Text && shape->TestFlag(Shape::UsesLink))
-            continue;
-        shape->Translate(delta);
+        // A big selection moves once for the views, its shapes asked for
+        // ahead of the move.
+        const Shape::LayoutChangeBatch batch;
+        VisitShapesAhead(shapes, ShapeLinks | ShapeBoxes | ShapePlace, [&delta](Shape* shape) { UndoMoveShapeBy(shape, delta); });
     }
     LaserEvent::Send(LaserEvent_ToolRefresh);
     LaserEvent::Send(LaserEvent_DocumentModified);
+}
+
+void UndoMoveShapeBy(Shape* shape, const Point2& delta)
+{
+    if (!shape || shape->IsLocked())
+        return;
+    // A text that uses another shape is bound to a path and follows it.
+    if (shape->GetType() == ShapeType_Text && shape->TestFlag(Shape::UsesLink))
+        return;
+    shape->Translate(delta);
 }
 
 void UndoApplyShapeTransforms(const QList<Shape*>& shapes, const QList<XForm>& transforms)

@@ -100,6 +100,8 @@ void DestroyUndoStack();
 // bound to a path (they follow their path), then sends the tool-refresh and
 // document-modified events, also for an empty list.
 void UndoMoveShapesBy(const QList<Shape*>& shapes, const Point2& delta);
+// The same rule for one shape, without the events.
+void UndoMoveShapeBy(Shape* shape, const Point2& delta);
 
 // Gives shape i transform i, then invalidates the geometry of each distinct
 // topmost ancestor once. Surplus entries of the longer list are ignored.

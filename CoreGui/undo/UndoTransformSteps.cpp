@@ -5,8 +5,10 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
 
@@ -129,6 +131,16 @@ UndoMoveShapes::UndoMoveShapes(Shape* shape, const Point2& delta)
 {
 }
 
+UndoMoveShapes::UndoMoveShapes(Shape* shape, const Point2& delta, AlreadyMade)
+    : m_shapes{shape}, m_delta(delta), m_time(Now())
+{
+}
+
+UndoMoveShapes* UndoMoveShapes::Made(Shape* shape, const Point2& delta)
+{
+    return new UndoMoveShapes(shape, delta, AlreadyMade());
+}
+
 UndoMoveShapes::~UndoMoveShapes() = default;
 
 void UndoMoveShapes::Undo()
@@ -161,6 +173,69 @@ bool UndoMoveShapes::MergeWith(UndoNode* previous)
     }
     m_delta += before->m_delta;
     return true;
+}
+
+// --- UndoMoveShapesEach ---
+
+UndoMoveShapesEach::UndoMoveShapesEach(const QString& name, qsizetype expected) : m_name(name)
+{
+    m_shapes.reserve(expected);
+    m_deltas.reserve(expected);
+}
+
+UndoMoveShapesEach::~UndoMoveShapesEach() = default;
+
+void UndoMoveShapesEach::Add(Shape* shape, const Point2& delta)
+{
+    m_shapes.append(shape);
+    m_deltas.append(delta);
+    const Shape::LayoutChangeBatch batch;
+    UndoMoveShapeBy(shape, delta);
+}
+
+UndoMoveShapes* UndoMoveShapesEach::TakeOnly()
+{
+    if (m_shapes.size() != 1)
+        return nullptr;
+    UndoMoveShapes* step = UndoMoveShapes::Made(m_shapes.first(), m_deltas.first());
+    m_shapes.clear();
+    m_deltas.clear();
+    return step;
+}
+
+void UndoMoveShapesEach::SendEvents()
+{
+    Send(LaserEvent_ToolRefresh, LaserEvent_DocumentModified);
+}
+
+void UndoMoveShapesEach::Undo()
+{
+    {
+        const Shape::LayoutChangeBatch batch;
+        const qsizetype n = m_shapes.size();
+        for (qsizetype i = n - 1; i >= 0; --i)
+        {
+            if (i >= ShapesAhead)
+                AskForShape(m_shapes.at(i - ShapesAhead), ShapeLinks | ShapeBoxes | ShapePlace);
+            UndoMoveShapeBy(m_shapes.at(i), -m_deltas.at(i));
+        }
+    }
+    SendEvents();
+}
+
+void UndoMoveShapesEach::Redo()
+{
+    {
+        const Shape::LayoutChangeBatch batch;
+        const qsizetype n = m_shapes.size();
+        for (qsizetype i = 0; i < n; ++i)
+        {
+            if (i + ShapesAhead < n)
+                AskForShape(m_shapes.at(i + ShapesAhead), ShapeLinks | ShapeBoxes | ShapePlace);
+            UndoMoveShapeBy(m_shapes.at(i), m_deltas.at(i));
+        }
+    }
+    SendEvents();
 }
 
 // --- UndoRotateShapes, UndoShearShapes ---
@@ -248,85 +323,113 @@ bool UndoScaleShapes::Skips(const Shape* shape, bool uniform) const
 void UndoScaleShapes::Redo()
 {
     m_mirroredSources.clear();
+    m_records.clear();
     const bool uniform = Uniform();
-    const float sx = m_scale.x;
-    const float sy = m_scale.y;
     for (Shape* shape : std::as_const(m_shapes))
     {
         if (Skips(shape, uniform))
             continue;
         if (m_mirror && shape->ownerArray)
             m_mirroredSources[shape->ownerArray].insert(shape);
-
-        const XForm m = shape->transform;
-        QPair<float, float> size(0.0f, 0.0f);
-        bool resized = false;
-        const ShapeType type = shape->GetType();
-        if (IsSizedShape(shape) || type == ShapeType_Text)
-        {
-            float rotation = 0.0f;
-            float shear = 0.0f;
-            Point2 translation;
-            Point2 factors;
-            m.Decompose(rotation, translation, factors, shear);
-            // Upright means a whole number of quarter turns, from either side.
-            const double degrees = double(rotation) * 57.29578;
-            const bool axisAligned =
-                std::fabs(shear) < 1e-5f && std::fabs(degrees - 90.0 * std::round(degrees / 90.0)) < 1e-5;
-            const bool upright = StandsUpright(rotation);
-            if (IsSizedShape(shape) && (uniform || axisAligned))
-            {
-                size = HalfSizes(shape);
-                const float fw = upright ? std::fabs(sx) : std::fabs(sy);
-                const float fh = upright ? std::fabs(sy) : std::fabs(sx);
-                SetHalfSizes(shape, size.first * fw, size.second * fh);
-                resized = true;
-            }
-            else if (auto* text = dynamic_cast<TextShape*>(shape); text && uniform && !text->HasBackupPath)
-            {
-                const float f = upright ? sy : sx;
-                size = {f, text->H};
-                text->H *= std::fabs(f);
-                if (text->Bend)
-                {
-                    text->BendPX *= f;
-                    text->BendPY *= f;
-                }
-                resized = true;
-            }
-            if (resized)
-                InvalidateOutline(shape);
-        }
-        m_saved.append(m);
-        m_savedSizes.append(size);
-        m_resized.append(resized);
-
-        XForm next = m;
-        if (!resized)
-        {
-            next = ChangedAbout(m, XForm(sx, 0.0f, 0.0f, sy, 0.0f, 0.0f), m_origin);
-        }
-        else
-        {
-            next.dx = (m.dx - m_origin.x) * sx + m_origin.x;
-            next.dy = (m.dy - m_origin.y) * sy + m_origin.y;
-            if (sx < 0.0f)
-            {
-                next.m11 = -next.m11;
-                next.m21 = -next.m21;
-            }
-            if (sy < 0.0f)
-            {
-                next.m12 = -next.m12;
-                next.m22 = -next.m22;
-            }
-        }
-        shape->SetTransform(next);
-        m_tabsAfter.append(shape->CollectTabs(false, false));
+        m_records.append(ScaleShape(shape, m_scale, m_origin, uniform));
     }
     if (m_mirror)
         FlipArrays();
     Send(LaserEvent_SelectionEdited, LaserEvent_ToolRefresh);
+}
+
+UndoScaleRecord UndoScaleShapes::ScaleShape(Shape* shape, const Point2& scale, const Point2& origin, bool uniform)
+{
+    const float sx = scale.x;
+    const float sy = scale.y;
+    UndoScaleRecord record;
+    const XForm m = shape->transform;
+    record.saved = m;
+    const ShapeType type = shape->GetType();
+    if (IsSizedShape(shape) || type == ShapeType_Text)
+    {
+        float rotation = 0.0f;
+        float shear = 0.0f;
+        Point2 translation;
+        Point2 factors;
+        m.Decompose(rotation, translation, factors, shear);
+        // Upright means a whole number of quarter turns, from either side.
+        const double degrees = double(rotation) * 57.29578;
+        const bool axisAligned =
+            std::fabs(shear) < 1e-5f && std::fabs(degrees - 90.0 * std::round(degrees / 90.0)) < 1e-5;
+        const bool upright = StandsUpright(rotation);
+        if (IsSizedShape(shape) && (uniform || axisAligned))
+        {
+            record.size = HalfSizes(shape);
+            const float fw = upright ? std::fabs(sx) : std::fabs(sy);
+            const float fh = upright ? std::fabs(sy) : std::fabs(sx);
+            SetHalfSizes(shape, record.size.first * fw, record.size.second * fh);
+            record.resized = true;
+        }
+        else if (auto* text = dynamic_cast<TextShape*>(shape); text && uniform && !text->HasBackupPath)
+        {
+            const float f = upright ? sy : sx;
+            record.size = {f, text->H};
+            text->H *= std::fabs(f);
+            if (text->Bend)
+            {
+                text->BendPX *= f;
+                text->BendPY *= f;
+            }
+            record.resized = true;
+        }
+        if (record.resized)
+            InvalidateOutline(shape);
+    }
+
+    XForm next = m;
+    if (!record.resized)
+    {
+        next = ChangedAbout(m, XForm(sx, 0.0f, 0.0f, sy, 0.0f, 0.0f), origin);
+    }
+    else
+    {
+        next.dx = (m.dx - origin.x) * sx + origin.x;
+        next.dy = (m.dy - origin.y) * sy + origin.y;
+        if (sx < 0.0f)
+        {
+            next.m11 = -next.m11;
+            next.m21 = -next.m21;
+        }
+        if (sy < 0.0f)
+        {
+            next.m12 = -next.m12;
+            next.m22 = -next.m22;
+        }
+    }
+    shape->SetTransform(next);
+    record.tabsAfter = shape->CollectTabs(false, false);
+    return record;
+}
+
+void UndoScaleShapes::UnscaleShape(Shape* shape, const UndoScaleRecord& record)
+{
+    if (record.resized)
+    {
+        const QPair<float, float>& size = record.size;
+        if (auto* text = dynamic_cast<TextShape*>(shape))
+        {
+            text->H = size.second;
+            if (text->Bend && size.first != 0.0f)
+            {
+                text->BendPX /= size.first;
+                text->BendPY /= size.first;
+            }
+        }
+        else
+        {
+            SetHalfSizes(shape, size.first, size.second);
+        }
+        InvalidateOutline(shape);
+    }
+    if (shape->ActiveTabsManual() && !shape->CollectTabs(false, false).isEmpty())
+        shape->SetTabs(record.tabsAfter, true);
+    shape->SetTransform(record.saved);
 }
 
 void UndoScaleShapes::Undo()
@@ -335,37 +438,33 @@ void UndoScaleShapes::Undo()
     qsizetype i = 0;
     for (Shape* shape : std::as_const(m_shapes))
     {
-        if (Skips(shape, uniform) || i >= m_saved.size())
+        if (Skips(shape, uniform) || i >= m_records.size())
             continue;
-        if (m_resized.at(i))
-        {
-            const QPair<float, float>& size = m_savedSizes.at(i);
-            if (auto* text = dynamic_cast<TextShape*>(shape))
-            {
-                text->H = size.second;
-                if (text->Bend && size.first != 0.0f)
-                {
-                    text->BendPX /= size.first;
-                    text->BendPY /= size.first;
-                }
-            }
-            else
-            {
-                SetHalfSizes(shape, size.first, size.second);
-            }
-            InvalidateOutline(shape);
-        }
-        RestoreManualTabs(shape, m_tabsAfter, i);
-        shape->SetTransform(m_saved.at(i));
+        UnscaleShape(shape, m_records.at(i));
         ++i;
     }
     if (m_mirror)
         FlipArrays();
-    m_saved.clear();
-    m_savedSizes.clear();
-    m_resized.clear();
-    m_tabsAfter.clear();
+    m_records.clear();
     Send(LaserEvent_SelectionEdited, LaserEvent_ToolRefresh);
+}
+
+UndoScaleShapes* UndoScaleShapes::Made(Shape* shape, const Point2& scale, const Point2& origin,
+                                       const UndoScaleRecord& record)
+{
+    auto* step = new UndoScaleShapes(shape, scale, origin, record);
+    return step;
+}
+
+UndoScaleShapes::UndoScaleShapes(Shape* shape, const Point2& scale, const Point2& origin,
+                                 const UndoScaleRecord& record)
+    : m_scale(scale), m_origin(origin), m_shapes{shape},
+      m_mirrorX(scale.x == -1.0f && std::fabs(scale.y) == 1.0f),
+      m_mirrorY(std::fabs(scale.x) == 1.0f && scale.y == -1.0f), m_mirror(m_mirrorX || m_mirrorY)
+{
+    // What the scale made, recorded as Redo would have recorded it.
+    if (!Skips(shape, Uniform()))
+        m_records.append(record);
 }
 
 void UndoScaleShapes::FlipArrays()
@@ -390,6 +489,135 @@ void UndoScaleShapes::FlipArrays()
         array->needsRegeneration = true;
         array->InvalidateGeometry();
     }
+}
+
+// --- UndoScaleEachShape ---
+
+UndoScaleEachShape::UndoScaleEachShape(const QString& name, qsizetype expected) : m_name(name)
+{
+    m_entries.reserve(expected);
+}
+
+UndoScaleEachShape::~UndoScaleEachShape() = default;
+
+void UndoScaleEachShape::Apply(Entry& entry)
+{
+    // The rules of an UndoScaleShapes of the shape alone (never a mirror).
+    const bool uniform = std::fabs(entry.scale.x - entry.scale.y) < 1e-6f;
+    entry.applied = !(entry.shape->IsLocked() || (IsBoundText(entry.shape) && !uniform));
+    if (entry.applied)
+        entry.record = UndoScaleShapes::ScaleShape(entry.shape, entry.scale, entry.origin, uniform);
+}
+
+namespace
+{
+// A path outside any group whose boxes are known: its boxes follow from its
+// own transform and lists alone.
+bool BoxesKnown(const Shape* shape)
+{
+    return shape->GetType() == ShapeType_Path && !shape->parent &&
+           !shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale);
+}
+} // namespace
+
+template <typename Change>
+void UndoScaleEachShape::ChangeKeepingBoxes(Entry& entry, float tolerance, Change&& change)
+{
+    Shape* shape = entry.shape;
+    const bool known = BoxesKnown(shape);
+    const XForm was = shape->transform;
+    const Rect2 bounds = shape->bounds;
+    const Rect2 controlBounds = shape->controlBounds;
+    change();
+    if (entry.otherKnown && shape->GetType() == ShapeType_Path && !shape->parent &&
+        entry.otherTolerance == tolerance && shape->transform == entry.otherTransform)
+    {
+        shape->bounds = entry.otherBounds;
+        shape->controlBounds = entry.otherControlBounds;
+        shape->SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale, false);
+    }
+    entry.otherKnown = known;
+    entry.otherTolerance = tolerance;
+    entry.otherTransform = was;
+    entry.otherBounds = bounds;
+    entry.otherControlBounds = controlBounds;
+}
+
+void UndoScaleEachShape::Add(Shape* shape, const Point2& scale, const Point2& origin)
+{
+    Entry entry;
+    entry.shape = shape;
+    entry.scale = scale;
+    entry.origin = origin;
+    // The boxes it had are not kept: a path moved as a whole shifted its
+    // boxes, which need not be those worked out again at that transform.
+    Apply(entry);
+    m_entries.append(std::move(entry));
+}
+
+UndoScaleShapes* UndoScaleEachShape::TakeOnly()
+{
+    if (m_entries.size() != 1)
+        return nullptr;
+    const Entry& entry = m_entries.first();
+    UndoScaleShapes* step = UndoScaleShapes::Made(entry.shape, entry.scale, entry.origin, entry.record);
+    m_entries.clear();
+    return step;
+}
+
+void UndoScaleEachShape::SendEvents()
+{
+    Send(LaserEvent_SelectionEdited, LaserEvent_ToolRefresh);
+}
+
+void UndoScaleEachShape::Undo()
+{
+    m_catchUp.reset();
+    const float tolerance = OutputTolerance();
+    QList<Shape*> shapes;
+    shapes.reserve(m_entries.size());
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i)
+    {
+        Entry& entry = m_entries[i];
+        if (entry.applied)
+            ChangeKeepingBoxes(entry, tolerance,
+                               [&] { UndoScaleShapes::UnscaleShape(entry.shape, entry.record); });
+        shapes.append(entry.shape);
+    }
+    Settle(shapes);
+}
+
+void UndoScaleEachShape::Redo()
+{
+    m_catchUp.reset();
+    const float tolerance = OutputTolerance();
+    QList<Shape*> shapes;
+    shapes.reserve(m_entries.size());
+    for (Entry& entry : m_entries)
+    {
+        ChangeKeepingBoxes(entry, tolerance, [&] { Apply(entry); });
+        shapes.append(entry.shape);
+    }
+    UpdateShapeBounds(shapes);
+    SendEvents();
+}
+
+void UndoScaleEachShape::Settle()
+{
+    QList<Shape*> shapes;
+    shapes.reserve(m_entries.size());
+    for (const Entry& entry : std::as_const(m_entries))
+        shapes.append(entry.shape);
+    Settle(shapes);
+}
+
+void UndoScaleEachShape::Settle(const QList<Shape*>& shapes)
+{
+    // The boxes of a big selection just reshaped are worked out a slice at
+    // a time, so that the window goes on taking events; it hears of the
+    // change once they are known.
+    m_catchUp.reset();
+    m_catchUp = std::make_unique<ShapeBoundsCatchUp>(shapes, [] { SendEvents(); });
 }
 
 // --- UndoMirrorShapes ---
@@ -443,10 +671,18 @@ UndoSetShapePositions::~UndoSetShapePositions() = default;
 
 void UndoSetShapePositions::Apply(float sign)
 {
-    const qsizetype n = qMin(m_shapes.size(), m_deltas.size());
-    for (qsizetype i = 0; i < n; ++i)
-        if (m_shapes.at(i))
-            m_shapes.at(i)->Translate(m_deltas.at(i) * sign);
+    {
+        // Shapes in any order: each is asked for a few places ahead.
+        const Shape::LayoutChangeBatch batch;
+        const qsizetype n = qMin(m_shapes.size(), m_deltas.size());
+        for (qsizetype i = 0; i < n; ++i)
+        {
+            if (i + ShapesAhead < n)
+                AskForShape(m_shapes.at(i + ShapesAhead), ShapeLinks | ShapeBoxes | ShapePlace);
+            if (m_shapes.at(i))
+                m_shapes.at(i)->Translate(m_deltas.at(i) * sign);
+        }
+    }
     Send(LaserEvent_ToolRefresh, LaserEvent_DocumentModified);
 }
 

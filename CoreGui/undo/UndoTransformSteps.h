@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/GeometryPool.h"
 #include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/foundation/XForm3D.h"
 #include "CoreGui/undo/UndoNode.h"
@@ -13,11 +14,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class ArrayShape;
 class ModelShape;
 class PathShape;
 class Shape;
+class ShapeBoundsCatchUp;
 
 // Steps that move, rotate, scale, mirror, shear and place shapes, each on the
 // shape's own transform (its place in its parent). Each makes its change in
@@ -48,10 +51,59 @@ public:
     const Point2& Delta() const { return m_delta; }
     qint32 Time() const { return m_time; }
 
+    // A move already made (by UndoMoveShapesEach, which hands on a single
+    // move), recorded as this step would have made it.
+    static UndoMoveShapes* Made(Shape* shape, const Point2& delta);
+
 private:
+    struct AlreadyMade
+    {
+    };
+    UndoMoveShapes(Shape* shape, const Point2& delta, AlreadyMade);
+
     QList<Shape*> m_shapes;
     Point2 m_delta;
     qint32 m_time;
+};
+
+// Moves of shapes one after the other, each by its own offset, as one
+// UndoMoveShapes of each shape would make them, undone and redone as one
+// step under the name of the command that made them. No merging.
+class UndoMoveShapesEach : public UndoNode
+{
+public:
+    explicit UndoMoveShapesEach(const QString& name, qsizetype expected = 0);
+    ~UndoMoveShapesEach() override;
+
+    // Moves the shape now (a locked shape or a text on a path stays), with
+    // no event: SendEvents tells of them all.
+    void Add(Shape* shape, const Point2& delta);
+    qsizetype Count() const { return m_shapes.size(); }
+    // Of a step with one move: that move as the UndoMoveShapes it would have
+    // been; this step is left empty. Null otherwise.
+    UndoMoveShapes* TakeOnly();
+    static void SendEvents();
+    // Moved shapes keep their boxes: the events go at once.
+    void Settle() { SendEvents(); }
+
+    QString GetName() const override { return m_name; }
+    void Undo() override; // the last move first
+    void Redo() override;
+
+private:
+    QString m_name;
+    QList<Shape*> m_shapes;
+    QList<Point2> m_deltas;
+};
+
+// What scaling one shape changed, to take it back: its transform, the
+// sizes it had when the scale changed them instead, and its tabs after.
+struct UndoScaleRecord
+{
+    XForm saved;
+    QPair<float, float> size{0.0f, 0.0f};
+    bool resized = false;
+    QList<Point2> tabsAfter;
 };
 
 // A change of each shape's transform about a centre, applied after the
@@ -103,22 +155,84 @@ public:
     void Undo() override;
     void Redo() override;
 
+    // A scale of one shape already made (by UndoScaleEachShape, which hands
+    // on a single scale), recorded as this step would have made it.
+    static UndoScaleShapes* Made(Shape* shape, const Point2& scale, const Point2& origin,
+                                 const UndoScaleRecord& record);
+
 private:
+    friend class UndoScaleEachShape;
+    UndoScaleShapes(Shape* shape, const Point2& scale, const Point2& origin, const UndoScaleRecord& record);
     bool Skips(const Shape* shape, bool uniform) const;
     bool Uniform() const;
     void FlipArrays();
+    // Scales one shape (not mirrored) and says how to take it back.
+    static UndoScaleRecord ScaleShape(Shape* shape, const Point2& scale, const Point2& origin, bool uniform);
+    static void UnscaleShape(Shape* shape, const UndoScaleRecord& record);
 
     Point2 m_scale;
     Point2 m_origin;
     QList<Shape*> m_shapes;
-    QList<XForm> m_saved;
-    QList<QPair<float, float>> m_savedSizes;
-    QList<QList<Point2>> m_tabsAfter;
-    QList<bool> m_resized;
+    // Of each shape scaled, in order.
+    QList<UndoScaleRecord> m_records;
     bool m_mirrorX;
     bool m_mirrorY;
     bool m_mirror;
     QHash<ArrayShape*, QSet<Shape*>> m_mirroredSources;
+};
+
+// Scales of shapes one after the other, each by its own factors about its
+// own centre, as one UndoScaleShapes of each shape would make them (none a
+// mirror), undone and redone as one step under the command's name.
+class UndoScaleEachShape : public UndoNode
+{
+public:
+    explicit UndoScaleEachShape(const QString& name, qsizetype expected = 0);
+    ~UndoScaleEachShape() override;
+
+    // Scales the shape now, with no event: SendEvents tells of them all.
+    void Add(Shape* shape, const Point2& scale, const Point2& origin);
+    qsizetype Count() const { return m_entries.size(); }
+    // Of a step with one scale: that scale as the UndoScaleShapes it would
+    // have been; this step is left empty. Null otherwise.
+    UndoScaleShapes* TakeOnly();
+    static void SendEvents();
+    // Brings the scaled shapes' bounds up to date (a big list in slices
+    // between the window's events), then sends the events.
+    void Settle();
+
+    QString GetName() const override { return m_name; }
+    void Undo() override; // the last scale first
+    void Redo() override;
+
+private:
+    struct Entry
+    {
+        Shape* shape = nullptr;
+        Point2 scale;
+        Point2 origin;
+        // Scaled (not skipped as locked, or as a text on a path under a
+        // scale that is not uniform), and how to take it back.
+        bool applied = false;
+        UndoScaleRecord record;
+        // The boxes of a path outside any group in the state the next Undo
+        // or Redo brings back, and the transform and tolerance they are of:
+        // back at that transform the path has those boxes again.
+        bool otherKnown = false;
+        float otherTolerance = 0.0f;
+        XForm otherTransform;
+        Rect2 otherBounds;
+        Rect2 otherControlBounds;
+    };
+    void Apply(Entry& entry);
+    // Keeps the shape's boxes for the way back and puts in those kept for
+    // where `change` takes it.
+    template <typename Change> static void ChangeKeepingBoxes(Entry& entry, float tolerance, Change&& change);
+    void Settle(const QList<Shape*>& shapes);
+
+    QString m_name;
+    QList<Entry> m_entries;
+    std::unique_ptr<ShapeBoundsCatchUp> m_catchUp;
 };
 
 // Mirrored copies of shapes, added to the document; the shapes stay.

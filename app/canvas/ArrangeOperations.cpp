@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -51,29 +54,100 @@ Point2 OnAxis(float offset, int axis)
     return axis == 0 ? Point2(offset, 0.0f) : Point2(0.0f, offset);
 }
 
+// The moves or scales an operation made one after the other go on the
+// stack as the steps one shape each would have left: one as that shape's
+// own step, several as one step under the operation's name, none as
+// nothing. The window hears of them once. `made` is used up.
+template <typename Each> void PushEach(Each* made)
+{
+    if (made->Count() == 0)
+    {
+        delete made;
+        return;
+    }
+    made->Settle();
+    UndoStack* stack = GetUndoStack();
+    if (UndoNode* only = made->TakeOnly())
+    {
+        delete made;
+        stack->Push(only);
+        return;
+    }
+    stack->Push(made);
+}
+
+// Every 64-byte line of a shape that reading its bounds and moving it read.
+constexpr unsigned MoveLines = ShapeLinks | ShapeBoxes | ShapePlace;
+
+// The order std::stable_sort with `<` gives the keys (the first of equal
+// keys first), in linear time for a big selection: a radix sort on the keys'
+// bits, 0 and -0 taken as equal. Keys holding a NaN go to the sort itself.
+std::vector<qint32> StableOrder(const std::vector<float>& keys)
+{
+    const qint32 n = qint32(keys.size());
+    std::vector<qint32> order(static_cast<size_t>(n));
+    for (qint32 i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    const bool anyNan = std::any_of(keys.cbegin(), keys.cend(), [](float k) { return std::isnan(k); });
+    if (n < 4096 || anyNan)
+    {
+        std::stable_sort(order.begin(), order.end(), [&keys](qint32 a, qint32 b) { return keys[a] < keys[b]; });
+        return order;
+    }
+    // The keys' bits in an order that unsigned comparison keeps.
+    std::vector<quint32> bits(static_cast<size_t>(n));
+    for (qint32 i = 0; i < n; ++i)
+    {
+        const float key = keys[size_t(i)] == 0.0f ? 0.0f : keys[size_t(i)];
+        quint32 u = 0;
+        std::memcpy(&u, &key, sizeof u);
+        bits[size_t(i)] = (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+    }
+    std::vector<qint32> next(static_cast<size_t>(n));
+    std::vector<qint32> count(65536 + 1);
+    for (int shift = 0; shift < 32; shift += 16)
+    {
+        std::fill(count.begin(), count.end(), 0);
+        for (qint32 i = 0; i < n; ++i)
+            ++count[((bits[size_t(i)] >> shift) & 0xffffu) + 1];
+        for (size_t d = 1; d < count.size(); ++d)
+            count[d] += count[d - 1];
+        for (qint32 at : order)
+            next[size_t(count[(bits[size_t(at)] >> shift) & 0xffffu]++)] = at;
+        order.swap(next);
+    }
+    return order;
+}
+
 void AlignOnAxis(const QList<Shape*>& selection, int mode, const QString& suffix, int axis)
 {
     const QList<Shape*> shapes = CollectAlignShapes(selection);
     if (shapes.size() < 2)
         return;
     UndoStack* stack = GetUndoStack();
+    const QString name = Tr("Align ") + suffix;
     stack->BeginGroup();
-    stack->SetGroupName(Tr("Align ") + suffix);
+    stack->SetGroupName(name);
     const Rect2 r = shapes.last()->GetBounds();
-    for (Shape* shape : shapes)
-    {
-        const Rect2 b = shape->GetBounds();
-        float offset = 0.0f;
-        if (mode == 0)
-            offset = Min(r, axis) - Min(b, axis);
-        else if (mode == 2)
-            offset = Max(r, axis) - Max(b, axis);
-        else
-            offset = Centre(r, axis) - Centre(b, axis);
-        // Horizontal alignment records every shape, vertical only moves.
-        if (axis == 0 || offset != 0.0f)
-            stack->Push(new UndoMoveShapes(shape, OnAxis(offset, axis)));
-    }
+    // Each shape is read just before it moves, as it was when every move
+    // was a step of its own.
+    auto* moves = new UndoMoveShapesEach(name, shapes.size());
+    VisitShapesAhead(shapes, MoveLines,
+                     [&](Shape* shape)
+                     {
+                         const Rect2 b = shape->GetBounds();
+                         float offset = 0.0f;
+                         if (mode == 0)
+                             offset = Min(r, axis) - Min(b, axis);
+                         else if (mode == 2)
+                             offset = Max(r, axis) - Max(b, axis);
+                         else
+                             offset = Centre(r, axis) - Centre(b, axis);
+                         // Horizontal alignment records every shape, vertical only moves.
+                         if (axis == 0 || offset != 0.0f)
+                             moves->Add(shape, OnAxis(offset, axis));
+                     });
+    PushEach(moves);
     stack->EndGroup();
 }
 
@@ -84,22 +158,36 @@ void MakeSameSize(const QList<Shape*>& selection, int axis)
         return;
     const bool proportional = QueryKeyboardModifiers().testFlag(Qt::ShiftModifier);
     UndoStack* stack = GetUndoStack();
+    const QString name = axis == 0 ? Tr("Make same width") : Tr("Make same height");
     stack->BeginGroup();
-    stack->SetGroupName(axis == 0 ? Tr("Make same width") : Tr("Make same height"));
+    stack->SetGroupName(name);
     const float W = Size(shapes.last()->GetBounds(), axis);
-    for (Shape* shape : shapes)
-    {
-        float w = Size(shape->GetBounds(), axis);
-        // A line across the axis keeps its size.
-        if (std::fabs(w) < 0.0001f)
-            w = W;
-        const float f = W / w;
-        const float other = proportional ? f : 1.0f;
-        const Point2 factors = axis == 0 ? Point2(f, other) : Point2(other, f);
-        if (factors.x == 1.0f && factors.y == 1.0f)
-            continue;
-        stack->Push(new UndoScaleShapes(shape, factors, shape->GetBounds().Center()));
-    }
+    auto* scales = new UndoScaleEachShape(name, shapes.size());
+    VisitShapesAhead(shapes, MoveLines,
+                     [&](Shape* shape)
+                     {
+                         float w = Size(shape->GetBounds(), axis);
+                         // A line across the axis keeps its size.
+                         if (std::fabs(w) < 0.0001f)
+                             w = W;
+                         const float f = W / w;
+                         const float other = proportional ? f : 1.0f;
+                         const Point2 factors = axis == 0 ? Point2(f, other) : Point2(other, f);
+                         if (factors.x == 1.0f && factors.y == 1.0f)
+                             return;
+                         const Point2 centre = shape->GetBounds().Center();
+                         // Sizes are never negative, so no factor mirrors; were one to,
+                         // it would be the mirroring step of its own.
+                         if ((factors.x == -1.0f && std::fabs(factors.y) == 1.0f) ||
+                             (std::fabs(factors.x) == 1.0f && factors.y == -1.0f))
+                         {
+                             PushEach(std::exchange(scales, new UndoScaleEachShape(name)));
+                             stack->Push(new UndoScaleShapes(shape, factors, centre));
+                             return;
+                         }
+                         scales->Add(shape, factors, centre);
+                     });
+    PushEach(scales);
     stack->EndGroup();
 }
 
@@ -143,14 +231,17 @@ bool CropLayerOk(const CutSetting* layer)
 
 QList<Shape*> CollectAlignShapes(const QList<Shape*>& selection)
 {
+    // The boxes still being worked out after a resize are read next.
+    ShapeBoundsCatchUp::FinishAll();
     QList<Shape*> unlocked;
     QList<Shape*> locked;
-    for (Shape* shape : selection)
-    {
-        if (!shape)
-            continue;
-        (shape->IsLocked() ? locked : unlocked).append(shape);
-    }
+    unlocked.reserve(selection.size());
+    VisitShapesAhead(selection, ShapeLinks,
+                     [&](Shape* shape)
+                     {
+                         if (shape)
+                             (shape->IsLocked() ? locked : unlocked).append(shape);
+                     });
     if (locked.size() == 1)
         unlocked.append(locked.first());
     return unlocked;
@@ -161,13 +252,16 @@ QList<Shape*> CollectArrangeShapes(const QList<Shape*>& selection, bool keepFirs
     QList<Shape*> out;
     if (selection.isEmpty())
         return out;
+    ShapeBoundsCatchUp::FinishAll();
+    out.reserve(selection.size());
     if (keepFirstLocked && selection.first() && selection.first()->IsLocked())
         out.append(selection.first());
-    for (Shape* shape : selection)
-    {
-        if (shape && !shape->IsLocked())
-            out.append(shape);
-    }
+    VisitShapesAhead(selection, ShapeLinks,
+                     [&out](Shape* shape)
+                     {
+                         if (shape && !shape->IsLocked())
+                             out.append(shape);
+                     });
     if (keepLastLocked && selection.size() >= 2 && selection.last() && selection.last()->IsLocked())
         out.append(selection.last());
     return out;
@@ -189,11 +283,13 @@ void AlignShapeCenters(const QList<Shape*>& selection)
     if (shapes.size() < 2)
         return;
     UndoStack* stack = GetUndoStack();
+    const QString name = Tr("Align centers");
     stack->BeginGroup();
-    stack->SetGroupName(Tr("Align centers"));
+    stack->SetGroupName(name);
     const Point2 r = shapes.last()->GetBounds().Center();
-    for (Shape* shape : shapes)
-        stack->Push(new UndoMoveShapes(shape, r - shape->GetBounds().Center()));
+    auto* moves = new UndoMoveShapesEach(name, shapes.size());
+    VisitShapesAhead(shapes, MoveLines, [&](Shape* shape) { moves->Add(shape, r - shape->GetBounds().Center()); });
+    PushEach(moves);
     stack->EndGroup();
 }
 
@@ -206,49 +302,81 @@ void DistributeShapes(int mode, const QList<Shape*>& selection, const QString& s
     UndoStack* stack = GetUndoStack();
     stack->BeginGroup();
     stack->SetGroupName(Tr("Distribute ") + suffix);
+    QList<DistributionRecord> unsorted;
+    unsorted.reserve(n);
+    std::vector<float> keys;
+    keys.reserve(size_t(n));
+    VisitShapesAhead(shapes, ShapeLinks | ShapeBoxes,
+                     [&](Shape* shape)
+                     {
+                         DistributionRecord record;
+                         record.shape = shape;
+                         record.box = shape->GetBounds();
+                         record.key = mode == 0 ? Centre(record.box, axis) : Min(record.box, axis);
+                         unsorted.append(record);
+                         keys.push_back(record.key);
+                     });
+    // By ascending key, equal keys in selection order.
+    const std::vector<qint32> sorted = StableOrder(keys);
     QList<DistributionRecord> records;
-    for (Shape* shape : shapes)
+    records.reserve(n);
+    for (qint32 at : sorted)
+        records.append(unsorted.at(at));
+    // Nothing moves before the one step below: the boxes the records hold
+    // are the shapes' current ones. Each inner record's offset is noted at
+    // its place in the selection.
+    std::vector<Point2> offsetAt(static_cast<size_t>(n));
+    std::vector<char> inner(static_cast<size_t>(n), 0);
+    auto note = [&](int i, float offset)
     {
-        DistributionRecord record;
-        record.shape = shape;
-        record.box = shape->GetBounds();
-        record.key = mode == 0 ? Centre(record.box, axis) : Min(record.box, axis);
-        records.append(record);
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const DistributionRecord& a, const DistributionRecord& b) { return a.key < b.key; });
-    QList<Shape*> moved;
-    QList<Point2> offsets;
+        offsetAt[size_t(sorted[size_t(i)])] = OnAxis(offset, axis);
+        inner[size_t(sorted[size_t(i)])] = 1;
+    };
     if (mode == 0)
     {
-        const float c0 = Centre(records.first().shape->GetBounds(), axis);
-        const float cn = Centre(records.last().shape->GetBounds(), axis);
+        const float c0 = Centre(records.first().box, axis);
+        const float cn = Centre(records.last().box, axis);
         const float step = (cn - c0) / float(n - 1);
         float t = c0;
         for (int i = 1; i < n - 1; ++i)
         {
             t += step;
-            moved.append(records[i].shape);
-            offsets.append(OnAxis(t - Centre(records[i].shape->GetBounds(), axis), axis));
+            note(i, t - Centre(records[i].box, axis));
         }
     }
     else
     {
-        // The whole selection's extent, locked shapes included.
-        const float E = Size(GetShapeListBounds(selection), axis);
+        // The whole selection's extent, locked shapes included: the window's
+        // selection knows it when it is the list given.
+        const SelectionHolder* holder = GetSelectionHolder();
+        const bool current = holder && holder->List().Shapes().constData() == selection.constData() &&
+                             holder->List().Count() == selection.size();
+        const float E = Size(current ? holder->List().Bounds() : GetShapeListBounds(selection), axis);
         float S = 0.0f;
         for (const DistributionRecord& record : std::as_const(records))
             S += Size(record.box, axis);
         const float gap = (E - S) / float(n - 1);
-        float p = Max(records.first().shape->GetBounds(), axis);
+        float p = Max(records.first().box, axis);
         for (int i = 1; i < n - 1; ++i)
         {
-            const Rect2 b = records[i].shape->GetBounds();
+            const Rect2& b = records[i].box;
             p += gap;
-            moved.append(records[i].shape);
-            offsets.append(OnAxis(p - Min(b, axis), axis));
+            note(i, p - Min(b, axis));
             p += Size(b, axis);
         }
+    }
+    // The shapes move in selection order, which is how they lie in memory
+    // more often than sorted by place: each shape's own offset either way.
+    QList<Shape*> moved;
+    QList<Point2> offsets;
+    moved.reserve(n - 2);
+    offsets.reserve(n - 2);
+    for (int i = 0; i < n; ++i)
+    {
+        if (!inner[size_t(i)])
+            continue;
+        moved.append(unsorted.at(i).shape);
+        offsets.append(offsetAt[size_t(i)]);
     }
     stack->Push(new UndoSetShapePositions(moved, offsets));
     stack->EndGroup();
@@ -272,8 +400,9 @@ void MoveShapesTogether(const QList<Shape*>& selection, char axisChar)
         return;
     const int axis = axisChar == 'h' ? 0 : 1;
     UndoStack* stack = GetUndoStack();
+    const QString name = Tr("Move together ") + (axis == 0 ? Tr("horizontally") : Tr("vertically"));
     stack->BeginGroup();
-    stack->SetGroupName(Tr("Move together ") + (axis == 0 ? Tr("horizontally") : Tr("vertically")));
+    stack->SetGroupName(name);
     const Rect2 ref = shapes.last()->GetBounds();
     const float m0 = Min(ref, axis);
     const float m1 = Max(ref, axis);
@@ -282,52 +411,110 @@ void MoveShapesTogether(const QList<Shape*>& selection, char axisChar)
     {
         Shape* shape;
         float centre;
+        Rect2 box;
+        qint32 at;
     };
     QList<Entry> lower; // decreasing centres: nearest first
     QList<Entry> upper; // increasing centres
-    for (Shape* shape : shapes)
+    // Shapes whose boxes follow no other shape's move (no link, no array):
+    // each one's offset comes from the box it has now, whenever it moves.
+    bool independent = true;
+    qint32 at = 0;
+    VisitShapesAhead(shapes, ShapeLinks | ShapeBoxes,
+                     [&](Shape* shape)
+                     {
+                         independent = independent && !shape->ownerArray &&
+                                       !shape->TestFlag(Shape::UsedByLink | Shape::UsesLink) &&
+                                       shape->GetType() != ShapeType_VirtualArray;
+                         const Rect2 b = shape->GetBounds();
+                         const float c = (Min(b, axis) + Max(b, axis)) * 0.5f;
+                         if (c < mid)
+                             lower.append({shape, c, b, at});
+                         else if (c > mid)
+                             upper.append({shape, c, b, at});
+                         ++at;
+                     });
+    // Nearest the reference first, a shape after those already met with the
+    // same centre: below it by descending centre, above it by ascending.
+    auto order = [](QList<Entry>& side, float sign)
     {
-        const Rect2 b = shape->GetBounds();
-        const float c = (Min(b, axis) + Max(b, axis)) * 0.5f;
-        if (c < mid)
+        std::vector<float> keys;
+        keys.reserve(size_t(side.size()));
+        for (const Entry& entry : std::as_const(side))
+            keys.push_back(sign * entry.centre);
+        QList<Entry> sorted;
+        sorted.reserve(side.size());
+        for (qint32 at : StableOrder(keys))
+            sorted.append(side.at(at));
+        side.swap(sorted);
+    };
+    order(lower, -1.0f);
+    order(upper, 1.0f);
+    auto* moves = new UndoMoveShapesEach(name, lower.size() + upper.size());
+    if (independent && !(lower.isEmpty() && upper.isEmpty()))
+    {
+        // The offsets in packing order, the moves in selection order, which
+        // is how the shapes lie in memory more often.
+        std::vector<Point2> offsetAt(static_cast<size_t>(n));
+        std::vector<char> moving(static_cast<size_t>(n), 0);
+        float acc = 0.0f;
+        for (const Entry& e : std::as_const(lower))
         {
-            int at = 0;
-            while (at < lower.size() && !(lower[at].centre < c))
-                ++at;
-            lower.insert(at, {shape, c});
+            offsetAt[size_t(e.at)] = OnAxis((m0 - Max(e.box, axis)) - acc, axis);
+            moving[size_t(e.at)] = 1;
+            acc += Size(e.box, axis);
         }
-        else if (c > mid)
+        acc = 0.0f;
+        for (const Entry& e : std::as_const(upper))
         {
-            int at = 0;
-            while (at < upper.size() && !(upper[at].centre > c))
-                ++at;
-            upper.insert(at, {shape, c});
+            offsetAt[size_t(e.at)] = OnAxis((m1 - Min(e.box, axis)) + acc, axis);
+            moving[size_t(e.at)] = 1;
+            acc += Size(e.box, axis);
         }
+        for (int i = 0; i < n; ++i)
+        {
+            if (i + ShapesAhead < n)
+                AskForShape(shapes.at(i + ShapesAhead), MoveLines);
+            if (moving[size_t(i)])
+                moves->Add(shapes.at(i), offsetAt[size_t(i)]);
+        }
+        PushEach(moves);
+        stack->EndGroup();
+        return;
     }
     if (lower.isEmpty() && upper.isEmpty())
     {
         for (int i = 0; i < n; ++i)
         {
             if (i < n / 2)
-                lower.append({shapes[i], 0.0f});
+                lower.append({shapes[i], 0.0f, Rect2(), i});
             else if (i > n / 2)
-                upper.append({shapes[i], 0.0f});
+                upper.append({shapes[i], 0.0f, Rect2(), i});
         }
     }
+    // Linked shapes follow the moves of others: each offset from the box
+    // the shape has just before it moves.
     float acc = 0.0f;
-    for (const Entry& e : std::as_const(lower))
+    for (qsizetype i = 0; i < lower.size(); ++i)
     {
-        const Rect2 b = e.shape->GetBounds();
-        stack->Push(new UndoMoveShapes(e.shape, OnAxis((m0 - Max(b, axis)) - acc, axis)));
+        if (i + ShapesAhead < lower.size())
+            AskForShape(lower.at(i + ShapesAhead).shape, MoveLines);
+        Shape* shape = lower.at(i).shape;
+        const Rect2 b = shape->GetBounds();
+        moves->Add(shape, OnAxis((m0 - Max(b, axis)) - acc, axis));
         acc += Size(b, axis);
     }
     acc = 0.0f;
-    for (const Entry& e : std::as_const(upper))
+    for (qsizetype i = 0; i < upper.size(); ++i)
     {
-        const Rect2 b = e.shape->GetBounds();
-        stack->Push(new UndoMoveShapes(e.shape, OnAxis((m1 - Min(b, axis)) + acc, axis)));
+        if (i + ShapesAhead < upper.size())
+            AskForShape(upper.at(i + ShapesAhead).shape, MoveLines);
+        Shape* shape = upper.at(i).shape;
+        const Rect2 b = shape->GetBounds();
+        moves->Add(shape, OnAxis((m1 - Min(b, axis)) + acc, axis));
         acc += Size(b, axis);
     }
+    PushEach(moves);
     stack->EndGroup();
 }
 
@@ -369,9 +556,13 @@ void BreakApartShapes(const QList<Shape*>& selection)
             pieces.append(piece);
         }
         created += pieces;
-        if (!pieces.isEmpty())
-            stack->Push(new UndoAddNewShapes(pieces, nullptr, false));
     }
+    // The pieces of every source join the document in one step, in the
+    // order each source's own step would have appended them; the boxes of
+    // many are worked out on all cores before the window asks for them.
+    UpdateShapeBounds(created);
+    if (!created.isEmpty())
+        stack->Push(new UndoAddNewShapes(created, nullptr, false));
     if (!removal.isEmpty())
         stack->Push(new UndoDeleteShapes(removal, false, true));
     stack->Push(new UndoChangeSelection(created));

@@ -407,16 +407,22 @@ void EditCommands::on_actionPush_to_back_triggered()
 
 void EditCommands::on_actionGroup_triggered()
 {
-    const QList<Shape*> unlocked = CollectUnlockedShapes(m_window.Selection().Shapes());
-    if (unlocked.size() < 2)
+    // Two unlocked shapes are enough to know there is a group to make; the
+    // step leaves the locked ones out itself, in its own walk.
+    const QList<Shape*> selection = m_window.Selection().Shapes();
+    qsizetype unlocked = 0;
+    for (qsizetype i = 0; i < selection.size() && unlocked < 2; ++i)
+        if (!selection.at(i)->IsLocked())
+            ++unlocked;
+    if (unlocked < 2)
         return;
-    GetUndoStack()->Push(new UndoGroupShapes(unlocked));
+    GetUndoStack()->Push(new UndoGroupShapes(selection, true));
 }
 
 void EditCommands::on_actionUngroup_triggered()
 {
     QList<Shape*> groups;
-    VisitShapesAhead(m_window.Selection().Shapes(), 1u,
+    VisitShapesAhead(m_window.Selection().Shapes(), ShapeLinks,
                      [&groups](Shape* shape)
                      {
                          if (!shape->IsLocked() && shape->GetType() == ShapeType_Group)

@@ -91,13 +91,23 @@ void EditCommands::on_actionSelect_All_triggered()
         return;
     ui.ewEdit->CancelTool();
     m_window.SetTool(1);
-    // One walk over the document's shapes.
+    // One walk over the document's shapes, which also unites their bounds
+    // in the selection's order: the window's handlers of the new selection
+    // find them known.
     QList<Shape*> visible;
     visible.reserve(project->shapes.Count());
+    Rect2 bounds(0, 0, 0, 0);
     for (Shape* shape = project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
-        if (!shape->IsHidden())
-            visible.append(shape);
-    GetUndoStack()->Push(new UndoChangeSelection(visible));
+    {
+        if (shape->IsHidden())
+            continue;
+        if (visible.isEmpty())
+            bounds = shape->GetBounds();
+        else
+            bounds.Unite(shape->GetBounds());
+        visible.append(shape);
+    }
+    GetUndoStack()->Push(new UndoChangeSelection(visible, bounds));
 }
 
 void EditCommands::on_actionInvert_Selection_triggered()

@@ -116,14 +116,11 @@ void EditCommands::DeleteSelected(bool cut)
     UITool* tool = ui.ewEdit->Tool();
     if (tool && (tool->IsBusy() || !tool->AllowsCommands()))
         return;
-    QList<Shape*> shapes;
-    bool anyLocked = false;
-    for (Shape* shape : m_window.Selection().Shapes())
-    {
-        shapes.append(shape);
-        anyLocked = anyLocked || shape->IsLocked();
-    }
-    GetUndoStack()->Push(new UndoDeleteShapes(shapes, cut, true));
+    // The selection's own list goes to the step, which shares it.
+    const QList<Shape*> shapes = m_window.Selection().Shapes();
+    auto* step = new UndoDeleteShapes(shapes, cut, true);
+    const bool anyLocked = step->LeftLockedShapes();
+    GetUndoStack()->Push(step);
     AppPrefs* prefs = GetAppPrefs();
     if (anyLocked && prefs && prefs->ShowLockedShapesWarning)
     {

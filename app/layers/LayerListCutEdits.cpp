@@ -159,36 +159,6 @@ private:
     }
 };
 
-// The layer a group's members share; null when none has one. `mixed` when
-// two members differ.
-CutSetting* CommonLayerOfGroup(GroupShape* group, bool& mixed)
-{
-    CutSetting* found = nullptr;
-    for (Shape* child : group->Children())
-    {
-        CutSetting* layer = nullptr;
-        if (child->GetType() == ShapeType_Group)
-        {
-            layer = CommonLayerOfGroup(static_cast<GroupShape*>(child), mixed);
-            if (mixed)
-                return nullptr;
-        }
-        else
-        {
-            layer = child->layer;
-        }
-        if (!layer)
-            continue;
-        if (found && found != layer)
-        {
-            mixed = true;
-            return nullptr;
-        }
-        found = layer;
-    }
-    return found;
-}
-
 bool HasManualTabs(Shape* shape)
 {
     if (shape->GetType() == ShapeType_Group)
@@ -248,14 +218,15 @@ void LayerList::SelectLayerOfSelection()
             search.Add(at, shape->layer, false);
             return;
         }
+        // A big group keeps its answer: no walk over its members.
         bool mixed = false;
-        CutSetting* layer = CommonLayerOfGroup(static_cast<GroupShape*>(shape), mixed);
+        CutSetting* layer = static_cast<GroupShape*>(shape)->CommonLayer(mixed);
         search.Add(at, layer, true, mixed);
     };
     // A big selection (select all, an import) is searched on this thread,
     // its shapes asked for ahead: no wait on other threads.
     qsizetype at = 0;
-    VisitShapesAhead(shapes, 1u,
+    VisitShapesAhead(shapes, ShapeLinks,
                      [&](Shape* shape)
                      {
                          if (!search.ended)
@@ -637,14 +608,44 @@ void LayerList::AssignSelectionToLayer(int i)
         return;
     const LayerRecord* record = GetLayerColor(i);
     CutSetting* target = GetCutSetting(i, false);
+    const bool toTool = record && record->kind == LayerRecord::Kind_Tool;
+    const bool toManualTabs = !toTool && target && target->manualTabs;
+    // The tabs that the automatic ones of the new layer would replace are
+    // backed up first.
+    QList<UndoNode*> backups;
+    QSet<CutSetting*> sources;
+    auto backUp = [&](Shape* leaf)
+    {
+        if (leaf->CollectTabs(true, false).isEmpty())
+            return;
+        backups.append(new UndoChangeTabs(leaf, UndoChangeTabs::BackupTabState, Point2(), false));
+        if (HasManualTabs(leaf) && leaf->layer)
+            sources.insert(leaf->layer);
+    };
+    // One walk over a big selection, its shapes asked for ahead.
+    const QList<Shape*> selected = window.Selection().Shapes();
     QList<Shape*> shapes;
-    for (Shape* shape : window.Selection().Shapes())
-        if (!shape->IsLocked())
-            shapes.append(shape);
+    shapes.reserve(selected.size());
+    VisitShapesAhead(selected, ShapeLinks,
+                     [&](Shape* shape)
+                     {
+                         if (shape->IsLocked())
+                             return;
+                         shapes.append(shape);
+                         if (toTool || toManualTabs)
+                             return;
+                         if (shape->GetType() != ShapeType_Group)
+                         {
+                             backUp(shape);
+                             return;
+                         }
+                         for (Shape* leaf : static_cast<GroupShape*>(shape)->CollectLeafShapes())
+                             backUp(leaf);
+                     });
     UndoStack* stack = GetUndoStack();
     const int current = GetCurrentLayerIndex();
 
-    if (record && record->kind == LayerRecord::Kind_Tool)
+    if (toTool)
     {
         for (Shape* shape : shapes)
         {
@@ -666,28 +667,12 @@ void LayerList::AssignSelectionToLayer(int i)
         }
         stack->Push(new UndoChangeCutIndex(current, i, shapes, true));
     }
-    else if (target && target->manualTabs)
+    else if (toManualTabs)
     {
         stack->Push(new UndoChangeCutIndex(current, i, shapes, false));
     }
     else
     {
-        QList<UndoNode*> backups;
-        QSet<CutSetting*> sources;
-        for (Shape* shape : shapes)
-        {
-            const QList<Shape*> leaves = shape->GetType() == ShapeType_Group
-                                             ? static_cast<GroupShape*>(shape)->CollectLeafShapes()
-                                             : QList<Shape*>{shape};
-            for (Shape* leaf : leaves)
-            {
-                if (leaf->CollectTabs(true, false).isEmpty())
-                    continue;
-                backups.append(new UndoChangeTabs(leaf, UndoChangeTabs::BackupTabState, Point2(), false));
-                if (HasManualTabs(leaf) && leaf->layer)
-                    sources.insert(leaf->layer);
-            }
-        }
         if (!sources.isEmpty())
         {
             for (CutSetting* s : std::as_const(sources))

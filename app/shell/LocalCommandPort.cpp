@@ -86,7 +86,12 @@ bool LocalCommandPort::Bind()
     delete socket;
     socket = new QUdpSocket(this);
     if (socket->bind(QHostAddress(QHostAddress::LocalHost), listenPort, QUdpSocket::DontShareAddress))
+    {
+        // A sender waits for its datagram to be read; the answer can wait
+        // for the timer.
+        connect(socket, &QUdpSocket::readyRead, this, &LocalCommandPort::TakeArrivals);
         return true;
+    }
     delete socket;
     socket = nullptr;
     return false;
@@ -101,15 +106,23 @@ void LocalCommandPort::RetryBind()
     rebindCounter = (rebindCounter + 1) % 8;
 }
 
-void LocalCommandPort::readCommandData()
+void LocalCommandPort::StartupDone()
 {
-    if (!socket)
+    if (!startupRunning)
         return;
-    // A command taken from the port has yet to run: what came after it
-    // waits in the socket.
-    if (queuedPortCommand)
-        return;
-    while (socket && socket->hasPendingDatagrams())
+    startupRunning = false;
+    RunNextHeldFile();
+}
+
+qsizetype LocalCommandPort::Waiting()
+{
+    TakeArrivals();
+    return arrived.size();
+}
+
+void LocalCommandPort::TakeArrivals()
+{
+    while (socket && socket->hasPendingDatagrams() && arrived.size() + heldFiles.size() < kMostTaken)
     {
         const std::optional<SocketEnd> peeked = PeekSender(socket->socketDescriptor());
         const bool sentBySameUser = peeked && SentBySameUser(peeked->address, peeked->port);
@@ -137,6 +150,39 @@ void LocalCommandPort::readCommandData()
             continue;
         if (DebugLogEnabled)
             qDebug() << "DGRec:" << data;
+        // A second start hands its file over and ends, whatever the window
+        // shows: a refusal would lose it.
+        if (startupRunning && data.startsWith("LOADFILE:"))
+        {
+            heldFiles.append(PortCommand{data, sender});
+            if (DebugLogEnabled)
+                qDebug() << "Opens once the start-up is done:" << data.mid(9);
+            continue;
+        }
+        arrived.append(PortCommand{data, sender});
+    }
+}
+
+void LocalCommandPort::readCommandData()
+{
+    if (!socket)
+        return;
+    TakeArrivals();
+    // A command taken from the port has yet to run: what came after it
+    // waits.
+    if (queuedPortCommand)
+        return;
+    // So do the files held over the start-up until they are open.
+    if (!startupRunning && !heldFiles.isEmpty())
+    {
+        RunNextHeldFile();
+        return;
+    }
+    while (socket && !arrived.isEmpty())
+    {
+        const PortCommand command = arrived.takeFirst();
+        const QByteArray& data = command.data;
+        const QHostAddress& sender = command.sender;
         QUdpSocket* replySocket = socket;
         auto reply = [&](const QByteArray& bytes) { replySocket->writeDatagram(bytes, sender, replyPort); };
 
@@ -247,8 +293,26 @@ void LocalCommandPort::RunPortCommand()
     portCommandRunning = false;
     if (socket)
         socket->writeDatagram(answer, command.sender, replyPort);
+    // The files held over the start-up go first, one after the other.
+    if (!startupRunning && !heldFiles.isEmpty())
+    {
+        RunNextHeldFile();
+        return;
+    }
     // The datagrams that waited behind it, at once, as when the command ran
     // in the handler.
     if (readOn)
         readCommandData();
+}
+
+void LocalCommandPort::RunNextHeldFile()
+{
+    // One that runs goes on with them when it ends; under a dialog or a
+    // read the next tick tries again.
+    if (queuedPortCommand || portCommandRunning || heldFiles.isEmpty())
+        return;
+    if (ModalDialogOpen() || m_window.ToolDialogOpen() || FileReadRunning())
+        return;
+    queuedPortCommand = heldFiles.takeFirst();
+    QMetaObject::invokeMethod(this, &LocalCommandPort::RunPortCommand, Qt::QueuedConnection);
 }

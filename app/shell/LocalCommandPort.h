@@ -5,11 +5,13 @@
 // whether the machine is idle through one-datagram text commands on UDP
 // 127.0.0.1. Replies go to the sender's port 19841. Only loopback senders
 // of this user are answered, and a Start through the port passes the Start
-// button's checks. The window owns it and polls it from its timers. GUI
-// thread.
+// button's checks. Datagrams are taken from the socket as they arrive (the
+// sender's account is known only while its socket lives) and answered from
+// the window's timers. The window owns it. GUI thread.
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 
 #include <optional>
@@ -40,6 +42,15 @@ public:
     // A port held by another program is tried again every eighth call.
     void RetryBind();
 
+    // Files handed over ("LOADFILE:") while the window's start-up runs (its
+    // first-start windows among it) wait for its end; then they open in
+    // the order they came, each answered once it is open.
+    void StartupDone();
+    bool StartupRunning() const { return startupRunning; }
+    // Takes what waits in the socket, then counts the datagrams taken and
+    // not answered yet (the held files not counted).
+    qsizetype Waiting();
+
     QUdpSocket* socket = nullptr;
     quint16 listenPort = kDefaultPort;
     // Moved only by tests, whose clients cannot share the fixed port.
@@ -50,9 +61,16 @@ public slots:
     void readCommandData();
 
 private:
+    // Takes the datagrams waiting in the socket into `arrived` (or, during
+    // the start-up, the files into `heldFiles`), dropping those from
+    // elsewhere; at most kMostTaken wait, the rest stay in the socket.
+    void TakeArrivals();
+    void RunNextHeldFile();
+    static constexpr qsizetype kMostTaken = 64;
+
     // A command of the port that may open dialogs runs after the datagram
     // handler has returned, so that the port goes on answering ("!" while
-    // it runs); the datagrams behind it wait in the socket until it ends.
+    // it runs); the datagrams behind it wait until it ends.
     struct PortCommand
     {
         QByteArray data;
@@ -61,6 +79,9 @@ private:
     void RunPortCommand();
 
     LocalCommandPortWindow& m_window;
+    QList<PortCommand> arrived;
+    QList<PortCommand> heldFiles;
+    bool startupRunning = true;
     std::optional<PortCommand> queuedPortCommand;
     bool portCommandRunning = false;
     int rebindCounter = 0;

@@ -19,8 +19,9 @@ namespace
 {
 bool g_firstInstance = true;
 
-// How long a hand-over waits for the running instance to take its
-// datagram; its main tick reads every 250 ms unless the window is busy.
+// How long a hand-over waits at most for the running instance to take its
+// datagram: it takes each as it arrives, within milliseconds unless its
+// window thread is held up (as in the splash's wait at its start).
 constexpr int kHandOverTakenMs = 10000;
 
 class UdpHandOver : public HandOverChannel

@@ -1,7 +1,8 @@
 // What the window does once it is on screen, in a fixed order: the file
 // named on the command line, the missing SHX folder, then the start-up
 // checks (the agreement, a usable device, the restore offer, the daily
-// update check). Also the close request.
+// update check), then the files handed over meanwhile. Also the close
+// request.
 
 #include "app/window/MainWindow.h"
 #include "app/document/DocumentController.h"
@@ -143,6 +144,9 @@ void MainWindow::runStartupChecks()
 
     // 6.
     m_helpCommands->runUpdateCheck();
+
+    // What a second start handed over meanwhile.
+    m_commandPort->StartupDone();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e)

@@ -13,8 +13,34 @@
 #include "support/TestSupport.h"
 
 #include <QList>
+#include <QString>
 
 #include <memory>
+
+// The shapes named by letters of `names`, "A" the first of `all`.
+inline QList<Shape*> ShapesNamed(const QList<Shape*>& all, const QString& names)
+{
+    QList<Shape*> list;
+    for (QChar c : names)
+        list.append(all.at(c.unicode() - u'A'));
+    return list;
+}
+
+// The document's top-level list is whole: its count, its links both ways,
+// and no shape in it with a parent.
+inline bool TopLevelListIsWhole(const Project& project)
+{
+    qint32 count = 0;
+    const MinNode* previous = nullptr;
+    for (const MinNode* node = project.shapes.head; node; node = node->next)
+    {
+        if (node->prev != previous || static_cast<const Shape*>(node)->parent)
+            return false;
+        previous = node;
+        ++count;
+    }
+    return previous == project.shapes.tail && count == project.shapes.Count();
+}
 
 class DocumentFixture
 {

@@ -511,6 +511,61 @@ inline bool FocusWindow(const QString& id)
     return Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
 }
 
+// The lines a test's child process (the program's window, started by the
+// test itself) writes on its standard output, read as they come.
+struct ChildReports
+{
+    QProcess* child = nullptr;
+    QStringList lines;
+
+    void Read()
+    {
+        child->waitForReadyRead(10);
+        while (child->canReadLine())
+            lines.append(QString::fromUtf8(child->readLine()).trimmed());
+    }
+    // The first line that starts with `prefix`, or none.
+    QString First(const QString& prefix) const
+    {
+        for (const QString& line : lines)
+            if (line.startsWith(prefix))
+                return line;
+        return QString();
+    }
+    // The newest such line, or none.
+    QString Last(const QString& prefix) const
+    {
+        for (qsizetype i = lines.size() - 1; i >= 0; --i)
+            if (lines.at(i).startsWith(prefix))
+                return lines.at(i);
+        return QString();
+    }
+    // Until a line starts with `prefix` (or the child ends).
+    bool WaitForFirst(const QString& prefix, int timeoutMs)
+    {
+        return PollUntil(
+                   [&]
+                   {
+                       Read();
+                       return !First(prefix).isEmpty() || child->state() != QProcess::Running;
+                   },
+                   timeoutMs) &&
+               !First(prefix).isEmpty();
+    }
+    // Until the newest line that starts with `prefix` holds `part`.
+    bool WaitForLast(const QString& prefix, const QString& part, int timeoutMs)
+    {
+        return PollUntil(
+                   [&]
+                   {
+                       Read();
+                       return Last(prefix).contains(part) || child->state() != QProcess::Running;
+                   },
+                   timeoutMs) &&
+               Last(prefix).contains(part);
+    }
+};
+
 // Releases every key of the xdotool key chords `keys` ("ctrl+q", "Return"):
 // a chord cut short would stay held for the next program on the display.
 // Also the last step on a failed test's way out, where nothing checks it.

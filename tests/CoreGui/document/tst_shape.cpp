@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -1092,6 +1094,37 @@ private slots:
             std::unique_ptr<Shape> copy(group.Clone());
             QCOMPARE(Shape::LiveShapeCount(), 6);
         }
+        QCOMPARE(Shape::LiveShapeCount(), 0);
+    }
+
+    // Shapes made on many threads at once and freed on others are all
+    // counted: more threads than the counter has slots, so that some share.
+    void liveCounterAcrossThreads()
+    {
+        constexpr int kThreads = 40;
+        constexpr int kEach = 500;
+        std::vector<std::vector<Shape*>> made(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&made, t]
+                {
+                    for (int i = 0; i < kEach; ++i)
+                        made[size_t(t)].push_back(new PathShape);
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+        QCOMPARE(Shape::LiveShapeCount(), kThreads * kEach);
+        // Each thread frees what another made; every second list stays for
+        // this thread.
+        for (int t = 0; t < kThreads; t += 2)
+            threads.emplace_back([&made, t] { qDeleteAll(made[size_t((t + 3) % kThreads)]); });
+        for (std::thread& thread : threads)
+            thread.join();
+        QCOMPARE(Shape::LiveShapeCount(), kThreads * kEach / 2);
+        for (int t = 0; t < kThreads; t += 2)
+            qDeleteAll(made[size_t((t + 2) % kThreads)]);
         QCOMPARE(Shape::LiveShapeCount(), 0);
     }
 

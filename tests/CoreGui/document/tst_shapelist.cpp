@@ -35,6 +35,50 @@ class TestShapeList : public QObject
 private slots:
     void cleanup() { QCOMPARE(Shape::LiveShapeCount(), 0); }
 
+    // Many stale paths have their boxes worked out on several threads: each
+    // gets the box a copy of it works out alone, fresh ones and other kinds
+    // theirs too, and none is left stale.
+    void manyStaleBoundsAreWorkedOutAsAlone()
+    {
+        std::vector<std::unique_ptr<Shape>> owned;
+        QList<Shape*> shapes;
+        for (int i = 0; i < 6000; ++i)
+        {
+            Shape* shape = nullptr;
+            if (i % 1000 == 7)
+            {
+                auto* group = new GroupShape;
+                group->AddChild(MakeSquare(float(i), 0, 3), true);
+                shape = group;
+            }
+            else
+                shape = MakeCircle(Point2(float(i % 97), float(i % 89)), 1.0f + float(i % 13));
+            shape->GetBounds();
+            // Most are reshaped after their box was known.
+            if (i % 5 != 0)
+                shape->SetTransform(XForm(1.0f + float(i % 7) * 0.25f, 0.0f, float(i % 3) * 0.1f, 0.5f,
+                                          float(i % 11), -float(i % 17)));
+            owned.emplace_back(shape);
+            shapes.append(shape);
+        }
+        QList<Rect2> expected;
+        QList<Rect2> expectedControl;
+        for (Shape* shape : std::as_const(shapes))
+        {
+            std::unique_ptr<Shape> alone(shape->Clone());
+            alone->InvalidateGeometry();
+            expected.append(alone->GetBounds());
+            expectedControl.append(alone->GetControlBounds());
+        }
+        UpdateShapeBounds(shapes);
+        for (qsizetype i = 0; i < shapes.size(); ++i)
+        {
+            QVERIFY(!shapes[i]->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale));
+            QCOMPARE(shapes[i]->bounds, expected[i]);
+            QCOMPARE(shapes[i]->controlBounds, expectedControl[i]);
+        }
+    }
+
     void selectionMirrorsMembership()
     {
         std::unique_ptr<PathShape> a(MakeSquare(0, 0, 1));

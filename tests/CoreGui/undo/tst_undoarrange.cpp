@@ -4,11 +4,13 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
+#include "CoreGui/settings/CutSetting.h"
 #include "support/DocumentFixture.h"
 #include "support/PathFixtures.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -41,6 +43,36 @@ bool SamePoints(const QList<Point2>& a, const QList<Point2>& b, float tolerance)
     return true;
 }
 
+// The same for a group's children, each naming the group.
+bool ChildrenAreWhole(const GroupShape* group)
+{
+    qint32 count = 0;
+    const MinNode* previous = nullptr;
+    for (const MinNode* node = group->children.head; node; node = node->next)
+    {
+        if (node->prev != previous || static_cast<const Shape*>(node)->parent != group)
+            return false;
+        previous = node;
+        ++count;
+    }
+    return previous == group->children.tail && count == group->ChildCount();
+}
+
+// The shapes' bounds united in list order, each worked out afresh.
+Rect2 FreshUnion(const QList<Shape*>& shapes)
+{
+    Rect2 box(0, 0, 0, 0);
+    for (qsizetype i = 0; i < shapes.size(); ++i)
+    {
+        shapes[i]->InvalidateGeometry();
+        if (i == 0)
+            box = shapes[i]->GetBounds();
+        else
+            box.Unite(shapes[i]->GetBounds());
+    }
+    return box;
+}
+
 // Shape names for readable order comparisons.
 QString Order(const QList<Shape*>& shapes, const QList<Shape*>& named)
 {
@@ -70,6 +102,11 @@ private slots:
     void changeSelectionNames();
     void groupAndUngroupInPlaceKeepTheBounds_data();
     void groupAndUngroupInPlaceKeepTheBounds();
+    void groupingKeepsEveryPlace_data();
+    void groupingKeepsEveryPlace();
+    void ungroupingKeepsEveryPlace_data();
+    void ungroupingKeepsEveryPlace();
+    void groupAnswersFollowTheirMembers();
 };
 
 void TestUndoArrange::groupingATextOnAPathTakesThePathFirst()
@@ -413,6 +450,205 @@ void TestUndoArrange::groupAndUngroupInPlaceKeepTheBounds()
         doc.Stack()->Undo();
         doc.Stack()->Redo();
     }
+}
+
+// Members that follow one another in the drawing order move into the group
+// together and back to their places on Undo: the document is the one the
+// rules give whatever the members' order, gaps and locks. The group's
+// answers about its members are those of its members.
+void TestUndoArrange::groupingKeepsEveryPlace_data()
+{
+    QTest::addColumn<QString>("members"); // given, of the squares A..H
+    QTest::addColumn<QString>("locked");
+    QTest::addColumn<bool>("passLocked");
+    QTest::addColumn<QString>("open");    // open paths instead of squares
+    QTest::addColumn<QString>("onSecond"); // on the second layer
+    QTest::newRow("a run in drawing order") << "BCD" << "" << false << "" << "";
+    QTest::newRow("the whole document") << "ABCDEFGH" << "" << false << "" << "";
+    QTest::newRow("runs with gaps") << "ACDGH" << "" << false << "" << "G";
+    QTest::newRow("against the drawing order") << "DCB" << "" << false << "C" << "";
+    QTest::newRow("runs and single shapes mixed") << "FBCAE" << "" << false << "" << "";
+    QTest::newRow("a locked member breaks a run") << "BCD" << "C" << false << "" << "";
+    QTest::newRow("locked shapes passed over") << "ABCD" << "B" << true << "" << "B";
+}
+
+void TestUndoArrange::groupingKeepsEveryPlace()
+{
+    QFETCH(QString, members);
+    QFETCH(QString, locked);
+    QFETCH(bool, passLocked);
+    QFETCH(QString, open);
+    QFETCH(QString, onSecond);
+    CutSetting first;
+    CutSetting second;
+    DocumentFixture doc;
+    QList<Shape*> all;
+    for (int i = 0; i < 8; ++i)
+    {
+        const QChar name(u'A' + i);
+        const float x = float(i) * 20;
+        CutSetting* layer = onSecond.contains(name) ? &second : &first;
+        all.append(open.contains(name) ? doc.Add(MakePolyline({Point2(x, 0), Point2(x + 10, 5)}, false, layer))
+                                       : doc.Add(MakeSquare(x, float(i), 10, layer)));
+        all.last()->SetFlag(Shape::Locked, locked.contains(name));
+        all.last()->GetBounds();
+        all.last()->IsClosed();
+    }
+    const QList<Shape*> given = ShapesNamed(all, members);
+    QList<Shape*> grouped;
+    for (Shape* shape : given)
+        if (!shape->IsLocked())
+            grouped.append(shape);
+    QList<Shape*> others;
+    for (Shape* shape : all)
+        if (!grouped.contains(shape))
+            others.append(shape);
+    QList<Shape*> reversed(grouped.crbegin(), grouped.crend());
+
+    auto* step = new UndoGroupShapes(given, passLocked);
+    doc.Stack()->Push(step);
+    GroupShape* group = step->Group();
+    for (int round = 0; round < 2; ++round)
+    {
+        QCOMPARE(doc.TopLevel(), others + QList<Shape*>{group});
+        QCOMPARE(ChildrenOf(group), grouped);
+        QVERIFY(TopLevelListIsWhole(*doc.project));
+        QVERIFY(ChildrenAreWhole(group));
+        QCOMPARE(CurrentSelection(), QList<Shape*>{group});
+        bool mixed = false;
+        CutSetting* common = group->CommonLayer(mixed);
+        const bool twoLayers = std::any_of(grouped.cbegin(), grouped.cend(),
+                                           [&](const Shape* s) { return s->layer == &second; }) &&
+                               std::any_of(grouped.cbegin(), grouped.cend(),
+                                           [&](const Shape* s) { return s->layer == &first; });
+        QCOMPARE(mixed, twoLayers);
+        QCOMPARE(common, twoLayers ? nullptr : grouped.first()->layer);
+        const bool allClosed = std::all_of(grouped.cbegin(), grouped.cend(), [](Shape* s) { return s->IsClosed(); });
+        QCOMPARE(group->IsFillable(), allClosed);
+        QCOMPARE(group->IsClosed(), allClosed);
+        QCOMPARE(group->GetBounds(), FreshUnion(grouped));
+
+        doc.Stack()->Undo();
+        QCOMPARE(doc.TopLevel(), all);
+        QVERIFY(TopLevelListIsWhole(*doc.project));
+        QCOMPARE(group->ChildCount(), 0);
+        // Given back from the last member to the first.
+        QCOMPARE(CurrentSelection(), reversed);
+        doc.Stack()->Redo();
+    }
+}
+
+// The children of a group go to the front as they lie in it and come back
+// the same way; the new selection's bounds are what working them out gives.
+void TestUndoArrange::ungroupingKeepsEveryPlace_data()
+{
+    QTest::addColumn<bool>("madeByStep");
+    QTest::addColumn<int>("children");
+    QTest::newRow("a group the grouping made") << true << 6;
+    QTest::newRow("a group built child by child") << false << 6;
+    QTest::newRow("a group of one") << false << 1;
+}
+
+void TestUndoArrange::ungroupingKeepsEveryPlace()
+{
+    QFETCH(bool, madeByStep);
+    QFETCH(int, children);
+    DocumentFixture doc;
+    Shape* behind = doc.Add(MakeSquare(-40, 0, 5));
+    QList<Shape*> members;
+    for (int i = 0; i < children; ++i)
+        members.append(doc.Add(MakeCircle(Point2(float(i) * 9, float(i % 3)), 2.0f + float(i))));
+    Shape* front = doc.Add(MakeSquare(200, 0, 5));
+    GroupShape* group = nullptr;
+    if (madeByStep)
+    {
+        auto* step = new UndoGroupShapes(members);
+        doc.Stack()->Push(step);
+        group = step->Group();
+    }
+    else
+    {
+        group = new GroupShape;
+        for (Shape* member : members)
+        {
+            doc.project->RemoveShape(member, false);
+            group->AddChild(member, false);
+        }
+        group->InvalidateGeometry();
+        doc.Add(group);
+    }
+    const QList<Shape*> before = doc.TopLevel();
+    QCOMPARE(before, (QList<Shape*>{behind, front, group}));
+    doc.selection.SetSelection({group});
+    doc.selection.List().Bounds();
+
+    doc.Stack()->Push(new UndoUngroupShapes({group}, true));
+    for (int round = 0; round < 2; ++round)
+    {
+        QCOMPARE(doc.TopLevel(), (QList<Shape*>{behind, front} + members));
+        QVERIFY(TopLevelListIsWhole(*doc.project));
+        QCOMPARE(group->ChildCount(), 0);
+        QCOMPARE(CurrentSelection(), members);
+        const Rect2 kept = CurrentSelectionBounds();
+        QCOMPARE(kept, FreshUnion(members));
+
+        doc.Stack()->Undo();
+        QCOMPARE(doc.TopLevel(), before);
+        QVERIFY(TopLevelListIsWhole(*doc.project));
+        QCOMPARE(ChildrenOf(group), members);
+        QVERIFY(ChildrenAreWhole(group));
+        QCOMPARE(CurrentSelection(), QList<Shape*>{group});
+        const Rect2 groupBox = group->GetBounds();
+        QCOMPARE(groupBox, FreshUnion(members));
+        doc.Stack()->Redo();
+    }
+}
+
+// What a group answers of its members follows them as they come and go and
+// as their layers change, through groups inside groups.
+void TestUndoArrange::groupAnswersFollowTheirMembers()
+{
+    CutSetting first;
+    CutSetting second;
+    DocumentFixture doc;
+    QList<Shape*> shapes;
+    for (int i = 0; i < 4; ++i)
+        shapes.append(doc.Add(MakeSquare(float(i) * 20, 0, 10, &first)));
+    auto* innerStep = new UndoGroupShapes({shapes[0], shapes[1]});
+    doc.Stack()->Push(innerStep);
+    GroupShape* inner = innerStep->Group();
+    auto* outerStep = new UndoGroupShapes({inner, shapes[2], shapes[3]});
+    doc.Stack()->Push(outerStep);
+    GroupShape* outer = outerStep->Group();
+    bool mixed = true;
+    QCOMPARE(outer->CommonLayer(mixed), &first);
+    QVERIFY(!mixed);
+    QVERIFY(outer->IsFillable());
+
+    // A member's layer changes as the change-of-layer step changes it: the
+    // layer is set and the member's tabs are marked.
+    shapes[0]->layer = &second;
+    shapes[0]->MarkTabsDirty();
+    QCOMPARE(inner->CommonLayer(mixed), nullptr);
+    QVERIFY(mixed);
+    QCOMPARE(outer->CommonLayer(mixed), nullptr);
+    QVERIFY(mixed);
+    shapes[0]->layer = &first;
+    shapes[0]->MarkTabsDirty();
+    QCOMPARE(outer->CommonLayer(mixed), &first);
+    QVERIFY(!mixed);
+
+    // An open path joins the inner group, then leaves it.
+    PathShape* open = MakePolyline({Point2(0, 50), Point2(10, 60)}, false, &second);
+    inner->AddChild(open, false);
+    QVERIFY(!outer->IsFillable());
+    QCOMPARE(outer->CommonLayer(mixed), nullptr);
+    QVERIFY(mixed);
+    inner->RemoveChild(open, false);
+    delete open;
+    QVERIFY(outer->IsFillable());
+    QCOMPARE(outer->CommonLayer(mixed), &first);
+    QVERIFY(!mixed);
 }
 
 QTEST_MAIN(TestUndoArrange)

@@ -2,6 +2,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoTextSteps.h"
@@ -9,6 +10,8 @@
 #include "support/PathFixtures.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 namespace
 {
@@ -26,6 +29,7 @@ bool LinkedInTable(const Project& project, Shape* user, Shape* used)
 {
     return project.linkTable.value(user) == used && project.linkTable.value(used) == user;
 }
+
 } // namespace
 
 class TestUndoShapeList : public QObject
@@ -36,6 +40,8 @@ private slots:
     void selectionHolderSetsFlagsAndTells();
     void deleteKeepsLockedAndRestoresOrder_data();
     void deleteKeepsLockedAndRestoresOrder();
+    void deleteRestoresEveryPlace_data();
+    void deleteRestoresEveryPlace();
     void cutIsNamedCut();
     void deletingAPathUnbindsItsText();
     void deletingATextUnbindsItsPath();
@@ -106,6 +112,95 @@ void TestUndoShapeList::deleteKeepsLockedAndRestoresOrder()
     QCOMPARE(doc.TopLevel(), (QList<Shape*>{all[0], locked, all[4]}));
     doc.Stack()->Undo();
     QCOMPARE(doc.TopLevel(), all);
+}
+
+// Shapes that follow one another leave and come back together: whatever the
+// order they are given in, the gaps, locks and links among them, Undo puts
+// every shape back in its place and gives the deleted ones back to the
+// selection in the order they were given, after those that stayed.
+void TestUndoShapeList::deleteRestoresEveryPlace_data()
+{
+    QTest::addColumn<QString>("given");    // of A..H; P is a path, T the text on it
+    QTest::addColumn<QString>("selected"); // the selection, in its order
+    QTest::addColumn<QString>("locked");
+    QTest::newRow("a run in drawing order, all selected") << "BCDE" << "BCDE" << "";
+    QTest::newRow("the whole document") << "ABCDEFGH" << "ABCDEFGH" << "";
+    QTest::newRow("runs with gaps") << "ABDEGH" << "ABDEGH" << "";
+    QTest::newRow("back to front") << "HGFEDCBA" << "ABCDEFGH" << "";
+    QTest::newRow("a locked shape in a run") << "BCDE" << "BCDE" << "C";
+    QTest::newRow("some selected, in another order") << "CDEF" << "FD" << "";
+    QTest::newRow("a path with its text in a run") << "CDEF" << "CDEF" << "";
+}
+
+void TestUndoShapeList::deleteRestoresEveryPlace()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, selected);
+    QFETCH(QString, locked);
+    const bool withText = QString(QTest::currentDataTag()).contains("text");
+    CutSetting layer;
+    DocumentFixture doc;
+    QList<Shape*> all;
+    for (int i = 0; i < 8; ++i)
+    {
+        const QChar name(u'A' + i);
+        if (withText && name == u'E')
+        {
+            // D is the path the text E is set on.
+            all.append(TextOn(doc, static_cast<PathShape*>(all.at(3))));
+            continue;
+        }
+        all.append(doc.Add(MakeSquare(float(i) * 20, float(i), 10, &layer)));
+        all.last()->SetFlag(Shape::Locked, locked.contains(name));
+    }
+    // Each square in the document holds a use of its layer.
+    const int squares = withText ? 7 : 8;
+    QCOMPARE(layer.refCount, squares);
+    const QList<Shape*> shapes = ShapesNamed(all, given);
+    doc.selection.SetSelection(ShapesNamed(all, selected));
+    doc.selection.List().Bounds();
+    QList<Shape*> deleted;
+    QList<Shape*> kept;
+    for (Shape* shape : all)
+        (shapes.contains(shape) && !shape->IsLocked() ? deleted : kept).append(shape);
+    QList<Shape*> staying;
+    QList<Shape*> back;
+    for (Shape* shape : ShapesNamed(all, selected))
+        if (!deleted.contains(shape))
+            staying.append(shape);
+    for (Shape* shape : shapes)
+        if (deleted.contains(shape) && shape->IsSelected())
+            back.append(shape);
+
+    doc.Stack()->Push(new UndoDeleteShapes(shapes, false, true));
+    for (int round = 0; round < 2; ++round)
+    {
+        QCOMPARE(doc.TopLevel(), kept);
+        QVERIFY(TopLevelListIsWhole(*doc.project));
+        QCOMPARE(CurrentSelection(), staying);
+        QCOMPARE(layer.refCount, squares - int(std::count_if(deleted.cbegin(), deleted.cend(),
+                                                             [&](Shape* s) { return s->layer == &layer; })));
+        for (Shape* shape : deleted)
+        {
+            QVERIFY(!doc.project->IsLinkedAtTopLevel(shape));
+            QVERIFY(!shape->IsSelected());
+        }
+        if (withText)
+            QCOMPARE(static_cast<TextShape*>(all.at(4))->pathShape, nullptr);
+
+        doc.Stack()->Undo();
+        QCOMPARE(doc.TopLevel(), all);
+        QVERIFY(TopLevelListIsWhole(*doc.project));
+        QCOMPARE(layer.refCount, squares);
+        QCOMPARE(CurrentSelection(), staying + back);
+        QCOMPARE(CurrentSelectionBounds(), GetShapeListBounds(CurrentSelection()));
+        if (withText)
+        {
+            QCOMPARE(static_cast<TextShape*>(all.at(4))->pathShape, all.at(3));
+            QVERIFY(LinkedInTable(*doc.project, all.at(4), all.at(3)));
+        }
+        doc.Stack()->Redo();
+    }
 }
 
 void TestUndoShapeList::cutIsNamedCut()

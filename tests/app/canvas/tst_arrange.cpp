@@ -5,13 +5,16 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "app/canvas/ArrangeOperations.h"
 #include "support/CanvasFixtures.h"
 #include "support/DocumentFixture.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -33,10 +36,229 @@ bool RectNear(const Rect2& a, const Rect2& b)
     return std::fabs(a.x - b.x) < e && std::fabs(a.y - b.y) < e && std::fabs(a.width - b.width) < e &&
            std::fabs(a.height - b.height) < e;
 }
+
+// The operations of a big selection, and what each should leave, worked out
+// here from the rules of each operation on the boxes as they were.
+enum class Op
+{
+    Lefts,
+    Rights,
+    Bottoms,
+    Tops,
+    VerticalCentres,
+    HorizontalCentres,
+    Centres,
+    SpreadX,
+    SpacedY,
+    Width,
+    HeightProportional,
+    TogetherX,
+    TogetherY,
+};
+
+float Lo(const Rect2& b, int axis)
+{
+    return axis == 0 ? b.x : b.y;
+}
+
+float Extent(const Rect2& b, int axis)
+{
+    return axis == 0 ? b.width : b.height;
+}
+
+Rect2 Moved(Rect2 b, float offset, int axis)
+{
+    (axis == 0 ? b.x : b.y) += offset;
+    return b;
+}
+
+// The boxes after `op`, and the one undo entry it leaves.
+QList<Rect2> Expected(Op op, const QList<Rect2>& boxes, const QList<bool>& locked, QString& entry)
+{
+    const int n = int(boxes.size());
+    QList<Rect2> out = boxes;
+    // The align list: the unlocked shapes, and a single locked one last.
+    QList<int> align;
+    QList<int> lockedAt;
+    for (int i = 0; i < n; ++i)
+        (locked[i] ? lockedAt : align).append(i);
+    if (lockedAt.size() == 1)
+        align.append(lockedAt.first());
+    // The arrange list with a locked first (when asked) and last shape kept.
+    auto arrange = [&](bool keepFirst)
+    {
+        QList<int> list;
+        if (keepFirst && locked[0])
+            list.append(0);
+        for (int i = 0; i < n; ++i)
+            if (!locked[i])
+                list.append(i);
+        if (locked[n - 1])
+            list.append(n - 1);
+        return list;
+    };
+    int steps = 0;
+    auto move = [&](int i, float offset, int axis)
+    {
+        ++steps;
+        if (!locked[i])
+            out[i] = Moved(out[i], offset, axis);
+    };
+    const Rect2 r = boxes[align.last()];
+    switch (op)
+    {
+    case Op::Lefts:
+    case Op::Rights:
+    case Op::VerticalCentres:
+    case Op::Bottoms:
+    case Op::Tops:
+    case Op::HorizontalCentres:
+    {
+        const int axis = op == Op::Lefts || op == Op::Rights || op == Op::VerticalCentres ? 0 : 1;
+        const int mode = op == Op::Lefts || op == Op::Bottoms ? 0 : op == Op::Rights || op == Op::Tops ? 2 : 1;
+        for (int i : align)
+        {
+            const Rect2& b = boxes[i];
+            float offset = 0.0f;
+            if (mode == 0)
+                offset = Lo(r, axis) - Lo(b, axis);
+            else if (mode == 2)
+                offset = (Lo(r, axis) + Extent(r, axis)) - (Lo(b, axis) + Extent(b, axis));
+            else
+                offset = (Lo(r, axis) + Extent(r, axis) * 0.5f) - (Lo(b, axis) + Extent(b, axis) * 0.5f);
+            if (axis == 0 || offset != 0.0f)
+                move(i, offset, axis);
+        }
+        const char* names[] = {"Align lefts",  "Align rights", "Align bottoms", "Align tops",
+                               "Align vertical centers", "Align horizontal centers"};
+        entry = steps > 1 ? names[int(op)] : "Move selection";
+        break;
+    }
+    case Op::Centres:
+        for (int i : align)
+        {
+            const Point2 d = r.Center() - boxes[i].Center();
+            ++steps;
+            if (!locked[i])
+                out[i] = Rect2(boxes[i].x + d.x, boxes[i].y + d.y, boxes[i].width, boxes[i].height);
+        }
+        entry = "Align centers";
+        break;
+    case Op::SpreadX:
+    case Op::SpacedY:
+    {
+        const int axis = op == Op::SpreadX ? 0 : 1;
+        const bool spaced = op == Op::SpacedY;
+        QList<int> list = arrange(true);
+        auto key = [&](int i)
+        { return spaced ? Lo(boxes[i], axis) : Lo(boxes[i], axis) + Extent(boxes[i], axis) * 0.5f; };
+        std::stable_sort(list.begin(), list.end(), [&](int a, int b) { return key(a) < key(b); });
+        const int m = int(list.size());
+        if (!spaced)
+        {
+            const float c0 = key(list.first());
+            const float step = (key(list.last()) - c0) / float(m - 1);
+            float t = c0;
+            for (int k = 1; k < m - 1; ++k)
+            {
+                t += step;
+                out[list[k]] = Moved(boxes[list[k]], t - key(list[k]), axis);
+            }
+        }
+        else
+        {
+            Rect2 all = boxes.first();
+            for (const Rect2& b : boxes)
+                all.Unite(b);
+            float sizes = 0.0f;
+            for (int i : list)
+                sizes += Extent(boxes[i], axis);
+            const float gap = (Extent(all, axis) - sizes) / float(m - 1);
+            float p = Lo(boxes[list.first()], axis) + Extent(boxes[list.first()], axis);
+            for (int k = 1; k < m - 1; ++k)
+            {
+                p += gap;
+                out[list[k]] = Moved(boxes[list[k]], p - Lo(boxes[list[k]], axis), axis);
+                p += Extent(boxes[list[k]], axis);
+            }
+        }
+        entry = "Set selection positions";
+        break;
+    }
+    case Op::Width:
+    case Op::HeightProportional:
+    {
+        const int axis = op == Op::Width ? 0 : 1;
+        const float w0 = Extent(r, axis);
+        for (int i : align)
+        {
+            float w = Extent(boxes[i], axis);
+            if (std::fabs(w) < 0.0001f)
+                w = w0;
+            const float f = w0 / w;
+            const float other = op == Op::HeightProportional ? f : 1.0f;
+            const float fx = axis == 0 ? f : other;
+            const float fy = axis == 0 ? other : f;
+            if (fx == 1.0f && fy == 1.0f)
+                continue;
+            ++steps;
+            if (locked[i])
+                continue;
+            const Point2 c = boxes[i].Center();
+            out[i] = Rect2(c.x - boxes[i].width * fx * 0.5f, c.y - boxes[i].height * fy * 0.5f,
+                           boxes[i].width * fx, boxes[i].height * fy);
+        }
+        entry = steps > 1 ? (op == Op::Width ? "Make same width" : "Make same height") : "Scale Selection";
+        break;
+    }
+    case Op::TogetherX:
+    case Op::TogetherY:
+    {
+        const int axis = op == Op::TogetherX ? 0 : 1;
+        const QList<int> list = arrange(false);
+        const Rect2 ref = boxes[list.last()];
+        const float m0 = Lo(ref, axis);
+        const float m1 = m0 + Extent(ref, axis);
+        const float mid = (m0 + m1) * 0.5f;
+        auto centre = [&](int i) { return (Lo(boxes[i], axis) + Lo(boxes[i], axis) + Extent(boxes[i], axis)) * 0.5f; };
+        QList<int> lower;
+        QList<int> upper;
+        for (int i : list)
+        {
+            const float c = centre(i);
+            // A shape goes before the first whose centre lies beyond its own.
+            QList<int>& side = c < mid ? lower : upper;
+            if (!(c < mid) && !(c > mid))
+                continue;
+            qsizetype at = 0;
+            while (at < side.size() && !(c < mid ? centre(side[at]) < c : centre(side[at]) > c))
+                ++at;
+            side.insert(at, i);
+        }
+        float acc = 0.0f;
+        for (int i : lower)
+        {
+            move(i, (m0 - (Lo(boxes[i], axis) + Extent(boxes[i], axis))) - acc, axis);
+            acc += Extent(boxes[i], axis);
+        }
+        acc = 0.0f;
+        for (int i : upper)
+        {
+            move(i, (m1 - Lo(boxes[i], axis)) + acc, axis);
+            acc += Extent(boxes[i], axis);
+        }
+        entry = steps > 1 ? (axis == 0 ? "Move together horizontally" : "Move together vertically")
+                          : "Move selection";
+        break;
+    }
+    }
+    return out;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Layout)
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(Op)
 
 class TestArrange : public QObject
 {
@@ -144,6 +366,151 @@ private slots:
         }
     }
 
+    // Sixty shapes of many sizes, some locked: every operation leaves each
+    // box where its rules put it, as one undo entry that Undo takes back.
+    void manyShapes_data()
+    {
+        QTest::addColumn<Op>("op");
+        // "none", "one", "ends", "two"; "linked": a shape marked as used by
+        // another, whose moves the operations then make one after the other.
+        QTest::addColumn<QString>("locks");
+        const QList<std::pair<const char*, Op>> ops{
+            {"lefts", Op::Lefts},
+            {"rights", Op::Rights},
+            {"bottoms", Op::Bottoms},
+            {"tops", Op::Tops},
+            {"vertical centres", Op::VerticalCentres},
+            {"horizontal centres", Op::HorizontalCentres},
+            {"centres", Op::Centres},
+            {"spread along x", Op::SpreadX},
+            {"spaced along y", Op::SpacedY},
+            {"same width", Op::Width},
+            {"same height, proportional", Op::HeightProportional},
+            {"together along x", Op::TogetherX},
+            {"together along y", Op::TogetherY},
+        };
+        for (const auto& [name, op] : ops)
+            for (const char* locks : {"none", "one", "ends", "two", "linked"})
+                QTest::newRow(QByteArray(name).append(", locked: ").append(locks).constData())
+                    << op << QString::fromLatin1(locks);
+    }
+    void manyShapes()
+    {
+        QFETCH(Op, op);
+        QFETCH(QString, locks);
+        const int n = 60;
+        QRandomGenerator random(7);
+        QList<Rect2> boxes;
+        QList<bool> locked(n, false);
+        for (int i = 0; i < n; ++i)
+        {
+            // A few share a centre with another and are wider, a few an edge.
+            if (i % 13 == 6)
+            {
+                const Rect2& b = boxes[i - 2];
+                boxes.append(Rect2(b.x - 2.0f, b.y - 4.0f, b.width + 4.0f, b.height + 8.0f));
+                continue;
+            }
+            // Halves: sums of a few of them are exact, so shared centres are.
+            const float x = i % 7 == 3 ? boxes[i - 1].x : float(random.bounded(800)) * 0.5f;
+            const float y = float(random.bounded(800)) * 0.5f;
+            const float w = i % 11 == 5 ? 0.0f : 1.0f + float(random.bounded(60)) * 0.5f;
+            boxes.append(Rect2(x, y, w, 1.0f + float(random.bounded(60)) * 0.5f));
+        }
+        if (locks == "one")
+            locked[n / 2] = true;
+        else if (locks == "ends")
+            locked[0] = locked[n - 1] = true;
+        else if (locks == "two")
+            locked[3] = locked[n - 2] = true;
+        const bool proportional = op == Op::HeightProportional;
+        Qt::KeyboardModifiers held = proportional ? Qt::ShiftModifier : Qt::NoModifier;
+        SetKeyboardModifierQuery([&] { return held; });
+        DocumentFixture document;
+        QList<Shape*> shapes;
+        for (int i = 0; i < n; ++i)
+        {
+            const Rect2& b = boxes[i];
+            Shape* shape = document.Add(MakePolyline(
+                {Point2(b.x, b.y), Point2(b.Right(), b.y), Point2(b.Right(), b.Top()), Point2(b.x, b.Top())},
+                true));
+            shape->SetFlag(Shape::Locked, locked[i]);
+            shape->SetFlag(Shape::UsedByLink, locks == "linked" && i == 5);
+            // What the path's own outline gives, to the last bit.
+            boxes[i] = shape->GetBounds();
+            shapes.append(shape);
+        }
+        QString entry;
+        const QList<Rect2> expected = Expected(op, boxes, locked, entry);
+        switch (op)
+        {
+        case Op::Lefts:
+            AlignShapesHorizontal(shapes, 0, "lefts");
+            break;
+        case Op::Rights:
+            AlignShapesHorizontal(shapes, 2, "rights");
+            break;
+        case Op::VerticalCentres:
+            AlignShapesHorizontal(shapes, 1, "vertical centers");
+            break;
+        case Op::Bottoms:
+            AlignShapesVertical(shapes, 0, "bottoms");
+            break;
+        case Op::Tops:
+            AlignShapesVertical(shapes, 2, "tops");
+            break;
+        case Op::HorizontalCentres:
+            AlignShapesVertical(shapes, 1, "horizontal centers");
+            break;
+        case Op::Centres:
+            AlignShapeCenters(shapes);
+            break;
+        case Op::SpreadX:
+            DistributeShapes(0, shapes, "horizontal centers", 0);
+            break;
+        case Op::SpacedY:
+            DistributeShapes(1, shapes, "vertical spaced", 1);
+            break;
+        case Op::Width:
+            MakeSameWidth(shapes);
+            break;
+        case Op::HeightProportional:
+            MakeSameHeight(shapes);
+            break;
+        case Op::TogetherX:
+            MoveShapesTogether(shapes, 'h');
+            break;
+        case Op::TogetherY:
+            MoveShapesTogether(shapes, 'v');
+            break;
+        }
+        SetKeyboardModifierQuery({});
+        QCOMPARE(document.Stack()->GetUndoNames(), QStringList{entry});
+        for (int i = 0; i < n; ++i)
+        {
+            if (!RectNear(shapes[i]->GetBounds(), expected[i]))
+                QFAIL(qPrintable(QString("shape %1 at %2 %3 %4 %5, not %6 %7 %8 %9")
+                                     .arg(i)
+                                     .arg(shapes[i]->GetBounds().x)
+                                     .arg(shapes[i]->GetBounds().y)
+                                     .arg(shapes[i]->GetBounds().width)
+                                     .arg(shapes[i]->GetBounds().height)
+                                     .arg(expected[i].x)
+                                     .arg(expected[i].y)
+                                     .arg(expected[i].width)
+                                     .arg(expected[i].height)));
+        }
+        for (int round = 0; round < 2; ++round)
+        {
+            document.Stack()->Undo();
+            for (int i = 0; i < n; ++i)
+                QVERIFY(RectNear(shapes[i]->GetBounds(), boxes[i]));
+            document.Stack()->Redo();
+            for (int i = 0; i < n; ++i)
+                QVERIFY(RectNear(shapes[i]->GetBounds(), expected[i]));
+        }
+    }
+
     void sameSize_data()
     {
         QTest::addColumn<bool>("width");
@@ -181,6 +548,91 @@ private slots:
         QVERIFY(RectNear(square->GetBounds(), after[1]));
         QVERIFY(RectNear(reference->GetBounds(), after[2]));
         QCOMPARE(document.Stack()->GetUndoNames().size(), 1);
+    }
+
+    // A selection too big to resize in one hold: the boxes are worked out
+    // between the window's events and the window hears of them once; an
+    // undo meanwhile takes over, the history's end stops the rest.
+    void bigSameWidth_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("settles") << "settle";
+        QTest::newRow("undone at once") << "undo";
+        QTest::newRow("history dropped at once") << "drop";
+    }
+    void bigSameWidth()
+    {
+        QFETCH(QString, then);
+        // Past what one hold works out.
+        const int n = 70000;
+        DocumentFixture document;
+        QList<Shape*> shapes;
+        shapes.reserve(n);
+        for (int i = 0; i < n; ++i)
+        {
+            // 10 mm squares 30 mm apart; the reference, last, 20 mm wide.
+            const float x = float(i) * 30.0f;
+            const float w = i == n - 1 ? 20.0f : 10.0f;
+            shapes.append(document.Add(MakePolyline(
+                {Point2(x, 0), Point2(x + w, 0), Point2(x + w, 10), Point2(x, 10)}, true)));
+            shapes.last()->GetBounds();
+        }
+        Qt::KeyboardModifiers held = Qt::NoModifier;
+        SetKeyboardModifierQuery([&] { return held; });
+        document.events.Clear();
+        MakeSameWidth(shapes);
+        SetKeyboardModifierQuery({});
+        QCOMPARE(document.Stack()->GetUndoNames(), QStringList{"Make same width"});
+        QVERIFY(ShapeBoundsCatchUp::AnyPending());
+        QVERIFY(!document.events.types.contains(LaserEvent_SelectionEdited));
+        if (then == "settle")
+        {
+            QTRY_VERIFY_WITH_TIMEOUT(!ShapeBoundsCatchUp::AnyPending(), 120000);
+            QCOMPARE(document.events.types.count(LaserEvent_SelectionEdited), 1);
+            // Each square twice as wide about its own centre.
+            for (int i = 0; i < n - 1; ++i)
+            {
+                QVERIFY(!shapes[i]->TestDirty(Shape::BoundsStale));
+                if (!RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f - 5.0f, 0, 20, 10)))
+                    QFAIL(qPrintable(QString("square %1 at x %2 width %3")
+                                         .arg(i)
+                                         .arg(shapes[i]->GetBounds().x)
+                                         .arg(shapes[i]->GetBounds().width)));
+            }
+            // The undo and redo settle the same way.
+            for (int round = 0; round < 2; ++round)
+            {
+                document.events.Clear();
+                document.Stack()->Undo();
+                QVERIFY(ShapeBoundsCatchUp::AnyPending());
+                QTRY_VERIFY_WITH_TIMEOUT(!ShapeBoundsCatchUp::AnyPending(), 120000);
+                QCOMPARE(document.events.types.count(LaserEvent_SelectionEdited), 1);
+                for (int i = 0; i < n; i += 997)
+                    QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f, 0, 10, 10)));
+                document.Stack()->Redo();
+                QTRY_VERIFY_WITH_TIMEOUT(!ShapeBoundsCatchUp::AnyPending(), 120000);
+                for (int i = 0; i < n - 1; i += 997)
+                    QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f - 5.0f, 0, 20, 10)));
+            }
+        }
+        else if (then == "undo")
+        {
+            // The undo's own catch-up replaces the one left unfinished.
+            document.Stack()->Undo();
+            QVERIFY(ShapeBoundsCatchUp::AnyPending());
+            for (int i = 0; i < n; i += 997)
+                QVERIFY(RectNear(shapes[i]->GetBounds(), Rect2(float(i) * 30.0f, 0, 10, 10)));
+        }
+        else
+        {
+            DestroyUndoStack();
+            QVERIFY(!ShapeBoundsCatchUp::AnyPending());
+        }
+        // Nothing is left to run on the shapes.
+        QTRY_VERIFY_WITH_TIMEOUT(!ShapeBoundsCatchUp::AnyPending(), 120000);
+        // The unfinished catch-up never tells; the undo's does.
+        if (then != "settle")
+            QCOMPARE(document.events.types.count(LaserEvent_SelectionEdited), then == "drop" ? 0 : 1);
     }
 
     void breakApart()

@@ -1273,6 +1273,8 @@ private slots:
         const QString busy = QStringLiteral("A file is still being read");
 
         QVERIFY(w->m_commandPort->socket);
+        // A file handed over during the start-up would wait for its end.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->m_commandPort->StartupRunning(), 20000);
         QUdpSocket client;
         QVERIFY(client.bind(QHostAddress::LocalHost, 0));
         w->m_commandPort->replyPort = client.localPort();

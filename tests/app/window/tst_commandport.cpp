@@ -6,6 +6,7 @@
 // this user are answered.
 
 #include "app/device/DeviceController.h"
+#include "app/document/DocumentController.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/window/MainWindow.h"
 
@@ -31,10 +32,13 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace
@@ -162,16 +166,29 @@ private:
 };
 
 // Waits until the window's socket holds a datagram, then a moment for the
-// rest of a burst. No events run meanwhile: the window reads only when the
-// test ticks it.
+// rest of a burst. Neither events nor the socket's own wait run meanwhile
+// (either would let the port take the datagrams): the window reads only
+// when the test ticks it.
 bool Pending(QUdpSocket* socket)
+{
+    pollfd wait{int(socket->socketDescriptor()), POLLIN, 0};
+    QElapsedTimer timer;
+    timer.start();
+    while (::poll(&wait, 1, 20) <= 0 && timer.elapsed() < 5000)
+        wait.revents = 0;
+    QThread::msleep(100);
+    return socket->hasPendingDatagrams();
+}
+
+// Lets the window's start-up (its first show and start-up checks, none of
+// which shows anything in the sandbox) run to its end.
+bool FinishStartup(MainWindow& window)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!socket->hasPendingDatagrams() && timer.elapsed() < 5000)
-        socket->waitForReadyRead(20);
-    QThread::msleep(100);
-    return socket->hasPendingDatagrams();
+    while (window.m_commandPort->StartupRunning() && timer.elapsed() < 20000)
+        QTest::qWait(10);
+    return !window.m_commandPort->StartupRunning();
 }
 
 // Reads the port as the tick does, then runs the command it took, which
@@ -323,6 +340,7 @@ private slots:
         QFETCH(QList<QByteArray>, secondTick);
         SandboxedWindow w;
         StopMainTick(*w.window);
+        QVERIFY(FinishStartup(*w.window));
         QVERIFY(w.window->m_commandPort->socket);
         Client client;
         QString error;
@@ -609,6 +627,7 @@ private slots:
     {
         SandboxedWindow w;
         StopMainTick(*w.window);
+        QVERIFY(FinishStartup(*w.window));
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -635,6 +654,137 @@ private slots:
         QCOMPARE(GetCurrentProject()->filePath, path);
         QVERIFY(replies.waitForReadyRead(5000));
         QCOMPARE(replies.receiveDatagram().data(), QByteArray("OK"));
+    }
+
+    // While the start-up shows a window of its own (here in the agreement's
+    // place), second starts hand files over one after the other: each is
+    // taken at once, so its start ends while the window is up, and nothing
+    // opens under it. Once the start-up is done they open in the order they
+    // came, each answered "OK" when it is open; one that cannot be opened
+    // is told as Open tells it.
+    void filesHandedOverDuringStartupOpenAfterIt_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("two projects in a row") << QStringList{"first.kwrk", "second.kwrk"} << QStringList{};
+        QTest::newRow("one that is not there") << QStringList{"gone.kwrk"} << QStringList{"gone.kwrk"};
+    }
+
+    void filesHandedOverDuringStartupOpenAfterIt()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, missing);
+        ScriptedBoxes boxes;
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ScopedVariable runtimeFolder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        InstanceMarker marker;
+        QVERIFY(marker.Create());
+        SandboxedWindow w;
+        QVERIFY(w.window->m_commandPort->socket);
+        QVERIFY(w.window->m_commandPort->StartupRunning());
+        ScopedVariable port("KW_TEST_COMMAND_PORT",
+                            QByteArray::number(w.window->m_commandPort->socket->localPort()));
+        QUdpSocket replies;
+        QVERIFY(replies.bind(QHostAddress::LocalHost, 0));
+        w.window->m_commandPort->replyPort = replies.localPort();
+        QStringList paths;
+        for (const QString& name : names)
+        {
+            paths.append(w.sandbox.Path(name));
+            if (!missing.contains(name))
+                QVERIFY(WriteEmptyProject(paths.last()));
+        }
+        const QString before = GetCurrentProject()->filePath;
+
+        // What the test saw while its window was up.
+        int handedOver = 0;
+        int takenAtOnce = 0;
+        bool openedUnder = false;
+        int answeredUnder = 0;
+        bool shown = false;
+        GetShellSeams().agreement = [&](QWidget* parent)
+        {
+            shown = true;
+            QDialog dialog(parent);
+            dialog.setModal(true);
+            QTimer::singleShot(0, &dialog,
+                               [&]
+                               {
+                                   // Each second start runs on a thread of its own
+                                   // while the window's thread runs this dialog.
+                                   for (const QString& path : std::as_const(paths))
+                                   {
+                                       Argv argv({QStringLiteral("Kerfwerks"), path});
+                                       bool sent = false;
+                                       std::atomic<bool> ended = false;
+                                       std::thread start(
+                                           [&]
+                                           {
+                                               sent = SendFileToRunningInstance(argv.argc(), argv.argv());
+                                               ended = true;
+                                           });
+                                       QElapsedTimer waited;
+                                       waited.start();
+                                       while (!ended && waited.elapsed() < 20000)
+                                           QTest::qWait(5);
+                                       start.join();
+                                       handedOver += sent ? 1 : 0;
+                                       // Taken: nothing of it waits unread.
+                                       pollfd unread{int(w.window->m_commandPort->socket->socketDescriptor()),
+                                                     POLLIN, 0};
+                                       takenAtOnce += ::poll(&unread, 1, 0) == 0 ? 1 : 0;
+                                   }
+                                   QTest::qWait(300);
+                                   openedUnder = GetCurrentProject()->filePath != before;
+                                   answeredUnder = replies.hasPendingDatagrams() ? 1 : 0;
+                                   // What the start-up said before is not the files'.
+                                   boxes.boxes.clear();
+                                   dialog.accept();
+                               });
+            dialog.exec();
+            return true;
+        };
+
+        QVERIFY(FinishStartup(*w.window));
+        QVERIFY(shown);
+        QCOMPARE(handedOver, int(paths.size()));
+        QCOMPARE(takenAtOnce, int(paths.size()));
+        QVERIFY2(!openedUnder, "a file opened under the start-up's window");
+        QCOMPARE(answeredUnder, 0);
+
+        QList<QByteArray> answers;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (
+                [&]
+                {
+                    while (replies.hasPendingDatagrams())
+                        answers.append(replies.receiveDatagram().data());
+                }(),
+                answers.size() >= paths.size()),
+            20000);
+        QCOMPARE(answers, QList<QByteArray>(paths.size(), "OK"));
+        if (missing.isEmpty())
+        {
+            QCOMPARE(GetCurrentProject()->filePath, paths.last());
+            QStringList newestFirst = paths;
+            std::reverse(newestFirst.begin(), newestFirst.end());
+            QCOMPARE(GetAppPrefs()->RecentFiles.mid(0, paths.size()), newestFirst);
+            QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        }
+        else
+        {
+            QCOMPARE(boxes.boxes, QStringList{QStringLiteral("critical | Project not found | The file '%1' "
+                                                             "could not be found")
+                                                  .arg(paths.first())});
+            // The same as Open says.
+            boxes.boxes.clear();
+            w.window->documentController().OpenProject(paths.first(), true, true, false);
+            QCOMPARE(boxes.boxes, QStringList{QStringLiteral("critical | Project not found | The file '%1' "
+                                                             "could not be found")
+                                                  .arg(paths.first())});
+        }
     }
 
     // A datagram whose source address is not a loopback address reaches

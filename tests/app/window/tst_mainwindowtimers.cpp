@@ -21,10 +21,12 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QThread>
 #include <QTimerEvent>
 #include <QUdpSocket>
 #include <QtTest>
@@ -62,14 +64,18 @@ struct JobRequestLog
     }
 };
 
-// A datagram to the window's command port, waited for until it is pending.
+// A datagram to the window's command port, waited for until the port took
+// it.
 bool SendCommand(MainWindow& window, QUdpSocket& client, const QByteArray& data)
 {
     if (!window.m_commandPort->socket)
         return false;
     client.writeDatagram(data, QHostAddress::LocalHost, window.m_commandPort->socket->localPort());
-    return window.m_commandPort->socket->waitForReadyRead(2000) ||
-           window.m_commandPort->socket->hasPendingDatagrams();
+    QElapsedTimer timer;
+    timer.start();
+    while (window.m_commandPort->Waiting() == 0 && timer.elapsed() < 2000)
+        QThread::msleep(5);
+    return window.m_commandPort->Waiting() > 0;
 }
 } // namespace
 
@@ -89,13 +95,13 @@ private slots:
         w.window->MainTick();
         QCOMPARE(w.window->ui->lsLaserStatus->State(), 0);
         QCOMPARE(w.window->messageQueue.size(), 1);
-        QVERIFY(w.window->m_commandPort->socket->hasPendingDatagrams());
+        QCOMPARE(w.window->m_commandPort->Waiting(), 1);
 
         // Once a driver exists both are taken.
         QVERIFY(w.UseSteeredDriver());
         w.window->MainTick();
         QVERIFY(w.window->messageQueue.isEmpty());
-        QVERIFY(!w.window->m_commandPort->socket->hasPendingDatagrams());
+        QCOMPARE(w.window->m_commandPort->Waiting(), 0);
     }
 
     void unknownTimerOnlyReadsTheCommandPort()
@@ -109,7 +115,7 @@ private slots:
         w.window->OnProtocolMessage(QStringLiteral("waiting"), 0);
         QTimerEvent unknown(987654);
         QCoreApplication::sendEvent(w.window.get(), &unknown);
-        QVERIFY(!w.window->m_commandPort->socket->hasPendingDatagrams());
+        QCOMPARE(w.window->m_commandPort->Waiting(), 0);
         QVERIFY(client.waitForReadyRead(2000));
         QCOMPARE(client.receiveDatagram().data(), QByteArray("OK"));
         QCOMPARE(w.window->messageQueue.size(), 1);

@@ -2,7 +2,8 @@
 // (cmake --install with DESTDIR, stripped as the package is): what lands
 // where, that nothing installed names the folders it was built in (a check
 // shown to find a library built without the build's mapping of them), the
-// desktop files as the freedesktop.org tools read them, and the installed
+// desktop files as the freedesktop.org and AppStream tools read them, the
+// manual page as man shows it, and the installed
 // program started as its desktop entry starts it, on the offscreen platform
 // with a home of its own and a project as its last argument.
 
@@ -10,6 +11,7 @@
 #include "support/WindowTesting.h"
 #include "support/iconengine/SvgGlyph.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -133,6 +135,45 @@ QMap<QString, QString> DesktopEntryKeys(const QByteArray& text)
             keys.insert(line.section(QLatin1Char('='), 0, 0).trimmed(), line.section(QLatin1Char('='), 1).trimmed());
     }
     return keys;
+}
+
+// The version the project declares (CMakeLists.txt's project()).
+QString DeclaredVersion()
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("project\\(Kerfwerks VERSION ([0-9.]+)"))
+            .match(QString::fromUtf8(ReadAll(QStringLiteral(KW_SOURCE_DIR "/CMakeLists.txt"))));
+    return m.captured(1);
+}
+
+// The day (UTC) of the commit the sources are at, by git; empty outside a
+// checkout.
+QString CommitDay()
+{
+    QByteArray out;
+    int code = -1;
+    if (!RunToolToEnd(QStringLiteral("git"),
+                      {QStringLiteral("-C"), QStringLiteral(KW_SOURCE_DIR), QStringLiteral("log"), QStringLiteral("-1"),
+                       QStringLiteral("--format=%ct")},
+                      out, code) ||
+        code != 0)
+        return QString();
+    bool ok = false;
+    const qint64 seconds = out.trimmed().toLongLong(&ok);
+    return ok ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+// The MIME type the system's shared-mime-info database gives files named
+// "*.<extension>"; empty when it names none.
+QString SystemTypeOf(const QString& extension)
+{
+    for (const QByteArray& line : ReadAll(QStringLiteral("/usr/share/mime/globs2")).split('\n'))
+    {
+        const QList<QByteArray> fields = line.split(':');
+        if (fields.size() >= 3 && fields[2] == "*." + extension.toUtf8())
+            return QString::fromUtf8(fields[1]);
+    }
+    return QString();
 }
 
 // The files below `root` (links left out) that hold one of `folders`, each
@@ -322,7 +363,18 @@ private slots:
         // The command on the path, the file handed over as its last argument.
         QCOMPARE(keys.value(QStringLiteral("Exec")), QStringLiteral("kerfwerks %f"));
         QVERIFY(QFileInfo(Installed(QStringLiteral("bin/kerfwerks"))).isExecutable());
-        QVERIFY(keys.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains(kProjectType));
+        // "Open with" lists it for its projects and for the drawings it
+        // imports when named last, by the types the system's database gives
+        // their names.
+        const QStringList types = keys.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QVERIFY(types.contains(kProjectType));
+        for (const char* extension : {"svg", "dxf", "pdf", "ai", "hpgl", "gcode"})
+        {
+            const QString type = SystemTypeOf(QString::fromLatin1(extension));
+            QVERIFY2(!type.isEmpty(), extension);
+            QVERIFY2(types.contains(type), qPrintable(QStringLiteral("%1 (%2) not in %3")
+                                                          .arg(QLatin1String(extension), type, types.join(u';'))));
+        }
 
         // The icon the entry names, drawn at the size of each folder.
         const QString icon = keys.value(QStringLiteral("Icon"));
@@ -369,6 +421,147 @@ private slots:
                              output, code));
         QVERIFY2(code == 0 && output.trimmed().isEmpty(), output.constData());
         QVERIFY(QFile::exists(Installed(QStringLiteral("share/doc/kerfwerks/copyright"))));
+    }
+
+    // The manual page as man shows it: the program's version and the day of
+    // the commit it was built from in its footer, and what it points to
+    // installed.
+    void manualPageNamesVersionAndDate()
+    {
+        QByteArray page;
+        int code = -1;
+        QVERIFY(RunToolToEnd(QStringLiteral("sh"),
+                             {QStringLiteral("-c"), QStringLiteral("MANWIDTH=80 man -l \"$0\" | col -bx"),
+                              Installed(QStringLiteral("share/man/man1/kerfwerks.1.gz"))},
+                             page, code));
+        QCOMPARE(code, 0);
+        const QStringList lines = QString::fromUtf8(page).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 10);
+        QCOMPARE(lines.first().simplified(), QStringLiteral("KERFWERKS(1) User Commands KERFWERKS(1)"));
+        const QRegularExpressionMatch footer =
+            QRegularExpression(QStringLiteral("^Kerfwerks (\\S+) +(\\d{4}-\\d\\d-\\d\\d) +KERFWERKS\\(1\\)$"))
+                .match(lines.last());
+        QVERIFY2(footer.hasMatch(), qPrintable(lines.last()));
+        const QString version = DeclaredVersion();
+        QVERIFY(!version.isEmpty());
+        QCOMPARE(footer.captured(1), version);
+        const QString day = CommitDay();
+        if (!day.isEmpty())
+            QCOMPARE(footer.captured(2), day);
+        else
+            QVERIFY(QDate::fromString(footer.captured(2), Qt::ISODate).isValid());
+        // Its source says where a second start's file goes and names every
+        // option of the command line.
+        QByteArray source;
+        QVERIFY(RunTool(QStringLiteral("gzip"),
+                        {QStringLiteral("-dc"), Installed(QStringLiteral("share/man/man1/kerfwerks.1.gz"))}, source));
+        QVERIFY(source.contains("argument to the running instance"));
+        for (const char* option : {".B \\-d\n", ".B \\-\\-forcenew\n", ".BI \\-\\-prefsdir \" folder\"\n",
+                                   ".BI \\-\\-devname \" name\"\n", ".I file\n"})
+            QVERIFY2(source.contains(QByteArray(".TP\n") + option), option);
+        // SEE ALSO names what the package ships.
+        const qsizetype seeAlso = lines.indexOf(QStringLiteral("SEE ALSO"));
+        QVERIFY(seeAlso > 0 && seeAlso + 1 < lines.size());
+        const QString named = lines[seeAlso + 1].trimmed();
+        QVERIFY2(named.startsWith(QLatin1String("/usr/")) && QFile::exists(root + named), qPrintable(named));
+    }
+
+    // The software centres' entry, as AppStream's own tool reads it: valid,
+    // and the desktop entry it launches is the one installed.
+    void metainfoAsSoftwareCentresReadIt()
+    {
+        const QStringList found =
+            QDir(Installed(QStringLiteral("share/metainfo"))).entryList({QStringLiteral("*.metainfo.xml")}, QDir::Files);
+        QCOMPARE(found.size(), 1);
+        const QString path = Installed(QStringLiteral("share/metainfo/")) + found.first();
+        QByteArray output;
+        int code = -1;
+        QVERIFY(RunToolToEnd(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), path},
+                             output, code));
+        QVERIFY2(code == 0 && !QRegularExpression(QStringLiteral("^[EW]:"), QRegularExpression::MultilineOption)
+                                   .match(QString::fromUtf8(output))
+                                   .hasMatch(),
+                 output.constData());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString id;
+        QString launchable;
+        QString version;
+        while (xml.readNextStartElement())
+        {
+            if (xml.name() == u"component")
+                continue;
+            if (xml.name() == u"releases")
+            {
+                while (xml.readNextStartElement())
+                {
+                    if (xml.name() == u"release" && version.isEmpty())
+                        version = xml.attributes().value(QStringLiteral("version")).toString();
+                    xml.skipCurrentElement();
+                }
+                continue;
+            }
+            if (xml.name() == u"id")
+                id = xml.readElementText();
+            else if (xml.name() == u"launchable" &&
+                     xml.attributes().value(QStringLiteral("type")) == QLatin1String("desktop-id"))
+                launchable = xml.readElementText();
+            else
+                xml.skipCurrentElement();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(found.first(), id + QStringLiteral(".metainfo.xml"));
+        QCOMPARE(launchable, QStringLiteral("kerfwerks.desktop"));
+        QVERIFY(QFile::exists(Installed(QStringLiteral("share/applications/")) + launchable));
+        QCOMPARE(version, DeclaredVersion());
+    }
+
+    // A desktop that tells a file's type by its first bytes (GIO's, with the
+    // installed file types compiled as the package's trigger compiles them)
+    // takes a project for one wherever the prologue and comments put its
+    // root element.
+    void projectKnownByItsContent_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("root at byte 260") << ReadAll(QStringLiteral(KW_SOURCE_DIR "/tests/data/project/legacy-links.kwrk"));
+        QTest::newRow("root after 3 KB of comment")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- " + QByteArray(3000, 'x') +
+                          " -->\n<KerfwerksProject AppVersion=\"2.0.0\" FormatVersion=\"0\">\n</KerfwerksProject>\n");
+    }
+
+    void projectKnownByItsContent()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(text.indexOf("<KerfwerksProject") > 256);
+        QTemporaryDir data;
+        QVERIFY(data.isValid());
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("mime/packages"))));
+        QVERIFY(QFile::copy(Installed(QStringLiteral("share/mime/packages/kerfwerks.xml")),
+                            data.filePath(QStringLiteral("mime/packages/kerfwerks.xml"))));
+        QByteArray output;
+        int code = -1;
+        QVERIFY(RunToolToEnd(QStringLiteral("update-mime-database"), {data.filePath(QStringLiteral("mime"))}, output,
+                             code));
+        QCOMPARE(code, 0);
+        // A name that says nothing: only the content can tell.
+        const QString sample = data.filePath(QStringLiteral("sample.data"));
+        {
+            QFile file(sample);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(text) == text.size());
+        }
+        QProcess gio;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
+        gio.setProcessEnvironment(env);
+        gio.start(QStringLiteral("gio"),
+                  {QStringLiteral("info"), QStringLiteral("-a"), QStringLiteral("standard::content-type"), sample});
+        QVERIFY(gio.waitForFinished(30000));
+        QCOMPARE(gio.exitCode(), 0);
+        const QByteArray info = gio.readAllStandardOutput();
+        QVERIFY2(info.contains("standard::content-type: " + kProjectType.toUtf8() + "\n"), info.constData());
     }
 
     // As its own tests check it: the icon built through QIcon in a program
@@ -426,6 +619,9 @@ private slots:
         env.insert(QStringLiteral("PATH"),
                    Installed(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         env.insert(QStringLiteral("KW_TEST_COMMAND_PORT"), QString::number(port));
+        // The installed desktop files where the desktop looks for them.
+        env.insert(QStringLiteral("XDG_DATA_DIRS"),
+                   Installed(QStringLiteral("share")) + QStringLiteral(":/usr/local/share:/usr/share"));
         // Qt's plug-in loader logs where it looks and what it loads.
         env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
         env.remove(QStringLiteral("QT_FORCE_STDERR_LOGGING"));
@@ -509,6 +705,13 @@ private slots:
         const QByteArray plugin = "\"" + program.toUtf8() + "/iconengines/libglyphtint.so\" loaded library";
         QVERIFY2(log.contains(plugin), LinesWith(log, QRegularExpression(QStringLiteral("glyphtint"))).constData());
         QVERIFY(log.contains("--------------- Icon Engine Plugin Version: "));
+        // The file types it opens are the installed package's.
+        const QByteArray associations = "are registered by " +
+                                        Installed(QStringLiteral("share/applications/kerfwerks.desktop")).toUtf8() +
+                                        " and " +
+                                        Installed(QStringLiteral("share/mime/packages/kerfwerks.xml")).toUtf8();
+        QVERIFY2(log.contains(associations),
+                 LinesWith(log, QRegularExpression(QStringLiteral("File associations"))).constData());
         const QByteArray missing = LinesWith(
             log, QRegularExpression(QStringLiteral("not found|no such file|cannot open|cannot load|failed to load"),
                                     QRegularExpression::CaseInsensitiveOption));

@@ -1,7 +1,8 @@
 // The program's main window started as the program starts it, for the
 // real-window test of the job road. The only serial port it lists is the
-// pseudo-terminal named by KW_TEST_PTY, the command port is any free one,
-// and the window answers commands on its standard input, one a line:
+// pseudo-terminal named by KW_TEST_PTY, the command port is any free one
+// (or the one KW_TEST_COMMAND_PORT names), and the window answers commands
+// on its standard input, one a line:
 //
 //   open <path>   OpenProject(path, true, true, false), then "opened <shapes>"
 //   where <name>  "<name> <x> <y> <width> <height>" of the named widget in
@@ -31,6 +32,18 @@
 //                 the named dock's tab in screen pixels, 1 when it is the
 //                 bar's current tab, and the part of its bar where tabs
 //                 show (the bar less its scroll buttons); or "tabrect none"
+//   modal         "modal <class> <title>" of the active modal dialog, or
+//                 "modal none"
+//   startup       "startup running" while the window's start-up (its
+//                 first-start windows among it) runs, then "startup done"
+//   button <name> "button <x> <y>": the screen point inside the click area
+//                 of the button of the active modal dialog that has that
+//                 object name or text (its "&" left out), or "button none"
+//   shapes        "shapes <count> <x> <y> <width> <height>": how many
+//                 shapes the document holds and the box around the
+//                 top-level ones in mm ("shapes 0" for none)
+//   bed <x> <y>   "bed <x> <y>": the screen point of that point of the bed
+//                 (mm) on the canvas
 //   quit          closes the window as the user does, then "quitting"
 //
 // With KW_TEST_INTERFACE_FONT set, the window uses the project's interface
@@ -42,13 +55,17 @@
 //
 // Everything else is the program's ("--prefsdir <folder>", "--forcenew").
 
+#include "app/canvas/EditWindow.h"
 #include "app/document/DocumentController.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/CrashHandler.h"
 #include "app/shell/RunApplication.h"
+#include "app/shell/LocalCommandPort.h"
+#include "app/shell/SingleInstance.h"
 #include "app/window/MainWindow.h"
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/Shape.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
@@ -65,6 +82,7 @@
 #include "support/FakeGalvoProtocol.h"
 #include "support/InterfaceFont.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -328,6 +346,80 @@ void Run(const QString& line)
                       .arg(part.height()));
         }
     }
+    else if (command == QLatin1String("modal"))
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        Reply(modal ? QStringLiteral("modal %1 %2")
+                          .arg(QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle())
+                    : QStringLiteral("modal none"));
+    }
+    else if (command == QLatin1String("startup"))
+    {
+        Reply(window->m_commandPort->StartupRunning() ? QStringLiteral("startup running")
+                                                      : QStringLiteral("startup done"));
+    }
+    else if (command == QLatin1String("button"))
+    {
+        QAbstractButton* found = nullptr;
+        if (QWidget* modal = QApplication::activeModalWidget())
+        {
+            for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+            {
+                QString text = b->text();
+                text.remove(QLatin1Char('&'));
+                if (b->isVisible() && b->isEnabled() && (b->objectName() == argument || text == argument))
+                {
+                    found = b;
+                    break;
+                }
+            }
+        }
+        if (!found)
+        {
+            Reply(QStringLiteral("button none"));
+            return;
+        }
+        const QPoint at = ScreenClickPoint(found);
+        Reply(QStringLiteral("button %1 %2").arg(at.x()).arg(at.y()));
+    }
+    else if (command == QLatin1String("shapes"))
+    {
+        const Project* project = GetCurrentProject();
+        Rect2 box;
+        bool any = false;
+        for (Shape* shape = project ? project->FirstShape() : nullptr; shape;
+             shape = static_cast<Shape*>(shape->next))
+        {
+            if (!any)
+                box = shape->GetBounds();
+            else
+                box.Unite(shape->GetBounds());
+            any = true;
+        }
+        if (!any)
+            Reply(QStringLiteral("shapes 0"));
+        else
+            Reply(QStringLiteral("shapes %1 %2 %3 %4 %5")
+                      .arg(project->CountShapes())
+                      .arg(double(box.x))
+                      .arg(double(box.y))
+                      .arg(double(box.width))
+                      .arg(double(box.height)));
+    }
+    else if (command == QLatin1String("bed"))
+    {
+        const QStringList xy = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // The canvas class has no meta object of its own to look it up by.
+        auto* canvas = dynamic_cast<EditWindow*>(window->findChild<QWidget*>(QStringLiteral("ewEdit")));
+        if (xy.size() != 2 || !canvas)
+        {
+            Reply(QStringLiteral("bed none"));
+            return;
+        }
+        const Point2 at = canvas->MapToScreen(Point2(xy[0].toFloat(), xy[1].toFloat()));
+        const QPoint screen = canvas->mapToGlobal(QPointF(double(at.x), double(at.y))).toPoint();
+        Reply(QStringLiteral("bed %1 %2").arg(screen.x()).arg(screen.y()));
+    }
     else if (command == QLatin1String("quit"))
     {
         Reply(QStringLiteral("quitting"));
@@ -352,7 +444,9 @@ void RegisterBuiltIns()
     if (!qEnvironmentVariableIsEmpty("KW_TEST_GALVO"))
         ProtocolDescriptor::SetFactory(QStringLiteral("BSLFiber"),
                                        []() -> Protocol* { return new LightGalvo; });
-    LocalCommandPort::SetDefaultPort(0);
+    // Any free port, unless the test names the one its second start sends to.
+    if (CommandPort() == 0 || !qEnvironmentVariableIsSet("KW_TEST_COMMAND_PORT"))
+        LocalCommandPort::SetDefaultPort(0);
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
     QObject::connect(input, &QSocketNotifier::activated, qApp,
                      [input]() mutable

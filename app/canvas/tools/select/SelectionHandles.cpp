@@ -126,6 +126,11 @@ void SelectionTool::UpdateHandles(bool showShapeControls)
         BuildRotatePictures();
         picturesBuilt = true;
     }
+    // The boxes of a big selection just resized are still being worked
+    // out between events: the handles move once they are known (the window
+    // then hears of the edit), not by working them all out here.
+    if (ShapeBoundsCatchUp::AnyPending())
+        return;
     const QList<Shape*> selection = CurrentSelection();
     selectionBox = CurrentSelectionBounds();
     handles.clear();

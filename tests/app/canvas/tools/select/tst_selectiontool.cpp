@@ -4,6 +4,8 @@
 
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ShapeList.h"
+#include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/document/TextShape.h"
 #include "app/canvas/ArrangeOperations.h"
 #include "app/canvas/tools/select/SelectionTool.h"
@@ -334,6 +336,53 @@ private slots:
         rig.Key(key, Qt::ControlModifier);
         QCOMPARE(rig.host.commands.size(), 1);
         QCOMPARE(rig.host.window.keys, QList<int>{key});
+    }
+
+    // While a big selection's new boxes are still being worked out between
+    // events, a refresh of the handles (the window cancels the tool on an
+    // undo) keeps them where they were instead of working every box out at
+    // once; the window's word that the edit is done moves them.
+    void handlesWaitForABigResize()
+    {
+        ToolRig rig;
+        // Past what one hold works out: 10 mm squares 30 mm apart, the
+        // last one, the reference, 20 mm wide.
+        const int n = 70000;
+        QList<Shape*> shapes;
+        shapes.reserve(n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = float(i) * 30.0f;
+            const float w = i == n - 1 ? 20.0f : 10.0f;
+            shapes.append(rig.document.Add(MakePolyline(
+                {Point2(x, 0), Point2(x + w, 0), Point2(x + w, 10), Point2(x, 10)}, true)));
+        }
+        rig.canvas->SetTool(1);
+        Select(rig, shapes);
+        auto* tool = rig.ToolAs<SelectionTool>();
+        const float right = float(n - 1) * 30.0f + 20.0f;
+        // Within the rounding of coordinates two million millimetres out.
+        const auto boxIs = [&](float left)
+        {
+            const Rect2& b = tool->SelectionBox();
+            return std::fabs(b.x - left) < 0.5f && std::fabs(b.Right() - right) < 0.5f && std::fabs(b.y) < 1e-3f &&
+                   std::fabs(b.height - 10.0f) < 1e-3f;
+        };
+        QVERIFY(boxIs(0.0f));
+        SetKeyboardModifierQuery([] { return Qt::KeyboardModifiers(Qt::NoModifier); });
+        MakeSameWidth(shapes);
+        SetKeyboardModifierQuery({});
+        QVERIFY(ShapeBoundsCatchUp::AnyPending());
+        rig.canvas->CancelTool();
+        QVERIFY(boxIs(0.0f));
+        qsizetype stale = 0;
+        for (Shape* shape : std::as_const(shapes))
+            stale += shape->TestDirty(Shape::BoundsStale) ? 1 : 0;
+        QVERIFY2(stale > n / 2, qPrintable(QString::number(stale)));
+        QTRY_VERIFY_WITH_TIMEOUT(!ShapeBoundsCatchUp::AnyPending(), 120000);
+        rig.canvas->NotifySelectionChanged();
+        // Every square but the reference twice as wide about its centre.
+        QVERIFY(boxIs(-5.0f));
     }
 
     void doubleClickStraightensBentText()

@@ -1,0 +1,242 @@
+// Editing a big selection in the program's main window under the test's X
+// server. The test starts itself as the window's process ("--arrange"): the
+// main window in a settings folder of its own, with a thousand squares on
+// the first layer, scattered over the bed. The child reports the number of
+// top-level shapes, of selected ones, the newest undo entry and whether
+// every left edge is the same, whenever they change. xdotool gives the
+// window the keys of Select All, Align Left, Undo, Group, Ungroup, Delete
+// and Undo again; screenshot probes count the squares' colour on the canvas
+// as they go and come back. Screenshots stay beside the test.
+
+#include "app/canvas/EditWindow.h"
+#include "app/window/MainWindow.h"
+#include "app/window/MainWindowForm.h"
+
+#include "CoreGui/document/Project.h"
+#include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/settings/LayerTables.h"
+#include "CoreGui/undo/UndoStack.h"
+
+#include "support/MainWindowFixture.h"
+#include "support/PathFixtures.h"
+#include "support/WindowTesting.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+constexpr char kChildSwitch[] = "--arrange";
+constexpr int kTimeoutMs = 60000;
+constexpr int kSquares = 1000;
+
+void Report(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+int ShowSquares(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("fusion"));
+    int result = 0;
+    {
+        SandboxedWindow sandboxed;
+        MainWindow* window = sandboxed.window.get();
+        Project* project = GetCurrentProject();
+        QRandomGenerator random(3);
+        for (int i = 0; i < kSquares; ++i)
+            project->AppendShape(MakeSquare(10.0f + float(random.bounded(2800)) / 10.0f,
+                                            10.0f + float(random.bounded(1800)) / 10.0f, 4.0f, GetCutSetting(1)),
+                                 true);
+        LaserEvent::Send(LaserEvent_LayersChanged);
+
+        QString last;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&]
+                         {
+                             // Aligned edges agree to the rounding of each move.
+                             int top = 0;
+                             float lowest = 1e9f;
+                             float highest = -1e9f;
+                             for (Shape* s = project->FirstShape(); s; s = static_cast<Shape*>(s->next))
+                             {
+                                 ++top;
+                                 lowest = std::min(lowest, s->GetBounds().x);
+                                 highest = std::max(highest, s->GetBounds().x);
+                             }
+                             const bool same = top > 0 && highest - lowest < 0.001f;
+                             const QString undo = GetUndoStack()->GetUndoName();
+                             const QString state =
+                                 QStringLiteral("STATE top=%1 selected=%2 lefts=%3 undo=%4")
+                                     .arg(top)
+                                     .arg(window->selection.Count())
+                                     .arg(same ? QStringLiteral("same") : QStringLiteral("apart"))
+                                     .arg(undo.isEmpty() ? QStringLiteral("none") : QString(undo).replace(' ', '_'));
+                             if (state != last)
+                                 Report(state);
+                             last = state;
+                         });
+        window->resize(1100, 760);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window, kTimeoutMs))
+            return 2;
+        QTest::qWait(300);
+        QWidget* canvas = window->ui->ewEdit;
+        // The keys go to the canvas, as after a click on it.
+        LaserEvent::Send(LaserEvent_FocusCanvas);
+        const QPoint corner = canvas->mapToGlobal(QPoint(0, 0));
+        Report(QStringLiteral("WINDOW %1").arg(window->winId()));
+        Report(QStringLiteral("CANVAS %1 %2 %3 %4")
+                   .arg(corner.x())
+                   .arg(corner.y())
+                   .arg(canvas->width())
+                   .arg(canvas->height()));
+        Report(QStringLiteral("COLOUR %1").arg(GetCutSetting(1)->layer->color.name()));
+        watch.start(50);
+        Report(QStringLiteral("READY"));
+        result = app.exec();
+    }
+    return result;
+}
+} // namespace
+
+class TestArrangeWindow : public QObject
+{
+    Q_OBJECT
+
+    TestHome m_home;
+    std::unique_ptr<QProcess> m_child;
+    ChildReports m_reports;
+    QRect m_canvas;
+    QColor m_colour;
+    QString m_window;
+
+    bool WaitForState(const QString& part)
+    {
+        return m_reports.WaitForLast(QStringLiteral("STATE "), part, kTimeoutMs);
+    }
+    QString LastState() const { return m_reports.Last(QStringLiteral("STATE ")); }
+    QString Reported(const QString& prefix) const { return m_reports.First(prefix); }
+
+    bool Key(const QString& chord) const { return PressKeys(m_window, {chord}); }
+
+    static QString Folder()
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    // Pixels of the squares' colour on the canvas in a screenshot, until
+    // `holds` says the count is as it should be (the canvas redraws after
+    // the edit); the last count.
+    int SquarePixels(const QString& name, const std::function<bool(int)>& holds)
+    {
+        const QString path = Folder() + QStringLiteral("/arrange-%1.png").arg(name);
+        int count = -1;
+        PollUntil(
+            [&]
+            {
+                QFile::remove(path);
+                const QImage shot = Screenshot(path);
+                if (shot.isNull())
+                    return false;
+                count = 0;
+                for (int y = m_canvas.top(); y <= m_canvas.bottom(); ++y)
+                {
+                    for (int x = m_canvas.left(); x <= m_canvas.right(); ++x)
+                    {
+                        const QColor c = shot.pixelColor(x, y);
+                        if (std::abs(c.red() - m_colour.red()) < 40 && std::abs(c.green() - m_colour.green()) < 40 &&
+                            std::abs(c.blue() - m_colour.blue()) < 40)
+                            ++count;
+                    }
+                }
+                return holds(count);
+            },
+            kTimeoutMs);
+        return count;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_home.Prepare()); }
+    void cleanup()
+    {
+        if (!m_child)
+            return;
+        m_child->kill();
+        m_child->waitForFinished(10000);
+        m_child.reset();
+    }
+
+    void editsOfAThousandSquares()
+    {
+        m_child = std::make_unique<QProcess>();
+        m_child->setProcessEnvironment(m_home.Environment());
+        m_child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_child->start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch)});
+        QVERIFY(m_child->waitForStarted(kTimeoutMs));
+        m_reports = ChildReports{m_child.get(), {}};
+        QVERIFY2(m_reports.WaitForFirst(QStringLiteral("READY"), kTimeoutMs), qPrintable(m_reports.lines.join('|')));
+        const QStringList canvas = Reported(QStringLiteral("CANVAS ")).split(QLatin1Char(' '));
+        QCOMPARE(canvas.size(), 5);
+        m_canvas = QRect(canvas[1].toInt(), canvas[2].toInt(), canvas[3].toInt(), canvas[4].toInt());
+        m_colour = QColor(Reported(QStringLiteral("COLOUR ")).section(QLatin1Char(' '), 1));
+        const QString top = QStringLiteral("top=%1 ").arg(kSquares);
+        const QString all = QStringLiteral("top=%1 selected=%1 ").arg(kSquares);
+        QVERIFY2(WaitForState(top + QStringLiteral("selected=0 lefts=apart undo=none")), qPrintable(LastState()));
+
+        m_window = Reported(QStringLiteral("WINDOW ")).section(QLatin1Char(' '), 1);
+        QVERIFY(FocusWindow(m_window));
+        // The squares stand scattered on the canvas.
+        const int shown = SquarePixels(QStringLiteral("scattered"), [](int n) { return n > 2000; });
+        QVERIFY2(shown > 2000, qPrintable(QString::number(shown)));
+
+        QVERIFY(Key(QStringLiteral("ctrl+a")));
+        QVERIFY2(WaitForState(all + QStringLiteral("lefts=apart undo=Select_objects")), qPrintable(LastState()));
+        QVERIFY(Key(QStringLiteral("alt+Left")));
+        QVERIFY2(WaitForState(all + QStringLiteral("lefts=same undo=Align_lefts")), qPrintable(LastState()));
+        QVERIFY(Key(QStringLiteral("ctrl+z")));
+        QVERIFY2(WaitForState(all + QStringLiteral("lefts=apart undo=Select_objects")), qPrintable(LastState()));
+
+        QVERIFY(Key(QStringLiteral("ctrl+g")));
+        QVERIFY2(WaitForState(QStringLiteral("top=1 selected=1 lefts=same undo=Group_shapes")),
+                 qPrintable(LastState()));
+        QVERIFY(Key(QStringLiteral("ctrl+u")));
+        QVERIFY2(WaitForState(all + QStringLiteral("lefts=apart undo=Ungroup_shapes")), qPrintable(LastState()));
+
+        // Deleted, the squares leave the canvas; undone, they come back.
+        QVERIFY(Key(QStringLiteral("Delete")));
+        QVERIFY2(WaitForState(QStringLiteral("top=0 selected=0 lefts=apart undo=Delete_selection")),
+                 qPrintable(LastState()));
+        const int gone = SquarePixels(QStringLiteral("deleted"), [](int n) { return n < 50; });
+        QVERIFY2(gone < 50, qPrintable(QString::number(gone)));
+        QVERIFY(Key(QStringLiteral("ctrl+z")));
+        QVERIFY2(WaitForState(all + QStringLiteral("lefts=apart undo=Ungroup_shapes")), qPrintable(LastState()));
+        const int back = SquarePixels(QStringLiteral("back"), [](int n) { return n > 2000; });
+        QVERIFY2(back > 2000, qPrintable(QString::number(back)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], kChildSwitch) == 0)
+            return ShowSquares(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestArrangeWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_arrangewindow.moc"
