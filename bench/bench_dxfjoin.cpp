@@ -10,6 +10,7 @@
 // writes the drawing of size n.
 
 #include "BenchSupport.h"
+#include "DxfLinesBench.h"
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
@@ -31,11 +32,6 @@
 namespace
 {
 QByteArray dxf;
-
-QByteArray Pair(int code, const QByteArray& value)
-{
-    return QByteArray::number(code) + '\n' + value + '\n';
-}
 
 QByteArray Generate(long n)
 {
@@ -95,16 +91,11 @@ QByteArray Generate(long n)
     for (size_t i = lines.size(); i > 1; --i)
         std::swap(lines[i - 1], lines[size_t(random.bounded(quint32(i)))]);
 
-    auto number = [](double v) { return QByteArray::number(v, 'f', 4); };
-    QByteArray out =
-        Pair(0, "SECTION") + Pair(2, "HEADER") + Pair(9, "$INSUNITS") + Pair(70, "4") + Pair(0, "ENDSEC");
-    out += Pair(0, "SECTION") + Pair(2, "ENTITIES");
+    std::vector<DxfLine> drawn;
+    drawn.reserve(lines.size());
     for (const Line& l : lines)
-        out += Pair(0, "LINE") + Pair(8, "0") + Pair(62, QByteArray::number(l.colour)) +
-               Pair(10, number(l.x0)) + Pair(20, number(l.y0)) + Pair(11, number(l.x1)) +
-               Pair(21, number(l.y1));
-    out += Pair(0, "ENDSEC") + Pair(0, "EOF");
-    return out;
+        drawn.push_back(DxfLine{l.x0, l.y0, l.x1, l.y1, l.colour});
+    return DxfOfLines(drawn);
 }
 
 void WriteShape(Shape* shape, QByteArray& out)

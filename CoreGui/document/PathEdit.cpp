@@ -234,6 +234,16 @@ PathShape* PathShape::JoinEnds(PathShape* other, float joinTolerance, float clos
     const Point2 startB = wb.Map(other->verts.At(other->prims.At(firstB).start).Pos());
     const Point2 endB = wb.Map(other->verts.At(other->prims.At(prevB).end).Pos());
 
+    bool aEnd = false;
+    bool bEnd = false;
+    if (!NearestEndPair(startA, endA, startB, endB, joinTolerance, aEnd, bEnd))
+        return nullptr;
+    return JoinPaths(other, aEnd ? prevA : firstA, aEnd, bEnd ? prevB : firstB, bEnd, closeTolerance);
+}
+
+bool PathShape::NearestEndPair(const Point2& startA, const Point2& endA, const Point2& startB, const Point2& endB,
+                               float joinTolerance, bool& aEnd, bool& bEnd)
+{
     struct Pair
     {
         Point2 a, b;
@@ -259,11 +269,10 @@ PathShape* PathShape::JoinEnds(PathShape* other, float joinTolerance, float clos
         }
     }
     if (best < 0)
-        return nullptr;
-
-    const Pair& win = pairs[best];
-    return JoinPaths(other, win.aEnd ? prevA : firstA, win.aEnd, win.bEnd ? prevB : firstB, win.bEnd,
-                     closeTolerance);
+        return false;
+    aEnd = pairs[best].aEnd;
+    bEnd = pairs[best].bEnd;
+    return true;
 }
 
 PathShape* PathShape::JoinPaths(const PathShape* other, qint32 a, bool aEnd, qint32 b, bool bEnd,

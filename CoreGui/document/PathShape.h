@@ -102,6 +102,11 @@ public:
     // A new path (caller owns) joining the nearest free ends of the two
     // paths within `joinTolerance` (world mm), or null.
     PathShape* JoinEnds(PathShape* other, float joinTolerance, float closeTolerance);
+    // The pair of free ends JoinEnds joins, from their world points: the
+    // nearest within `joinTolerance`, the first of equals in the order
+    // start-start, start-end, end-start, end-end. False when none is near.
+    static bool NearestEndPair(const Point2& startA, const Point2& endA, const Point2& startB, const Point2& endB,
+                               float joinTolerance, bool& aEnd, bool& bEnd);
     PathShape* JoinPaths(const PathShape* other, qint32 a, bool aEnd, qint32 b, bool bEnd,
                          float closeTolerance) const;
     // Removes vertex v and the primitives meeting there (the two sides are

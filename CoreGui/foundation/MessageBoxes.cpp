@@ -237,6 +237,11 @@ bool ShowWarningMessage(const QString& title, const QString& text, bool question
     return SinkMessage(title, text, AlertPicture_Warning, question, defaultYes, parent);
 }
 
+QString TextWithReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
 bool ShowCriticalMessage(const QString& title, const QString& text, bool question, bool defaultYes,
                          QWidget* parent)
 {

@@ -58,6 +58,10 @@ void SetMessageBoxSink(MessageBoxSink* sink);
 // gives an empty picture.
 const QPixmap& AlertPixmap(AlertPicture picture);
 
+// A failure box's text: `text`, then, on a line of its own, the system's
+// reason for the failure ("No space left on device") when there is one.
+QString TextWithReason(const QString& text, const QString& reason);
+
 bool ShowInfoMessage(const QString& title, const QString& text, bool question = false,
                      bool defaultYes = false, QWidget* parent = nullptr);
 bool ShowQuestionMessage(const QString& title, const QString& text, bool question = false,

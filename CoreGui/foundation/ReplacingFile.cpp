@@ -270,11 +270,20 @@ bool ReplacingFile::open(OpenMode mode)
 
 qint64 ReplacingFile::writeData(const char* data, qint64 length)
 {
-    const qint64 written = QFile::writeData(data, length);
+    qint64 written = QFile::writeData(data, length);
+    if (written >= 0 && written < length)
+    {
+        // A short write has no reason: the rest, tried once more, goes
+        // through or fails with one (a file size limit, a full disk).
+        const qint64 more = QFile::writeData(data + written, length - written);
+        if (more > 0)
+            written += more;
+        else if (more < 0 && m_reason.isEmpty())
+            m_reason = QFile::errorString();
+    }
     if (written != length)
     {
         m_writeFailed = true;
-        // A short write has no reason yet: the next one gives it.
         if (written < 0 && m_reason.isEmpty())
             m_reason = QFile::errorString();
     }

@@ -32,9 +32,6 @@ public:
     // chain's joined path in the place of the shape it grew from. False when
     // cancelled.
     bool JoinList(const QList<Shape*>& list, int progressBase, QList<Shape*>& out);
-    // Cells per side of the grid of ends over a list of this many paths:
-    // 64 up to 16,384 paths, then about eight ends to a cell.
-    static qint32 GridSideFor(qsizetype paths);
 
     bool showProgress = true;
     bool applyToDocument = true;

@@ -818,9 +818,7 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
         const QString text = why.failedToCreate
                                  ? tr("%1 was unable to create '%2'").arg(kProduct, path)
                                  : tr("%1 encountered an error when saving '%2'").arg(kProduct, path);
-        ShowCriticalMessage(tr("Save failed"),
-                            why.reason.isEmpty() ? text : text + QLatin1Char('\n') + why.reason, false, false,
-                            window.Widget());
+        ShowCriticalMessage(tr("Save failed"), TextWithReason(text, why.reason), false, false, window.Widget());
         window.StartAutoSaveTimer();
     };
     // What the worker reports once the file is on disk and synced, or is

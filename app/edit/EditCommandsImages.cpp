@@ -293,10 +293,15 @@ bool EditCommands::MultiTraceFiles(const QStringList& files, ProgressSink& progr
         tracer.results.clear();
 
         ReplacingFile out(output);
-        if (!out.open(QIODevice::WriteOnly))
+        auto failed = [&]()
         {
             ShowCriticalMessage(tr("Save failed"),
-                                tr("%1 was unable to create '%2'").arg(QStringLiteral("Kerfwerks"), output));
+                                TextWithReason(tr("%1 was unable to create '%2'").arg(QStringLiteral("Kerfwerks"), output),
+                                               out.reason()));
+        };
+        if (!out.open(QIODevice::WriteOnly))
+        {
+            failed();
             ok = false;
             break;
         }
@@ -304,8 +309,7 @@ bool EditCommands::MultiTraceFiles(const QStringList& files, ProgressSink& progr
         if (!svg->Export(paths, &out) || !out.commit())
         {
             out.cancelWriting();
-            ShowCriticalMessage(tr("Save failed"),
-                                tr("%1 was unable to create '%2'").arg(QStringLiteral("Kerfwerks"), output));
+            failed();
             ok = false;
             break;
         }

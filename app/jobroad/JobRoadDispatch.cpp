@@ -708,10 +708,16 @@ bool JobRoad::SaveMachineFile(const QByteArray& data)
     // Written whole or not at all: a failed write leaves no half file and
     // an old file as it was.
     ReplacingFile file(path);
+    // The box says why on a line of its own.
+    auto failed = [&]()
+    {
+        ShowCriticalMessage(tr("Save failed"),
+                            TextWithReason(tr("%1 was unable to write to '%2'").arg(kProduct, path), file.reason()),
+                            false, false, Parent());
+    };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     {
-        ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to write to '%2'").arg(kProduct, path),
-                            false, false, Parent());
+        failed();
         return false;
     }
     const qint64 length = data.size();
@@ -747,8 +753,7 @@ bool JobRoad::SaveMachineFile(const QByteArray& data)
     m_window.JobBusy() = false;
     if (!ok)
     {
-        ShowCriticalMessage(tr("Save failed"), tr("%1 was unable to write to '%2'").arg(kProduct, path),
-                            false, false, Parent());
+        failed();
         return false;
     }
     return true;

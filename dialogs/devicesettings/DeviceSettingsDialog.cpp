@@ -974,7 +974,8 @@ void DeviceSettingsDialog::on_pbExportOffsets_clicked()
         ok = file.write(data) == data.size() && file.commit();
     }
     if (!ok)
-        ShowWarningMessage(tr("Save failed"), tr("Save failed: %1").arg(QDir::toNativeSeparators(path)));
+        ShowWarningMessage(tr("Save failed"),
+                           TextWithReason(tr("Save failed: %1").arg(QDir::toNativeSeparators(path)), file.reason()));
 }
 
 void DeviceSettingsDialog::on_pbImportOffsets_clicked()

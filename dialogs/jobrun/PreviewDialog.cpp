@@ -410,10 +410,12 @@ void PreviewDialog::on_pbSaveImage_clicked()
     const QString path = chosen.first();
     if (prefs)
         prefs->LastExportPath = QFileInfo(path).absolutePath();
-    if (!form->widget->SaveImage(path, transparent))
-        ShowCriticalMessage(tr("Save failed"),
-                            tr("%1 was unable to create '%2'").arg(QStringLiteral("Kerfwerks"), path), false,
-                            false, this);
+    QString reason;
+    if (!form->widget->SaveImage(path, transparent, &reason))
+        ShowCriticalMessage(
+            tr("Save failed"),
+            TextWithReason(tr("%1 was unable to create '%2'").arg(QStringLiteral("Kerfwerks"), path), reason), false,
+            false, this);
 }
 
 void PreviewDialog::timerEvent(QTimerEvent* event)

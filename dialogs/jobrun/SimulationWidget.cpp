@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/AppGlobals.h"
+#include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/planning/CutBuilder.h"
 #include "CoreGui/services/CoreServices.h"
@@ -9,6 +10,8 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -388,7 +391,7 @@ void SimulationWidget::PaintDrawingNotice(QPainter& painter, const QColor& backg
     painter.drawText(box, Qt::AlignCenter, DrawingNoticeText());
 }
 
-bool SimulationWidget::SaveImage(const QString& path, bool transparent)
+bool SimulationWidget::SaveImage(const QString& path, bool transparent, QString* reason)
 {
     const qreal ratio = backBuffer.isNull() ? devicePixelRatioF() : backBuffer.devicePixelRatio();
     const QSize size = backBuffer.isNull() ? QSize(int(width() * ratio), int(height() * ratio)) : backBuffer.size();
@@ -455,7 +458,24 @@ bool SimulationWidget::SaveImage(const QString& path, bool transparent)
     // The view's own drawing starts over from the rewound playback.
     Restart();
     update();
-    return image.save(path);
+    // Through a replacing file: a write the disk refuses is told, with why,
+    // and leaves no half image.
+    ReplacingFile file(path);
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved)
+    {
+        QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+        saved = writer.write(image) && file.commit();
+        if (!saved && reason)
+            *reason = file.reason().isEmpty() ? writer.errorString() : file.reason();
+        if (!saved)
+            file.cancelWriting();
+    }
+    else if (reason)
+    {
+        *reason = file.reason();
+    }
+    return saved;
 }
 
 void SimulationWidget::timerEvent(QTimerEvent* event)

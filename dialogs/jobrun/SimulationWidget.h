@@ -85,8 +85,8 @@ public:
     // Renders the replay up to the current step into a file in fixed black
     // and white (white and black when inverted); transparent leaves the
     // background at alpha 0. False, with nothing written, when the image
-    // cannot be saved.
-    bool SaveImage(const QString& path, bool transparent);
+    // cannot be saved; `reason` then says why (the system's words).
+    bool SaveImage(const QString& path, bool transparent, QString* reason = nullptr);
 
     const QTransform& ViewTransform() const { return transform; }
     void UpdateTransform();

@@ -60,6 +60,10 @@ private slots:
     void nearlyClosedPathIsClosedUndoably();
     void joinedPathsStayArraySources();
     void manyPathsJoinByTheSameRules();
+    void endsThatMeetExactlyJoin_data();
+    void endsThatMeetExactlyJoin();
+    void explodedOutlineJoinsBackWhole_data();
+    void explodedOutlineJoinsBackWhole();
 };
 
 void TestJoinShapes::straightestContinuationWins()
@@ -296,7 +300,6 @@ void TestJoinShapes::manyPathsJoinByTheSameRules()
         input << Line(r, r + x * 10.0f) << Line(r + x * 10.2f, r + x * 20.0f);
         expected[key(r, r + x * 20.0f, 2)]++;
     }
-    QVERIFY(JoinShapes::GridSideFor(input.size()) > 64);
     JoinShapes join;
     join.applyToDocument = false;
     join.showProgress = false;
@@ -317,6 +320,150 @@ void TestJoinShapes::manyPathsJoinByTheSameRules()
     QCOMPARE(made.size(), expected.size());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QVERIFY2(made.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void TestJoinShapes::endsThatMeetExactlyJoin_data()
+{
+    QTest::addColumn<bool>("alongY");
+    QTest::addColumn<bool>("shortFirst");
+    QTest::newRow("along x") << false << true;
+    QTest::newRow("along x, long line first") << false << false;
+    QTest::newRow("along y") << true << true;
+}
+
+void TestJoinShapes::endsThatMeetExactlyJoin()
+{
+    QFETCH(bool, alongY);
+    QFETCH(bool, shortFirst);
+    // The box of the first line, its left edge plus its width, ends one unit
+    // in the last place short of 70.7731552 (float: 70.7731476).
+    const float along[3] = {4.56312943f, 70.7731552f, 90.0f};
+    auto at = [&](int k) { return alongY ? Point2(3.0f, along[k]) : Point2(along[k], 3.0f); };
+    PathShape* a = Line(at(0), at(1));
+    PathShape* b = Line(at(1), at(2));
+    JoinShapes join;
+    join.applyToDocument = false;
+    join.showProgress = false;
+    join.tolerance = 0.05f;
+    join.input = shortFirst ? QList<Shape*>{b, a} : QList<Shape*>{a, b};
+    QVERIFY(join.Run());
+    QList<Shape*> made;
+    for (Shape* shape : std::as_const(join.output))
+        if (shape)
+            made.append(shape);
+    QList<QList<Point2>> contours;
+    for (Shape* shape : std::as_const(made))
+        contours.append(WorldContour(static_cast<PathShape*>(shape)));
+    qDeleteAll(made);
+    QCOMPARE(contours.size(), 1);
+    const QList<Point2> forwards{at(0), at(1), at(2)};
+    const QList<Point2> backwards{at(2), at(1), at(0)};
+    QVERIFY(contours.first() == forwards || contours.first() == backwards);
+}
+
+void TestJoinShapes::explodedOutlineJoinsBackWhole_data()
+{
+    QTest::addColumn<int>("sides");
+    QTest::addColumn<bool>("curves");
+    QTest::addColumn<float>("radius");
+    QTest::addColumn<quint32>("seed");
+    // Round (c, c) of radius r at coordinates from c - r to c + r.
+    QTest::addColumn<float>("centre");
+    QTest::newRow("720 lines") << 720 << false << 45.0f << 1u << 50.0f;
+    QTest::newRow("5000 lines, large sheet") << 5000 << false << 400.0f << 2u << 500.0f;
+    QTest::newRow("360 cubic arcs") << 360 << true << 40.0f << 3u << 50.0f;
+    QTest::newRow("3 lines") << 3 << false << 20.0f << 4u << 50.0f;
+}
+
+void TestJoinShapes::explodedOutlineJoinsBackWhole()
+{
+    QFETCH(int, sides);
+    QFETCH(bool, curves);
+    QFETCH(float, radius);
+    QFETCH(quint32, seed);
+    QFETCH(float, centre);
+    // A regular outline: each side its own path, in a
+    // shuffled order, about half of them drawn backwards. Neighbours share
+    // their end points exactly; a cubic side carries the tangent handles of
+    // its arc.
+    const double step = 2.0 * M_PI / sides;
+    const double reach = 4.0 / 3.0 * std::tan(step / 4.0) * radius;
+    auto corner = [&](int k) { return Point2(float(centre + radius * std::cos(k * step)), float(centre + radius * std::sin(k * step))); };
+    auto handle = [&](int k, double sign)
+    {
+        const double a = k * step;
+        return Point2(float(centre + radius * std::cos(a) - sign * reach * std::sin(a)),
+                      float(centre + radius * std::sin(a) + sign * reach * std::cos(a)));
+    };
+    struct Side
+    {
+        Point2 p[4]; // start, its handle, the end's handle, end
+    };
+    QList<Side> expected;
+    for (int k = 0; k < sides; ++k)
+        expected.append(Side{{corner(k), handle(k, 1.0), handle(k + 1, -1.0), corner((k + 1) % sides)}});
+    QRandomGenerator random(seed);
+    QList<Shape*> input;
+    for (const Side& side : std::as_const(expected))
+    {
+        const bool backwards = random.bounded(2) == 1;
+        const Side d = backwards ? Side{{side.p[3], side.p[2], side.p[1], side.p[0]}} : side;
+        auto* path = new PathShape;
+        path->verts.Append(PathVertex(d.p[0], d.p[1], d.p[0]));
+        path->verts.Append(PathVertex(d.p[3], d.p[3], d.p[2]));
+        path->prims.Append(PathPrim(curves ? PrimType_Bezier : PrimType_Line, 0, 1));
+        input.append(path);
+    }
+    for (qsizetype i = input.size(); i > 1; --i)
+        input.swapItemsAt(i - 1, qsizetype(random.bounded(quint32(i))));
+
+    JoinShapes join;
+    join.applyToDocument = false;
+    join.showProgress = false;
+    join.tolerance = 0.05f;
+    join.input = input;
+    QVERIFY(join.Run());
+    QList<Shape*> made;
+    for (Shape* shape : std::as_const(join.output))
+        if (shape)
+            made.append(shape);
+    const std::unique_ptr<Shape> keep(made.size() == 1 ? made.first() : nullptr);
+    if (made.size() != 1)
+        qDeleteAll(made);
+    QCOMPARE(made.size(), 1);
+    auto* path = static_cast<PathShape*>(made.first());
+    QVERIFY(path->IsClosed());
+    QCOMPARE(path->PrimCount(), qsizetype(sides));
+    QCOMPARE(path->VertexCount(), qsizetype(sides));
+
+    // The sides in their order round the outline, from any one, either way;
+    // a side run backwards has its control points the other way round.
+    const PathPrim& head = path->Prim(0);
+    const Point2 first = path->Vertex(head.start).Pos();
+    const Point2 second = path->Vertex(head.end).Pos();
+    int at = -1;
+    for (int k = 0; k < sides && at < 0; ++k)
+        if (corner(k) == first)
+            at = k;
+    QVERIFY(at >= 0);
+    const bool forwards = corner((at + 1) % sides) == second;
+    QVERIFY(forwards || corner((at + sides - 1) % sides) == second);
+    for (int j = 0; j < sides; ++j)
+    {
+        const PathPrim& prim = path->Prim(j);
+        QCOMPARE(prim.type, qint32(curves ? PrimType_Bezier : PrimType_Line));
+        const PathVertex& a = path->Vertex(prim.start);
+        const PathVertex& b = path->Vertex(prim.end);
+        const Side& side = expected[forwards ? (at + j) % sides : (at - 1 - j + 2 * sides) % sides];
+        const Side d = forwards ? side : Side{{side.p[3], side.p[2], side.p[1], side.p[0]}};
+        QCOMPARE(a.Pos(), d.p[0]);
+        QCOMPARE(b.Pos(), d.p[3]);
+        if (curves)
+        {
+            QCOMPARE(a.OutHandle(), d.p[1]);
+            QCOMPARE(b.InHandle(), d.p[2]);
+        }
+    }
 }
 
 QTEST_MAIN(TestJoinShapes)

@@ -3,11 +3,13 @@
 // action with its results, variable text and run from here, the upload
 // name counter, the jobs log and machine files.
 
+#include "support/FailingCalls.h"
 #include "support/FakeConnection.h"
 #include "support/FileSizeLimit.h"
 #include "support/GCodeReader.h"
 #include "support/JobRoadFakes.h"
 #include "support/PathFixtures.h"
+#include "support/SystemReason.h"
 
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/GroupShape.h"
@@ -751,17 +753,25 @@ private slots:
         QCOMPARE(ReadAll(path), job);
     }
 
-    // A file system that refuses the file after 100,000 bytes: the box,
-    // no file (an old one stays as it was) and nothing advances.
+    // A file system that refuses the file after 100,000 bytes, or a disk
+    // that fails a step of the write: the box with the system's reason on a
+    // line of its own, no file (an old one stays as it was) and nothing
+    // advances.
     void machineFileWriteFails_data()
     {
         QTest::addColumn<bool>("existing");
-        QTest::newRow("new file") << false;
-        QTest::newRow("over an old one") << true;
+        QTest::addColumn<int>("call"); // the failing call; 0: the size limit
+        QTest::addColumn<int>("error");
+        QTest::newRow("new file") << false << 0 << EFBIG;
+        QTest::newRow("over an old one") << true << 0 << EFBIG;
+        QTest::newRow("disk full") << false << int(FailingCalls::Write) << ENOSPC;
+        QTest::newRow("rename refused over an old one") << true << int(FailingCalls::Rename) << EACCES;
     }
     void machineFileWriteFails()
     {
         QFETCH(bool, existing);
+        QFETCH(int, call);
+        QFETCH(int, error);
         JobWindow w;
         ScriptedBoxes boxes;
         QTemporaryDir dir;
@@ -777,15 +787,22 @@ private slots:
         w.AddRect(10, 10, 20, 10);
         AddVariableText();
         w.driver->generated = QByteArray(400000, 'G');
+        if (call == 0)
         {
             FileSizeLimit limit(100000);
             QVERIFY(limit.Ok());
             w->jobRoad().OutputJob(JobAction::SaveFile);
         }
-        QCOMPARE(
-            boxes.boxes,
-            QStringList{
-                QStringLiteral("critical | Save failed | Kerfwerks was unable to write to '%1'").arg(path)});
+        else
+        {
+            FailingCalls disk;
+            QVERIFY2(disk.Arm(call, dir.path(), error), "the failing-calls library is not preloaded");
+            w->jobRoad().OutputJob(JobAction::SaveFile);
+            QVERIFY2(FailingCalls::Failed() > 0, "the export never made the call that fails");
+        }
+        QCOMPARE(boxes.boxes, QStringList{QStringLiteral("critical | Save failed | Kerfwerks was unable to write to "
+                                                         "'%1'\n%2")
+                                              .arg(path, SystemReason(error))});
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), existing ? QStringList{"job.tj"} : QStringList());
         if (existing)
             QCOMPARE(ReadAll(path), old);

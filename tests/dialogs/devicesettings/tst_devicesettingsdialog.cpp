@@ -11,12 +11,15 @@
 #include "dialogs/devicesettings/ScanOffsetFile.h"
 #include "dialogs/kit/ChecklistEditDialog.h"
 #include "dialogs/kit/DialogRunner.h"
+#include "support/FailingCalls.h"
 #include "support/NamedMachine.h"
+#include "support/SystemReason.h"
 #include "widgets/FileDialog.h"
 
 #include "dialogs/devicesettings/DeviceSettingsForms.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -862,8 +865,52 @@ private slots:
         target = dir.filePath(QStringLiteral("missing/folder/out.kwso"));
         dlg.Form()->pbExportOffsets->click();
         SetQtFileDialogRunner(nullptr);
-        QCOMPARE(boxes.titles.value(0), QStringLiteral("Save failed"));
-        QVERIFY(boxes.texts.value(0).contains(QStringLiteral("missing")));
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Save failed")});
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Save failed: %1\n%2").arg(target, SystemReason(ENOENT))});
+    }
+
+    // A disk that fails a step of the write: the box says why on a line of
+    // its own, and neither the file nor a temporary one is left.
+    void exportFailureSaysWhy_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<int>("error");
+        QTest::newRow("disk full") << int(FailingCalls::Write) << ENOSPC;
+        QTest::newRow("rename refused") << int(FailingCalls::Rename) << EACCES;
+        QTest::newRow("sync fails") << int(FailingCalls::Sync) << EIO;
+    }
+    void exportFailureSaysWhy()
+    {
+        QFETCH(int, call);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.kwso"));
+        prefs.BypassSystemDialogs = true;
+        SetQtFileDialogRunner(
+            [&](const FileDialogRequest& request, QStringList& files, int& filter)
+            {
+                if (request.caption != QStringLiteral("Export Scanning Offsets"))
+                    return false;
+                files = {path};
+                filter = 0;
+                return true;
+            });
+        Boxes boxes;
+        FakeDriver d;
+        DeviceRecord r = MakeRecord(QStringLiteral("GRBL"));
+        r.reverseIntervals = {{100.0f, 0.05f, 0.0f}};
+        DeviceSettingsDialog dlg(&r, &d);
+        dlg.show();
+        {
+            FailingCalls disk;
+            QVERIFY2(disk.Arm(call, dir.path(), error), "the failing-calls library is not preloaded");
+            dlg.Form()->pbExportOffsets->click();
+            QVERIFY2(FailingCalls::Failed() > 0, "the export never made the call that fails");
+        }
+        SetQtFileDialogRunner(nullptr);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Save failed")});
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Save failed: %1\n%2").arg(path, SystemReason(error))});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void checklistEditsAtOnce()
