@@ -166,7 +166,7 @@ private slots:
         // A fresh home: the first start shows its windows, help first. The
         // debug log dates each datagram the instance takes.
         HarnessSession first;
-        QVERIFY(first.Start(QStringLiteral(KW_PROGRAM_PATH), {QStringLiteral("-d")}, env));
+        QVERIFY(first.Start(ProgramPath(), {QStringLiteral("-d")}, env));
         QString modal;
         QVERIFY2(PollUntil(
                      [&]
@@ -185,7 +185,9 @@ private slots:
             new ProgramTail(second);
             QElapsedTimer runTime;
             runTime.start();
-            second.start(QStringLiteral(KW_SECOND_START_PATH), {file});
+            second.start(QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                         QStringLiteral(KW_SECOND_START_FROM_TEST)),
+                         {file});
             QVERIFY(second.waitForStarted(30000));
             // Its windows looked for beside the wait for its end, so that the
             // end is seen the moment it comes.
