@@ -575,6 +575,13 @@ void Shape::InvalidateContent()
     PropagateChange();
 }
 
+void Shape::MarkNewShapeChanged()
+{
+    SetDirty(ClosedStale | ClosedByPositionStale | BoundsStale | ControlBoundsStale | InverseStale);
+    SetDirty(ClosedStale | ClosedByPositionStale | OutlineStale);
+    SetFlag(TabsDirty);
+}
+
 void Shape::CopyBaseFrom(const Shape& source)
 {
     transform = source.transform;

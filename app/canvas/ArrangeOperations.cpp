@@ -5,6 +5,7 @@
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -518,49 +519,90 @@ void MoveShapesTogether(const QList<Shape*>& selection, char axisChar)
     stack->EndGroup();
 }
 
+namespace
+{
+// Appends the one-primitive paths `path` of `source` breaks into, each with
+// its boxes worked out as UpdateShapeBounds would. Reads the source and its
+// outline only, and the pieces are known to nothing yet: a worker may run it.
+void AppendPieces(const Shape& source, const PathShape& path, float tolerance, QList<Shape*>& out)
+{
+    const qsizetype vertices = path.VertexCount();
+    for (qsizetype i = 0; i < path.PrimCount(); ++i)
+    {
+        const PathPrim& prim = path.Prim(i);
+        if (prim.start < 0 || prim.end < 0 || prim.start >= vertices || prim.end >= vertices)
+            continue;
+        auto* piece = new PathShape;
+        piece->CopyBaseFrom(source);
+        // The piece is not selected until the selection step says so.
+        piece->SetFlag(Shape::Selected | Shape::UsedByLink | Shape::UsesLink, false);
+        piece->usedBy = nullptr;
+        piece->verts.Append(path.Vertex(prim.start));
+        piece->verts.Append(path.Vertex(prim.end));
+        PathPrim copy = prim;
+        copy.start = 0;
+        copy.end = 1;
+        piece->prims.Append(copy);
+        piece->MarkNewShapeChanged();
+        // Outside any group its world transform is its own.
+        PathShape::WorkOutBounds(*piece, piece->transform, tolerance, piece->bounds, piece->controlBounds);
+        piece->SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale, false);
+        out.append(piece);
+    }
+}
+} // namespace
+
 void BreakApartShapes(const QList<Shape*>& selection)
 {
     UndoStack* stack = GetUndoStack();
     stack->BeginGroup();
     stack->SetGroupName(Tr("Break apart"));
-    QList<Shape*> removal;
-    QList<Shape*> created;
-    for (Shape* source : selection)
+    // The sources and their outlines are found here: an outline a shape
+    // makes when asked is made before any worker reads it.
+    struct Source
     {
-        if (!source || source->IsLocked())
-            continue;
-        PathShape* path = source->GetPath();
-        if (!path || path->PrimCount() == 1)
-            continue;
-        removal.append(source);
-        QList<Shape*> pieces;
-        for (qsizetype i = 0; i < path->PrimCount(); ++i)
-        {
-            const PathPrim& prim = path->Prim(i);
-            if (prim.start < 0 || prim.end < 0 || prim.start >= path->VertexCount() ||
-                prim.end >= path->VertexCount())
-                continue;
-            auto* piece = new PathShape;
-            piece->CopyBaseFrom(*source);
-            // The piece is not selected until the selection step says so.
-            piece->SetFlag(Shape::Selected | Shape::UsedByLink | Shape::UsesLink, false);
-            piece->usedBy = nullptr;
-            piece->verts.Append(path->Vertex(prim.start));
-            piece->verts.Append(path->Vertex(prim.end));
-            PathPrim copy = prim;
-            copy.start = 0;
-            copy.end = 1;
-            piece->prims.Append(copy);
-            piece->InvalidateGeometry();
-            piece->InvalidateContent();
-            pieces.append(piece);
-        }
+        const Shape* shape;
+        const PathShape* path;
+    };
+    std::vector<Source> sources;
+    QList<Shape*> removal;
+    VisitShapesAhead(selection, ShapeLinks,
+                     [&](Shape* source)
+                     {
+                         if (!source || source->IsLocked())
+                             return;
+                         const PathShape* path = source->GetPath();
+                         if (!path || path->PrimCount() == 1)
+                             return;
+                         removal.append(source);
+                         sources.push_back({source, path});
+                     });
+    // Blocks of sources break apart side by side, each into a list of its
+    // own; the lists join in selection order.
+    const float tolerance = OutputTolerance();
+    const size_t parts = (sources.size() + BreakApartSourcesPerPart - 1) / BreakApartSourcesPerPart;
+    std::vector<QList<Shape*>> made(parts);
+    ThreadFanOut::RunParts(parts,
+                           [&](size_t part)
+                           {
+                               // The layout changes once per part, not per piece.
+                               Shape::LayoutChangeBatch batch;
+                               const size_t end = std::min(sources.size(), (part + 1) * BreakApartSourcesPerPart);
+                               for (size_t i = part * BreakApartSourcesPerPart; i < end; ++i)
+                                   AppendPieces(*sources[i].shape, *sources[i].path, tolerance, made[part]);
+                           });
+    QList<Shape*> created;
+    qsizetype total = 0;
+    for (const QList<Shape*>& pieces : made)
+        total += pieces.size();
+    created.reserve(total);
+    for (QList<Shape*>& pieces : made)
+    {
         created += pieces;
+        pieces = QList<Shape*>();
     }
     // The pieces of every source join the document in one step, in the
-    // order each source's own step would have appended them; the boxes of
-    // many are worked out on all cores before the window asks for them.
-    UpdateShapeBounds(created);
+    // order each source's own step would have appended them.
     if (!created.isEmpty())
         stack->Push(new UndoAddNewShapes(created, nullptr, false));
     if (!removal.isEmpty())

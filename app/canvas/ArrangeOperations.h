@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
+
 class Shape;
 
 // The window's align, distribute, same-size, move-together and break-apart
@@ -29,7 +31,9 @@ void MakeSameWidth(const QList<Shape*>& selection);
 void MakeSameHeight(const QList<Shape*>& selection);
 // 'h' packs horizontally, anything else vertically.
 void MoveShapesTogether(const QList<Shape*>& selection, char axis);
-// One one-segment path per segment of each selected outline.
+// One one-segment path per segment of each selected outline. The sources
+// break apart side by side in blocks of this many.
+constexpr size_t BreakApartSourcesPerPart = 4096;
 void BreakApartShapes(const QList<Shape*>& selection);
 // A bitmap without a crop path and one closed line or tool outline (or a
 // group of such outlines on one layer).
