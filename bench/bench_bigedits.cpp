@@ -8,7 +8,8 @@
 // Built as bench_bigarrange, the same import is then arranged instead: every
 // align, distribute, same-size and move-together action and Break Apart on
 // all n shapes, each followed by its Undo, so that each works on the import
-// as it was read.
+// as it was read; Break Apart's Redo too (each path has nine pieces: a
+// million paths become nine million, some 8 GiB).
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
@@ -61,10 +62,6 @@ void Prepare(long n)
 }
 
 #ifdef KW_BENCH_ARRANGE
-// Break Apart makes a shape of each of a path's nine pieces: past this many
-// paths the new shapes alone would take gigabytes of a shared machine.
-constexpr long BreakApartUpTo = 100000;
-
 void ArrangeRows(long n)
 {
     MainWindow& w = *window->window;
@@ -107,11 +104,6 @@ void ArrangeRows(long n)
     UndoStack* stack = GetUndoStack();
     for (const Action& a : actions)
     {
-        if (a.action == ui.actionBreak_apart && n > BreakApartUpTo)
-        {
-            std::fprintf(stderr, "  %s: not run past %ld paths\n", a.name, BreakApartUpTo);
-            continue;
-        }
         Expect(a.action->isEnabled(), a.what);
         // Until the boxes a resize leaves to work out are known.
         const auto settled = [] { return !ShapeBoundsCatchUp::AnyPending(); };
@@ -127,6 +119,14 @@ void ArrangeRows(long n)
         Expect(w.selection.Count() == n && stack->GetRedoName() == QLatin1String(a.undoName),
                undoWhat.constData());
         PrintHoldRow(undoName.constData(), undoWhat.constData(), n, hold, BenchPeakKiB());
+        if (a.action != ui.actionBreak_apart)
+            continue;
+        // Its Redo puts the nine pieces of each path back.
+        hold = MeasureWindowHold([&] { ui.actionRedo->trigger(); }, settled);
+        Expect(w.selection.Count() == 9 * n && stack->GetUndoName() == QLatin1String(a.undoName),
+               "Redo of Break apart");
+        PrintHoldRow("bench_bigarrange_breakapart_redo", "Redo of Break apart", n, hold, BenchPeakKiB());
+        ui.actionUndo->trigger();
     }
 }
 #else

@@ -168,7 +168,8 @@ void UndoAddNewShapes::Redo()
     Project* doc = GetCurrentProject();
     QList<ArrayShape*> arrays;
     std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
-    for (Shape* shape : std::as_const(m_shapes))
+    // Many new shapes (a Break Apart's) are asked for ahead.
+    VisitShapesAhead(m_shapes, ShapeLinks, [&](Shape* shape)
     {
         if (!m_parentArray && shape->ownerArray)
         {
@@ -178,7 +179,7 @@ void UndoAddNewShapes::Redo()
         }
         if (doc)
             doc->AppendShape(shape, true);
-    }
+    });
     batch.reset();
     if (m_parentArray)
     {
@@ -198,7 +199,7 @@ void UndoAddNewShapes::Undo()
 {
     Project* doc = GetCurrentProject();
     std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
-    for (Shape* shape : std::as_const(m_shapes))
+    VisitShapesAhead(m_shapes, ShapeLinks, [&](Shape* shape)
     {
         if (m_parentArray)
         {
@@ -212,7 +213,7 @@ void UndoAddNewShapes::Undo()
         }
         if (doc)
             doc->RemoveShape(shape, true);
-    }
+    });
     batch.reset();
     m_ownsShapes = true;
     SendEvents();

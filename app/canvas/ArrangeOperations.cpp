@@ -521,16 +521,31 @@ void MoveShapesTogether(const QList<Shape*>& selection, char axisChar)
 
 namespace
 {
-// Appends the one-primitive paths `path` of `source` breaks into, each with
-// its boxes worked out as UpdateShapeBounds would. Reads the source and its
-// outline only, and the pieces are known to nothing yet: a worker may run it.
-void AppendPieces(const Shape& source, const PathShape& path, float tolerance, QList<Shape*>& out)
+bool UsablePrim(const PathShape& path, const PathPrim& prim)
 {
     const qsizetype vertices = path.VertexCount();
+    return prim.start >= 0 && prim.end >= 0 && prim.start < vertices && prim.end < vertices;
+}
+
+qsizetype CountPieces(const PathShape& path)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < path.PrimCount(); ++i)
+        count += UsablePrim(path, path.Prim(i)) ? 1 : 0;
+    return count;
+}
+
+// Makes the one-primitive paths `path` of `source` breaks into at `out` on,
+// their boxes worked out as UpdateShapeBounds would and added to `boxes`;
+// returns the slot after the last. Reads the source and its outline only,
+// and the pieces are known to nothing yet: a worker may run it.
+Shape** MakePieces(const Shape& source, const PathShape& path, float tolerance, Shape** out,
+                   std::vector<Rect2>& boxes)
+{
     for (qsizetype i = 0; i < path.PrimCount(); ++i)
     {
         const PathPrim& prim = path.Prim(i);
-        if (prim.start < 0 || prim.end < 0 || prim.start >= vertices || prim.end >= vertices)
+        if (!UsablePrim(path, prim))
             continue;
         auto* piece = new PathShape;
         piece->CopyBaseFrom(source);
@@ -547,8 +562,12 @@ void AppendPieces(const Shape& source, const PathShape& path, float tolerance, Q
         // Outside any group its world transform is its own.
         PathShape::WorkOutBounds(*piece, piece->transform, tolerance, piece->bounds, piece->controlBounds);
         piece->SetDirty(Shape::BoundsStale | Shape::ControlBoundsStale, false);
-        out.append(piece);
+        // The window asks this of every selected path next.
+        piece->IsClosed();
+        boxes.push_back(piece->bounds);
+        *out++ = piece;
     }
+    return out;
 }
 } // namespace
 
@@ -577,29 +596,56 @@ void BreakApartShapes(const QList<Shape*>& selection)
                          removal.append(source);
                          sources.push_back({source, path});
                      });
-    // Blocks of sources break apart side by side, each into a list of its
-    // own; the lists join in selection order.
-    const float tolerance = OutputTolerance();
+    // Blocks of sources break apart side by side, each into its own slots
+    // of the list, in selection order.
     const size_t parts = (sources.size() + BreakApartSourcesPerPart - 1) / BreakApartSourcesPerPart;
-    std::vector<QList<Shape*>> made(parts);
+    const auto block = [&sources](size_t part)
+    {
+        return std::pair(part * BreakApartSourcesPerPart,
+                         std::min(sources.size(), (part + 1) * BreakApartSourcesPerPart));
+    };
+    std::vector<qsizetype> firstPiece(parts + 1, 0);
+    ThreadFanOut::RunParts(parts,
+                           [&](size_t part)
+                           {
+                               const auto [begin, end] = block(part);
+                               for (size_t i = begin; i < end; ++i)
+                                   firstPiece[part + 1] += CountPieces(*sources[i].path);
+                           });
+    for (size_t part = 0; part < parts; ++part)
+        firstPiece[part + 1] += firstPiece[part];
+    QList<Shape*> created(firstPiece[parts]);
+    Shape** const pieceSlots = created.data();
+    // Each piece's box beside it: the selection's bounds are united from
+    // these without reading the pieces again.
+    std::vector<std::vector<Rect2>> boxes(parts);
+    const float tolerance = OutputTolerance();
     ThreadFanOut::RunParts(parts,
                            [&](size_t part)
                            {
                                // The layout changes once per part, not per piece.
                                Shape::LayoutChangeBatch batch;
-                               const size_t end = std::min(sources.size(), (part + 1) * BreakApartSourcesPerPart);
-                               for (size_t i = part * BreakApartSourcesPerPart; i < end; ++i)
-                                   AppendPieces(*sources[i].shape, *sources[i].path, tolerance, made[part]);
+                               boxes[part].reserve(size_t(firstPiece[part + 1] - firstPiece[part]));
+                               Shape** at = pieceSlots + firstPiece[part];
+                               const auto [begin, end] = block(part);
+                               for (size_t i = begin; i < end; ++i)
+                                   at = MakePieces(*sources[i].shape, *sources[i].path, tolerance, at, boxes[part]);
                            });
-    QList<Shape*> created;
-    qsizetype total = 0;
-    for (const QList<Shape*>& pieces : made)
-        total += pieces.size();
-    created.reserve(total);
-    for (QList<Shape*>& pieces : made)
+    // United as GetShapeListBounds unites the pieces' boxes: in order, from
+    // the first.
+    Rect2 united(0, 0, 0, 0);
+    bool started = false;
+    for (std::vector<Rect2>& part : boxes)
     {
-        created += pieces;
-        pieces = QList<Shape*>();
+        for (const Rect2& box : part)
+        {
+            if (started)
+                united.Unite(box);
+            else
+                united = box;
+            started = true;
+        }
+        part = std::vector<Rect2>();
     }
     // The pieces of every source join the document in one step, in the
     // order each source's own step would have appended them.
@@ -607,7 +653,7 @@ void BreakApartShapes(const QList<Shape*>& selection)
         stack->Push(new UndoAddNewShapes(created, nullptr, false));
     if (!removal.isEmpty())
         stack->Push(new UndoDeleteShapes(removal, false, true));
-    stack->Push(new UndoChangeSelection(created));
+    stack->Push(new UndoChangeSelection(created, united));
     stack->EndGroup();
 }
 
