@@ -577,8 +577,10 @@ void Shape::InvalidateContent()
 
 void Shape::MarkNewShapeChanged()
 {
-    SetDirty(ClosedStale | ClosedByPositionStale | BoundsStale | ControlBoundsStale | InverseStale);
-    SetDirty(ClosedStale | ClosedByPositionStale | OutlineStale);
+    // Counted as the two changes; no document's layout has changed yet.
+    changeCount += 2;
+    dirty = quint8(dirty | ClosedStale | ClosedByPositionStale | BoundsStale | ControlBoundsStale | InverseStale |
+                   OutlineStale);
     SetFlag(TabsDirty);
 }
 

@@ -196,7 +196,7 @@ public:
     void InvalidateContent();
     // What both of these mark on a shape nothing knows of yet (no document,
     // group, array, link or layer list holds it), so that a worker may make
-    // it: its layer hears of it as it joins the document.
+    // it: its layer and the layout hear of it as it joins the document.
     void MarkNewShapeChanged();
     void CopyBaseFrom(const Shape& source);
     // Use counts of the layer and its record; groups pass it to children.

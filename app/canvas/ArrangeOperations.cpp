@@ -2,7 +2,9 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
+#include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
@@ -13,8 +15,10 @@
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
+#include "widgets/FileCommands.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
@@ -571,11 +575,26 @@ Shape** MakePieces(const Shape& source, const PathShape& path, float tolerance, 
 }
 } // namespace
 
-void BreakApartShapes(const QList<Shape*>& selection)
+namespace
 {
-    UndoStack* stack = GetUndoStack();
-    stack->BeginGroup();
-    stack->SetGroupName(Tr("Break apart"));
+qsizetype g_breakApartHeldFrom = 262144;
+} // namespace
+
+qsizetype BreakApartHeldFrom()
+{
+    return g_breakApartHeldFrom;
+}
+
+void SetBreakApartHeldFrom(qsizetype pieces)
+{
+    g_breakApartHeldFrom = pieces;
+}
+
+void BreakApartShapes(const QList<Shape*>& given)
+{
+    // The window's own selection may change while events run below.
+    const QList<Shape*> selection = given;
+    Project* const project = GetCurrentProject();
     // The sources and their outlines are found here: an outline a shape
     // makes when asked is made before any worker reads it.
     struct Source
@@ -620,17 +639,49 @@ void BreakApartShapes(const QList<Shape*>& selection)
     // these without reading the pieces again.
     std::vector<std::vector<Rect2>> boxes(parts);
     const float tolerance = OutputTolerance();
-    ThreadFanOut::RunParts(parts,
-                           [&](size_t part)
-                           {
-                               // The layout changes once per part, not per piece.
-                               Shape::LayoutChangeBatch batch;
-                               boxes[part].reserve(size_t(firstPiece[part + 1] - firstPiece[part]));
-                               Shape** at = pieceSlots + firstPiece[part];
-                               const auto [begin, end] = block(part);
-                               for (size_t i = begin; i < end; ++i)
-                                   at = MakePieces(*sources[i].shape, *sources[i].path, tolerance, at, boxes[part]);
-                           });
+    const auto build = [&](size_t part)
+    {
+        boxes[part].reserve(size_t(firstPiece[part + 1] - firstPiece[part]));
+        Shape** at = pieceSlots + firstPiece[part];
+        const auto [begin, end] = block(part);
+        for (size_t i = begin; i < end; ++i)
+            at = MakePieces(*sources[i].shape, *sources[i].path, tolerance, at, boxes[part]);
+    };
+    if (created.size() < g_breakApartHeldFrom || FileReadRunning())
+        ThreadFanOut::RunParts(parts, build);
+    else
+    {
+        // Many pieces are made a slice at a time with the window's events
+        // between, but not the user's input, as a big import goes in. The
+        // workers run only inside a slice; the document is only read.
+        ReadInsertionHold hold;
+        constexpr qint64 SliceNs = 40 * 1000 * 1000;
+        size_t done = 0;
+        size_t slice = ThreadFanOut::SharedThreads();
+        QElapsedTimer clock;
+        while (done < parts)
+        {
+            const size_t count = std::min(slice, parts - done);
+            clock.start();
+            ThreadFanOut::RunParts(count, [&](size_t part) { build(done + part); });
+            done += count;
+            const qint64 took = clock.nsecsElapsed();
+            if (took < SliceNs / 2)
+                slice *= 2;
+            else if (took > SliceNs && slice > 1)
+                slice /= 2;
+            const quint32 layout = Shape::LayoutRevision();
+            ReadInsertionHold::GiveEventsTurn();
+            // What changed the design or the document meanwhile may have
+            // taken a source away: the pieces go, nothing is done.
+            if (GetCurrentProject() != project || Shape::LayoutRevision() != layout)
+            {
+                created.removeAll(nullptr);
+                ShapeDisposal::Dispose(created);
+                return;
+            }
+        }
+    }
     // United as GetShapeListBounds unites the pieces' boxes: in order, from
     // the first.
     Rect2 united(0, 0, 0, 0);
@@ -647,6 +698,9 @@ void BreakApartShapes(const QList<Shape*>& selection)
         }
         part = std::vector<Rect2>();
     }
+    UndoStack* stack = GetUndoStack();
+    stack->BeginGroup();
+    stack->SetGroupName(Tr("Break apart"));
     // The pieces of every source join the document in one step, in the
     // order each source's own step would have appended them.
     if (!created.isEmpty())

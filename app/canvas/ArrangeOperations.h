@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 
 #include <cstddef>
@@ -32,9 +33,14 @@ void MakeSameHeight(const QList<Shape*>& selection);
 // 'h' packs horizontally, anything else vertically.
 void MoveShapesTogether(const QList<Shape*>& selection, char axis);
 // One one-segment path per segment of each selected outline. The sources
-// break apart side by side in blocks of this many.
-constexpr size_t BreakApartSourcesPerPart = 4096;
+// break apart side by side in blocks of this many; from BreakApartHeldFrom()
+// pieces on, a slice of blocks at a time with the window's events (not the
+// user's input) between slices. When the design or the document changes
+// meanwhile, nothing is done.
+constexpr size_t BreakApartSourcesPerPart = 1024;
 void BreakApartShapes(const QList<Shape*>& selection);
+qsizetype BreakApartHeldFrom();
+void SetBreakApartHeldFrom(qsizetype pieces);
 // A bitmap without a crop path and one closed line or tool outline (or a
 // group of such outlines on one layer).
 bool CanApplyCropPath(const QList<Shape*>& selection);

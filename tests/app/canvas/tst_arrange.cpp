@@ -12,6 +12,7 @@
 #include "support/DocumentFixture.h"
 
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -668,6 +669,154 @@ private slots:
         QVERIFY(restored.contains(source) && restored.contains(single));
         for (Shape* piece : pieces)
             QVERIFY(!document.Contains(piece));
+        SetCurrentSelection({});
+    }
+
+    // Many sources in several blocks of the shared threads, a few of them
+    // locked or of one segment: the pieces, their boxes, their order in the
+    // document and the selection come from the sources' own points.
+    void breakApartMany_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("one block") << 40 << "at once";
+        QTest::newRow("several blocks") << int(3 * BreakApartSourcesPerPart + 7) << "at once";
+        QTest::newRow("several blocks between events") << int(3 * BreakApartSourcesPerPart + 7) << "held";
+        QTest::newRow("design changed between events") << int(3 * BreakApartSourcesPerPart + 7) << "changed";
+    }
+    void breakApartMany()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, mode);
+        auto layer = MakeLayer(Qt::blue, 3);
+        DocumentFixture document;
+        // Kinds by index: a locked square, an open line of one segment, a
+        // circle of four curves, open and closed polylines of 2 to 5 points.
+        QList<Shape*> sources;
+        QList<QList<QPair<Point2, Point2>>> segments; // of each source that breaks
+        QList<QList<Rect2>> pieceBoxes;
+        QList<Shape*> staying;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = float(i % 100) * 30.0f;
+            const float y = float(i / 100) * 30.0f;
+            Shape* shape = nullptr;
+            QList<QPair<Point2, Point2>> parts;
+            QList<Rect2> boxes;
+            auto box = [](const Point2& a, const Point2& b)
+            {
+                return Rect2(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(a.x - b.x), std::fabs(a.y - b.y));
+            };
+            if (i % 13 == 5)
+            {
+                shape = MakeSquare(x, y, 10, layer.get());
+                shape->SetFlag(Shape::Locked);
+            }
+            else if (i % 11 == 3)
+                shape = MakePolyline({Point2(x, y), Point2(x + 7, y + 2)}, false, layer.get());
+            else if (i % 7 == 1)
+            {
+                const Point2 c(x + 10, y + 10);
+                const float r = 8.0f;
+                shape = MakeCircle(c, r, layer.get());
+                const Point2 quarter[] = {c + Point2(r, 0), c + Point2(0, r), c + Point2(-r, 0), c + Point2(0, -r)};
+                for (int k = 0; k < 4; ++k)
+                {
+                    parts.append({quarter[k], quarter[(k + 1) % 4]});
+                    // A quarter circle's ends are its extremes.
+                    boxes.append(box(quarter[k], quarter[(k + 1) % 4]));
+                }
+            }
+            else
+            {
+                const int points = 2 + i % 4;
+                const bool closed = i % 2 == 0;
+                QList<Point2> line;
+                for (int k = 0; k < points; ++k)
+                    line.append(Point2(x + float(k) * 5.0f, y + float((k * 3 + i) % 7)));
+                shape = MakePolyline(line, closed, layer.get());
+                for (int k = 1; k < points; ++k)
+                    parts.append({line[k - 1], line[k]});
+                if (closed)
+                    parts.append({line.last(), line.first()});
+            }
+            for (const auto& [a, b] : parts)
+                if (boxes.size() < parts.size())
+                    boxes.append(box(a, b));
+            document.Add(shape);
+            sources.append(shape);
+            if (parts.size() < 2)
+                staying.append(shape);
+            else
+            {
+                segments.append(parts);
+                pieceBoxes.append(boxes);
+            }
+        }
+        SetCurrentSelection(sources);
+        const qsizetype heldFrom = BreakApartHeldFrom();
+        if (mode != "at once")
+            SetBreakApartHeldFrom(1);
+        // Events run between the slices, and one of them may move a shape.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (++ticks == 1 && mode == "changed")
+                staying.first()->Translate(Point2(1, 0));
+        });
+        staying.first()->GetBounds();
+        ticker.start(0);
+        BreakApartShapes(sources);
+        ticker.stop();
+        SetBreakApartHeldFrom(heldFrom);
+        if (mode == "at once")
+            QCOMPARE(ticks, 0);
+        else
+            QVERIFY(ticks > 0);
+        if (mode == "changed")
+        {
+            // Nothing done: no entry, the sources and the selection as they were.
+            QVERIFY(document.Stack()->GetUndoNames().isEmpty());
+            QCOMPARE(document.TopLevel(), sources);
+            QCOMPARE(CurrentSelection(), sources);
+            SetCurrentSelection({});
+            return;
+        }
+        QCOMPARE(document.Stack()->GetUndoNames(), QStringList{"Break apart"});
+        const QList<Shape*> pieces = CurrentSelection();
+        // The shapes that stay, in their order, then the pieces in selection order.
+        QCOMPARE(document.TopLevel(), staying + pieces);
+        qsizetype at = 0;
+        for (qsizetype s = 0; s < segments.size(); ++s)
+        {
+            for (qsizetype k = 0; k < segments[s].size(); ++k, ++at)
+            {
+                QVERIFY2(at < pieces.size(), "too few pieces");
+                auto* piece = static_cast<PathShape*>(pieces[at]);
+                QCOMPARE(piece->PrimCount(), 1);
+                QCOMPARE(piece->layer, layer.get());
+                QVERIFY(piece->IsSelected());
+                const QList<Point2> contour = WorldContour(piece);
+                QCOMPARE(contour.size(), 2);
+                QVERIFY2((contour[0] - segments[s][k].first).Length() < 1e-4f &&
+                             (contour[1] - segments[s][k].second).Length() < 1e-4f,
+                         qPrintable(QString("piece %1").arg(at)));
+                QVERIFY2(RectNear(piece->GetBounds(), pieceBoxes[s][k]), qPrintable(QString("box %1").arg(at)));
+            }
+        }
+        QCOMPARE(at, pieces.size());
+        // Undo brings the sources back in their places, selected after the
+        // shapes that stayed selected; Redo the same pieces.
+        document.Stack()->Undo();
+        QCOMPARE(document.TopLevel(), sources);
+        QList<Shape*> reselected = staying;
+        for (Shape* source : sources)
+            if (!staying.contains(source))
+                reselected.append(source);
+        QCOMPARE(CurrentSelection(), reselected);
+        document.Stack()->Redo();
+        QCOMPARE(document.TopLevel(), staying + pieces);
+        QCOMPARE(CurrentSelection(), pieces);
         SetCurrentSelection({});
     }
 
