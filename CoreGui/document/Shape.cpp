@@ -617,15 +617,22 @@ void Shape::UpdateLayerRefs(qint32 delta)
             child->UpdateLayerRefs(delta);
         return;
     }
+    AddLayerRefs(layer, delta);
+}
+
+void Shape::AddLayerRefs(CutSetting* layer, qint32 delta)
+{
     if (!layer)
         return;
     // A shape that joins a layer changes where its neighbours' tabs go.
     if (delta > 0)
         layer->tabsDirty = true;
+    const qint32 before = layer->refCount;
     layer->refCount += delta;
     if (layer->refCount < 0 && DebugLogEnabled)
         qDebug("Cut RefCount < 0");
-    if (delta < 0 && layer->refCount == 0)
+    // The count went down to none on the way.
+    if (delta < 0 && before > 0 && layer->refCount <= 0)
         layer->priority = -1;
     if (LayerRecord* record = layer->layer)
     {

@@ -201,6 +201,8 @@ public:
     void CopyBaseFrom(const Shape& source);
     // Use counts of the layer and its record; groups pass it to children.
     void UpdateLayerRefs(qint32 delta);
+    // The same for `delta` shapes that are not groups on `layer` at once.
+    static void AddLayerRefs(CutSetting* layer, qint32 delta);
     LayerRecord* GetCutSettingRecord() const;
     // Only for shapes with a layer.
     qint32 GetLayerPriority() const;

@@ -9,12 +9,18 @@
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTextSteps.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -163,9 +169,136 @@ QString UndoAddNewShapes::GetName() const
                                        "undo name for 'Add new shapes'");
 }
 
+namespace
+{
+// The shapes of one block on each layer, counted on its thread.
+struct LayerUses
+{
+    std::vector<std::pair<CutSetting*, qint32>> uses;
+
+    void Add(CutSetting* layer)
+    {
+        if (uses.empty() || uses.back().first != layer)
+        {
+            const auto at = std::find_if(uses.begin(), uses.end(), [layer](const auto& u) { return u.first == layer; });
+            if (at == uses.end())
+            {
+                uses.emplace_back(layer, 1);
+                return;
+            }
+            std::iter_swap(at, uses.end() - 1);
+        }
+        ++uses.back().second;
+    }
+};
+
+// A shape the document takes as it is: no group (whose members count), no
+// array source, no parent.
+bool JoinsAsItIs(const Shape* shape)
+{
+    return !shape->parent && !shape->ownerArray && shape->GetType() != ShapeType_Group;
+}
+} // namespace
+
+bool UndoAddNewShapes::AppendAsOneRun(Project* doc)
+{
+    const qsizetype n = m_shapes.size();
+    const size_t parts = ThreadFanOut::PartsFor(size_t(n));
+    if (!doc || m_parentArray || parts < 2)
+        return false;
+    // Each block links its own shapes to their neighbours in the list: a
+    // shape that is not plain stops it before its own links are touched.
+    std::atomic<bool> plain{true};
+    std::vector<LayerUses> uses(parts);
+    ThreadFanOut::RunBlocks(parts, size_t(n),
+                            [&](size_t part, size_t begin, size_t end)
+                            {
+                                for (size_t i = begin; i < end && plain.load(std::memory_order_relaxed); ++i)
+                                {
+                                    if (i + ShapesAhead < end)
+                                        AskForShape(m_shapes.at(qsizetype(i + ShapesAhead)), ShapeLinks);
+                                    Shape* shape = m_shapes.at(qsizetype(i));
+                                    if (!JoinsAsItIs(shape))
+                                    {
+                                        plain = false;
+                                        return;
+                                    }
+                                    shape->prev = i > 0 ? m_shapes.at(qsizetype(i - 1)) : nullptr;
+                                    shape->next = qsizetype(i) + 1 < n ? m_shapes.at(qsizetype(i + 1)) : nullptr;
+                                    uses[part].Add(shape->layer);
+                                }
+                            });
+    // Links written before a stop are overwritten as each shape joins.
+    if (!plain)
+        return false;
+    doc->PutRun(m_shapes.first(), m_shapes.last(), n, doc->LastShape());
+    // What each shape's arrival would have told its layer.
+    for (const LayerUses& block : uses)
+        for (const auto& [layer, count] : block.uses)
+            Shape::AddLayerRefs(layer, count);
+    return true;
+}
+
+bool UndoAddNewShapes::TakeAsOneRun(Project* doc)
+{
+    const qsizetype n = m_shapes.size();
+    const size_t parts = ThreadFanOut::PartsFor(size_t(n));
+    if (!doc || m_parentArray || parts < 2 || !doc->IsLinkedAtTopLevel(m_shapes.first()))
+        return false;
+    // Read only: the shapes follow one another in the document.
+    std::atomic<bool> chained{true};
+    std::vector<LayerUses> uses(parts);
+    ThreadFanOut::RunBlocks(parts, size_t(n),
+                            [&](size_t part, size_t begin, size_t end)
+                            {
+                                for (size_t i = begin; i < end && chained.load(std::memory_order_relaxed); ++i)
+                                {
+                                    if (i + ShapesAhead < end)
+                                        AskForShape(m_shapes.at(qsizetype(i + ShapesAhead)), ShapeLinks);
+                                    const Shape* shape = m_shapes.at(qsizetype(i));
+                                    if (!JoinsAsItIs(shape) ||
+                                        (qsizetype(i) + 1 < n && shape->next != m_shapes.at(qsizetype(i + 1))))
+                                    {
+                                        chained = false;
+                                        return;
+                                    }
+                                    uses[part].Add(shape->layer);
+                                }
+                            });
+    if (!chained || !doc->TakeRun(m_shapes.first(), m_shapes.last(), n))
+        return false;
+    // Each shape leaves with no neighbours, as one taken out alone does.
+    ThreadFanOut::RunBlocks(parts, size_t(n),
+                            [&](size_t, size_t begin, size_t end)
+                            {
+                                for (size_t i = begin; i < end; ++i)
+                                {
+                                    if (i + ShapesAhead < end)
+                                        AskForShape(m_shapes.at(qsizetype(i + ShapesAhead)), ShapeLinks);
+                                    Shape* shape = m_shapes.at(qsizetype(i));
+                                    shape->prev = nullptr;
+                                    shape->next = nullptr;
+                                }
+                            });
+    for (const LayerUses& block : uses)
+        for (const auto& [layer, count] : block.uses)
+        {
+            Shape::AddLayerRefs(layer, -count);
+            if (layer)
+                layer->tabsDirty = true;
+        }
+    return true;
+}
+
 void UndoAddNewShapes::Redo()
 {
     Project* doc = GetCurrentProject();
+    if (AppendAsOneRun(doc))
+    {
+        m_ownsShapes = false;
+        SendEvents();
+        return;
+    }
     QList<ArrayShape*> arrays;
     std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
     // Many new shapes (a Break Apart's) are asked for ahead.
@@ -198,6 +331,12 @@ void UndoAddNewShapes::Redo()
 void UndoAddNewShapes::Undo()
 {
     Project* doc = GetCurrentProject();
+    if (TakeAsOneRun(doc))
+    {
+        m_ownsShapes = true;
+        SendEvents();
+        return;
+    }
     std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
     VisitShapesAhead(m_shapes, ShapeLinks, [&](Shape* shape)
     {

@@ -11,6 +11,7 @@
 
 class ArrayShape;
 class GroupShape;
+class Project;
 class Shape;
 
 // Steps that put whole shapes into the current document and take them out
@@ -34,6 +35,11 @@ public:
 
 private:
     void SendEvents() const;
+    // Many plain new shapes (no group, array or parent) join the end of the
+    // document, and leave it, as one run, linked and counted on all cores;
+    // false, with nothing done, when they are not such shapes in one run.
+    bool AppendAsOneRun(Project* doc);
+    bool TakeAsOneRun(Project* doc);
 
     bool m_ownsShapes = true;
     bool m_sendLayersChanged;

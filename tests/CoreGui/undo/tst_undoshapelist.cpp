@@ -6,6 +6,7 @@
 #include "CoreGui/undo/UndoArrangeSteps.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoTextSteps.h"
+#include "support/CanvasFixtures.h"
 #include "support/DocumentFixture.h"
 #include "support/PathFixtures.h"
 
@@ -52,6 +53,8 @@ private slots:
     void deleteListKeepsGroupsThatStillHoldShapes();
     void addedShapesDieWithTheDiscardedStep();
     void addedShapesBecomeArraySources();
+    void manyAddedShapesJoinAndLeaveInOrder_data();
+    void manyAddedShapesJoinAndLeaveInOrder();
     void importRegistersLinksUnderItsName();
     void pasteCopiesAreMovedUnlockedAndSelected();
     void duplicateUndoSelectsTheOriginals();
@@ -390,6 +393,74 @@ void TestUndoShapeList::addedShapesBecomeArraySources()
     QCOMPARE(a->ownerArray, nullptr);
     doc.Stack()->Redo();
     QCOMPARE(b->ownerArray, array);
+}
+
+void TestUndoShapeList::manyAddedShapesJoinAndLeaveInOrder_data()
+{
+    QTest::addColumn<bool>("withGroup");
+    QTest::newRow("plain paths") << false;
+    QTest::newRow("a group among them") << true;
+}
+
+// Enough new shapes to be spread over threads: they follow the shapes there
+// in their order, each layer counts its shapes (a group its members), and
+// Undo takes them out with no neighbours left, the counts back.
+void TestUndoShapeList::manyAddedShapesJoinAndLeaveInOrder()
+{
+    QFETCH(bool, withGroup);
+    auto a = MakeLayer(Qt::red, 1);
+    auto b = MakeLayer(Qt::green, 2);
+    DocumentFixture doc;
+    const QList<Shape*> before{doc.Add(MakeSquare(0, 0, 10, a.get())), doc.Add(MakeSquare(20, 0, 10))};
+    constexpr int n = 70000;
+    QList<Shape*> added;
+    int onA = 0;
+    int onB = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        CutSetting* layer = i % 3 == 0 ? a.get() : i % 3 == 1 ? b.get() : nullptr;
+        if (withGroup && i == n / 2)
+        {
+            auto* group = new GroupShape;
+            group->AddChild(MakeSquare(0, 40, 5, a.get()), false);
+            group->AddChild(MakeSquare(10, 40, 5, b.get()), false);
+            added.append(group);
+            ++onA;
+            ++onB;
+            continue;
+        }
+        added.append(MakeSquare(float(i % 100) * 20, float(i / 100) * 20, 10, layer));
+        onA += layer == a.get() ? 1 : 0;
+        onB += layer == b.get() ? 1 : 0;
+    }
+    a->priority = 4;
+    b->priority = 5;
+    a->tabsDirty = false;
+    b->tabsDirty = false;
+    doc.Stack()->Push(new UndoAddNewShapes(added, nullptr, false));
+    auto joined = [&]
+    {
+        QCOMPARE(doc.TopLevel(), before + added);
+        QCOMPARE(doc.project->shapes.Count(), int(before.size() + added.size()));
+        QCOMPARE(a->refCount, 1 + onA);
+        QCOMPARE(b->refCount, onB);
+        QVERIFY(a->tabsDirty && b->tabsDirty);
+    };
+    joined();
+    a->tabsDirty = false;
+    b->tabsDirty = false;
+    doc.Stack()->Undo();
+    QCOMPARE(doc.TopLevel(), before);
+    QCOMPARE(doc.project->shapes.Count(), int(before.size()));
+    QVERIFY(std::all_of(added.cbegin(), added.cend(), [](const Shape* s) { return !s->prev && !s->next; }));
+    QCOMPARE(a->refCount, 1);
+    QCOMPARE(b->refCount, 0);
+    QVERIFY(a->tabsDirty && b->tabsDirty);
+    // A layer left with no shapes loses its place in the order.
+    QCOMPARE(a->priority, 4);
+    QCOMPARE(b->priority, -1);
+    doc.Stack()->Redo();
+    joined();
 }
 
 void TestUndoShapeList::importRegistersLinksUnderItsName()
