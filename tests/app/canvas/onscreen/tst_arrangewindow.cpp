@@ -4,10 +4,11 @@
 // the first layer, scattered over the bed. The child reports the number of
 // top-level shapes, of selected ones, the newest undo entry and whether
 // every left edge is the same, whenever they change. xdotool gives the
-// window the keys of Select All, Align Left, Undo, Group, Ungroup, Delete
-// and Undo again; screenshot probes count the squares' colour on the canvas
+// window the keys of Select All, Align Left, Undo, Group, Ungroup, Delete,
+// Undo again, Break Apart and its Undo; screenshot probes count the squares' colour on the canvas
 // as they go and come back. Screenshots stay beside the test.
 
+#include "app/canvas/ArrangeOperations.h"
 #include "app/canvas/EditWindow.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
@@ -52,6 +53,8 @@ int ShowSquares(int argc, char** argv)
     {
         SandboxedWindow sandboxed;
         MainWindow* window = sandboxed.window.get();
+        // Even a thousand squares break apart in slices.
+        SetBreakApartHeldFrom(1);
         Project* project = GetCurrentProject();
         QRandomGenerator random(3);
         for (int i = 0; i < kSquares; ++i)
@@ -226,6 +229,17 @@ private slots:
         QVERIFY2(WaitForState(all + QStringLiteral("lefts=apart undo=Ungroup_shapes")), qPrintable(LastState()));
         const int back = SquarePixels(QStringLiteral("back"), [](int n) { return n > 2000; });
         QVERIFY2(back > 2000, qPrintable(QString::number(back)));
+
+        // Broken apart (a slice at a time between the window's events, as
+        // many paths are), each square is four selected lines drawn where
+        // its sides were; undone, the squares are back.
+        QVERIFY(Key(QStringLiteral("alt+b")));
+        const QString pieces = QStringLiteral("top=%1 selected=%1 ").arg(4 * kSquares);
+        QVERIFY2(WaitForState(pieces + QStringLiteral("lefts=apart undo=Break_apart")), qPrintable(LastState()));
+        const int lines = SquarePixels(QStringLiteral("broken"), [](int n) { return n > 2000; });
+        QVERIFY2(lines > 2000, qPrintable(QString::number(lines)));
+        QVERIFY(Key(QStringLiteral("ctrl+z")));
+        QVERIFY2(WaitForState(all + QStringLiteral("lefts=apart undo=Ungroup_shapes")), qPrintable(LastState()));
     }
 };
 
