@@ -4,6 +4,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/OutputPath.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/SelectionBlocks.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -142,14 +143,53 @@ Rect2 GetShapeListBounds(const QList<Shape*>& shapes)
 {
     Rect2 box(0, 0, 0, 0);
     bool started = false;
-    // A big selection (select all, an import) is read on this thread alone,
-    // its shapes asked for ahead: no wait on other threads.
-    VisitShapesAhead(shapes, ShapeLinks | ShapeBoxes,
-                     [&](Shape* shape)
-                     {
-                         if (shape)
-                             UniteBounds(box, started, shape->GetBounds());
-                     });
+    const qsizetype n = shapes.size();
+    Shape* const* at = shapes.constData();
+    qsizetype from = 0;
+    if (SelectionBlockCount(n) > 1)
+    {
+        // A union keeps a size, not a far corner, so it is not exact in
+        // another grouping: the boxes of a round are read side by side and
+        // united here in list order. Rounds bound the memory.
+        const qsizetype round =
+            SelectionBlockShapes() * qsizetype(std::max<size_t>(1, ThreadFanOut::SharedThreads())) * 2;
+        std::vector<Rect2> boxes(size_t(std::min(n, round)));
+        while (from < n)
+        {
+            const qsizetype count = std::min(n - from, round);
+            Shape* const* first = at + from;
+            const qsizetype read = RunSelectionBlocks(count,
+                                                      [&](qsizetype, qsizetype begin, qsizetype end)
+                                                      {
+                                                          for (qsizetype i = begin; i < end; ++i)
+                                                          {
+                                                              if (i + ShapesAhead < end)
+                                                                  AskForShape(first[i + ShapesAhead],
+                                                                              ShapeLinks | ShapeBoxes);
+                                                              Shape* shape = first[i];
+                                                              if (!shape || shape->TestDirty(Shape::BoundsStale |
+                                                                                             Shape::ControlBoundsStale))
+                                                                  return false;
+                                                              boxes[size_t(i)] = shape->GetBounds();
+                                                          }
+                                                          return true;
+                                                      });
+            for (qsizetype i = 0; i < read; ++i)
+                UniteBounds(box, started, boxes[size_t(i)]);
+            from += read;
+            if (read < count)
+                break;
+        }
+    }
+    // A small list, or the rest from a shape a read would update, on this
+    // thread with its shapes asked for ahead.
+    for (qsizetype i = from; i < n; ++i)
+    {
+        if (i + ShapesAhead < n)
+            AskForShape(at[i + ShapesAhead], ShapeLinks | ShapeBoxes);
+        if (Shape* shape = at[i])
+            UniteBounds(box, started, shape->GetBounds());
+    }
     return box;
 }
 

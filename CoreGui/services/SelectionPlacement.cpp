@@ -3,6 +3,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/SelectionBlocks.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/BezierMath.h"
@@ -168,6 +169,18 @@ struct SelectionTally
     }
 };
 
+// True when SelectionTally::Add reads only what the shape keeps: a group
+// may work its members' fill out, a path its closed state.
+bool AnswersKept(const Shape* shape)
+{
+    switch (shape->GetType())
+    {
+    case ShapeType_Path: return !shape->TestDirty(Shape::ClosedStale);
+    case ShapeType_Group: return false;
+    default: return true;
+    }
+}
+
 bool CtrlHeld()
 {
     return QueryKeyboardModifiers().testFlag(Qt::ControlModifier);
@@ -229,12 +242,49 @@ void ComputeSelectionState(const QList<Shape*>& selection, SelectionState& state
     // other thread.
     SelectionTally tally;
     bool anyArray = false;
-    VisitShapesAhead(selection, ShapeLinks,
-                     [&](Shape* shape)
-                     {
-                         anyArray |= shape->ownerArray != nullptr;
-                         tally.Add(shape, shape->GetType());
-                     });
+    Shape* const* at = selection.constData();
+    qsizetype from = 0;
+    if (SelectionBlockCount(n) > 1)
+    {
+        // A big selection's blocks side by side, each its own tally; a
+        // block stops at a shape whose answer is not kept yet, and the walk
+        // goes on from there on this thread.
+        const qsizetype blocks = SelectionBlockCount(n);
+        std::vector<SelectionTally> tallies(static_cast<size_t>(blocks));
+        std::vector<char> arrays(size_t(blocks), 0);
+        from = RunSelectionBlocks(n,
+                                  [&](qsizetype block, qsizetype begin, qsizetype end)
+                                  {
+                                      SelectionTally& own = tallies[size_t(block)];
+                                      bool ownArray = false;
+                                      for (qsizetype i = begin; i < end; ++i)
+                                      {
+                                          if (i + ShapesAhead < end)
+                                              AskForShape(at[i + ShapesAhead], ShapeLinks);
+                                          Shape* shape = at[i];
+                                          if (!AnswersKept(shape))
+                                              return false;
+                                          ownArray |= shape->ownerArray != nullptr;
+                                          own.Add(shape, shape->GetType());
+                                      }
+                                      arrays[size_t(block)] = ownArray ? 1 : 0;
+                                      return true;
+                                  });
+        const qsizetype block = SelectionBlockShapes();
+        for (qsizetype b = 0; b * block < from; ++b)
+        {
+            tally.Merge(tallies[size_t(b)]);
+            anyArray |= arrays[size_t(b)] != 0;
+        }
+    }
+    for (qsizetype i = from; i < n; ++i)
+    {
+        if (i + ShapesAhead < n)
+            AskForShape(at[i + ShapesAhead], ShapeLinks);
+        Shape* shape = at[i];
+        anyArray |= shape->ownerArray != nullptr;
+        tally.Add(shape, shape->GetType());
+    }
     if (anyArray)
         walkArrays();
     else if (n > 0)

@@ -12,6 +12,7 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionBlocks.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
@@ -223,16 +224,43 @@ void LayerList::SelectLayerOfSelection()
         CutSetting* layer = static_cast<GroupShape*>(shape)->CommonLayer(mixed);
         search.Add(at, layer, true, mixed);
     };
-    // A big selection (select all, an import) is searched on this thread,
-    // its shapes asked for ahead: no wait on other threads.
-    qsizetype at = 0;
-    VisitShapesAhead(shapes, ShapeLinks,
-                     [&](Shape* shape)
-                     {
-                         if (!search.ended)
-                             add(at, shape);
-                         ++at;
-                     });
+    const qsizetype n = shapes.size();
+    Shape* const* at = shapes.constData();
+    qsizetype from = 0;
+    if (SelectionBlockCount(n) > 1)
+    {
+        // A big selection's blocks side by side, each its own search; a
+        // block stops at a group (it may work its members out), and the
+        // search goes on from there on this thread.
+        const qsizetype blocks = SelectionBlockCount(n);
+        std::vector<CommonLayerSearch> searches(static_cast<size_t>(blocks));
+        from = RunSelectionBlocks(n,
+                                  [&](qsizetype block, qsizetype begin, qsizetype end)
+                                  {
+                                      CommonLayerSearch& own = searches[size_t(block)];
+                                      for (qsizetype i = begin; i < end && !own.ended; ++i)
+                                      {
+                                          if (i + ShapesAhead < end)
+                                              AskForShape(at[i + ShapesAhead], ShapeLinks);
+                                          Shape* shape = at[i];
+                                          if (shape->GetType() == ShapeType_Group)
+                                              return false;
+                                          own.Add(i, shape->layer, false);
+                                      }
+                                      return true;
+                                  });
+        const qsizetype block = SelectionBlockShapes();
+        for (qsizetype b = 0; b * block < from; ++b)
+            search.Merge(searches[size_t(b)]);
+    }
+    // A small selection, or the rest from a group, on this thread with its
+    // shapes asked for ahead.
+    for (qsizetype i = from; i < n && !search.ended; ++i)
+    {
+        if (i + ShapesAhead < n)
+            AskForShape(at[i + ShapesAhead], ShapeLinks);
+        add(i, at[i]);
+    }
     CutSetting* found = search.Found();
     QTreeWidget* list = ui.tvCutSettings;
     if (!found || list->topLevelItemCount() == 0)

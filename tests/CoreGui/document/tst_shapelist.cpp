@@ -2,6 +2,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionBlocks.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
@@ -26,7 +27,23 @@ PathShape* MakeTwoRings()
     return rings;
 }
 
+// Squares of 1000 scattered about with sizes whose sums round: uniting
+// their boxes in another order or grouping gives other last bits.
+float FractionX(int i)
+{
+    return 0.1f * float((i * 7919) % 1000) * float(1 + i % 3) - 51.3f;
+}
+float FractionY(int i)
+{
+    return 0.37f * float((i * 104729) % 97) - 17.1f;
+}
+float FractionSize(int i)
+{
+    return 0.013f * float(i % 17) + 0.001f;
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Rect2)
 
 class TestShapeList : public QObject
 {
@@ -196,6 +213,86 @@ private slots:
             QCOMPARE(GetShapeListBounds(selection), Rect2(-5, 0, 305, 1042));
         }
         QVERIFY(std::none_of(owned.begin(), owned.end(), [](const auto& s) { return s->IsSelected(); }));
+    }
+
+    // A big list's boxes read in blocks side by side come to the union of
+    // one walk, bit for bit: the far box in the first or the last block, a
+    // box still to be worked out or a null among them, and sizes whose
+    // sums round, where another order of uniting would differ.
+    void spreadBoundsAreOneWalks_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<Rect2>("expected");
+        // 1000 squares of 1 on 40 columns: x 0 .. 40, y 0 .. 25.
+        QTest::newRow("all on the grid") << "" << Rect2(0, 0, 40, 25);
+        QTest::newRow("the far square last") << "last" << Rect2(0, 0, 501, 601);
+        QTest::newRow("the far square first") << "first" << Rect2(-300, -200, 340, 225);
+        QTest::newRow("a box to work out in the middle") << "stale" << Rect2(-10, 0, 50, 1001);
+        QTest::newRow("a null in the second block") << "null" << Rect2(0, 0, 40, 25);
+        QTest::newRow("sizes that round") << "fractions" << Rect2();
+    }
+    void spreadBoundsAreOneWalks()
+    {
+        QFETCH(QString, change);
+        QFETCH(Rect2, expected);
+        constexpr int n = 1000;
+        const bool fractions = change == QLatin1String("fractions");
+        std::vector<std::unique_ptr<PathShape>> owned;
+        QList<Shape*> shapes;
+        for (int i = 0; i < n; ++i)
+        {
+            const bool stale = change == QLatin1String("stale") && i == 500;
+            if (fractions)
+                owned.emplace_back(MakeSquare(FractionX(i), FractionY(i), FractionSize(i)));
+            else if (stale)
+                owned.emplace_back(MakeSquare(-10, 1000, 1));
+            else
+                owned.emplace_back(MakeSquare(float(i % 40), float(i / 40), 1));
+            shapes.append(owned.back().get());
+            if (!stale)
+                owned.back()->GetBounds();
+        }
+        if (change == QLatin1String("last"))
+            owned.back()->Translate(Point2(500.0f - float((n - 1) % 40), 600.0f - float((n - 1) / 40)));
+        else if (change == QLatin1String("first"))
+            owned.front()->Translate(Point2(-300, -200));
+        else if (change == QLatin1String("null"))
+            shapes.insert(9, nullptr);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(owned[size_t(i)]->TestDirty(Shape::BoundsStale), change == QLatin1String("stale") && i == 500);
+
+        // Blocks of 7, several rounds of blocks.
+        SetSpreadSelection(1, 7);
+        const Rect2 spread = GetShapeListBounds(shapes);
+        SetSpreadSelection(kSpreadSelectionFrom, kSelectionBlockShapes);
+        const Rect2 serial = GetShapeListBounds(shapes);
+        // Exactly: QCOMPARE would compare floats loosely.
+        QVERIFY2(spread == serial, qPrintable(QStringLiteral("%1 %2 %3 %4 against %5 %6 %7 %8")
+                                                  .arg(double(spread.x), 0, 'g', 9)
+                                                  .arg(double(spread.y), 0, 'g', 9)
+                                                  .arg(double(spread.width), 0, 'g', 9)
+                                                  .arg(double(spread.height), 0, 'g', 9)
+                                                  .arg(double(serial.x), 0, 'g', 9)
+                                                  .arg(double(serial.y), 0, 'g', 9)
+                                                  .arg(double(serial.width), 0, 'g', 9)
+                                                  .arg(double(serial.height), 0, 'g', 9)));
+        if (!fractions)
+        {
+            QCOMPARE(serial, expected);
+            return;
+        }
+        // The squares' corners, in double.
+        double left = 1e9, bottom = 1e9, right = -1e9, top = -1e9;
+        for (int i = 0; i < n; ++i)
+        {
+            left = std::min(left, double(FractionX(i)));
+            bottom = std::min(bottom, double(FractionY(i)));
+            right = std::max(right, double(FractionX(i)) + double(FractionSize(i)));
+            top = std::max(top, double(FractionY(i)) + double(FractionSize(i)));
+        }
+        QVERIFY(qAbs(double(serial.x) - left) < 1e-4 && qAbs(double(serial.y) - bottom) < 1e-4);
+        QVERIFY(qAbs(double(serial.x) + double(serial.width) - right) < 1e-3);
+        QVERIFY(qAbs(double(serial.y) + double(serial.height) - top) < 1e-3);
     }
 
     // A list keeps its members' bounds while neither it nor a member's box

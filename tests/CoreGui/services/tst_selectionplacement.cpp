@@ -4,6 +4,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/RectShape.h"
+#include "CoreGui/document/SelectionBlocks.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/services/SelectionPlacement.h"
@@ -58,6 +59,8 @@ void Lock(Shape* shape)
 
 // More shapes than a selection is walked by one thread.
 constexpr int kBig = 70000;
+// A selection walked in blocks of 7 when told to.
+constexpr int kSpreadShapes = 300;
 } // namespace
 
 class TestSelectionPlacement : public QObject
@@ -463,6 +466,101 @@ private slots:
         QVERIFY(state.several && state.moreThanTwo);
         for (Shape* shape : std::as_const(selection))
             shape->ownerArray = nullptr;
+    }
+
+    // A selection walked in blocks side by side comes to what one walk
+    // gives: the deciding shape in the first or the last block, locked
+    // shapes, a group, a path whose closed state is not known yet.
+    void spreadStateIsOneWalks_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("movable");
+        QTest::addColumn<bool>("openPath");
+        QTest::addColumn<bool>("twoOpenPaths");
+        QTest::addColumn<bool>("allFillable");
+        QTest::addColumn<bool>("anyLocked");
+        QTest::addColumn<bool>("unlockedGroup");
+        QTest::addColumn<bool>("unlockedPrimitive");
+        QTest::addColumn<bool>("noGroupOrBitmap");
+        const int n = kSpreadShapes;
+        QTest::newRow("closed squares") << "" << n << false << false << true << false << false << false << true;
+        QTest::newRow("an open line in the last block")
+            << "line last" << n << true << false << false << false << false << false << true;
+        QTest::newRow("an open line in the first block")
+            << "line first" << n << true << false << false << false << false << false << true;
+        QTest::newRow("open lines in the first and the last block")
+            << "line first, line last" << n << true << true << false << false << false << false << true;
+        // A locked line is not counted open, but is not fillable.
+        QTest::newRow("a locked open line first")
+            << "locked line first" << n - 1 << false << false << false << true << false << false << true;
+        QTest::newRow("a group of squares in the last block")
+            << "group last" << n << false << false << true << false << true << false << false;
+        QTest::newRow("a locked group in the first block")
+            << "locked group first" << n - 1 << false << false << true << true << false << false << false;
+        QTest::newRow("a rectangle in the last block")
+            << "rect last" << n << false << false << true << false << false << true << true;
+        QTest::newRow("an open line whose state is not known, in the middle")
+            << "unknown line middle" << n << true << false << false << false << false << false << true;
+    }
+
+    void spreadStateIsOneWalks()
+    {
+        QFETCH(QString, change);
+        const int n = kSpreadShapes;
+        QList<Shape*> selection;
+        for (int i = 0; i < n; ++i)
+            selection.append(doc->Add(MakeSquare(float(i % 30), float(i / 30), 1)));
+        const qsizetype at = change.contains(QLatin1String("first")) ? 2
+                             : change.contains(QLatin1String("last")) ? n - 2
+                                                                      : n / 2 + 3;
+        auto put = [&](qsizetype index, const QString& what)
+        {
+            Shape* shape = nullptr;
+            if (what.contains(QLatin1String("line")))
+                shape = doc->Add(Line());
+            else if (what.contains(QLatin1String("group")))
+            {
+                auto* group = doc->Add(new GroupShape);
+                group->AddChild(MakeSquare(0, 0, 1), true);
+                group->AddChild(MakeSquare(3, 0, 1), true);
+                shape = group;
+            }
+            else if (what.contains(QLatin1String("rect")))
+                shape = doc->Add(Rect(0, 0, 1, 1));
+            if (what.startsWith(QLatin1String("locked")))
+                Lock(shape);
+            selection[index] = shape;
+        };
+        if (change.contains(QLatin1String(", ")))
+        {
+            put(2, QStringLiteral("line"));
+            put(n - 2, QStringLiteral("line"));
+        }
+        else if (!change.isEmpty())
+            put(at, change);
+        // A window has asked the closed states before, but for the unknown one.
+        for (Shape* shape : std::as_const(selection))
+            if (!(change.startsWith(QLatin1String("unknown")) && shape == selection[at]))
+                shape->IsClosed();
+
+        for (const bool spread : {true, false})
+        {
+            // Blocks of 7: several blocks, more than there are threads.
+            if (spread)
+                SetSpreadSelection(1, 7);
+            SelectionState state;
+            ComputeSelectionState(selection, state);
+            SetSpreadSelection(kSpreadSelectionFrom, kSelectionBlockShapes);
+            QTEST(int(state.movableCount), "movable");
+            QTEST(state.openPath, "openPath");
+            QTEST(state.twoOpenPaths, "twoOpenPaths");
+            QTEST(state.allFillable, "allFillable");
+            QTEST(state.anyLocked, "anyLocked");
+            QTEST(state.unlockedGroup, "unlockedGroup");
+            QTEST(state.unlockedPrimitive, "unlockedPrimitive");
+            QTEST(state.noGroupOrBitmap, "noGroupOrBitmap");
+            QVERIFY(state.anyUnlocked && !state.anyBitmap && state.anyNonBitmap && !state.oneArray);
+        }
     }
 
     void straightLine()

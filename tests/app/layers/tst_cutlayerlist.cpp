@@ -10,6 +10,7 @@
 #include "app/jobroad/JobRoad.h"
 
 #include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/SelectionBlocks.h"
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
@@ -795,6 +796,8 @@ private slots:
         QTest::newRow("a mixed group in the middle") << "mixed middle" << 1;
         QTest::newRow("a group of another layer last") << "other group last" << 1;
         QTest::newRow("a group of the layer first, no layer in the middle") << "group first, bare" << 1;
+        QTest::newRow("another layer at a block's start") << "other block" << 1;
+        QTest::newRow("no layer at a block's start") << "bare block" << 1;
     }
 
     void followsABigSelection()
@@ -811,9 +814,12 @@ private slots:
         rig.Rebuild();
         rig.SelectRow(0);
         QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(1));
-        const qsizetype at = change.contains(QLatin1String("first"))  ? 0
-                             : change.endsWith(QLatin1String("last")) ? n - 1
-                                                                      : n / 2 + 17;
+        // Searched in one walk, then in blocks of this many side by side.
+        constexpr qsizetype block = 97;
+        const qsizetype at = change.contains(QLatin1String("first"))   ? 0
+                             : change.endsWith(QLatin1String("last"))  ? n - 1
+                             : change.endsWith(QLatin1String("block")) ? block * 5
+                                                                       : n / 2 + 17;
         // The layers keep their counts.
         auto move = [](Shape* shape, CutSetting* layer)
         {
@@ -834,6 +840,13 @@ private slots:
         if (change.endsWith(QLatin1String(", bare")))
             move(shapes[n / 2], nullptr);
         rig.Select(shapes);
+        QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(selected));
+        rig.Select({});
+        rig.SelectRow(0);
+        QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(1));
+        SetSpreadSelection(1, block);
+        rig.Select(shapes);
+        SetSpreadSelection(kSpreadSelectionFrom, kSelectionBlockShapes);
         QCOMPARE(rig.window->layerList().GetSelectedCutSetting(), rig.Layer(selected));
         rig.Select({});
     }
