@@ -704,11 +704,14 @@ void PaintRecording::Prepare()
     Publish(quint64(m_count) | kEnded | (m_replayable ? 0 : kGivenUp), true);
 }
 
-void PaintRecording::Apply(QPainter& painter, const State* from, const State& to) const
+void PaintRecording::Apply(QPainter& painter, QPen& pen, const State* from, const State& to) const
 {
     // The painter compares pens itself.
     if (!from || const_cast<QPen&>(from->pen).data_ptr() != const_cast<QPen&>(to.pen).data_ptr())
-        painter.setPen(to.pen);
+    {
+        OwnPen(pen, to.pen);
+        painter.setPen(pen);
+    }
     if (!from || !(from->brush == to.brush))
         painter.setBrush(to.brush);
     if (!from || from->brushOrigin != to.brushOrigin)
@@ -724,6 +727,74 @@ void PaintRecording::Apply(QPainter& painter, const State* from, const State& to
         painter.setOpacity(to.opacity);
     if (!from || from->composition != to.composition)
         painter.setCompositionMode(to.composition);
+}
+
+PaintRecording::Part::Part(QPainter* given, const QRectF& rect) : area(rect)
+{
+    painters.reserve(kMostPainters);
+    painters.emplace_back();
+    painters.back().painter = given;
+}
+
+PaintRecording::Part::~Part() = default;
+PaintRecording::Part::Part(Part&&) noexcept = default;
+PaintRecording::Part& PaintRecording::Part::operator=(Part&&) noexcept = default;
+
+QPainter& PaintRecording::Part::PainterFor(const PaintRecording& recording, const State* state)
+{
+    ++clock;
+    Kept* least = &painters[0];
+    for (Kept& k : painters)
+    {
+        if (k.applied == state)
+        {
+            k.used = clock;
+            return *k.painter;
+        }
+        if (k.used < least->used)
+            least = &k;
+    }
+    if (!single && painters.size() < kMostPainters && painters[0].applied)
+    {
+        // Another view of the given painter's image, clipped as it is.
+        QPainter& given = *painters[0].painter;
+        QPaintDevice* device = given.device();
+        if (device && device->devType() == QInternal::Image && given.transform().isInvertible())
+        {
+            const auto* image = static_cast<const QImage*>(device);
+            auto view = std::make_unique<QImage>(const_cast<uchar*>(image->constBits()), image->width(),
+                                                 image->height(), image->bytesPerLine(), image->format());
+            view->setDevicePixelRatio(image->devicePixelRatio());
+            if (!image->colorTable().isEmpty())
+                view->setColorTable(image->colorTable());
+            auto own = std::make_unique<QPainter>(view.get());
+            if (own->isActive())
+            {
+                if (given.hasClipping())
+                {
+                    own->setTransform(given.transform());
+                    own->setClipRegion(given.clipRegion());
+                }
+                Kept& made = painters.emplace_back();
+                made.view = std::move(view);
+                made.own = std::move(own);
+                made.painter = made.own.get();
+                least = &made;
+            }
+            else
+            {
+                single = true;
+            }
+        }
+        else
+        {
+            single = true;
+        }
+    }
+    recording.Apply(*least->painter, least->pen, least->applied, *state);
+    least->applied = state;
+    least->used = clock;
+    return *least->painter;
 }
 
 namespace
@@ -749,12 +820,7 @@ void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to, Made& 
             Part& part = parts[k];
             if (!Meets(c.reach, part.area))
                 continue;
-            QPainter& painter = *part.painter;
-            if (c.state != part.applied)
-            {
-                Apply(painter, part.applied, *c.state);
-                part.applied = c.state;
-            }
+            QPainter& painter = part.PainterFor(*this, c.state);
             const QPointF* p = c.points;
             switch (c.kind)
             {
@@ -830,7 +896,7 @@ void PaintRecording::AddMadeCounts(Made& made) const
 
 void PaintRecording::Replay(QPainter& painter, const QRect& logicalRect) const
 {
-    Part part{&painter, QRectF(logicalRect), nullptr};
+    Part part(&painter, QRectF(logicalRect));
     Made made;
     // The calls still held.
     Draw(&part, 1, m_drainedCount, m_count, made);
@@ -843,7 +909,7 @@ PaintRecording::Reader::Reader(const PaintRecording& recording, QPainter* const*
 {
     m_parts.reserve(size_t(std::max(parts, 0)));
     for (int k = 0; k < parts; ++k)
-        m_parts.push_back(Part{painters[k], QRectF(logicalRects[k]), nullptr});
+        m_parts.emplace_back(painters[k], QRectF(logicalRects[k]));
     std::lock_guard<std::mutex> guard(recording.m_readersLock);
     recording.m_slots.push_back(std::make_unique<Slot>());
     m_slot = recording.m_slots.back().get();

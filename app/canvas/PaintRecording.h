@@ -279,7 +279,7 @@ private:
     // Lets readers draw up to `word`, waking those waiting when `wake` or
     // once the wake gap was published.
     void Publish(quint64 word, bool wake);
-    void Apply(QPainter& painter, const State* from, const State& to) const;
+    void Apply(QPainter& painter, QPen& pen, const State* from, const State& to) const;
 
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<QPaintDevice> m_device;
@@ -366,11 +366,36 @@ private:
     mutable std::condition_variable m_wake;
 };
 
-// A reader's part: its painter, its rectangle and the state it drew with
-// last.
+// A reader's part: its rectangle and its painters, each with the state it
+// drew with last. A painter's state change costs more than most calls it
+// draws, and the calls of a frame take turns among a few states: a few
+// painters over the same pixels, each kept at a state of its own, draw
+// what the one given draws (the raster engine draws each call at once).
 struct PaintRecording::Part
 {
-    QPainter* painter;
+    Part(QPainter* given, const QRectF& rect);
+    ~Part();
+    Part(Part&&) noexcept;
+    Part& operator=(Part&&) noexcept;
+
+    // The painter to draw a call of `state` with, set to it.
+    QPainter& PainterFor(const PaintRecording& recording, const State* state);
+
+    struct Kept
+    {
+        QPainter* painter = nullptr;
+        const State* applied = nullptr;
+        quint64 used = 0;
+        // The pen set, a copy of the state's own so that the threads do
+        // not count their uses of one pen's data.
+        QPen pen;
+        std::unique_ptr<QImage> view;
+        std::unique_ptr<QPainter> own;
+    };
+    static constexpr size_t kMostPainters = 4;
     QRectF area;
-    const State* applied;
+    std::vector<Kept> painters;
+    quint64 clock = 0;
+    // No more painters can be made on the given one's device.
+    bool single = false;
 };

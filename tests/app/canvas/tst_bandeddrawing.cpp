@@ -721,6 +721,7 @@ private slots:
         QTest::newRow("hints changed after the pen") << 3;
         QTest::newRow("pens made and dropped") << 4;
         QTest::newRow("the same pens over and over") << 5;
+        QTest::newRow("more pens than painters a part keeps, crossing") << 6;
     }
     void pensSetPastThePainter()
     {
@@ -800,13 +801,29 @@ private slots:
                     stroke(p);
                 }
                 break;
-            default:
+            case 5:
                 for (int i = 0; i < 60; ++i)
                 {
                     setPen(p, i % 3 == 0 ? red : i % 3 == 1 ? blue : green);
                     stroke(p);
                 }
                 break;
+            default:
+            {
+                // Lines through the middle, so that each covers the last
+                // ones there, in pens coming back in no fixed turn.
+                const QPen pens[] = {red, blue, green, QPen(Qt::magenta, 0), QPen(QColor(90, 60, 0), 0),
+                                     QPen(Qt::cyan, 2)};
+                for (int i = 0; i < 90; ++i)
+                {
+                    setPen(p, pens[(i * i + i / 7) % 6]);
+                    const double x = double((i * 11) % 157);
+                    const QPointF cross[] = {{x, 1.0}, {80.0, 45.0 + i % 3}, {158.0 - x, 88.0}};
+                    p.drawPolyline(cross, 3);
+                    ++line;
+                }
+                break;
+            }
             }
             stroke(p);
         };
