@@ -304,9 +304,10 @@ private:
     QPen m_standIn = StandInPen();
     Blocks<QImage, 64> m_images;
     // Fixed once made, so that a reader finds a command's block without
-    // reading anything the recording thread changes.
-    std::unique_ptr<std::unique_ptr<Command[]>[]> m_commandBlocks;
-    size_t m_count = 0;
+    // reading anything the recording thread changes: alone on its cache
+    // line, which readers on other threads read at every call they draw.
+    alignas(64) std::unique_ptr<std::unique_ptr<Command[]>[]> m_commandBlocks;
+    alignas(64) size_t m_count = 0;
     // Blocks of calls let go of, for the next ones.
     std::vector<std::unique_ptr<Command[]>> m_freeCommandBlocks;
     std::vector<std::unique_ptr<QPointF[]>> m_pointBlocks;
@@ -337,7 +338,8 @@ private:
         bool recorded = false;
     };
     PendingMade* m_pendingMade = nullptr;
-    mutable std::atomic<qint64> m_madePoints{0};
+    // Added to by the readers.
+    alignas(64) mutable std::atomic<qint64> m_madePoints{0};
     mutable std::atomic<qint64> m_madeTally{0};
 
     // The readers of this recording and how far each drew, for Drain.
@@ -360,7 +362,7 @@ private:
     // does, so that a frame wakes them a few dozen times, not thousands.
     size_t m_wokenCount = 0;
     size_t m_wakeGap = 0;
-    std::atomic<quint64> m_published{0};
+    alignas(64) std::atomic<quint64> m_published{0};
     mutable std::atomic<int> m_waiting{0};
     mutable std::mutex m_waitLock;
     mutable std::condition_variable m_wake;
