@@ -257,7 +257,7 @@ PaintRecording::PaintRecording()
     : m_engine(std::make_unique<Engine>(*this)), m_device(std::make_unique<RecordingDevice>(m_engine.get())),
       m_commandBlocks(std::make_unique<std::unique_ptr<Command[]>[]>(kMostCommandBlocks))
 {
-    m_pointBlocks.push_back(std::make_unique<QPointF[]>(kPointBlock));
+    m_pointBlock = std::make_unique<QPointF[]>(kPointBlock);
 }
 
 PaintRecording::~PaintRecording() = default;
@@ -275,10 +275,14 @@ void PaintRecording::Begin(QSize size, const QPainter& from)
     m_images.used = 0;
     m_states.used = 0;
     m_count = 0;
-    m_pointBlock = 0;
     m_pointsUsed = 0;
     m_pointCount = 0;
-    m_largePoints.clear();
+    for (HeldPoints& held : m_heldPoints)
+    {
+        if (!held.large)
+            m_sparePoints.push_back(std::move(held.block));
+    }
+    m_heldPoints.clear();
     m_replayable = true;
     m_muted = false;
     m_drainedCount = 0;
@@ -435,19 +439,27 @@ void PaintRecording::Refuse()
 
 QPointF* PaintRecording::PointSpace(size_t count)
 {
+    // For the call being recorded, the one at m_count.
     if (count > kPointBlock)
     {
-        m_largePoints.push_back(std::make_unique<QPointF[]>(count));
-        return m_largePoints.back().get();
+        m_heldPoints.push_back(HeldPoints{std::make_unique<QPointF[]>(count), m_count + 1, true});
+        return m_heldPoints.back().block.get();
     }
     if (m_pointsUsed + count > kPointBlock)
     {
-        ++m_pointBlock;
+        m_heldPoints.push_back(HeldPoints{std::move(m_pointBlock), m_count, false});
+        if (!m_sparePoints.empty())
+        {
+            m_pointBlock = std::move(m_sparePoints.back());
+            m_sparePoints.pop_back();
+        }
+        else
+        {
+            m_pointBlock = std::make_unique<QPointF[]>(kPointBlock);
+        }
         m_pointsUsed = 0;
-        if (m_pointBlock == m_pointBlocks.size())
-            m_pointBlocks.push_back(std::make_unique<QPointF[]>(kPointBlock));
     }
-    QPointF* space = m_pointBlocks[m_pointBlock].get() + m_pointsUsed;
+    QPointF* space = m_pointBlock.get() + m_pointsUsed;
     m_pointsUsed += count;
     return space;
 }
@@ -606,6 +618,7 @@ void PaintRecording::Recorded(Command& c, const QRectF& box, double work)
         for (int r = top; r <= bottom; ++r)
             m_rowWork[size_t(r)] += cost;
     }
+    c.pointsBefore = m_pointCount;
     ++m_count;
     m_pointCount += size_t(c.count);
     if (m_streaming &&
@@ -650,11 +663,36 @@ void PaintRecording::PublishAll()
         Publish(quint64(m_count), true);
 }
 
+size_t PaintRecording::FirstToKeep(size_t bytes) const
+{
+    auto kept = [&](size_t first)
+    {
+        const size_t points = first < m_count ? At(first).pointsBefore : m_pointCount;
+        return (m_pointCount - points) * sizeof(QPointF) + (m_count - first) * sizeof(Command);
+    };
+    size_t low = m_drainedCount;
+    size_t high = m_count;
+    while (low < high)
+    {
+        const size_t middle = low + (high - low) / 2;
+        if (kept(middle) <= bytes)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 void PaintRecording::Drain(int parts)
 {
     if (!m_streaming || !m_replayable)
         return;
     PublishAll();
+    // Readers a little behind need not catch up: the recording goes on
+    // while they draw what is left of the older half.
+    const bool limited = m_holdLimit > 0 && m_holdLimit != std::numeric_limits<size_t>::max();
+    const size_t needed = limited ? FirstToKeep(m_holdLimit / 2) : m_count;
+    size_t drawn = m_count;
     {
         std::unique_lock<std::mutex> lock(m_readersLock);
         m_draining = true;
@@ -665,37 +703,52 @@ void PaintRecording::Drain(int parts)
                                     return false;
                                 for (const auto& slot : m_slots)
                                 {
-                                    if (slot->drawn.load() < m_count && !slot->stopped.load())
+                                    if (slot->drawn.load() < needed && !slot->stopped.load())
                                         return false;
                                 }
                                 return true;
                             });
         m_draining = false;
+        for (const auto& slot : m_slots)
+        {
+            if (!slot->stopped.load())
+                drawn = std::min(drawn, slot->drawn.load());
+        }
     }
-    Recycle();
+    Recycle(std::max(drawn, needed));
 }
 
-void PaintRecording::Recycle()
+void PaintRecording::Recycle(size_t drawn)
 {
-    // The block being filled stays; the ones before it are drawn through.
+    drawn = std::min(drawn, m_count);
+    // The block being filled stays; the ones before it that every part drew
+    // through go.
     const size_t current = m_count / kCommandBlock;
-    for (size_t b = m_drainedCount / kCommandBlock; b < current; ++b)
+    const size_t through = std::min(current, drawn / kCommandBlock);
+    for (size_t b = m_drainedCount / kCommandBlock; b < through; ++b)
     {
         if (m_commandBlocks[b])
             m_freeCommandBlocks.push_back(std::move(m_commandBlocks[b]));
     }
-    // No call still to draw uses any point or image held.
-    m_pointBlock = 0;
-    m_pointsUsed = 0;
-    m_largePoints.clear();
-    for (size_t i = 0; i < m_images.used; ++i)
-        m_images.blocks[i / 64][i % 64] = QImage();
-    m_images.used = 0;
-    m_drainedCount = m_count;
-    m_drainedPoints = m_pointCount;
+    while (!m_heldPoints.empty() && m_heldPoints.front().until <= drawn)
+    {
+        if (!m_heldPoints.front().large)
+            m_sparePoints.push_back(std::move(m_heldPoints.front().block));
+        m_heldPoints.pop_front();
+    }
+    if (drawn == m_count)
+    {
+        // No call still to draw uses any point or image held.
+        m_pointsUsed = 0;
+        for (size_t i = 0; i < m_images.used; ++i)
+            m_images.blocks[i / 64][i % 64] = QImage();
+        m_images.used = 0;
+        // The readers caught up: the next slice wakes them soon.
+        m_wakeGap = kFirstWakeGap;
+    }
+    m_drainedPoints = drawn < m_count ? At(drawn).pointsBefore : m_pointCount;
+    m_drainedCount = drawn;
     ++m_drains;
-    // The readers caught up: the next slice wakes them soon.
-    m_wakeGap = kFirstWakeGap;
 }
 
 void PaintRecording::Prepare()

@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,8 +81,10 @@ public:
     // tells them in batches otherwise).
     void PublishAll();
     // On the recording thread of a streamed recording: waits until readers
-    // of `parts` parts in all have drawn every call recorded so far, then
-    // lets go of those calls. Replay cannot draw them any more.
+    // of `parts` parts in all have drawn enough of the calls recorded so far
+    // that those still to draw by some take at most half the hold limit
+    // (all of them without a limit), then lets go of the calls all drew.
+    // Replay cannot draw them any more.
     void Drain(int parts);
     // Polylines a reader makes itself as it draws a call (AddPolylines):
     // their points one after another, and where each one ends.
@@ -232,6 +235,8 @@ private:
         QRectF reach;
         // A made call's counts were taken by a reader.
         mutable std::atomic<bool> counted{false};
+        // The points of the calls before it.
+        size_t pointsBefore = 0;
     };
     // Storage that never moves what it holds, so that readers may keep
     // pointers into it while more is added; reused from frame to frame.
@@ -264,8 +269,10 @@ private:
     void Recorded(Command& c, const QRectF& box, double work);
     // From the painter's drawPolyline while AddPolylines waits for it.
     void AddMade(const QPointF* corners);
-    // Lets go of every call recorded so far: all parts drew them.
-    void Recycle();
+    // Lets go of the calls before `drawn`: all parts drew them.
+    void Recycle(size_t drawn);
+    // The first call to keep so that those kept take at most `bytes`.
+    size_t FirstToKeep(size_t bytes) const;
     // The state to change: the current one while no command used it, or
     // else a new copy of it, made current.
     State* FreshState(bool newPen);
@@ -310,9 +317,18 @@ private:
     alignas(64) size_t m_count = 0;
     // Blocks of calls let go of, for the next ones.
     std::vector<std::unique_ptr<Command[]>> m_freeCommandBlocks;
-    std::vector<std::unique_ptr<QPointF[]>> m_pointBlocks;
-    std::vector<std::unique_ptr<QPointF[]>> m_largePoints;
-    size_t m_pointBlock = 0;
+    // Points: the block being filled, the full ones and those of single
+    // large calls still held, in order, each with the calls that use it,
+    // and blocks to fill next.
+    struct HeldPoints
+    {
+        std::unique_ptr<QPointF[]> block;
+        size_t until = 0;
+        bool large = false;
+    };
+    std::unique_ptr<QPointF[]> m_pointBlock;
+    std::deque<HeldPoints> m_heldPoints;
+    std::vector<std::unique_ptr<QPointF[]>> m_sparePoints;
     size_t m_pointsUsed = 0;
     size_t m_pointCount = 0;
     bool m_replayable = true;
