@@ -992,9 +992,11 @@ PaintRecording::Reader::Progress PaintRecording::Reader::DrawPublished()
         const size_t count = size_t(m_word & kCountMask);
         if (m_seen < count)
         {
-            m_recording.Draw(m_parts.data(), int(m_parts.size()), m_seen, count, m_made);
+            // A step at a time, so that a drain sees how far it got.
+            const size_t to = std::min(count, m_seen + kPublishCommands);
+            m_recording.Draw(m_parts.data(), int(m_parts.size()), m_seen, to, m_made);
             m_recording.AddMadeCounts(m_made);
-            m_seen = count;
+            m_seen = to;
             m_slot->drawn = m_seen;
             // A drain waiting for this reader looks again.
             if (m_recording.m_draining.load())
