@@ -41,7 +41,8 @@ PathDataAhead::PathDataAhead(const SvgNode* root, const XForm& documentXf)
         {
             elements.push_back(node);
             drawable.push_back(item.known ? 1 : 0);
-            drawXf.push_back(item.known ? Under(node, item.childXf) : XForm());
+            // The path's own transform is read by the worker that draws it.
+            drawXf.push_back(item.known ? item.childXf : XForm());
         }
         bool known = false;
         XForm childXf;
@@ -121,7 +122,7 @@ void PathDataAhead::Work()
         auto result = std::make_unique<Parsed>();
         Split(elements[i], *result);
         if (drawable[i])
-            Draw(*result, drawXf[i]);
+            Draw(*result, Under(elements[i], drawXf[i]));
         parsed[i] = std::move(result);
         int splitting = 1;
         // The reader passed by meanwhile and split it itself.

@@ -87,8 +87,8 @@ private:
     static void Draw(Parsed& data, const XForm& xf);
 
     std::vector<const SvgNode*> elements;
-    // The transform each element is drawn under ahead; none where the
-    // ancestors leave it open.
+    // The transform each element's own is put after to draw it ahead;
+    // none where the ancestors leave it open.
     std::vector<XForm> drawXf;
     std::vector<char> drawable;
     // Made by the worker that split the element, taken by the reader.
