@@ -171,22 +171,7 @@ void PlaceReadShape(Shape* shape, const Point2& point, bool centre)
         // path's own box would be worked out in full (the children move
         // next, and their boxes with them).
         Rect2 box;
-        bool started = false;
-        for (Shape* child : group->Children())
-        {
-            auto* path = child->GetType() == ShapeType_Path ? static_cast<PathShape*>(child) : nullptr;
-            if (path && path->prims.Count() > 0)
-            {
-                PathShape::IncludeFlattened(path, path->GetWorldTransform(), box, started);
-                continue;
-            }
-            const Rect2& own = child->GetBounds();
-            if (started)
-                box.Unite(own);
-            else
-                box = own;
-            started = true;
-        }
+        group->ChildOutlineBox(box);
         const Point2 middle(box.x + box.width * 0.5f, box.y + box.height * 0.5f);
         group->Translate(Point2(point.x - middle.x, point.y - middle.y));
     }

@@ -40,16 +40,18 @@ bool Put(GeometryPool& pool, QHash<QByteArray, QList<T>>& store, QHash<qint32, Q
         return false;
     }
     const QByteArray digest = known.isNull() ? GeometryPool::Digest(record.list) : known;
-    auto it = store.find(digest);
-    const bool added = it == store.end();
+    // One look-up for both: a stored list is never empty, so an empty one
+    // is the entry just made.
+    QList<T>& stored = store[digest];
+    const bool added = stored.isEmpty();
     if (!added)
     {
-        if (!record.list.isSharedWith(it.value()))
-            record.list = it.value();
+        if (!record.list.isSharedWith(stored))
+            record.list = stored;
     }
     else
     {
-        store.insert(digest, record.list);
+        stored = record.list;
         storage.insert(record.list.constData(), {digest, -1, std::is_same_v<T, PathPrim>});
     }
     if (fileNumber >= 0)

@@ -1,6 +1,8 @@
 #include "CoreGui/document/GroupShape.h"
 
 #include "CoreGui/document/GeometryPool.h"
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/settings/AppPrefs.h"
 
@@ -322,6 +324,78 @@ void GroupShape::UpdateChildBounds(unsigned threads)
         work(0, 1);
     else
         ThreadFanOut::RunStrided(count, work);
+}
+
+bool GroupShape::ChildOutlineBox(Rect2& box, size_t parts, size_t stretch) const
+{
+    std::vector<Shape*> all;
+    all.reserve(size_t(ChildCount()));
+    for (Shape* child : Children())
+        all.push_back(child);
+    auto outlined = [](const Shape* child)
+    {
+        return child->GetType() == ShapeType_Path && static_cast<const PathShape*>(child)->prims.Count() > 0;
+    };
+    stretch = std::max<size_t>(stretch, 1);
+    const size_t stretches = (all.size() + stretch - 1) / stretch;
+    if (parts == 0)
+        parts = ThreadFanOut::PartsFor(all.size());
+    // A box left unchanged by every point of a stretch's outlines gains
+    // nothing from the stretch: the exact extremes of those points (which
+    // need no box grown before them) tell. Unstarted extremes, as for a
+    // stretch with another kind of child in it or all of them on one
+    // thread (which would do the work twice), are held by no box.
+    std::vector<PointExtremes> extremes(parts > 1 ? stretches : 0);
+    AppPrefs* prefs = GetAppPrefs();
+    if (parts > 1)
+        ThreadFanOut::RunBlocks(parts, stretches,
+                                [&](size_t, size_t begin, size_t end)
+                                {
+                                    const ScopedThreadPrefs scope(prefs);
+                                    for (size_t k = begin; k < end; ++k)
+                                    {
+                                        PointExtremes own;
+                                        const size_t last = std::min(all.size(), (k + 1) * stretch);
+                                        bool paths = true;
+                                        for (size_t i = k * stretch; i < last && paths; ++i)
+                                        {
+                                            paths = outlined(all[i]);
+                                            if (paths)
+                                            {
+                                                auto* path = static_cast<const PathShape*>(all[i]);
+                                                PathShape::IncludeFlattened(path, path->GetWorldTransform(), own);
+                                            }
+                                        }
+                                        if (paths)
+                                            extremes[k] = own;
+                                    }
+                                });
+    bool started = false;
+    for (size_t k = 0; k < stretches; ++k)
+    {
+        const PointExtremes own = k < extremes.size() ? extremes[k] : PointExtremes();
+        if (started && own.started && own.finite && box.Contains(Point2(own.minX, own.minY)) &&
+            box.Contains(Point2(own.maxX, own.maxY)))
+            continue;
+        const size_t last = std::min(all.size(), (k + 1) * stretch);
+        for (size_t i = k * stretch; i < last; ++i)
+        {
+            Shape* child = all[i];
+            if (outlined(child))
+            {
+                auto* path = static_cast<PathShape*>(child);
+                PathShape::IncludeFlattened(path, path->GetWorldTransform(), box, started);
+                continue;
+            }
+            const Rect2& own = child->GetBounds();
+            if (started)
+                box.Unite(own);
+            else
+                box = own;
+            started = true;
+        }
+    }
+    return started;
 }
 
 qint32 GroupShape::CountShapesRecursive() const

@@ -96,6 +96,13 @@ public:
     // up to `threads` threads (with this thread's preferences), the others
     // on this thread.
     void UpdateChildBounds(unsigned threads);
+    // The box the children grow in order from none: a path's outline
+    // flattened as PathShape::IncludeFlattened grows it, another child's
+    // bounds. Stretches of `stretch` children are measured first on `parts`
+    // threads (0: as many as so many children are worth); the box ends the
+    // same to the last bit on any count. False, with `box` untouched, for
+    // a group without children.
+    bool ChildOutlineBox(Rect2& box, size_t parts = 0, size_t stretch = 1024) const;
 
     Shape* FirstChild() const { return static_cast<Shape*>(children.head); }
     Shape* LastChild() const { return static_cast<Shape*>(children.tail); }

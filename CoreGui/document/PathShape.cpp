@@ -413,6 +413,27 @@ void PathShape::IncludeFlattened(const PathShape* path, const XForm& m, Rect2& b
     }
 }
 
+void PathShape::IncludeFlattened(const PathShape* path, const XForm& m, PointExtremes& box)
+{
+    const float tolerance = OutputTolerance();
+    for (const PathPrim& p : path->prims.list)
+    {
+        const PathVertex& va = path->verts.At(p.start);
+        const PathVertex& vb = path->verts.At(p.end);
+        const Point2 a = m.Map(va.Pos());
+        const Point2 b = m.Map(vb.Pos());
+        box.Include(a);
+        box.Include(b);
+        if (!p.IsBezier())
+            continue;
+        const Point2 c1 = m.Map(va.OutHandle());
+        const Point2 c2 = m.Map(vb.InHandle());
+        if (box.Contains(c1) && box.Contains(c2))
+            continue;
+        IncludeFlattenedBezier(box, a, c1, c2, b, tolerance);
+    }
+}
+
 float PathShape::ComputeArea(const XForm* xf)
 {
     const qsizetype n = prims.Count();

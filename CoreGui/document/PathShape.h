@@ -5,6 +5,8 @@
 
 #include <memory>
 
+struct PointExtremes;
+
 // Free-form outline: vertices and line or cubic primitives that refer to them
 // by index. Contours follow from how consecutive primitives share vertices.
 class PathShape : public Shape
@@ -161,6 +163,9 @@ public:
     // Grows box by the path's outline under m as flattened for its bounds;
     // pieces the box holds already add nothing and cost little.
     static void IncludeFlattened(const PathShape* path, const XForm& m, Rect2& box, bool& started);
+    // The exact extremes of the same points: a box that holds them gains
+    // nothing from IncludeFlattened, whatever order they come in.
+    static void IncludeFlattened(const PathShape* path, const XForm& m, PointExtremes& box);
     // World box of one primitive; a curve's follows its control points. False
     // (box untouched) for an unknown type or index. Lives in PathWalker.cpp.
     static bool PrimitiveWorldBounds(const PathShape* path, qint32 index, Rect2& out);

@@ -422,8 +422,11 @@ void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, cons
     Flatten(p0, c1, c2, p3, tolerance, list);
 }
 
-void IncludeFlattenedBezier(Rect2& box, const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3,
-                            float tolerance)
+namespace
+{
+template <class Box>
+void IncludeFlattenedIn(Box& box, const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3,
+                        float tolerance)
 {
     // Below four units in the last place of the largest coordinate the
     // pieces' midpoints differ by rounding alone: a curve far from the
@@ -447,6 +450,36 @@ void IncludeFlattenedBezier(Rect2& box, const Point2& p0, const Point2& c1, cons
     { return box.Contains(a) && box.Contains(b) && box.Contains(c) && box.Contains(d); };
     FlattenStep(p0, c1, c2, p3, tolerance * tolerance, put, held, 0, true);
     box.Include(p3);
+}
+} // namespace
+
+void IncludeFlattenedBezier(Rect2& box, const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3,
+                            float tolerance)
+{
+    IncludeFlattenedIn(box, p0, c1, c2, p3, tolerance);
+}
+
+void PointExtremes::Include(const Point2& p)
+{
+    if (!std::isfinite(p.x) || !std::isfinite(p.y))
+        finite = false;
+    if (!started)
+    {
+        minX = maxX = p.x;
+        minY = maxY = p.y;
+        started = true;
+        return;
+    }
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+}
+
+void IncludeFlattenedBezier(PointExtremes& box, const Point2& p0, const Point2& c1, const Point2& c2,
+                            const Point2& p3, float tolerance)
+{
+    IncludeFlattenedIn(box, p0, c1, c2, p3, tolerance);
 }
 
 // ---- Closest point and nearness ----

@@ -33,6 +33,27 @@ void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, cons
 void IncludeFlattenedBezier(Rect2& box, const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3,
                             float tolerance);
 
+// The smallest and largest coordinates of points, exactly as they are (a
+// Rect2 keeps a width, which rounds), and whether every one was finite.
+struct PointExtremes
+{
+    float minX = 0.0f;
+    float minY = 0.0f;
+    float maxX = 0.0f;
+    float maxY = 0.0f;
+    bool started = false;
+    bool finite = true;
+
+    void Include(const Point2& p);
+    bool Contains(const Point2& p) const
+    {
+        return started && minX <= p.x && p.x <= maxX && minY <= p.y && p.y <= maxY;
+    }
+};
+// The extremes of every point IncludeFlattenedBezier would add to a box.
+void IncludeFlattenedBezier(PointExtremes& box, const Point2& p0, const Point2& c1, const Point2& c2,
+                            const Point2& p3, float tolerance);
+
 // Adaptive flattening for drawing: splits at the middle while the curve's
 // midpoint lies more than the tolerance (squared) from the chord's, or, on
 // the first call, while the chord is longer than twice that; appends the

@@ -304,7 +304,7 @@ private:
     // `bands` parts: the recording streams to them, and all of it may be
     // drawn off this thread.
     bool UnderShapesOnBands(int bands) const;
-    // The band threads that draw `parts` parts with this one.
+    // The band threads that draw `parts` parts beside this one.
     int BandHelpers(int parts) const;
     // Sets the band threads drawing `parts` from m_recording, taking
     // `claim` parts at a time.

@@ -232,7 +232,9 @@ int EditWindow::BandsForFrame() const
 
 int EditWindow::BandHelpers(int parts) const
 {
-    return std::min(parts, BandThreadsAtMost()) - 1;
+    // Every other thread of the pool: while this one records, a part
+    // left to it waits for the recording to end.
+    return std::min(parts, BandThreadsAtMost() - 1);
 }
 
 std::shared_ptr<CanvasBandWork> EditWindow::StartBands(std::vector<QRect> parts, int claim, bool under)

@@ -539,11 +539,24 @@ void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& pa
             // The shapes lie all over memory: ask for the next ones early,
             // the shape and its kept entry first, then what the entry
             // points to.
-            if (k + 8 < n)
+            if (k + 16 < n)
             {
-                const char* ahead = reinterpret_cast<const char*>(m_index->At(positions[k + 8]));
+                const char* ahead = reinterpret_cast<const char*>(m_index->At(positions[k + 16]));
                 for (int line = 0; line < 6; ++line)
                     __builtin_prefetch(ahead + 64 * line);
+            }
+            if (k + 8 < n)
+            {
+                // A rectangle's or an ellipse's outline is an object of its
+                // own: asked for here, on this thread, as its drawing asks.
+                Shape* ahead = m_index->At(positions[k + 8]);
+                const int aheadType = ahead->GetType();
+                if (aheadType == ShapeType_Rect || aheadType == ShapeType_Ellipse)
+                {
+                    const char* path = reinterpret_cast<const char*>(ahead->GetPath());
+                    for (int line = 0; line < 6; ++line)
+                        __builtin_prefetch(path + 64 * line);
+                }
                 const char* entry = reinterpret_cast<const char*>(m_keptSlots[size_t(positions[k + 8])]);
                 __builtin_prefetch(entry);
                 __builtin_prefetch(entry + 64);

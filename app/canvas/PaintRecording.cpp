@@ -257,7 +257,7 @@ PaintRecording::PaintRecording()
     : m_engine(std::make_unique<Engine>(*this)), m_device(std::make_unique<RecordingDevice>(m_engine.get())),
       m_commandBlocks(std::make_unique<std::unique_ptr<Command[]>[]>(kMostCommandBlocks))
 {
-    m_pointBlocks.push_back(std::make_unique<QPointF[]>(kPointBlock));
+    m_pointBlock = std::make_unique<QPointF[]>(kPointBlock);
 }
 
 PaintRecording::~PaintRecording() = default;
@@ -275,10 +275,14 @@ void PaintRecording::Begin(QSize size, const QPainter& from)
     m_images.used = 0;
     m_states.used = 0;
     m_count = 0;
-    m_pointBlock = 0;
     m_pointsUsed = 0;
     m_pointCount = 0;
-    m_largePoints.clear();
+    for (HeldPoints& held : m_heldPoints)
+    {
+        if (!held.large)
+            m_sparePoints.push_back(std::move(held.block));
+    }
+    m_heldPoints.clear();
     m_replayable = true;
     m_muted = false;
     m_drainedCount = 0;
@@ -435,19 +439,27 @@ void PaintRecording::Refuse()
 
 QPointF* PaintRecording::PointSpace(size_t count)
 {
+    // For the call being recorded, the one at m_count.
     if (count > kPointBlock)
     {
-        m_largePoints.push_back(std::make_unique<QPointF[]>(count));
-        return m_largePoints.back().get();
+        m_heldPoints.push_back(HeldPoints{std::make_unique<QPointF[]>(count), m_count + 1, true});
+        return m_heldPoints.back().block.get();
     }
     if (m_pointsUsed + count > kPointBlock)
     {
-        ++m_pointBlock;
+        m_heldPoints.push_back(HeldPoints{std::move(m_pointBlock), m_count, false});
+        if (!m_sparePoints.empty())
+        {
+            m_pointBlock = std::move(m_sparePoints.back());
+            m_sparePoints.pop_back();
+        }
+        else
+        {
+            m_pointBlock = std::make_unique<QPointF[]>(kPointBlock);
+        }
         m_pointsUsed = 0;
-        if (m_pointBlock == m_pointBlocks.size())
-            m_pointBlocks.push_back(std::make_unique<QPointF[]>(kPointBlock));
     }
-    QPointF* space = m_pointBlocks[m_pointBlock].get() + m_pointsUsed;
+    QPointF* space = m_pointBlock.get() + m_pointsUsed;
     m_pointsUsed += count;
     return space;
 }
@@ -606,6 +618,7 @@ void PaintRecording::Recorded(Command& c, const QRectF& box, double work)
         for (int r = top; r <= bottom; ++r)
             m_rowWork[size_t(r)] += cost;
     }
+    c.pointsBefore = m_pointCount;
     ++m_count;
     m_pointCount += size_t(c.count);
     if (m_streaming &&
@@ -650,11 +663,36 @@ void PaintRecording::PublishAll()
         Publish(quint64(m_count), true);
 }
 
+size_t PaintRecording::FirstToKeep(size_t bytes) const
+{
+    auto kept = [&](size_t first)
+    {
+        const size_t points = first < m_count ? At(first).pointsBefore : m_pointCount;
+        return (m_pointCount - points) * sizeof(QPointF) + (m_count - first) * sizeof(Command);
+    };
+    size_t low = m_drainedCount;
+    size_t high = m_count;
+    while (low < high)
+    {
+        const size_t middle = low + (high - low) / 2;
+        if (kept(middle) <= bytes)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 void PaintRecording::Drain(int parts)
 {
     if (!m_streaming || !m_replayable)
         return;
     PublishAll();
+    // Readers a little behind need not catch up: the recording goes on
+    // while they draw what is left of the older half.
+    const bool limited = m_holdLimit > 0 && m_holdLimit != std::numeric_limits<size_t>::max();
+    const size_t needed = limited ? FirstToKeep(m_holdLimit / 2) : m_count;
+    size_t drawn = m_count;
     {
         std::unique_lock<std::mutex> lock(m_readersLock);
         m_draining = true;
@@ -665,37 +703,52 @@ void PaintRecording::Drain(int parts)
                                     return false;
                                 for (const auto& slot : m_slots)
                                 {
-                                    if (slot->drawn.load() < m_count && !slot->stopped.load())
+                                    if (slot->drawn.load() < needed && !slot->stopped.load())
                                         return false;
                                 }
                                 return true;
                             });
         m_draining = false;
+        for (const auto& slot : m_slots)
+        {
+            if (!slot->stopped.load())
+                drawn = std::min(drawn, slot->drawn.load());
+        }
     }
-    Recycle();
+    Recycle(std::max(drawn, needed));
 }
 
-void PaintRecording::Recycle()
+void PaintRecording::Recycle(size_t drawn)
 {
-    // The block being filled stays; the ones before it are drawn through.
+    drawn = std::min(drawn, m_count);
+    // The block being filled stays; the ones before it that every part drew
+    // through go.
     const size_t current = m_count / kCommandBlock;
-    for (size_t b = m_drainedCount / kCommandBlock; b < current; ++b)
+    const size_t through = std::min(current, drawn / kCommandBlock);
+    for (size_t b = m_drainedCount / kCommandBlock; b < through; ++b)
     {
         if (m_commandBlocks[b])
             m_freeCommandBlocks.push_back(std::move(m_commandBlocks[b]));
     }
-    // No call still to draw uses any point or image held.
-    m_pointBlock = 0;
-    m_pointsUsed = 0;
-    m_largePoints.clear();
-    for (size_t i = 0; i < m_images.used; ++i)
-        m_images.blocks[i / 64][i % 64] = QImage();
-    m_images.used = 0;
-    m_drainedCount = m_count;
-    m_drainedPoints = m_pointCount;
+    while (!m_heldPoints.empty() && m_heldPoints.front().until <= drawn)
+    {
+        if (!m_heldPoints.front().large)
+            m_sparePoints.push_back(std::move(m_heldPoints.front().block));
+        m_heldPoints.pop_front();
+    }
+    if (drawn == m_count)
+    {
+        // No call still to draw uses any point or image held.
+        m_pointsUsed = 0;
+        for (size_t i = 0; i < m_images.used; ++i)
+            m_images.blocks[i / 64][i % 64] = QImage();
+        m_images.used = 0;
+        // The readers caught up: the next slice wakes them soon.
+        m_wakeGap = kFirstWakeGap;
+    }
+    m_drainedPoints = drawn < m_count ? At(drawn).pointsBefore : m_pointCount;
+    m_drainedCount = drawn;
     ++m_drains;
-    // The readers caught up: the next slice wakes them soon.
-    m_wakeGap = kFirstWakeGap;
 }
 
 void PaintRecording::Prepare()
@@ -704,11 +757,14 @@ void PaintRecording::Prepare()
     Publish(quint64(m_count) | kEnded | (m_replayable ? 0 : kGivenUp), true);
 }
 
-void PaintRecording::Apply(QPainter& painter, const State* from, const State& to) const
+void PaintRecording::Apply(QPainter& painter, QPen& pen, const State* from, const State& to) const
 {
     // The painter compares pens itself.
     if (!from || const_cast<QPen&>(from->pen).data_ptr() != const_cast<QPen&>(to.pen).data_ptr())
-        painter.setPen(to.pen);
+    {
+        OwnPen(pen, to.pen);
+        painter.setPen(pen);
+    }
     if (!from || !(from->brush == to.brush))
         painter.setBrush(to.brush);
     if (!from || from->brushOrigin != to.brushOrigin)
@@ -724,6 +780,74 @@ void PaintRecording::Apply(QPainter& painter, const State* from, const State& to
         painter.setOpacity(to.opacity);
     if (!from || from->composition != to.composition)
         painter.setCompositionMode(to.composition);
+}
+
+PaintRecording::Part::Part(QPainter* given, const QRectF& rect) : area(rect)
+{
+    painters.reserve(kMostPainters);
+    painters.emplace_back();
+    painters.back().painter = given;
+}
+
+PaintRecording::Part::~Part() = default;
+PaintRecording::Part::Part(Part&&) noexcept = default;
+PaintRecording::Part& PaintRecording::Part::operator=(Part&&) noexcept = default;
+
+QPainter& PaintRecording::Part::PainterFor(const PaintRecording& recording, const State* state)
+{
+    ++clock;
+    Kept* least = &painters[0];
+    for (Kept& k : painters)
+    {
+        if (k.applied == state)
+        {
+            k.used = clock;
+            return *k.painter;
+        }
+        if (k.used < least->used)
+            least = &k;
+    }
+    if (!single && painters.size() < kMostPainters && painters[0].applied)
+    {
+        // Another view of the given painter's image, clipped as it is.
+        QPainter& given = *painters[0].painter;
+        QPaintDevice* device = given.device();
+        if (device && device->devType() == QInternal::Image && given.transform().isInvertible())
+        {
+            const auto* image = static_cast<const QImage*>(device);
+            auto view = std::make_unique<QImage>(const_cast<uchar*>(image->constBits()), image->width(),
+                                                 image->height(), image->bytesPerLine(), image->format());
+            view->setDevicePixelRatio(image->devicePixelRatio());
+            if (!image->colorTable().isEmpty())
+                view->setColorTable(image->colorTable());
+            auto own = std::make_unique<QPainter>(view.get());
+            if (own->isActive())
+            {
+                if (given.hasClipping())
+                {
+                    own->setTransform(given.transform());
+                    own->setClipRegion(given.clipRegion());
+                }
+                Kept& made = painters.emplace_back();
+                made.view = std::move(view);
+                made.own = std::move(own);
+                made.painter = made.own.get();
+                least = &made;
+            }
+            else
+            {
+                single = true;
+            }
+        }
+        else
+        {
+            single = true;
+        }
+    }
+    recording.Apply(*least->painter, least->pen, least->applied, *state);
+    least->applied = state;
+    least->used = clock;
+    return *least->painter;
 }
 
 namespace
@@ -749,12 +873,7 @@ void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to, Made& 
             Part& part = parts[k];
             if (!Meets(c.reach, part.area))
                 continue;
-            QPainter& painter = *part.painter;
-            if (c.state != part.applied)
-            {
-                Apply(painter, part.applied, *c.state);
-                part.applied = c.state;
-            }
+            QPainter& painter = part.PainterFor(*this, c.state);
             const QPointF* p = c.points;
             switch (c.kind)
             {
@@ -830,7 +949,7 @@ void PaintRecording::AddMadeCounts(Made& made) const
 
 void PaintRecording::Replay(QPainter& painter, const QRect& logicalRect) const
 {
-    Part part{&painter, QRectF(logicalRect), nullptr};
+    Part part(&painter, QRectF(logicalRect));
     Made made;
     // The calls still held.
     Draw(&part, 1, m_drainedCount, m_count, made);
@@ -843,7 +962,7 @@ PaintRecording::Reader::Reader(const PaintRecording& recording, QPainter* const*
 {
     m_parts.reserve(size_t(std::max(parts, 0)));
     for (int k = 0; k < parts; ++k)
-        m_parts.push_back(Part{painters[k], QRectF(logicalRects[k]), nullptr});
+        m_parts.emplace_back(painters[k], QRectF(logicalRects[k]));
     std::lock_guard<std::mutex> guard(recording.m_readersLock);
     recording.m_slots.push_back(std::make_unique<Slot>());
     m_slot = recording.m_slots.back().get();
@@ -873,9 +992,11 @@ PaintRecording::Reader::Progress PaintRecording::Reader::DrawPublished()
         const size_t count = size_t(m_word & kCountMask);
         if (m_seen < count)
         {
-            m_recording.Draw(m_parts.data(), int(m_parts.size()), m_seen, count, m_made);
+            // A step at a time, so that a drain sees how far it got.
+            const size_t to = std::min(count, m_seen + kPublishCommands);
+            m_recording.Draw(m_parts.data(), int(m_parts.size()), m_seen, to, m_made);
             m_recording.AddMadeCounts(m_made);
-            m_seen = count;
+            m_seen = to;
             m_slot->drawn = m_seen;
             // A drain waiting for this reader looks again.
             if (m_recording.m_draining.load())

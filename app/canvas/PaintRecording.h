@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,8 +81,10 @@ public:
     // tells them in batches otherwise).
     void PublishAll();
     // On the recording thread of a streamed recording: waits until readers
-    // of `parts` parts in all have drawn every call recorded so far, then
-    // lets go of those calls. Replay cannot draw them any more.
+    // of `parts` parts in all have drawn enough of the calls recorded so far
+    // that those still to draw by some take at most half the hold limit
+    // (all of them without a limit), then lets go of the calls all drew.
+    // Replay cannot draw them any more.
     void Drain(int parts);
     // Polylines a reader makes itself as it draws a call (AddPolylines):
     // their points one after another, and where each one ends.
@@ -232,6 +235,8 @@ private:
         QRectF reach;
         // A made call's counts were taken by a reader.
         mutable std::atomic<bool> counted{false};
+        // The points of the calls before it.
+        size_t pointsBefore = 0;
     };
     // Storage that never moves what it holds, so that readers may keep
     // pointers into it while more is added; reused from frame to frame.
@@ -264,8 +269,10 @@ private:
     void Recorded(Command& c, const QRectF& box, double work);
     // From the painter's drawPolyline while AddPolylines waits for it.
     void AddMade(const QPointF* corners);
-    // Lets go of every call recorded so far: all parts drew them.
-    void Recycle();
+    // Lets go of the calls before `drawn`: all parts drew them.
+    void Recycle(size_t drawn);
+    // The first call to keep so that those kept take at most `bytes`.
+    size_t FirstToKeep(size_t bytes) const;
     // The state to change: the current one while no command used it, or
     // else a new copy of it, made current.
     State* FreshState(bool newPen);
@@ -279,7 +286,7 @@ private:
     // Lets readers draw up to `word`, waking those waiting when `wake` or
     // once the wake gap was published.
     void Publish(quint64 word, bool wake);
-    void Apply(QPainter& painter, const State* from, const State& to) const;
+    void Apply(QPainter& painter, QPen& pen, const State* from, const State& to) const;
 
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<QPaintDevice> m_device;
@@ -304,14 +311,24 @@ private:
     QPen m_standIn = StandInPen();
     Blocks<QImage, 64> m_images;
     // Fixed once made, so that a reader finds a command's block without
-    // reading anything the recording thread changes.
-    std::unique_ptr<std::unique_ptr<Command[]>[]> m_commandBlocks;
-    size_t m_count = 0;
+    // reading anything the recording thread changes: alone on its cache
+    // line, which readers on other threads read at every call they draw.
+    alignas(64) std::unique_ptr<std::unique_ptr<Command[]>[]> m_commandBlocks;
+    alignas(64) size_t m_count = 0;
     // Blocks of calls let go of, for the next ones.
     std::vector<std::unique_ptr<Command[]>> m_freeCommandBlocks;
-    std::vector<std::unique_ptr<QPointF[]>> m_pointBlocks;
-    std::vector<std::unique_ptr<QPointF[]>> m_largePoints;
-    size_t m_pointBlock = 0;
+    // Points: the block being filled, the full ones and those of single
+    // large calls still held, in order, each with the calls that use it,
+    // and blocks to fill next.
+    struct HeldPoints
+    {
+        std::unique_ptr<QPointF[]> block;
+        size_t until = 0;
+        bool large = false;
+    };
+    std::unique_ptr<QPointF[]> m_pointBlock;
+    std::deque<HeldPoints> m_heldPoints;
+    std::vector<std::unique_ptr<QPointF[]>> m_sparePoints;
     size_t m_pointsUsed = 0;
     size_t m_pointCount = 0;
     bool m_replayable = true;
@@ -337,7 +354,8 @@ private:
         bool recorded = false;
     };
     PendingMade* m_pendingMade = nullptr;
-    mutable std::atomic<qint64> m_madePoints{0};
+    // Added to by the readers.
+    alignas(64) mutable std::atomic<qint64> m_madePoints{0};
     mutable std::atomic<qint64> m_madeTally{0};
 
     // The readers of this recording and how far each drew, for Drain.
@@ -360,17 +378,42 @@ private:
     // does, so that a frame wakes them a few dozen times, not thousands.
     size_t m_wokenCount = 0;
     size_t m_wakeGap = 0;
-    std::atomic<quint64> m_published{0};
+    alignas(64) std::atomic<quint64> m_published{0};
     mutable std::atomic<int> m_waiting{0};
     mutable std::mutex m_waitLock;
     mutable std::condition_variable m_wake;
 };
 
-// A reader's part: its painter, its rectangle and the state it drew with
-// last.
+// A reader's part: its rectangle and its painters, each with the state it
+// drew with last. A painter's state change costs more than most calls it
+// draws, and the calls of a frame take turns among a few states: a few
+// painters over the same pixels, each kept at a state of its own, draw
+// what the one given draws (the raster engine draws each call at once).
 struct PaintRecording::Part
 {
-    QPainter* painter;
+    Part(QPainter* given, const QRectF& rect);
+    ~Part();
+    Part(Part&&) noexcept;
+    Part& operator=(Part&&) noexcept;
+
+    // The painter to draw a call of `state` with, set to it.
+    QPainter& PainterFor(const PaintRecording& recording, const State* state);
+
+    struct Kept
+    {
+        QPainter* painter = nullptr;
+        const State* applied = nullptr;
+        quint64 used = 0;
+        // The pen set, a copy of the state's own so that the threads do
+        // not count their uses of one pen's data.
+        QPen pen;
+        std::unique_ptr<QImage> view;
+        std::unique_ptr<QPainter> own;
+    };
+    static constexpr size_t kMostPainters = 4;
     QRectF area;
-    const State* applied;
+    std::vector<Kept> painters;
+    quint64 clock = 0;
+    // No more painters can be made on the given one's device.
+    bool single = false;
 };

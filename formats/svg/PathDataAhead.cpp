@@ -5,6 +5,7 @@
 #include "formats/svg/SvgDocument.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -40,7 +41,8 @@ PathDataAhead::PathDataAhead(const SvgNode* root, const XForm& documentXf)
         {
             elements.push_back(node);
             drawable.push_back(item.known ? 1 : 0);
-            drawXf.push_back(item.known ? Under(node, item.childXf) : XForm());
+            // The path's own transform is read by the worker that draws it.
+            drawXf.push_back(item.known ? item.childXf : XForm());
         }
         bool known = false;
         XForm childXf;
@@ -90,8 +92,18 @@ PathDataAhead::~PathDataAhead()
 
 void PathDataAhead::Work()
 {
+    std::vector<std::unique_ptr<Parsed>> freeing;
     while (!stopping.load(std::memory_order_relaxed))
     {
+        if (freeWaiting.load(std::memory_order_relaxed))
+        {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                freeing.swap(toFree);
+                freeWaiting.store(false, std::memory_order_relaxed);
+            }
+            freeing.clear();
+        }
         const size_t i = next.fetch_add(1, std::memory_order_relaxed);
         if (i >= elements.size())
             return;
@@ -110,7 +122,7 @@ void PathDataAhead::Work()
         auto result = std::make_unique<Parsed>();
         Split(elements[i], *result);
         if (drawable[i])
-            Draw(*result, drawXf[i]);
+            Draw(*result, Under(elements[i], drawXf[i]));
         parsed[i] = std::move(result);
         int splitting = 1;
         // The reader passed by meanwhile and split it itself.
@@ -119,17 +131,17 @@ void PathDataAhead::Work()
     }
 }
 
-bool PathDataAhead::Take(const SvgNode* element, Parsed& out)
+std::unique_ptr<PathDataAhead::Parsed> PathDataAhead::Take(const SvgNode* element)
 {
     if (workers.empty())
-        return false;
+        return nullptr;
     // The walk meets the elements in document order, mostly.
     size_t i = hint;
     if (i >= elements.size() || elements[i] != element)
     {
         if (element->aheadIndex < 0 || size_t(element->aheadIndex) >= elements.size() ||
             elements[size_t(element->aheadIndex)] != element)
-            return false;
+            return nullptr;
         i = size_t(element->aheadIndex);
     }
     hint = i + 1;
@@ -149,13 +161,27 @@ bool PathDataAhead::Take(const SvgNode* element, Parsed& out)
     }
     int seen = 0;
     if (state[i].compare_exchange_strong(seen, 3, std::memory_order_acq_rel))
-        return false;
+        return nullptr;
     if (seen == 1 && state[i].compare_exchange_strong(seen, 3, std::memory_order_acq_rel))
-        return false;
+        return nullptr;
     if (seen != 2)
-        return false;
+        return nullptr;
     state[i].store(3, std::memory_order_relaxed);
-    const std::unique_ptr<Parsed> taken = std::move(parsed[i]);
-    out = std::move(*taken);
-    return true;
+    return std::move(parsed[i]);
+}
+
+void PathDataAhead::GiveBack(std::unique_ptr<Parsed> done)
+{
+    if (!done)
+        return;
+    spent.push_back(std::move(done));
+    if (spent.size() < FreeBatch)
+        return;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (toFree.empty())
+        toFree.swap(spent);
+    else
+        std::move(spent.begin(), spent.end(), std::back_inserter(toFree));
+    spent.clear();
+    freeWaiting.store(true, std::memory_order_relaxed);
 }

@@ -63,9 +63,13 @@ public:
     PathDataAhead(const PathDataAhead&) = delete;
     PathDataAhead& operator=(const PathDataAhead&) = delete;
 
-    // The element's data as a worker split it; false when it has not (yet):
+    // The element's data as a worker split it; none when it has not (yet):
     // the reader then splits it itself. An element is handed out once.
-    bool Take(const SvgNode* element, Parsed& out);
+    std::unique_ptr<Parsed> Take(const SvgNode* element);
+    // What the reader is done with, freed by the workers: memory a worker
+    // took is freed faster by a worker than by the reader, which would
+    // wait on the workers' allocations for it.
+    void GiveBack(std::unique_ptr<Parsed> done);
     qsizetype ElementCount() const { return qsizetype(elements.size()); }
     // Starts the workers, once; none for fewer than two elements.
     void Start(int threads);
@@ -83,8 +87,8 @@ private:
     static void Draw(Parsed& data, const XForm& xf);
 
     std::vector<const SvgNode*> elements;
-    // The transform each element is drawn under ahead; none where the
-    // ancestors leave it open.
+    // The transform each element's own is put after to draw it ahead;
+    // none where the ancestors leave it open.
     std::vector<XForm> drawXf;
     std::vector<char> drawable;
     // Made by the worker that split the element, taken by the reader.
@@ -95,6 +99,12 @@ private:
     std::atomic<size_t> next{0};
     std::atomic<size_t> reached{0};
     std::atomic<bool> stopping{false};
+    // Given back by the reader: its own batch, and the batches for the
+    // workers to free (under the mutex).
+    std::vector<std::unique_ptr<Parsed>> spent;
+    std::vector<std::unique_ptr<Parsed>> toFree;
+    std::atomic<bool> freeWaiting{false};
+    static constexpr size_t FreeBatch = 1024;
     std::mutex mutex;
     std::condition_variable moved;
     std::vector<std::thread> workers;

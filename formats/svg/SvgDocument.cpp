@@ -15,11 +15,14 @@
 #include <mutex>
 #include <thread>
 
+// The walk asks each element for many attributes it does not have: the
+// lengths, which the name holds itself, tell most apart without reading
+// either text.
 QString SvgNode::Attr(QStringView attributeName) const
 {
     for (const Attribute& a : attributes)
     {
-        if (a.name == attributeName)
+        if (a.name.size() == attributeName.size() && a.name == attributeName)
             return a.value;
     }
     return QString();
@@ -29,7 +32,7 @@ bool SvgNode::HasAttr(QStringView attributeName) const
 {
     for (const Attribute& a : attributes)
     {
-        if (a.name == attributeName)
+        if (a.name.size() == attributeName.size() && a.name == attributeName)
             return true;
     }
     return false;

@@ -787,8 +787,20 @@ void SVGTranslator::PathCubicTo(const Point2& c1, const Point2& c2, const Point2
 void SVGTranslator::ReadPath(const SvgNode* element, const XForm& parentXf, GroupShape* parent,
                              const QColor& colour)
 {
-    PathDataAhead::Parsed data;
-    bool split = pathDataAhead && pathDataAhead->Take(element, data);
+    // Taken from the workers, it goes back to them to be freed.
+    struct Taken
+    {
+        PathDataAhead* ahead;
+        std::unique_ptr<PathDataAhead::Parsed> parsed;
+        ~Taken()
+        {
+            if (ahead)
+                ahead->GiveBack(std::move(parsed));
+        }
+    } taken{pathDataAhead.get(), pathDataAhead ? pathDataAhead->Take(element) : nullptr};
+    PathDataAhead::Parsed own;
+    bool split = taken.parsed != nullptr;
+    PathDataAhead::Parsed& data = split ? *taken.parsed : own;
     if (!split)
         data.text = element->Attr(u"d");
     ElementPaint paint;

@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -943,6 +945,101 @@ private slots:
                     expected.height == seen.height);
             other = static_cast<Shape*>(other->next);
         }
+    }
+
+    // The box of a group's outlines measured in stretches on several threads
+    // is the one growing it child after child gives, to the last bit: the
+    // far rows round the box's width at every step, the growing ones give
+    // late stretches points outside it, the others mix in shapes that are
+    // not paths and points no float holds.
+    void childOutlineBoxOnParts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<int>("stretch");
+        for (const char* kind : {"growing", "far", "mixed", "nonfinite"})
+            for (const int seed : {11, 12, 13, 14})
+                for (const int parts : {1, 3, 8})
+                    for (const int stretch : {1, 7, 256})
+                        QTest::addRow("%s %d, %d parts, stretch %d", kind, seed, parts, stretch)
+                            << QString::fromLatin1(kind) << seed << parts << stretch;
+    }
+    void childOutlineBoxOnParts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, parts);
+        QFETCH(int, stretch);
+        QFETCH(int, seed);
+        CutSetting layer;
+        GroupShape group;
+        QRandomGenerator random{quint32(seed)};
+        const float offset = kind == u"far" ? 1.0e6f : 0.0f;
+        const int count = 3000;
+        for (int i = 0; i < count; ++i)
+        {
+            // About the origin, so that the box's width is a sum that rounds.
+            const float spread = kind == u"growing" ? 1.0f + float(i) * 0.5f : 300.0f;
+            auto coordinate = [&]
+            { return offset + (float(random.bounded(100000)) / 100000.0f - 0.3f) * spread; };
+            if (kind == u"mixed" && i % 37 == 5)
+            {
+                auto* other = new CountingShape;
+                other->local = Rect2(coordinate(), coordinate(), 3, 2);
+                group.AddChild(other, false);
+                continue;
+            }
+            auto* path = new PathShape;
+            path->layer = &layer;
+            path->verts.list = {PathVertex(Point2(coordinate(), coordinate())),
+                                PathVertex(Point2(coordinate(), coordinate())),
+                                PathVertex(Point2(coordinate(), coordinate()))};
+            path->verts.list[0].SetOutHandle(Point2(coordinate(), coordinate()));
+            path->verts.list[1].SetInHandle(Point2(coordinate(), coordinate()));
+            if (kind == u"nonfinite" && i == count / 2)
+                path->verts.list[2].SetPos(Point2(std::numeric_limits<float>::infinity(), 1.0f));
+            path->prims.list = {PathPrim(PrimType_Bezier, 0, 1), PathPrim(PrimType_Line, 1, 2)};
+            group.AddChild(path, false);
+        }
+        group.AddChild(new PathShape, false); // no outline: its bounds count
+        group.SetTransform(XForm(1.25f, 0.125f, -0.125f, 1.25f, 3, 4));
+
+        Rect2 expected;
+        bool started = false;
+        for (Shape* child : group.Children())
+        {
+            auto* path = child->GetType() == ShapeType_Path ? static_cast<PathShape*>(child) : nullptr;
+            if (path && path->prims.Count() > 0)
+            {
+                PathShape::IncludeFlattened(path, path->GetWorldTransform(), expected, started);
+                continue;
+            }
+            if (started)
+                expected.Unite(child->GetBounds());
+            else
+                expected = child->GetBounds();
+            started = true;
+        }
+        Rect2 seen(-1, -1, -1, -1);
+        QVERIFY(group.ChildOutlineBox(seen, size_t(parts), size_t(stretch)));
+        QVERIFY2(std::memcmp(&expected, &seen, sizeof(Rect2)) == 0,
+                 qPrintable(QStringLiteral("expected %1 %2 %3 %4, seen %5 %6 %7 %8")
+                                .arg(double(expected.x), 0, 'g', 9)
+                                .arg(double(expected.y), 0, 'g', 9)
+                                .arg(double(expected.width), 0, 'g', 9)
+                                .arg(double(expected.height), 0, 'g', 9)
+                                .arg(double(seen.x), 0, 'g', 9)
+                                .arg(double(seen.y), 0, 'g', 9)
+                                .arg(double(seen.width), 0, 'g', 9)
+                                .arg(double(seen.height), 0, 'g', 9)));
+    }
+
+    void childOutlineBoxOfNoChildren()
+    {
+        GroupShape group;
+        Rect2 box(1, 2, 3, 4);
+        QVERIFY(!group.ChildOutlineBox(box, 4, 16));
+        QCOMPARE(box, Rect2(1, 2, 3, 4));
     }
 
     // Several properties answered in one walk as one at a time answers each:

@@ -28,6 +28,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -177,6 +178,30 @@ bool DrawStar(QPainter& painter, PaintRecording* recording, const Star& star)
         begin = end;
     }
     return false;
+}
+
+// A star whose making waits until `open` is set (for a bounded time): the
+// reader drawing it stops there while the recording goes on.
+struct Gate
+{
+    std::atomic<bool> reached{false};
+    std::atomic<bool> open{false};
+};
+
+struct GatedStar
+{
+    Star star;
+    Gate* gate;
+};
+
+void MakeGatedStar(const void* data, PaintRecording::Polylines& out)
+{
+    const GatedStar& gated = *static_cast<const GatedStar*>(data);
+    gated.gate->reached = true;
+    QDeadlineTimer deadline(60000);
+    while (!gated.gate->open.load() && !deadline.hasExpired())
+        std::this_thread::yield();
+    MakeStar(&gated.star, out);
 }
 } // namespace
 
@@ -721,6 +746,7 @@ private slots:
         QTest::newRow("hints changed after the pen") << 3;
         QTest::newRow("pens made and dropped") << 4;
         QTest::newRow("the same pens over and over") << 5;
+        QTest::newRow("more pens than painters a part keeps, crossing") << 6;
     }
     void pensSetPastThePainter()
     {
@@ -800,13 +826,29 @@ private slots:
                     stroke(p);
                 }
                 break;
-            default:
+            case 5:
                 for (int i = 0; i < 60; ++i)
                 {
                     setPen(p, i % 3 == 0 ? red : i % 3 == 1 ? blue : green);
                     stroke(p);
                 }
                 break;
+            default:
+            {
+                // Lines through the middle, so that each covers the last
+                // ones there, in pens coming back in no fixed turn.
+                const QPen pens[] = {red, blue, green, QPen(Qt::magenta, 0), QPen(QColor(90, 60, 0), 0),
+                                     QPen(Qt::cyan, 2)};
+                for (int i = 0; i < 90; ++i)
+                {
+                    setPen(p, pens[(i * i + i / 7) % 6]);
+                    const double x = double((i * 11) % 157);
+                    const QPointF cross[] = {{x, 1.0}, {80.0, 45.0 + i % 3}, {158.0 - x, 88.0}};
+                    p.drawPolyline(cross, 3);
+                    ++line;
+                }
+                break;
+            }
             }
             stroke(p);
         };
@@ -838,6 +880,127 @@ private slots:
             recording.Replay(painter, part);
         }
         QVERIFY(PixelsUnlike(expected, qRgb(255, 255, 255)) > 300);
+        QPoint at;
+        const int differ = DifferentPixels(frame, expected, &at);
+        QVERIFY2(
+            differ == 0,
+            qPrintable(
+                QStringLiteral("%1 pixels differ, first at (%2, %3)").arg(differ).arg(at.x()).arg(at.y())));
+    }
+
+    // A part far behind keeps what it has still to draw while the recording
+    // lets go of what every part drew and reuses that room: a reader stopped
+    // at a star past the older half of the first slice.
+    void partBehindKeepsWhatItHasNotDrawn()
+    {
+        const QSize size(200, 120);
+        constexpr int kLines = 12000;
+        constexpr size_t kLimit = size_t(4) << 20;
+        const Star star{100.0, 60.0, 40.0, 7};
+        int gatedAt = -1;
+        auto line = [&](QPainter& p, int i)
+        {
+            p.setPen(QPen(QColor((i * 37) % 256, (i * 91) % 256, (i * 53) % 256), 0));
+            QPointF points[64];
+            for (int k = 0; k < 64; ++k)
+                points[k] = QPointF(double((i * 13 + k * 29) % 197) + 1.5, double((i * 7 + k * k * 3) % 117) + 1.5);
+            p.drawPolyline(points, 64);
+        };
+        Gate gate;
+        PaintRecording recording;
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(QColor(248, 248, 248));
+        std::thread follower;
+        bool followed = false;
+        int fulls = 0;
+        size_t drainedFirst = 0;
+        size_t countFirst = 0;
+        {
+            QPainter start(&frame);
+            recording.Begin(size, start);
+            recording.Stream();
+            const QRect whole(QPoint(0, 0), size);
+            recording.SetHoldLimit(kLimit,
+                                   [&]
+                                   {
+                                       ++fulls;
+                                       recording.PublishAll();
+                                       if (fulls == 1)
+                                       {
+                                           // One reader, started now: it draws all
+                                           // published, stopping at the star.
+                                           uchar* const bits = frame.bits();
+                                           follower = std::thread(
+                                               [&, bits]
+                                               {
+                                                   QImage view(bits, frame.width(), frame.height(),
+                                                               frame.bytesPerLine(), frame.format());
+                                                   QPainter painter(&view);
+                                                   painter.setClipRect(whole);
+                                                   QPainter* used = &painter;
+                                                   followed = recording.Follow(&used, &whole, 1);
+                                               });
+                                           QDeadlineTimer deadline(60000);
+                                           while (!gate.reached.load() && !deadline.hasExpired())
+                                               std::this_thread::yield();
+                                       }
+                                       else
+                                       {
+                                           gate.open = true;
+                                       }
+                                       recording.Drain(1);
+                                       if (fulls == 1)
+                                       {
+                                           drainedFirst = recording.Drained();
+                                           countFirst = recording.Commands();
+                                       }
+                                   });
+            QPainter recorder(recording.Device());
+            PaintRecording::CopyState(start, recorder);
+            recorder.setRenderHint(QPainter::Antialiasing, false);
+            for (int i = 0; i < kLines; ++i)
+            {
+                line(recorder, i);
+                // In the first slice past its older half, with blocks of
+                // points after it.
+                if (gatedAt < 0 && recording.HeldBytes() > kLimit * 5 / 8)
+                {
+                    gatedAt = i;
+                    recorder.setPen(QPen(Qt::black, 0));
+                    const GatedStar gated{star, &gate};
+                    QVERIFY(recording.AddPolylines(recorder, StarBox(star), &MakeGatedStar, &gated, sizeof gated,
+                                                   20.0));
+                }
+            }
+        }
+        gate.open = true;
+        recording.Prepare();
+        if (follower.joinable())
+            follower.join();
+        QVERIFY(followed);
+        QVERIFY(gate.reached.load());
+        QVERIFY2(fulls >= 3, qPrintable(QString::number(fulls)));
+        // The first drain let go of the calls the reader drew, not all.
+        QVERIFY2(drainedFirst > 0 && drainedFirst <= size_t(gatedAt) && drainedFirst < countFirst,
+                 qPrintable(QStringLiteral("%1 of %2, star at %3").arg(drainedFirst).arg(countFirst).arg(gatedAt)));
+        QVERIFY(recording.MostHeldBytes() <= kLimit + 1024);
+
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(QColor(248, 248, 248));
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            for (int i = 0; i < kLines; ++i)
+            {
+                line(p, i);
+                if (i == gatedAt)
+                {
+                    p.setPen(QPen(Qt::black, 0));
+                    DrawStar(p, nullptr, star);
+                }
+            }
+        }
+        QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 5000);
         QPoint at;
         const int differ = DifferentPixels(frame, expected, &at);
         QVERIFY2(
