@@ -278,3 +278,14 @@ inline std::unique_ptr<BitmapShape> PlacedBitmap(const QImage& image, const XFor
     bitmap->SetTransform(xf);
     return bitmap;
 }
+
+// A box to the last bit, for tests that compare boxes exactly (QCOMPARE
+// compares floats loosely).
+inline QString ExactBoxText(const Rect2& b)
+{
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(double(b.x), 0, 'g', 9)
+        .arg(double(b.y), 0, 'g', 9)
+        .arg(double(b.width), 0, 'g', 9)
+        .arg(double(b.height), 0, 'g', 9);
+}

@@ -1023,15 +1023,7 @@ private slots:
         Rect2 seen(-1, -1, -1, -1);
         QVERIFY(group.ChildOutlineBox(seen, size_t(parts), size_t(stretch)));
         QVERIFY2(std::memcmp(&expected, &seen, sizeof(Rect2)) == 0,
-                 qPrintable(QStringLiteral("expected %1 %2 %3 %4, seen %5 %6 %7 %8")
-                                .arg(double(expected.x), 0, 'g', 9)
-                                .arg(double(expected.y), 0, 'g', 9)
-                                .arg(double(expected.width), 0, 'g', 9)
-                                .arg(double(expected.height), 0, 'g', 9)
-                                .arg(double(seen.x), 0, 'g', 9)
-                                .arg(double(seen.y), 0, 'g', 9)
-                                .arg(double(seen.width), 0, 'g', 9)
-                                .arg(double(seen.height), 0, 'g', 9)));
+                 qPrintable(QStringLiteral("expected %1, seen %2").arg(ExactBoxText(expected), ExactBoxText(seen))));
     }
 
     void childOutlineBoxOfNoChildren()

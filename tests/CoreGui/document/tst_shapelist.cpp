@@ -6,6 +6,7 @@
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QtTest>
 
@@ -267,15 +268,8 @@ private slots:
         SetSpreadSelection(kSpreadSelectionFrom, kSelectionBlockShapes);
         const Rect2 serial = GetShapeListBounds(shapes);
         // Exactly: QCOMPARE would compare floats loosely.
-        QVERIFY2(spread == serial, qPrintable(QStringLiteral("%1 %2 %3 %4 against %5 %6 %7 %8")
-                                                  .arg(double(spread.x), 0, 'g', 9)
-                                                  .arg(double(spread.y), 0, 'g', 9)
-                                                  .arg(double(spread.width), 0, 'g', 9)
-                                                  .arg(double(spread.height), 0, 'g', 9)
-                                                  .arg(double(serial.x), 0, 'g', 9)
-                                                  .arg(double(serial.y), 0, 'g', 9)
-                                                  .arg(double(serial.width), 0, 'g', 9)
-                                                  .arg(double(serial.height), 0, 'g', 9)));
+        QVERIFY2(spread == serial,
+                 qPrintable(QStringLiteral("%1 against %2").arg(ExactBoxText(spread), ExactBoxText(serial))));
         if (!fractions)
         {
             QCOMPARE(serial, expected);

@@ -80,6 +80,16 @@ int DifferentPixels(const QImage& a, const QImage& b, QPoint* first = nullptr)
     return n;
 }
 
+// Empty when the images are the same pixel for pixel; else how they differ.
+QString PixelDifference(const QImage& a, const QImage& b)
+{
+    QPoint at;
+    const int differ = DifferentPixels(a, b, &at);
+    if (differ == 0)
+        return QString();
+    return QStringLiteral("%1 pixels differ, first at (%2, %3)").arg(differ).arg(at.x()).arg(at.y());
+}
+
 // Distance from `p` to the nearest edge of the closed polygon `outline`.
 double DistanceToOutline(const QPolygonF& outline, const QPointF& p)
 {
@@ -723,12 +733,8 @@ private slots:
         QCOMPARE(recording.MadePoints(), madePoints);
         QCOMPARE(recording.MadeTally(), qint64(40));
         QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 2000);
-        QPoint at;
-        const int differ = DifferentPixels(frame, expected, &at);
-        QVERIFY2(
-            differ == 0,
-            qPrintable(
-                QStringLiteral("%1 pixels differ, first at (%2, %3)").arg(differ).arg(at.x()).arg(at.y())));
+        const QString differ = PixelDifference(frame, expected);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
     }
 
     // Pens set past the painter against the same pens set on one painter,
@@ -880,12 +886,8 @@ private slots:
             recording.Replay(painter, part);
         }
         QVERIFY(PixelsUnlike(expected, qRgb(255, 255, 255)) > 300);
-        QPoint at;
-        const int differ = DifferentPixels(frame, expected, &at);
-        QVERIFY2(
-            differ == 0,
-            qPrintable(
-                QStringLiteral("%1 pixels differ, first at (%2, %3)").arg(differ).arg(at.x()).arg(at.y())));
+        const QString differ = PixelDifference(frame, expected);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
     }
 
     // A part far behind keeps what it has still to draw while the recording
@@ -1001,12 +1003,8 @@ private slots:
             }
         }
         QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 5000);
-        QPoint at;
-        const int differ = DifferentPixels(frame, expected, &at);
-        QVERIFY2(
-            differ == 0,
-            qPrintable(
-                QStringLiteral("%1 pixels differ, first at (%2, %3)").arg(differ).arg(at.x()).arg(at.y())));
+        const QString differ = PixelDifference(frame, expected);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
     }
 
     // Calls made while muted change the painter's state and nothing else:
