@@ -203,6 +203,23 @@ void GroupShape::MemberSummary::Add(Shape* member)
     }
 }
 
+void GroupShape::MemberSummary::Merge(const MemberSummary& later)
+{
+    layerKnown = layerKnown && later.layerKnown;
+    closed = closed && later.closed;
+    fillable = fillable && later.fillable;
+    closedKnown = closedKnown && later.closedKnown;
+    if (mixed)
+        return;
+    if (later.mixed || (layer && later.layer && layer != later.layer))
+    {
+        mixed = true;
+        layer = nullptr;
+    }
+    else if (later.layer)
+        layer = later.layer;
+}
+
 void GroupShape::SetKnownMembers(const MemberSummary& summary)
 {
     if (parent)

@@ -84,6 +84,9 @@ public:
         bool closedKnown = true;
         // Takes one more member in, in child order.
         void Add(Shape* member);
+        // Takes in what `later` took of the members that follow these: the
+        // same answers as adding them one by one.
+        void Merge(const MemberSummary& later);
     };
     void SetKnownMembers(const MemberSummary& summary);
     // This group and every group around it work their common layer out again

@@ -12,7 +12,40 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
 #include <vector>
+
+namespace
+{
+// Sets or clears the selected mark of every listed shape. A big list is
+// marked in blocks on the shared pool; a shape listed twice may be met by
+// two blocks, so there the mark changes atomically.
+void MarkSelected(const QList<Shape*>& list, bool on)
+{
+    const qsizetype n = list.size();
+    if (SelectionBlockCount(n) <= 1)
+    {
+        VisitShapesAhead(list, ShapeLinks, [on](Shape* shape) { shape->SetFlag(Shape::Selected, on); });
+        return;
+    }
+    Shape* const* at = list.constData();
+    RunSelectionBlocks(n,
+                       [&](qsizetype, qsizetype begin, qsizetype end)
+                       {
+                           for (qsizetype i = begin; i < end; ++i)
+                           {
+                               if (i + ShapesAhead < end)
+                                   AskForShape(at[i + ShapesAhead], ShapeLinks);
+                               std::atomic_ref<quint8> flags(at[i]->flags);
+                               if (on)
+                                   flags.fetch_or(Shape::Selected, std::memory_order_relaxed);
+                               else
+                                   flags.fetch_and(quint8(~Shape::Selected), std::memory_order_relaxed);
+                           }
+                           return true;
+                       });
+}
+} // namespace
 
 // --- ShapeList ---
 
@@ -96,7 +129,7 @@ void ShapeList::Clear()
     const QList<Shape*> members = shapes;
     shapes.clear();
     if (kind == NonOwning)
-        VisitShapesAhead(members, ShapeLinks, [](Shape* shape) { shape->SetFlag(Shape::Selected, false); });
+        MarkSelected(members, false);
     else
         for (Shape* shape : members)
             Release(shape);
@@ -116,7 +149,7 @@ void ShapeList::Assign(const QList<Shape*>& other)
                 shapes.append(shape);
     if (kind != NonOwning)
         return;
-    VisitShapesAhead(shapes, ShapeLinks, [](Shape* shape) { shape->SetFlag(Shape::Selected); });
+    MarkSelected(shapes, true);
 }
 
 void ShapeList::AccumulateBounds(const XForm& extra, Rect2& box, bool& started, bool includeNonOutput) const

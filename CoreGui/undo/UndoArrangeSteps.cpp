@@ -4,14 +4,21 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionBlocks.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/settings/CutSetting.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
+#include <array>
+#include <atomic>
 #include <optional>
+#include <vector>
 
 
 namespace
@@ -24,6 +31,41 @@ bool IsBoundText(const Shape* shape)
 void SendModified()
 {
     LaserEvent::Send(LaserEvent_DocumentModified);
+}
+
+// Whether every shape of a big list goes into a group just as it is: none
+// missing, locked, linked to a partner, in an array, in a group or listed
+// twice. Read in blocks on the shared pool; any other list takes the walk
+// that finds partners and arrays.
+bool AllPlainMembers(const QList<Shape*>& shapes)
+{
+    const qsizetype n = shapes.size();
+    Shape* const* at = shapes.constData();
+    const size_t words = size_t(Shape::LastSerial() / 64 + 1);
+    std::vector<quint64> seen(words, 0);
+    return RunSelectionBlocks(n,
+                              [&](qsizetype, qsizetype begin, qsizetype end)
+                              {
+                                  for (qsizetype i = begin; i < end; ++i)
+                                  {
+                                      if (i + ShapesAhead < end)
+                                          AskForShape(at[i + ShapesAhead], ShapeLinks);
+                                      const Shape* shape = at[i];
+                                      if (!shape || shape->IsLocked() || shape->parent || shape->ownerArray)
+                                          return false;
+                                      if (shape->TestFlag(shape->GetType() == ShapeType_Text ? Shape::UsesLink
+                                                                                             : Shape::UsedByLink))
+                                          return false;
+                                      const quint64 serial = shape->Serial();
+                                      const quint64 bit = quint64(1) << (serial % 64);
+                                      if (serial / 64 >= words ||
+                                          (std::atomic_ref<quint64>(seen[size_t(serial / 64)])
+                                               .fetch_or(bit, std::memory_order_relaxed) &
+                                           bit))
+                                          return false;
+                                  }
+                                  return true;
+                              }) == n;
 }
 } // namespace
 
@@ -52,6 +94,14 @@ UndoGroupShapes::UndoGroupShapes(const QList<Shape*>& shapes, bool passLocked) :
     // same walk.
     QList<ArrayShape*> arrays;
     m_entries.reserve(shapes.size());
+    if (SelectionBlockCount(shapes.size()) > 1 && AllPlainMembers(shapes))
+    {
+        // Nothing to find: the shapes go in as given.
+        for (Shape* shape : shapes)
+            m_entries.append(Entry{shape, nullptr});
+        Redo();
+        return;
+    }
     VisitShapesAhead(shapes, ShapeLinks,
                      [&](Shape* shape)
                      {
@@ -127,9 +177,13 @@ void UndoGroupShapes::Redo()
     // The members as a list for the group to keep: whoever reads them next
     // (an ungroup) reads an array instead of following the chain.
     QList<Shape*> members;
-    members.reserve(n);
     std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
     qsizetype i = 0;
+    if (doc && !m_commonArray && n > 0 && SelectionBlockCount(n) > 1 &&
+        TakeOneRun(doc, members, summary, known, bounds, controlBounds))
+        i = n;
+    else
+        members.reserve(n);
     while (i < n)
     {
         const Entry& entry = m_entries.at(i);
@@ -198,6 +252,96 @@ void UndoGroupShapes::Redo()
     m_ownsGroup = false;
     SetCurrentSelection({m_group});
     SendModified();
+}
+
+bool UndoGroupShapes::TakeOneRun(Project* doc, QList<Shape*>& members, GroupShape::MemberSummary& summary, bool& known,
+                                 Rect2& bounds, Rect2& controlBounds)
+{
+    const qsizetype n = m_entries.size();
+    const Entry* entries = m_entries.constData();
+    if (entries[0].ownerArray || !doc->IsLinkedAtTopLevel(entries[0].shape))
+        return false;
+    // Read first, on the pool, each block with its own answers: whether the
+    // members follow one another in the list, what the group learns of them,
+    // their boxes (united below in order, as a union rounds) and layers.
+    struct Block
+    {
+        GroupShape::MemberSummary summary;
+        bool known = true;
+        QVarLengthArray<CutSetting*, 4> layers;
+    };
+    std::vector<Block> blocks(size_t(SelectionBlockCount(n)));
+    const bool wantBoxes = known;
+    std::vector<std::array<Rect2, 2>> boxes(wantBoxes ? size_t(n) : 0);
+    const qsizetype read = RunSelectionBlocks(
+        n,
+        [&](qsizetype b, qsizetype begin, qsizetype end)
+        {
+            Block& block = blocks[size_t(b)];
+            block.known = wantBoxes;
+            for (qsizetype k = begin; k < end; ++k)
+            {
+                if (k + ShapesAhead < end)
+                    AskForShape(entries[k + ShapesAhead].shape, ShapeLinks | ShapeBoxes);
+                Shape* shape = entries[k].shape;
+                if (k > 0 && (entries[k].ownerArray || entries[k - 1].shape->next != shape))
+                    return false;
+                block.summary.Add(shape);
+                if (block.known)
+                {
+                    if (shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
+                        block.known = false;
+                    else
+                        boxes[size_t(k)] = {shape->bounds, shape->controlBounds};
+                }
+                if (shape->layer && !block.layers.contains(shape->layer))
+                    block.layers.append(shape->layer);
+            }
+            return true;
+        });
+    if (read < n)
+        return false;
+
+    // One run: the members leave the list together, their layers marked as
+    // each one's leaving marks it.
+    for (const Block& block : blocks)
+        for (CutSetting* layer : block.layers)
+            layer->tabsDirty = true;
+    members.resize(n);
+    Shape** list = members.data();
+    RunSelectionBlocks(n,
+                       [&](qsizetype, qsizetype begin, qsizetype end)
+                       {
+                           for (qsizetype k = begin; k < end; ++k)
+                           {
+                               if (k + ShapesAhead < end)
+                                   AskForShape(entries[k + ShapesAhead].shape, ShapeLinks);
+                               entries[k].shape->parent = m_group;
+                               list[k] = entries[k].shape;
+                           }
+                           return true;
+                       });
+    for (const Block& block : blocks)
+    {
+        summary.Merge(block.summary);
+        known = known && block.known;
+    }
+    if (known)
+    {
+        bounds = boxes[0][0];
+        controlBounds = boxes[0][1];
+        for (qsizetype k = 1; k < n; ++k)
+        {
+            bounds.Unite(boxes[size_t(k)][0]);
+            controlBounds.Unite(boxes[size_t(k)][1]);
+        }
+    }
+    Shape* first = entries[0].shape;
+    Shape* last = entries[n - 1].shape;
+    m_runs.append(Run{0, n, static_cast<Shape*>(first->prev)});
+    doc->TakeRun(first, last, n);
+    m_group->AppendRun(first, last, n);
+    return true;
 }
 
 void UndoGroupShapes::UndoRun(const Run& run, bool inPlace, QList<Shape*>& selection)

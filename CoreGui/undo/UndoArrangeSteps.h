@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CoreGui/document/GroupShape.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/undo/UndoNode.h"
@@ -9,7 +10,7 @@
 #include <QString>
 
 class ArrayShape;
-class GroupShape;
+class Project;
 class Shape;
 
 // Steps that arrange shapes without making or destroying geometry: grouping,
@@ -56,6 +57,11 @@ private:
     };
 
     void UndoRun(const Run& run, bool inPlace, QList<Shape*>& selection);
+    // A big group's members when they are one run in the top-level list, not
+    // in arrays: read and moved on the shared pool, with the answers the walk
+    // in Redo gives. False, with nothing changed, for any other members.
+    bool TakeOneRun(Project* doc, QList<Shape*>& members, GroupShape::MemberSummary& summary, bool& known,
+                    Rect2& bounds, Rect2& controlBounds);
 
     bool m_ownsGroup = true;
     GroupShape* m_group;

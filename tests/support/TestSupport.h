@@ -6,6 +6,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionBlocks.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
@@ -277,6 +278,32 @@ inline std::unique_ptr<BitmapShape> PlacedBitmap(const QImage& image, const XFor
     bitmap->SetImage(image, false, false, false);
     bitmap->SetTransform(xf);
     return bitmap;
+}
+
+// The walks over a selection go in blocks of `block` shapes from `from`
+// shapes on while one of these lives.
+class SpreadSelectionScope
+{
+public:
+    SpreadSelectionScope(qsizetype from, qsizetype block) { SetSpreadSelection(from, block); }
+    ~SpreadSelectionScope() { SetSpreadSelection(kSpreadSelectionFrom, kSelectionBlockShapes); }
+    SpreadSelectionScope(const SpreadSelectionScope&) = delete;
+    SpreadSelectionScope& operator=(const SpreadSelectionScope&) = delete;
+};
+
+// Squares of 1000 scattered about with sizes whose sums round: uniting
+// their boxes in another order or grouping gives other last bits.
+inline float FractionX(int i)
+{
+    return 0.1f * float((i * 7919) % 1000) * float(1 + i % 3) - 51.3f;
+}
+inline float FractionY(int i)
+{
+    return 0.37f * float((i * 104729) % 97) - 17.1f;
+}
+inline float FractionSize(int i)
+{
+    return 0.013f * float(i % 17) + 0.001f;
 }
 
 // A box to the last bit, for tests that compare boxes exactly (QCOMPARE

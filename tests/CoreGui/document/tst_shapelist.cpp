@@ -28,20 +28,6 @@ PathShape* MakeTwoRings()
     return rings;
 }
 
-// Squares of 1000 scattered about with sizes whose sums round: uniting
-// their boxes in another order or grouping gives other last bits.
-float FractionX(int i)
-{
-    return 0.1f * float((i * 7919) % 1000) * float(1 + i % 3) - 51.3f;
-}
-float FractionY(int i)
-{
-    return 0.37f * float((i * 104729) % 97) - 17.1f;
-}
-float FractionSize(int i)
-{
-    return 0.013f * float(i % 17) + 0.001f;
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Rect2)
@@ -140,6 +126,45 @@ private slots:
         // Destroying the selection clears the bits of its members.
         QVERIFY(!a->IsSelected());
         QVERIFY(!b->IsSelected());
+    }
+
+    // A big list's marks are set and cleared in blocks side by side: every
+    // member is marked, a shape listed twice too, and the other bits of each
+    // shape stay.
+    void spreadMarksFollowTheList()
+    {
+        std::vector<std::unique_ptr<PathShape>> owned;
+        QList<Shape*> list;
+        for (int i = 0; i < 50; ++i)
+        {
+            owned.emplace_back(MakeSquare(float(i), 0, 1));
+            owned.back()->SetFlag(Shape::Locked, i % 3 == 0);
+            list.append(owned.back().get());
+        }
+        // Listed twice, in two blocks.
+        list.insert(40, owned[2].get());
+        std::unique_ptr<PathShape> outside(MakeSquare(-5, 0, 1));
+        {
+            SpreadSelectionScope spread(1, 3);
+            ShapeList selection;
+            selection.Assign(list);
+            for (int i = 0; i < 50; ++i)
+            {
+                QVERIFY(owned[size_t(i)]->IsSelected());
+                QCOMPARE(owned[size_t(i)]->IsLocked(), i % 3 == 0);
+            }
+            QVERIFY(!outside->IsSelected());
+            selection.Assign(QList<Shape*>{owned[7].get(), outside.get()});
+            for (int i = 0; i < 50; ++i)
+                QCOMPARE(owned[size_t(i)]->IsSelected(), i == 7);
+            QVERIFY(outside->IsSelected());
+            selection.Assign(list);
+        }
+        for (int i = 0; i < 50; ++i)
+        {
+            QVERIFY(!owned[size_t(i)]->IsSelected());
+            QCOMPARE(owned[size_t(i)]->IsLocked(), i % 3 == 0);
+        }
     }
 
     void owningListDeletes()

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -107,6 +108,8 @@ private slots:
     void ungroupingKeepsEveryPlace_data();
     void ungroupingKeepsEveryPlace();
     void groupAnswersFollowTheirMembers();
+    void bigGroupIsTheWalksGroup_data();
+    void bigGroupIsTheWalksGroup();
 };
 
 void TestUndoArrange::groupingATextOnAPathTakesThePathFirst()
@@ -463,13 +466,21 @@ void TestUndoArrange::groupingKeepsEveryPlace_data()
     QTest::addColumn<bool>("passLocked");
     QTest::addColumn<QString>("open");    // open paths instead of squares
     QTest::addColumn<QString>("onSecond"); // on the second layer
-    QTest::newRow("a run in drawing order") << "BCD" << "" << false << "" << "";
-    QTest::newRow("the whole document") << "ABCDEFGH" << "" << false << "" << "";
-    QTest::newRow("runs with gaps") << "ACDGH" << "" << false << "" << "G";
-    QTest::newRow("against the drawing order") << "DCB" << "" << false << "C" << "";
-    QTest::newRow("runs and single shapes mixed") << "FBCAE" << "" << false << "" << "";
-    QTest::newRow("a locked member breaks a run") << "BCD" << "C" << false << "" << "";
-    QTest::newRow("locked shapes passed over") << "ABCD" << "B" << true << "" << "B";
+    QTest::addColumn<bool>("spread");      // big-selection walks in blocks of 3
+    for (const bool spread : {false, true})
+    {
+        const char* suffix = spread ? ", in blocks" : "";
+        auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s%s", name, suffix); };
+        row("a run in drawing order") << "BCD" << "" << false << "" << "" << spread;
+        row("the whole document") << "ABCDEFGH" << "" << false << "" << "" << spread;
+        row("the whole document, the last on another layer") << "ABCDEFGH" << "" << false << "" << "H" << spread;
+        row("the whole document, the last open") << "ABCDEFGH" << "" << false << "H" << "" << spread;
+        row("runs with gaps") << "ACDGH" << "" << false << "" << "G" << spread;
+        row("against the drawing order") << "DCB" << "" << false << "C" << "" << spread;
+        row("runs and single shapes mixed") << "FBCAE" << "" << false << "" << "" << spread;
+        row("a locked member breaks a run") << "BCD" << "C" << false << "" << "" << spread;
+        row("locked shapes passed over") << "ABCD" << "B" << true << "" << "B" << spread;
+    }
 }
 
 void TestUndoArrange::groupingKeepsEveryPlace()
@@ -479,6 +490,10 @@ void TestUndoArrange::groupingKeepsEveryPlace()
     QFETCH(bool, passLocked);
     QFETCH(QString, open);
     QFETCH(QString, onSecond);
+    QFETCH(bool, spread);
+    std::optional<SpreadSelectionScope> blocks;
+    if (spread)
+        blocks.emplace(1, 3);
     CutSetting first;
     CutSetting second;
     DocumentFixture doc;
@@ -649,6 +664,126 @@ void TestUndoArrange::groupAnswersFollowTheirMembers()
     QVERIFY(outer->IsFillable());
     QCOMPARE(outer->CommonLayer(mixed), &first);
     QVERIFY(!mixed);
+}
+
+// What grouping a big selection gives is what the one-thread walk gives,
+// to the last bit of the group's box: the squares' sizes round, so a box
+// united block by block would come out otherwise.
+void TestUndoArrange::bigGroupIsTheWalksGroup_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("one run") << "";
+    QTest::newRow("a shape listed twice") << "twice";
+    QTest::newRow("a text on a path") << "text";
+    QTest::newRow("array sources") << "array";
+    QTest::newRow("a box to work out") << "stale";
+    QTest::newRow("another layer in the last block") << "layer";
+    QTest::newRow("the selection against the drawing order") << "reversed";
+}
+
+void TestUndoArrange::bigGroupIsTheWalksGroup()
+{
+    QFETCH(QString, change);
+    constexpr int n = 100;
+    // Squares that walk out of the box every way, so that it keeps growing.
+    auto x = [](int i) { return FractionX(i) - float(i * i) * 0.0137f; };
+    auto y = [](int i) { return FractionY(i) + float(i) * 3.3f; };
+    std::vector<Rect2> squareBoxes;
+    // Everything a user or a later step can see of the outcome, as text.
+    auto outcome = [&](bool spread)
+    {
+        std::optional<SpreadSelectionScope> blocks;
+        if (spread)
+            blocks.emplace(1, 3);
+        CutSetting first;
+        CutSetting second;
+        DocumentFixture doc;
+        QList<Shape*> all;
+        squareBoxes.clear();
+        for (int i = 0; i < n; ++i)
+        {
+            CutSetting* layer = change == QLatin1String("layer") && i == n - 1 ? &second : &first;
+            all.append(doc.Add(MakeSquare(x(i), y(i), FractionSize(i), layer)));
+            squareBoxes.push_back(all.last()->GetBounds());
+            all.last()->IsClosed();
+        }
+        QList<Shape*> given = all;
+        if (change == QLatin1String("twice"))
+            given.insert(60, all[5]);
+        else if (change == QLatin1String("text"))
+        {
+            auto* text = doc.Add(new TextShape);
+            text->pathShape = static_cast<PathShape*>(all[20]);
+            LinkShapes(*doc.project, text, all[20]);
+            all.append(text);
+            given.removeAt(20);
+            given.append(text);
+        }
+        else if (change == QLatin1String("array"))
+        {
+            auto* array = doc.Add(new ArrayShape);
+            array->SetSources({all[10], all[11]});
+            all.append(array);
+        }
+        else if (change == QLatin1String("stale"))
+            all[30]->InvalidateGeometry();
+        else if (change == QLatin1String("reversed"))
+            std::reverse(given.begin(), given.end());
+        auto names = [&](const QList<Shape*>& list)
+        {
+            QStringList text;
+            for (Shape* shape : list)
+                text.append(QString::number(all.indexOf(shape)));
+            return text.join(u',');
+        };
+        auto* step = new UndoGroupShapes(given);
+        doc.Stack()->Push(step);
+        GroupShape* group = step->Group();
+        QStringList lines;
+        for (int round = 0; round < 2; ++round)
+        {
+            lines << names(ChildrenOf(group)) << names(doc.TopLevel()) << names(CurrentSelection());
+            lines << QString::number(int(group->TestDirty(Shape::BoundsStale)))
+                  << ExactBoxText(group->bounds) << ExactBoxText(group->controlBounds)
+                  << ExactBoxText(group->GetBounds());
+            bool mixed = false;
+            CutSetting* common = group->CommonLayer(mixed);
+            lines << QStringLiteral("%1 %2 %3 %4")
+                         .arg(common == &first ? 1 : common == &second ? 2 : 0)
+                         .arg(int(mixed))
+                         .arg(int(group->IsFillable()))
+                         .arg(int(group->IsClosed()));
+            lines << QString::number(int(TopLevelListIsWhole(*doc.project)))
+                  << QString::number(int(ChildrenAreWhole(group)));
+            doc.Stack()->Undo();
+            lines << names(doc.TopLevel()) << names(CurrentSelection())
+                  << QString::number(int(TopLevelListIsWhole(*doc.project)));
+            doc.Stack()->Redo();
+        }
+        return lines;
+    };
+    const QStringList serial = outcome(false);
+    const std::vector<Rect2> boxes = squareBoxes;
+    const QStringList spread = outcome(true);
+    QCOMPARE(spread, serial);
+    if (!change.isEmpty())
+        return;
+    // The fixture tells the orders apart: the squares' boxes united in blocks
+    // of three, then the blocks, give another box than the walk's.
+    auto box = [&](int i) { return boxes[size_t(i)]; };
+    Rect2 walked = box(0);
+    for (int i = 1; i < n; ++i)
+        walked.Unite(box(i));
+    Rect2 byBlocks = box(0);
+    for (int b = 0; b < n; b += 3)
+    {
+        Rect2 block = box(b);
+        for (int i = b + 1; i < std::min(n, b + 3); ++i)
+            block.Unite(box(i));
+        byBlocks.Unite(block);
+    }
+    QVERIFY(!(walked == byBlocks));
+    QCOMPARE(serial.at(4), ExactBoxText(walked));
 }
 
 QTEST_MAIN(TestUndoArrange)
