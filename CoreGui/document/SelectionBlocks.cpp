@@ -1,6 +1,10 @@
 #include "CoreGui/document/SelectionBlocks.h"
 
+#include "CoreGui/document/Shape.h"
+#include "CoreGui/document/ShapeList.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
+
+#include <QList>
 
 #include <algorithm>
 #include <atomic>
@@ -52,4 +56,34 @@ qsizetype RunSelectionBlocks(qsizetype count, const std::function<bool(qsizetype
         if (!answered[size_t(b)])
             return b * block;
     return count;
+}
+
+bool EveryShapeOnce(const QList<Shape*>& shapes, const std::function<bool(qsizetype, Shape*)>& check)
+{
+    const qsizetype n = shapes.size();
+    Shape* const* at = shapes.constData();
+    // A bit per shape made so far, by serial, set atomically: of two blocks
+    // that meet the same shape, one finds the bit set.
+    const size_t words = size_t(Shape::LastSerial() / 64 + 1);
+    std::vector<quint64> seen(words, 0);
+    return RunSelectionBlocks(n,
+                              [&](qsizetype, qsizetype begin, qsizetype end)
+                              {
+                                  for (qsizetype i = begin; i < end; ++i)
+                                  {
+                                      if (i + ShapesAhead < end)
+                                          AskForShape(at[i + ShapesAhead], ShapeLinks);
+                                      Shape* shape = at[i];
+                                      if (!shape || !check(i, shape))
+                                          return false;
+                                      const quint64 serial = shape->Serial();
+                                      const quint64 bit = quint64(1) << (serial % 64);
+                                      if (serial / 64 >= words ||
+                                          (std::atomic_ref<quint64>(seen[size_t(serial / 64)])
+                                               .fetch_or(bit, std::memory_order_relaxed) &
+                                           bit))
+                                          return false;
+                                  }
+                                  return true;
+                              }) == n;
 }

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+class Shape;
+template <typename T> class QList;
+
 // From this many shapes a walk is spread; blocks of this many shapes.
 constexpr qsizetype kSpreadSelectionFrom = 262144;
 constexpr qsizetype kSelectionBlockShapes = 65536;
@@ -27,3 +30,9 @@ qsizetype SelectionBlockCount(qsizetype count);
 // the start of the first such block, or `count`: the caller walks on from
 // there on this thread, so that every answer before it is the serial one.
 qsizetype RunSelectionBlocks(qsizetype count, const std::function<bool(qsizetype, qsizetype, qsizetype)>& part);
+
+// Whether check(index, shape) holds for every shape of a big list and no
+// shape is listed twice, read in blocks on the shared pool (check runs on
+// workers, and may write what belongs to its own index alone). Stops at
+// the first that fails.
+bool EveryShapeOnce(const QList<Shape*>& shapes, const std::function<bool(qsizetype, Shape*)>& check);

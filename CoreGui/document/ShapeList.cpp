@@ -207,8 +207,11 @@ Rect2 GetShapeListBounds(const QList<Shape*>& shapes)
                                                           }
                                                           return true;
                                                       });
-            for (qsizetype i = 0; i < read; ++i)
-                UniteBounds(box, started, boxes[size_t(i)]);
+            if (read > 0)
+            {
+                UniteBounds(box, started, boxes[0]);
+                box.UniteEach(boxes.data() + 1, size_t(read - 1));
+            }
             from += read;
             if (read < count)
                 break;

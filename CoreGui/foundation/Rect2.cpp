@@ -76,6 +76,25 @@ void Rect2::Unite(const Rect2& o)
     Include(Point2(o.x + o.width, o.y + o.height));
 }
 
+void Rect2::UniteEach(const Rect2* boxes, size_t count)
+{
+    // The far edges as Contains works them out, kept while nothing changes.
+    float right = x + width;
+    float top = y + height;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Rect2& o = boxes[i];
+        const float oRight = o.x + o.width;
+        const float oTop = o.y + o.height;
+        if (x <= o.x && o.x <= right && y <= o.y && o.y <= top && x <= oRight && oRight <= right && y <= oTop &&
+            oTop <= top)
+            continue;
+        Unite(o);
+        right = x + width;
+        top = y + height;
+    }
+}
+
 Point2 Rect2::ClampPoint(const Point2& p) const
 {
     // min/max rather than std::clamp: an inflated rectangle may have a negative size.

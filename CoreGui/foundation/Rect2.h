@@ -34,6 +34,10 @@ struct Rect2
     bool Intersects(const Rect2& o, float margin) const;
     void Include(const Point2& p);
     void Unite(const Rect2& o);
+    // Unites the `count` boxes at `boxes` in turn, to the same last bit as
+    // Unite does one after another, at the cost of a compare for a box
+    // this one holds already.
+    void UniteEach(const Rect2* boxes, size_t count);
     Point2 ClampPoint(const Point2& p) const;
     // h and v pick one of the nine anchors; indices outside 0..2 are clamped.
     Point2 AnchorPoint(int h, int v) const;

@@ -15,8 +15,6 @@
 #include <QSet>
 #include <QVarLengthArray>
 
-#include <array>
-#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -35,37 +33,16 @@ void SendModified()
 
 // Whether every shape of a big list goes into a group just as it is: none
 // missing, locked, linked to a partner, in an array, in a group or listed
-// twice. Read in blocks on the shared pool; any other list takes the walk
-// that finds partners and arrays.
+// twice. Any other list takes the walk that finds partners and arrays.
 bool AllPlainMembers(const QList<Shape*>& shapes)
 {
-    const qsizetype n = shapes.size();
-    Shape* const* at = shapes.constData();
-    const size_t words = size_t(Shape::LastSerial() / 64 + 1);
-    std::vector<quint64> seen(words, 0);
-    return RunSelectionBlocks(n,
-                              [&](qsizetype, qsizetype begin, qsizetype end)
-                              {
-                                  for (qsizetype i = begin; i < end; ++i)
-                                  {
-                                      if (i + ShapesAhead < end)
-                                          AskForShape(at[i + ShapesAhead], ShapeLinks);
-                                      const Shape* shape = at[i];
-                                      if (!shape || shape->IsLocked() || shape->parent || shape->ownerArray)
-                                          return false;
-                                      if (shape->TestFlag(shape->GetType() == ShapeType_Text ? Shape::UsesLink
-                                                                                             : Shape::UsedByLink))
-                                          return false;
-                                      const quint64 serial = shape->Serial();
-                                      const quint64 bit = quint64(1) << (serial % 64);
-                                      if (serial / 64 >= words ||
-                                          (std::atomic_ref<quint64>(seen[size_t(serial / 64)])
-                                               .fetch_or(bit, std::memory_order_relaxed) &
-                                           bit))
-                                          return false;
-                                  }
-                                  return true;
-                              }) == n;
+    return EveryShapeOnce(shapes,
+                          [](qsizetype, Shape* shape)
+                          {
+                              return !shape->IsLocked() && !shape->parent && !shape->ownerArray &&
+                                     !shape->TestFlag(shape->GetType() == ShapeType_Text ? Shape::UsesLink
+                                                                                         : Shape::UsedByLink);
+                          });
 }
 } // namespace
 
@@ -272,7 +249,8 @@ bool UndoGroupShapes::TakeOneRun(Project* doc, QList<Shape*>& members, GroupShap
     };
     std::vector<Block> blocks(size_t(SelectionBlockCount(n)));
     const bool wantBoxes = known;
-    std::vector<std::array<Rect2, 2>> boxes(wantBoxes ? size_t(n) : 0);
+    std::vector<Rect2> boxes(wantBoxes ? size_t(n) : 0);
+    std::vector<Rect2> controlBoxes(wantBoxes ? size_t(n) : 0);
     const qsizetype read = RunSelectionBlocks(
         n,
         [&](qsizetype b, qsizetype begin, qsizetype end)
@@ -292,7 +270,10 @@ bool UndoGroupShapes::TakeOneRun(Project* doc, QList<Shape*>& members, GroupShap
                     if (shape->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
                         block.known = false;
                     else
-                        boxes[size_t(k)] = {shape->bounds, shape->controlBounds};
+                    {
+                        boxes[size_t(k)] = shape->bounds;
+                        controlBoxes[size_t(k)] = shape->controlBounds;
+                    }
                 }
                 if (shape->layer && !block.layers.contains(shape->layer))
                     block.layers.append(shape->layer);
@@ -328,13 +309,10 @@ bool UndoGroupShapes::TakeOneRun(Project* doc, QList<Shape*>& members, GroupShap
     }
     if (known)
     {
-        bounds = boxes[0][0];
-        controlBounds = boxes[0][1];
-        for (qsizetype k = 1; k < n; ++k)
-        {
-            bounds.Unite(boxes[size_t(k)][0]);
-            controlBounds.Unite(boxes[size_t(k)][1]);
-        }
+        bounds = boxes[0];
+        bounds.UniteEach(boxes.data() + 1, size_t(n - 1));
+        controlBounds = controlBoxes[0];
+        controlBounds.UniteEach(controlBoxes.data() + 1, size_t(n - 1));
     }
     Shape* first = entries[0].shape;
     Shape* last = entries[n - 1].shape;

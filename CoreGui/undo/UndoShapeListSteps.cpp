@@ -3,6 +3,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/document/SelectionBlocks.h"
 #include "CoreGui/document/SelectionHolder.h"
 #include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/document/ShapeList.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -239,11 +241,20 @@ bool UndoAddNewShapes::AppendAsOneRun(Project* doc)
     return true;
 }
 
-bool UndoAddNewShapes::TakeAsOneRun(Project* doc)
+namespace
 {
-    const qsizetype n = m_shapes.size();
+// Takes `shapes` out of the document's list when they follow one another
+// there and each is one it takes as it is: read, then unlinked, in blocks
+// on the shared pool, each shape leaving with no neighbours as one taken
+// out alone does, and its layer told. each(part, index, shape) runs for
+// every shape as it leaves, on the part's worker, of PartsFor(count) parts.
+// False, with nothing changed, for any other list.
+bool TakeChain(Project* doc, const QList<Shape*>& shapes,
+               const std::function<void(size_t, qsizetype, Shape*)>& each = {})
+{
+    const qsizetype n = shapes.size();
     const size_t parts = ThreadFanOut::PartsFor(size_t(n));
-    if (!doc || m_parentArray || parts < 2 || !doc->IsLinkedAtTopLevel(m_shapes.first()))
+    if (!doc || parts < 2 || !doc->IsLinkedAtTopLevel(shapes.first()))
         return false;
     // Read only: the shapes follow one another in the document.
     std::atomic<bool> chained{true};
@@ -254,10 +265,10 @@ bool UndoAddNewShapes::TakeAsOneRun(Project* doc)
                                 for (size_t i = begin; i < end && chained.load(std::memory_order_relaxed); ++i)
                                 {
                                     if (i + ShapesAhead < end)
-                                        AskForShape(m_shapes.at(qsizetype(i + ShapesAhead)), ShapeLinks);
-                                    const Shape* shape = m_shapes.at(qsizetype(i));
+                                        AskForShape(shapes.at(qsizetype(i + ShapesAhead)), ShapeLinks);
+                                    const Shape* shape = shapes.at(qsizetype(i));
                                     if (!JoinsAsItIs(shape) ||
-                                        (qsizetype(i) + 1 < n && shape->next != m_shapes.at(qsizetype(i + 1))))
+                                        (qsizetype(i) + 1 < n && shape->next != shapes.at(qsizetype(i + 1))))
                                     {
                                         chained = false;
                                         return;
@@ -265,19 +276,20 @@ bool UndoAddNewShapes::TakeAsOneRun(Project* doc)
                                     uses[part].Add(shape->layer);
                                 }
                             });
-    if (!chained || !doc->TakeRun(m_shapes.first(), m_shapes.last(), n))
+    if (!chained || !doc->TakeRun(shapes.first(), shapes.last(), n))
         return false;
-    // Each shape leaves with no neighbours, as one taken out alone does.
     ThreadFanOut::RunBlocks(parts, size_t(n),
-                            [&](size_t, size_t begin, size_t end)
+                            [&](size_t part, size_t begin, size_t end)
                             {
                                 for (size_t i = begin; i < end; ++i)
                                 {
                                     if (i + ShapesAhead < end)
-                                        AskForShape(m_shapes.at(qsizetype(i + ShapesAhead)), ShapeLinks);
-                                    Shape* shape = m_shapes.at(qsizetype(i));
+                                        AskForShape(shapes.at(qsizetype(i + ShapesAhead)), ShapeLinks);
+                                    Shape* shape = shapes.at(qsizetype(i));
                                     shape->prev = nullptr;
                                     shape->next = nullptr;
+                                    if (each)
+                                        each(part, qsizetype(i), shape);
                                 }
                             });
     for (const LayerUses& block : uses)
@@ -288,6 +300,12 @@ bool UndoAddNewShapes::TakeAsOneRun(Project* doc)
                 layer->tabsDirty = true;
         }
     return true;
+}
+} // namespace
+
+bool UndoAddNewShapes::TakeAsOneRun(Project* doc)
+{
+    return !m_parentArray && TakeChain(doc, m_shapes);
 }
 
 void UndoAddNewShapes::Redo()
@@ -377,6 +395,28 @@ bool IsPlain(const UndoDeleteEntry& entry)
 UndoDeleteShapes::UndoDeleteShapes(const QList<Shape*>& shapes, bool cut, bool sendLayersChanged)
     : m_cut(cut), m_sendLayersChanged(sendLayersChanged)
 {
+    if (SelectionBlockCount(shapes.size()) > 1)
+    {
+        // A big list of plain shapes, each given once, is taken as given;
+        // the marks are read on the way.
+        m_marks.resize(shapes.size());
+        quint8* marks = m_marks.data();
+        if (EveryShapeOnce(shapes,
+                           [marks](qsizetype i, Shape* shape)
+                           {
+                               if (shape->IsLocked() || shape->TestFlag(Shape::UsedByLink | Shape::UsesLink) ||
+                                   shape->ownerArray || IsArray(shape))
+                                   return false;
+                               marks[i] = shape->IsSelected() ? WasSelected : 0;
+                               return true;
+                           }))
+        {
+            m_shapes = shapes;
+            Redo();
+            return;
+        }
+        m_marks.clear();
+    }
     // The given list itself while no shape is left out of it.
     SeenShapes seen;
     bool allTaken = true;
@@ -478,6 +518,32 @@ void UndoDeleteShapes::RemoveRun(Run& run, qsizetype& unselected)
     doc->TakeRun(first, last, run.count);
 }
 
+bool UndoDeleteShapes::TakeAllAsOneRun(Project* doc, qsizetype& unselected)
+{
+    const qsizetype n = m_shapes.size();
+    if (n == 0 || !doc)
+        return false;
+    Shape* const previous = static_cast<Shape*>(m_shapes.first()->prev);
+    // What each shape's leaving in RemoveRun marks, block by block.
+    std::vector<qsizetype> dropped(ThreadFanOut::PartsFor(size_t(n)), 0);
+    quint8* marks = m_marks.data();
+    if (!TakeChain(doc, m_shapes,
+                   [&](size_t part, qsizetype k, Shape* shape)
+                   {
+                       marks[k] = quint8(marks[k] | Removed);
+                       if ((marks[k] & WasSelected) && shape->IsSelected())
+                       {
+                           shape->SetFlag(Shape::Selected, false);
+                           ++dropped[part];
+                       }
+                   }))
+        return false;
+    for (qsizetype count : dropped)
+        unselected += count;
+    m_runs.append(Run{0, n, previous});
+    return true;
+}
+
 void UndoDeleteShapes::RestoreRun(const Run& run)
 {
     Project* doc = GetCurrentProject();
@@ -510,7 +576,10 @@ void UndoDeleteShapes::Redo()
     std::optional<Shape::LayoutChangeBatch> batch(std::in_place);
     const qsizetype n = m_shapes.size();
     qsizetype linked = 0;
-    for (qsizetype i = 0; i < n;)
+    qsizetype i = 0;
+    if (m_linked.isEmpty() && TakeAllAsOneRun(doc, unselected))
+        i = n;
+    while (i < n)
     {
         m_marks[i] = quint8(m_marks.at(i) & ~Removed);
         if (m_marks.at(i) & Linked)

@@ -108,6 +108,10 @@ private:
     void SendEvents() const;
     // Takes out, and puts back, one run of plain shapes.
     void RemoveRun(Run& run, qsizetype& unselected);
+    // The same for every shape at once when they all stand as one run of
+    // shapes the document takes as they are: on the shared pool. False,
+    // with nothing changed, for any other shapes.
+    bool TakeAllAsOneRun(Project* doc, qsizetype& unselected);
     void RestoreRun(const Run& run);
 
     bool m_cut;

@@ -639,6 +639,26 @@ void BreakApartShapes(const QList<Shape*>& given)
     // these without reading the pieces again.
     std::vector<std::vector<Rect2>> boxes(parts);
     const float tolerance = OutputTolerance();
+    // United as GetShapeListBounds unites the pieces' boxes: in order, from
+    // the first, each part's as soon as it and those before it are made.
+    Rect2 united(0, 0, 0, 0);
+    bool started = false;
+    size_t unitedParts = 0;
+    const auto uniteUpTo = [&](size_t end)
+    {
+        for (; unitedParts < end; ++unitedParts)
+        {
+            std::vector<Rect2>& part = boxes[unitedParts];
+            if (part.empty())
+                continue;
+            const size_t skip = started ? 0 : 1;
+            if (!started)
+                united = part.front();
+            started = true;
+            united.UniteEach(part.data() + skip, part.size() - skip);
+            part = std::vector<Rect2>();
+        }
+    };
     const auto build = [&](size_t part)
     {
         boxes[part].reserve(size_t(firstPiece[part + 1] - firstPiece[part]));
@@ -665,6 +685,7 @@ void BreakApartShapes(const QList<Shape*>& given)
             clock.start();
             ThreadFanOut::RunParts(count, [&](size_t part) { build(done + part); });
             done += count;
+            uniteUpTo(done);
             const qint64 took = clock.nsecsElapsed();
             if (took < SliceNs / 2)
                 slice *= 2;
@@ -682,22 +703,7 @@ void BreakApartShapes(const QList<Shape*>& given)
             }
         }
     }
-    // United as GetShapeListBounds unites the pieces' boxes: in order, from
-    // the first.
-    Rect2 united(0, 0, 0, 0);
-    bool started = false;
-    for (std::vector<Rect2>& part : boxes)
-    {
-        for (const Rect2& box : part)
-        {
-            if (started)
-                united.Unite(box);
-            else
-                united = box;
-            started = true;
-        }
-        part = std::vector<Rect2>();
-    }
+    uniteUpTo(parts);
     UndoStack* stack = GetUndoStack();
     stack->BeginGroup();
     stack->SetGroupName(Tr("Break apart"));

@@ -3,7 +3,9 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 Q_DECLARE_METATYPE(Point2)
 Q_DECLARE_METATYPE(Rect2)
@@ -331,6 +333,69 @@ private slots:
         Rect2 d(0, 0, 1, 1);
         d.Unite(Rect2(-3, -4, 1, 1));
         QCOMPARE(Str(d), Str(Rect2(-3, -4, 4, 5)));
+    }
+
+    // Uniting many boxes at once ends as uniting them one by one, to the
+    // last bit: boxes that walk out every way with sizes that round, boxes
+    // held already, one with a negative size, one not a number.
+    void rectUniteEach()
+    {
+        std::vector<Rect2> boxes;
+        for (int i = 0; i < 100; ++i)
+        {
+            const float x = 0.1f * float((i * 7919) % 1000) * float(1 + i % 3) - 51.3f - float(i * i) * 0.0137f;
+            const float y = 0.37f * float((i * 104729) % 97) - 17.1f + float(i) * 3.3f;
+            const float size = 0.013f * float(i % 17) + 0.001f;
+            boxes.emplace_back(x, y, (x + size) - x, (y + size) - y);
+        }
+        // The walk's boxes alone, three at a time and then the threes, end in
+        // other last bits: the order counts.
+        Rect2 walked = boxes.front();
+        for (size_t i = 1; i < boxes.size(); ++i)
+            walked.Unite(boxes[i]);
+        Rect2 byThrees = boxes.front();
+        for (size_t b = 0; b < boxes.size(); b += 3)
+        {
+            Rect2 three = boxes[b];
+            for (size_t i = b + 1; i < std::min(boxes.size(), b + 3); ++i)
+                three.Unite(boxes[i]);
+            byThrees.Unite(three);
+        }
+        QVERIFY(std::memcmp(&byThrees, &walked, sizeof(Rect2)) != 0);
+        for (int i = 0; i < 100; i += 7)
+            boxes.emplace_back(boxes[size_t(i)].x * 0.5f, boxes[size_t(i)].y * 0.5f, 0.01f, 0.01f);
+        boxes.emplace_back(3, 3, -2, -2);
+        boxes.emplace_back(1e4f, -1e4f, 0.001f, 0.001f);
+        Rect2 oneByOne = boxes.front();
+        double left = boxes.front().x;
+        double right = double(boxes.front().x) + double(boxes.front().width);
+        for (size_t i = 1; i < boxes.size(); ++i)
+        {
+            oneByOne.Unite(boxes[i]);
+            if (!std::isnan(boxes[i].x))
+            {
+                left = std::min(left, double(boxes[i].x));
+                right = std::max(right, double(boxes[i].x) + double(boxes[i].width));
+            }
+        }
+        Rect2 atOnce = boxes.front();
+        atOnce.UniteEach(boxes.data() + 1, boxes.size() - 1);
+        QVERIFY(std::memcmp(&atOnce, &oneByOne, sizeof(Rect2)) == 0);
+        QCOMPARE(Str(atOnce), Str(oneByOne));
+        // The union is the boxes' extent, as far as floats round.
+        QVERIFY(std::fabs(double(oneByOne.x) - left) < 1e-3);
+        QVERIFY(std::fabs(double(oneByOne.x) + double(oneByOne.width) - right) < 1e-2);
+        Rect2 none = boxes.front();
+        none.UniteEach(boxes.data(), 0);
+        QVERIFY(std::memcmp(&none, &boxes.front(), sizeof(Rect2)) == 0);
+        // A box that is not a number spoils the union the same way.
+        const Rect2 odd[] = {Rect2(std::nanf(""), 1, 1, 1), Rect2(5, 5, 1, 1), Rect2(-2, 0, 1, 1)};
+        Rect2 spoiltOne(0, 0, 1, 1);
+        for (const Rect2& box : odd)
+            spoiltOne.Unite(box);
+        Rect2 spoiltAll(0, 0, 1, 1);
+        spoiltAll.UniteEach(odd, 3);
+        QVERIFY(std::memcmp(&spoiltOne, &spoiltAll, sizeof(Rect2)) == 0);
     }
 
     void rectInflate()

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -55,6 +56,8 @@ private slots:
     void addedShapesBecomeArraySources();
     void manyAddedShapesJoinAndLeaveInOrder_data();
     void manyAddedShapesJoinAndLeaveInOrder();
+    void manyDeletedShapesLeaveAndComeBackInOrder_data();
+    void manyDeletedShapesLeaveAndComeBackInOrder();
     void importRegistersLinksUnderItsName();
     void pasteCopiesAreMovedUnlockedAndSelected();
     void duplicateUndoSelectsTheOriginals();
@@ -461,6 +464,148 @@ void TestUndoShapeList::manyAddedShapesJoinAndLeaveInOrder()
     QCOMPARE(b->priority, -1);
     doc.Stack()->Redo();
     joined();
+}
+
+void TestUndoShapeList::manyDeletedShapesLeaveAndComeBackInOrder_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("spread"); // the given list read in blocks
+    for (const bool spread : {false, true})
+    {
+        const char* suffix = spread ? ", read in blocks" : "";
+        QTest::addRow("the whole document%s", suffix) << "" << spread;
+        QTest::addRow("some selected%s", suffix) << "some selected" << spread;
+        QTest::addRow("a group among them%s", suffix) << "group" << spread;
+        QTest::addRow("one given twice%s", suffix) << "twice" << spread;
+        QTest::addRow("a gap%s", suffix) << "gap" << spread;
+        QTest::addRow("a locked one%s", suffix) << "locked" << spread;
+    }
+}
+
+// Enough shapes to be taken out on several threads: they leave with no
+// neighbours, each layer gives up its uses (one left with none its place
+// in the order), the selection loses them; Undo puts each back in its
+// place and selection, the counts back.
+void TestUndoShapeList::manyDeletedShapesLeaveAndComeBackInOrder()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, spread);
+    std::optional<SpreadSelectionScope> blocks;
+    if (spread)
+        blocks.emplace(1, 4096);
+    auto a = MakeLayer(Qt::red, 1);
+    auto b = MakeLayer(Qt::green, 2);
+    DocumentFixture doc;
+    Shape* front = doc.Add(MakeSquare(0, -40, 10, a.get()));
+    constexpr int n = 70000;
+    QList<Shape*> all;
+    for (int i = 0; i < n; ++i)
+    {
+        CutSetting* layer = i % 3 == 0 ? a.get() : i % 3 == 1 ? b.get() : nullptr;
+        if (change == QLatin1String("group") && i == n / 2)
+        {
+            auto* group = new GroupShape;
+            group->AddChild(MakeSquare(0, 40, 5, a.get()), false);
+            group->AddChild(MakeSquare(10, 40, 5, b.get()), false);
+            all.append(doc.Add(group));
+            continue;
+        }
+        all.append(doc.Add(MakeSquare(float(i % 100) * 20, float(i / 100) * 20, 10, layer)));
+    }
+    Shape* back = doc.Add(MakeSquare(0, 4000, 10));
+    const QList<Shape*> document = QList<Shape*>{front} + all + QList<Shape*>{back};
+    QList<Shape*> given = all;
+    if (change == QLatin1String("twice"))
+        given.insert(n - 5, all[7]);
+    else if (change == QLatin1String("gap"))
+        given.removeAt(n / 3);
+    else if (change == QLatin1String("locked"))
+        all[n / 4]->SetFlag(Shape::Locked);
+    QList<Shape*> deleted;
+    QSet<Shape*> gone;
+    for (Shape* shape : given)
+        if (!shape->IsLocked() && !gone.contains(shape))
+        {
+            deleted.append(shape);
+            gone.insert(shape);
+        }
+    QList<Shape*> kept;
+    for (Shape* shape : document)
+        if (!gone.contains(shape))
+            kept.append(shape);
+    // Selected: every deleted shape, or every tenth of them and the front.
+    QList<Shape*> selected;
+    if (change == QLatin1String("some selected"))
+    {
+        selected.append(front);
+        for (qsizetype i = 0; i < deleted.size(); i += 10)
+            selected.append(deleted[i]);
+    }
+    else
+        selected = deleted;
+    doc.selection.SetSelection(selected);
+    const QSet<Shape*> chosen(selected.cbegin(), selected.cend());
+    QList<Shape*> staying;
+    QList<Shape*> reselected;
+    for (Shape* shape : selected)
+        if (!gone.contains(shape))
+            staying.append(shape);
+    QSet<Shape*> met;
+    for (Shape* shape : given)
+        if (gone.contains(shape) && chosen.contains(shape) && !met.contains(shape))
+        {
+            reselected.append(shape);
+            met.insert(shape);
+        }
+    auto uses = [&](const QList<Shape*>& shapes, const CutSetting* layer)
+    {
+        int count = 0;
+        for (const Shape* shape : shapes)
+        {
+            if (shape->GetType() == ShapeType_Group)
+                for (const Shape* child : static_cast<const GroupShape*>(shape)->Children())
+                    count += child->layer == layer ? 1 : 0;
+            else
+                count += shape->layer == layer ? 1 : 0;
+        }
+        return count;
+    };
+    const int onA = uses(document, a.get());
+    const int onB = uses(document, b.get());
+    QCOMPARE(a->refCount, onA);
+    QCOMPARE(b->refCount, onB);
+    a->priority = 4;
+    b->priority = 5;
+    a->tabsDirty = false;
+    b->tabsDirty = false;
+
+    doc.Stack()->Push(new UndoDeleteShapes(given, false, true));
+    for (int round = 0; round < 2; ++round)
+    {
+        QCOMPARE(doc.TopLevel(), kept);
+        QVERIFY(TopLevelListIsWhole(*doc.project));
+        QVERIFY(std::all_of(deleted.cbegin(), deleted.cend(),
+                            [](const Shape* s) { return !s->prev && !s->next && !s->IsSelected(); }));
+        QCOMPARE(CurrentSelection(), staying);
+        QCOMPARE(a->refCount, uses(kept, a.get()));
+        QCOMPARE(b->refCount, uses(kept, b.get()));
+        QVERIFY(a->tabsDirty && b->tabsDirty);
+        // The front square keeps a use of the first layer.
+        QCOMPARE(a->priority, 4);
+        QCOMPARE(b->priority, uses(kept, b.get()) == 0 ? -1 : 5);
+        b->priority = 5;
+
+        doc.Stack()->Undo();
+        QCOMPARE(doc.TopLevel(), document);
+        QVERIFY(TopLevelListIsWhole(*doc.project));
+        QCOMPARE(a->refCount, onA);
+        QCOMPARE(b->refCount, onB);
+        QCOMPARE(CurrentSelection(), staying + reselected);
+        QVERIFY(std::all_of(reselected.cbegin(), reselected.cend(), [](const Shape* s) { return s->IsSelected(); }));
+        a->tabsDirty = false;
+        b->tabsDirty = false;
+        doc.Stack()->Redo();
+    }
 }
 
 void TestUndoShapeList::importRegistersLinksUnderItsName()

@@ -805,6 +805,13 @@ private slots:
             }
         }
         QCOMPARE(at, pieces.size());
+        // The selection knows the pieces' box as uniting them in order gives it.
+        Rect2 known;
+        QVERIFY(document.selection.List().BoundsIfKnown(known));
+        Rect2 walked = pieces.first()->GetBounds();
+        for (Shape* piece : pieces)
+            walked.Unite(piece->GetBounds());
+        QVERIFY2(known == walked, qPrintable(ExactBoxText(known) + " against " + ExactBoxText(walked)));
         // Undo brings the sources back in their places, selected after the
         // shapes that stayed selected; Redo the same pieces.
         document.Stack()->Undo();
