@@ -202,42 +202,60 @@ bool JoinsAsItIs(const Shape* shape)
 }
 } // namespace
 
-bool UndoAddNewShapes::AppendAsOneRun(Project* doc)
+namespace
 {
-    const qsizetype n = m_shapes.size();
-    const size_t parts = ThreadFanOut::PartsFor(size_t(n));
-    if (!doc || m_parentArray || parts < 2)
+// Links shapes[first, end) to one another as one chain, in blocks on the
+// shared pool, and counts their layers' uses. False when one is not a shape
+// the document takes as it is; the links written until then are the ones
+// a walk that takes the shapes one by one writes again.
+bool LinkChain(const QList<Shape*>& shapes, qsizetype first, qsizetype end, std::vector<LayerUses>& uses)
+{
+    const size_t count = size_t(end - first);
+    const size_t parts = ThreadFanOut::PartsFor(count);
+    if (parts < 2)
         return false;
-    // Each block links its own shapes to their neighbours in the list: a
-    // shape that is not plain stops it before its own links are touched.
     std::atomic<bool> plain{true};
-    std::vector<LayerUses> uses(parts);
-    ThreadFanOut::RunBlocks(parts, size_t(n),
-                            [&](size_t part, size_t begin, size_t end)
+    uses.assign(parts, LayerUses());
+    ThreadFanOut::RunBlocks(parts, count,
+                            [&](size_t part, size_t begin, size_t stop)
                             {
-                                for (size_t i = begin; i < end && plain.load(std::memory_order_relaxed); ++i)
+                                for (size_t j = begin; j < stop && plain.load(std::memory_order_relaxed); ++j)
                                 {
-                                    if (i + ShapesAhead < end)
-                                        AskForShape(m_shapes.at(qsizetype(i + ShapesAhead)), ShapeLinks);
-                                    Shape* shape = m_shapes.at(qsizetype(i));
+                                    const qsizetype k = first + qsizetype(j);
+                                    if (j + ShapesAhead < stop)
+                                        AskForShape(shapes.at(k + ShapesAhead), ShapeLinks);
+                                    Shape* shape = shapes.at(k);
                                     if (!JoinsAsItIs(shape))
                                     {
                                         plain = false;
                                         return;
                                     }
-                                    shape->prev = i > 0 ? m_shapes.at(qsizetype(i - 1)) : nullptr;
-                                    shape->next = qsizetype(i) + 1 < n ? m_shapes.at(qsizetype(i + 1)) : nullptr;
+                                    shape->prev = k > first ? shapes.at(k - 1) : nullptr;
+                                    shape->next = k + 1 < end ? shapes.at(k + 1) : nullptr;
                                     uses[part].Add(shape->layer);
                                 }
                             });
-    // Links written before a stop are overwritten as each shape joins.
-    if (!plain)
-        return false;
-    doc->PutRun(m_shapes.first(), m_shapes.last(), n, doc->LastShape());
-    // What each shape's arrival would have told its layer.
+    return plain;
+}
+
+// What each shape's arrival tells its layer.
+void AddUses(const std::vector<LayerUses>& uses)
+{
     for (const LayerUses& block : uses)
         for (const auto& [layer, count] : block.uses)
             Shape::AddLayerRefs(layer, count);
+}
+} // namespace
+
+bool UndoAddNewShapes::AppendAsOneRun(Project* doc)
+{
+    if (!doc || m_parentArray || m_shapes.isEmpty())
+        return false;
+    std::vector<LayerUses> uses;
+    if (!LinkChain(m_shapes, 0, m_shapes.size(), uses))
+        return false;
+    doc->PutRun(m_shapes.first(), m_shapes.last(), m_shapes.size(), doc->LastShape());
+    AddUses(uses);
     return true;
 }
 
@@ -548,6 +566,15 @@ void UndoDeleteShapes::RestoreRun(const Run& run)
 {
     Project* doc = GetCurrentProject();
     const qsizetype end = run.first + run.count;
+    // A long run of shapes the document takes as they are goes back on
+    // the shared pool, as ShapeCame would tell their layers.
+    std::vector<LayerUses> uses;
+    if (LinkChain(m_shapes, run.first, end, uses))
+    {
+        doc->PutRun(m_shapes.at(run.first), m_shapes.at(end - 1), run.count, run.previousSibling);
+        AddUses(uses);
+        return;
+    }
     Shape* previous = nullptr;
     for (qsizetype k = run.first; k < end; ++k)
     {
