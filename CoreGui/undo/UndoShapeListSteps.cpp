@@ -254,7 +254,7 @@ bool UndoAddNewShapes::AppendAsOneRun(Project* doc)
     std::vector<LayerUses> uses;
     if (!LinkChain(m_shapes, 0, m_shapes.size(), uses))
         return false;
-    doc->PutRun(m_shapes.first(), m_shapes.last(), m_shapes.size(), doc->LastShape());
+    doc->PutRun(m_shapes.constFirst(), m_shapes.constLast(), m_shapes.size(), doc->LastShape());
     AddUses(uses);
     return true;
 }
@@ -541,7 +541,7 @@ bool UndoDeleteShapes::TakeAllAsOneRun(Project* doc, qsizetype& unselected)
     const qsizetype n = m_shapes.size();
     if (n == 0 || !doc)
         return false;
-    Shape* const previous = static_cast<Shape*>(m_shapes.first()->prev);
+    Shape* const previous = static_cast<Shape*>(m_shapes.constFirst()->prev);
     // What each shape's leaving in RemoveRun marks, block by block.
     std::vector<qsizetype> dropped(ThreadFanOut::PartsFor(size_t(n)), 0);
     quint8* marks = m_marks.data();
