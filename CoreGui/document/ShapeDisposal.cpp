@@ -505,6 +505,9 @@ private:
     bool stopping = false;
     bool armed = false;
     bool registered = false;
+    // A thread of its own, not the shared pool's: it waits for batches the
+    // whole run and finishes them at exit, where the pool drops what it has
+    // not begun.
     std::thread worker;
 };
 

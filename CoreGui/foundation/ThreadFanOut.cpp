@@ -265,3 +265,56 @@ void ThreadFanOut::RunBlocks(size_t parts, size_t count,
     RunStrided(parts, [&work, count](size_t part, size_t step)
                { work(part, count * part / step, count * (part + 1) / step); });
 }
+
+struct ThreadFanOut::PoolTasks::State
+{
+    std::mutex lock;
+    std::condition_variable idle;
+    int running = 0;
+    bool ended = false;
+};
+
+ThreadFanOut::PoolTasks::PoolTasks() : state(std::make_shared<State>()) {}
+
+ThreadFanOut::PoolTasks::~PoolTasks()
+{
+    End();
+}
+
+bool ThreadFanOut::PoolTasks::Post(std::function<void()> task)
+{
+    {
+        const std::lock_guard<std::mutex> guard(state->lock);
+        if (state->ended)
+            return false;
+    }
+    return ThreadFanOut::Post(
+        [s = state, task = std::move(task)]
+        {
+            {
+                const std::lock_guard<std::mutex> guard(s->lock);
+                if (s->ended)
+                    return;
+                ++s->running;
+            }
+            // Counted out however the task ends.
+            struct Out
+            {
+                State& state;
+                ~Out()
+                {
+                    const std::lock_guard<std::mutex> guard(state.lock);
+                    if (--state.running == 0)
+                        state.idle.notify_all();
+                }
+            } out{*s};
+            task();
+        });
+}
+
+void ThreadFanOut::PoolTasks::End()
+{
+    std::unique_lock<std::mutex> guard(state->lock);
+    state->ended = true;
+    state->idle.wait(guard, [this] { return state->running == 0; });
+}

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -94,4 +95,27 @@ bool Post(std::function<void()> task);
 // Lets the next `after` starts through and makes the `count` after them
 // fail as refused ones (tests); a count of 0 ends it.
 void RefuseStarts(int after, int count);
+
+// Tasks on the shared pool that their owner ends: End waits for those that
+// began and drops those that did not, so that no task outlives what it
+// works on. A task may wait for its owner, never for another task of the
+// group (it may not have begun, with no thread free to begin it).
+class PoolTasks
+{
+public:
+    PoolTasks();
+    ~PoolTasks();
+    PoolTasks(const PoolTasks&) = delete;
+    PoolTasks& operator=(const PoolTasks&) = delete;
+
+    // False, with `task` dropped, when the pool has no thread for it.
+    bool Post(std::function<void()> task);
+    // Waits for the tasks running; those not begun, and any posted later,
+    // never run.
+    void End();
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+};
 } // namespace ThreadFanOut

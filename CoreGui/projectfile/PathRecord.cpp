@@ -21,8 +21,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -730,6 +728,7 @@ VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* devi
         return;
     // Collected here, so that the writer finds each text in its place from
     // its first path on.
+    gatherTaken.store(true, std::memory_order_relaxed);
     Collect(lists);
     Spawn(Threads(lists.size()), false);
 }
@@ -741,12 +740,9 @@ VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* devi
         return;
     pending = std::move(lists);
     collected.store(false, std::memory_order_relaxed);
-    // Without a thread of its own the lists are gathered here.
+    // Without a task to gather them the lists are gathered here.
     if (!Spawn(Threads(pending.size()), true))
-    {
-        Collect(pending);
-        collected.store(true, std::memory_order_release);
-    }
+        CollectHere();
 }
 
 bool VertexTextBatch::Start(Project& doc, int format, const QIODevice* device, size_t lists)
@@ -760,27 +756,39 @@ bool VertexTextBatch::Start(Project& doc, int format, const QIODevice* device, s
 
 bool VertexTextBatch::Spawn(int threads, bool gather)
 {
-    // With fewer threads, or none, the writer makes more texts itself.
+    // With fewer tasks, or none, the writer makes more texts itself.
     bool gathering = false;
     for (int t = 0; t < threads; ++t)
     {
-        bool started;
-        if (t == 0 && gather)
-            started = gathering = ThreadFanOut::TryStart(workers,
-                                                         [this]
-                                                         {
-                                                             Collect(pending);
-                                                             pending = {};
-                                                             collected.store(true, std::memory_order_release);
-                                                             Advance();
-                                                             Make();
-                                                         });
-        else
-            started = ThreadFanOut::TryStart(workers, [this] { Make(); });
-        if (!started)
+        const bool first = t == 0 && gather;
+        const bool posted = first ? tasks.Post(
+                                        [this]
+                                        {
+                                            Gather();
+                                            Make();
+                                        })
+                                  : tasks.Post([this] { Make(); });
+        if (!posted)
             break;
+        gathering = gathering || first;
     }
     return gathering;
+}
+
+void VertexTextBatch::Gather()
+{
+    if (gatherTaken.exchange(true, std::memory_order_acq_rel))
+        return;
+    Collect(pending);
+    pending = {};
+    collected.store(true, std::memory_order_release);
+    Advance();
+}
+
+bool VertexTextBatch::CollectHere()
+{
+    Gather();
+    return Collected();
 }
 
 VertexTextBatch::~VertexTextBatch()
@@ -800,9 +808,7 @@ void VertexTextBatch::Stop()
 {
     stopping.store(true);
     Advance();
-    for (std::thread& worker : workers)
-        worker.join();
-    workers.clear();
+    tasks.End();
 }
 
 void VertexTextBatch::Collect(const std::vector<const QList<PathVertex>*>& lists)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "CoreGui/foundation/ThreadFanOut.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class PathShape;
@@ -16,8 +17,8 @@ class QXmlStreamReader;
 struct PathVertex;
 
 // While it lives, the vertex texts of a kwrk2 document written into a device
-// that takes them directly (ProjectXml::WritesDirectly) are made on several
-// threads (most of a large save's time), and the path writer of that
+// that takes them directly (ProjectXml::WritesDirectly) are made on the
+// shared pool (most of a large save's time), and the path writer of that
 // document takes each from here in the order it writes them. The threads run
 // at most a bounded number of vertices ahead of the writer and a text goes
 // once taken, so the texts held stay few whatever the document's size. A
@@ -29,12 +30,15 @@ class VertexTextBatch
 public:
     VertexTextBatch(Project& doc, int format, const QIODevice* device);
     // The same for lists given in writing order (which nothing may change
-    // while the batch lives), gathered on the batch's first thread: the
+    // while the batch lives), gathered by the batch's first task: the
     // writer starts once Collected.
     VertexTextBatch(Project& doc, int format, const QIODevice* device,
                     std::vector<const QList<PathVertex>*> lists);
     ~VertexTextBatch();
     bool Collected() const { return collected.load(std::memory_order_acquire); }
+    // Gathers the lists here unless a task took them on already; true once
+    // they are gathered (a task at it may still be).
+    bool CollectHere();
     VertexTextBatch(const VertexTextBatch&) = delete;
     VertexTextBatch& operator=(const VertexTextBatch&) = delete;
 
@@ -61,12 +65,14 @@ private:
     void Stop();
 
     bool Start(Project& doc, int format, const QIODevice* device, size_t lists);
-    // False when the gathering thread did not start.
+    // False when the gathering task could not be posted.
     bool Spawn(int threads, bool gather);
+    void Gather();
 
     Project* owner = nullptr;
     std::atomic<bool> collected{true};
     std::vector<const QList<PathVertex>*> pending;
+    std::atomic<bool> gatherTaken{false};
     std::unique_ptr<Entry[]> entries;
     size_t count = 0;
     qint64 lookAhead = 0;
@@ -78,7 +84,7 @@ private:
     // further on, the end.
     std::atomic<quint32> progress{0};
     void Advance();
-    std::vector<std::thread> workers;
+    ThreadFanOut::PoolTasks tasks;
 };
 
 // One "V" element of a kwrk path: its vertex is appended; missing handle

@@ -8,8 +8,6 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
-#include <system_error>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -288,22 +286,8 @@ std::unique_ptr<VertexTextCuts> VertexTextCuts::Make(const QByteArray& bytes, qi
         stretches.push_back(std::move(stretch));
         at = stop;
     }
-    std::vector<std::thread> scanners;
-    size_t started = 1;
-    try
-    {
-        for (; started < stretches.size(); ++started)
-            scanners.emplace_back([&stretches, started, begin, end] { ScanStretch(stretches[started], begin, end); });
-    }
-    catch (const std::system_error&)
-    {
-        // What found no thread is scanned here.
-    }
-    ScanStretch(stretches[0], begin, end);
-    for (size_t i = started; i < stretches.size(); ++i)
-        ScanStretch(stretches[i], begin, end);
-    for (std::thread& scanner : scanners)
-        scanner.join();
+    ThreadFanOut::RunParts(stretches.size(),
+                           [&stretches, begin, end](size_t part) { ScanStretch(stretches[part], begin, end); });
 
     std::unique_ptr<VertexTextCuts> cuts(new VertexTextCuts);
     size_t count = 0;
@@ -351,7 +335,7 @@ std::unique_ptr<VertexTextCuts> VertexTextCuts::Make(const QByteArray& bytes, qi
     // only cost time.
     const size_t threads = std::min(ThreadFanOut::MostThreads(), cuts->entries.size() / 64);
     for (size_t t = 0; t < threads; ++t)
-        if (!ThreadFanOut::TryStart(cuts->workers, [raw = cuts.get()] { raw->Work(); }))
+        if (!cuts->tasks.Post([raw = cuts.get()] { raw->Work(); }))
             break;
     return cuts;
 }
@@ -359,8 +343,7 @@ std::unique_ptr<VertexTextCuts> VertexTextCuts::Make(const QByteArray& bytes, qi
 VertexTextCuts::~VertexTextCuts()
 {
     stopping.store(true, std::memory_order_relaxed);
-    for (std::thread& worker : workers)
-        worker.join();
+    tasks.End();
 }
 
 void VertexTextCuts::Parse(size_t index)

@@ -16,13 +16,13 @@
 // letters, spaces, points, plus and minus signs, without "--".
 
 #include "CoreGui/document/GeometryPool.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class QIODevice;
@@ -94,5 +94,6 @@ private:
     std::atomic<qint64> parsedVertices{0};
     qint64 budget = 0;
     std::atomic<bool> stopping{false};
-    std::vector<std::thread> workers;
+    // Parsing ahead on the shared pool.
+    ThreadFanOut::PoolTasks tasks;
 };

@@ -4,8 +4,6 @@
 #include "CoreGui/raster/Dither.h"
 
 #include <cmath>
-#include <thread>
-#include <vector>
 
 namespace
 {
@@ -87,20 +85,11 @@ QImage HalftoneImage(const DitherTables& /*tables*/, const QImage& input, float 
     // A cell without a usable size is one endless cell: a plain threshold.
     cell *= (cellSize > 0.0f && std::isfinite(cellSize)) ? 1.0f / cellSize : 0.0f;
 
-    // The bands run on threads of their own; a band no thread could be
-    // made for runs here.
+    // The bands run side by side on the shared pool.
     HT_Worker first(&source, &result, cellSize, angle, cell, 0, 3);
     HT_Worker second(&source, &result, cellSize, angle, cell, 1, 3);
     HT_Worker third(&source, &result, cellSize, angle, cell, 2, 3);
-    std::vector<std::thread> threads;
-    std::vector<HT_Worker*> here;
-    for (HT_Worker* band : {&first, &second})
-        if (!ThreadFanOut::TryStart(threads, [band] { band->run(); }))
-            here.push_back(band);
-    here.push_back(&third);
-    for (HT_Worker* band : here)
-        band->run();
-    for (std::thread& thread : threads)
-        thread.join();
+    HT_Worker* const bands[] = {&first, &second, &third};
+    ThreadFanOut::RunParts(3, [&bands](size_t part) { bands[part]->run(); });
     return result;
 }
