@@ -306,6 +306,25 @@ public:
         return !record.list.isEmpty() && storage.contains(record.list.constData());
     }
 
+    // Whether putting the record in would change nothing: it holds the
+    // stored copy it held at the last share, and nothing left the pool
+    // since. Reads the record and the pool only.
+    template <typename T> bool HeldSinceShare(const GeometryList<T>& record) const
+    {
+        return record.storedData && record.storedData == record.list.constData() && record.storedEpoch == epoch;
+    }
+    // The same, or it holds one of this pool's stored copies and names this
+    // pool (`self`, this pool's weak_from_this, taken once for many): a put
+    // would only note that in the record.
+    template <typename T>
+    bool PutKeepsList(const GeometryList<T>& record, const std::weak_ptr<const GeometryPool>& self) const
+    {
+        if (HeldSinceShare(record))
+            return true;
+        return !record.list.isEmpty() && storage.contains(record.list.constData()) &&
+               !record.pool.owner_before(self) && !self.owner_before(record.pool);
+    }
+
     // Room for that many more lists of each kind, ahead of putting many.
     void Reserve(qsizetype moreVerts, qsizetype morePrims);
 

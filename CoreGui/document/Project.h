@@ -151,6 +151,11 @@ public:
     // The same drawn a slice at a time, `pause` running between slices; the
     // shapes must not change meanwhile.
     void RenderThumbnail(const std::function<void()>& pause, int sliceMs);
+    // The same image drawn in bands on the shared pool, what only the
+    // window's thread may draw handed to `onWindow` (ShapeRenderer::
+    // RenderShapesInBands); the shapes on `hiddenLayers` are the hidden
+    // ones (a copy's, as its layers were when it was taken).
+    void RenderThumbnailInBands(const std::function<void(const std::function<void()>&)>& onWindow);
 
     // --- links ---
     void AddShapeLink(Shape* user, Shape* used);
@@ -220,7 +225,10 @@ public:
     // and the rest, into the writer's device (which may have changed
     // meanwhile). `thumbnailAt`, when given, receives where the thumbnail's
     // text starts in the device. False when the writer failed.
-    bool WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt = nullptr);
+    // With `usedLayers`, the layers of the shapes (groups and arrays left
+    // out), found while copying them, instead of a walk over them.
+    bool WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt = nullptr,
+                   const QSet<const CutSetting*>* usedLayers = nullptr);
     bool WriteBody(QXmlStreamWriter& xml, QIODevice* device);
     // False when the first element is not a project root; true otherwise,
     // also when reading met errors (see loadMessages). An empty stream opens
@@ -351,6 +359,19 @@ public:
     std::function<void()> writePause;
     // Runs once, after the file's head and before its shapes.
     std::function<void()> writeBeforeShapes;
+    // Set while a thread of the pool writes the document: a list member
+    // that reaches what only the window's thread may touch (a text's font,
+    // a picture, an array's sources, a layer's tabs) is written inside a
+    // call of this, which runs what it is given on the window's thread
+    // while the writing thread waits.
+    std::function<void(const std::function<void()>&)> writeOnWindow;
+    // Of such a write: the layers whose shapes write no tabs whatever they
+    // hold (layers that cut no lines and keep no tabs, layers that place
+    // their tabs themselves), as they stood when the copy was taken.
+    QSet<const CutSetting*> layersWithoutTabText;
+    // Of such a write: the layers hidden when the copy was taken, which its
+    // thumbnail leaves out.
+    QSet<const CutSetting*> hiddenLayers;
     // A write past the XML writer fell short; the element being made.
     bool rawWriteFailed = false;
     std::string writeScratch;

@@ -162,7 +162,7 @@ bool Project::WriteDocument(QIODevice* device)
     return WriteHead(xml) && WriteBody(xml, device);
 }
 
-bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt)
+bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt, const QSet<const CutSetting*>* usedLayers)
 {
     // The numbering of this save ends with the write, whichever way it ends:
     // here when the head failed.
@@ -222,7 +222,9 @@ bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt)
     QSet<const CutSetting*> used;
     const CutSetting* lastUsed = nullptr;
     std::vector<const MinNode*> resume;
-    for (const MinNode* node = shapes.head; node;)
+    if (usedLayers)
+        used = *usedLayers;
+    for (const MinNode* node = usedLayers ? nullptr : shapes.head; node;)
     {
         const auto* shape = static_cast<const Shape*>(node);
         node = node->next;

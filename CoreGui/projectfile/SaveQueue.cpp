@@ -86,8 +86,41 @@ qint64 SaveStream::writeData(const char* data, qint64 length)
     return length;
 }
 
+void SaveStream::HoldBack()
+{
+    if (!closed)
+        holding = true;
+}
+
+bool SaveStream::Release(const QByteArray& first)
+{
+    if (!holding)
+        return false;
+    holding = false;
+    // What is being gathered came after everything kept back.
+    std::string gathering = std::exchange(piece, std::string());
+    piece.assign(first.constData(), size_t(first.size()));
+    bool ok = Hand(false);
+    for (std::string& kept : held)
+    {
+        heldBytes -= qint64(kept.size());
+        piece = std::move(kept);
+        ok = Hand(false) && ok;
+    }
+    held.clear();
+    heldBytes = 0;
+    piece = std::move(gathering);
+    return ok;
+}
+
 bool SaveStream::Hand(bool last)
 {
+    if (holding && !last)
+    {
+        heldBytes += qint64(piece.size());
+        held.push_back(std::exchange(piece, std::string()));
+        return true;
+    }
     std::unique_lock guard(state->lock);
     if (!last && !state->unbounded)
         state->changed.wait(guard,
@@ -140,6 +173,12 @@ bool SaveStream::Finish()
 {
     if (closed)
         return false;
+    // Its first bytes never came: no file of it.
+    if (holding)
+    {
+        Cancel();
+        return false;
+    }
     const bool ok = Hand(true);
     closed = true;
     close();
@@ -160,6 +199,9 @@ void SaveStream::Cancel()
     }
     state->changed.notify_all();
     piece.clear();
+    held.clear();
+    heldBytes = 0;
+    holding = false;
     closed = true;
     close();
     if (state->ended)

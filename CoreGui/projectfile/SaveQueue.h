@@ -80,6 +80,15 @@ public:
     // failed (the job's own result is then that of a cancel).
     SaveResult Failure() const;
 
+    // A file whose first bytes are made last: what is written from now on
+    // is kept back, not handed to the worker, until Release hands `first`
+    // and then it. False when a write failed meanwhile.
+    void HoldBack();
+    bool Release(const QByteArray& first);
+    bool HoldingBack() const { return holding; }
+    // How much is kept back.
+    qint64 HeldBack() const { return heldBytes; }
+
 protected:
     qint64 readData(char* data, qint64 maxLength) override;
     qint64 writeData(const char* data, qint64 length) override;
@@ -92,6 +101,9 @@ private:
     std::shared_ptr<SaveStreamState> state;
     std::string piece;
     bool closed = false;
+    bool holding = false;
+    std::deque<std::string> held;
+    qint64 heldBytes = 0;
 };
 
 class SaveQueue : public QObject
@@ -156,5 +168,7 @@ private:
     bool stopping = false;
     // The stream of the job being written.
     std::shared_ptr<SaveStreamState> current;
+    // A thread of its own, not the shared pool's: it blocks on the disk's
+    // writes and syncs, which would hold a pool thread from the work.
     std::thread worker;
 };

@@ -25,6 +25,8 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 using namespace ProjectXml;
 
@@ -367,12 +369,58 @@ QByteArray XFormText(const XForm& m)
     return QByteArray(text, n);
 }
 
+// A shape whose element a thread of the pool may write: one that reads
+// only itself (and the document's own tables). Tabs placed from the layer,
+// texts (laid out with fonts), pictures, bar codes, models and arrays (whose
+// sources another shape's end may change) go to the window's thread.
+bool WrittenOffWindow(const Project& doc, const Shape& shape)
+{
+    // A list of tabs the layer keeps as the user placed them is written
+    // after it is fitted to the outline; no tabs, or a layer whose tabs are
+    // never written, write none.
+    if (shape.TestFlag(Shape::TabsAFlag) && !shape.tabsA.isEmpty() &&
+        !(shape.layer && doc.layersWithoutTabText.contains(shape.layer)))
+        return false;
+    switch (shape.GetType())
+    {
+    case ShapeType_Path:
+    case ShapeType_Ellipse:
+    case ShapeType_Rect:
+    case ShapeType_Polygon:
+    case ShapeType_Star:
+    case ShapeType_DualStar:
+    case ShapeType_Group:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // One member of a shape list, as the list writer takes it: paths without
 // primitives and arrays without sources are passed over, and the progress
 // shown counts every shape visited. True when an element was written.
 bool WriteListMember(Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& xml, const XForm* placement,
                      bool afterSibling)
 {
+    if (doc.writeOnWindow && !WrittenOffWindow(doc, *shape))
+    {
+        // The window's thread writes it into the same writer, this thread
+        // waiting; the count of shapes goes along. Inside, it writes what
+        // the member holds itself.
+        const std::function<void(const std::function<void()>&)> onWindow = std::exchange(doc.writeOnWindow, {});
+        qint32 count = g_saveProgress;
+        bool wrote = false;
+        onWindow(
+            [&]
+            {
+                g_saveProgress = count;
+                wrote = WriteListMember(doc, shape, form, xml, placement, afterSibling);
+                count = g_saveProgress;
+            });
+        g_saveProgress = count;
+        doc.writeOnWindow = onWindow;
+        return wrote;
+    }
     const qint32 count = g_saveProgress++;
     const ShapeType type = shape->GetType();
     if (type == ShapeType_Path && static_cast<PathShape*>(shape)->PrimCount() == 0)
@@ -458,9 +506,13 @@ bool Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const
     const QByteArray xform = XFormText(ctx.placement);
     // A group's refresh would refresh everything inside it, again at every
     // level; its own list is what is written, and an empty one stays empty.
-    auto tabsText = [shape, type]
+    auto tabsText = [this, shape, type]
     {
         QByteArray text;
+        // Written on a thread of the pool: a shape whose tabs it would write
+        // went to the window's thread.
+        if (writeOnWindow)
+            return text;
         if (shape->TestFlag(Shape::TabsAFlag) && (type != ShapeType_Group || !shape->tabsA.isEmpty()))
         {
             const QList<Point2> tabs = shape->CollectTabs(true, true);

@@ -8,18 +8,26 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/AsideWork.h"
 #include "CoreGui/projectfile/PathRecord.h"
+#include "CoreGui/projectfile/SaveQueue.h"
+#include "CoreGui/projectfile/ShapeRecords.h"
+#include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <typeinfo>
 #include <utility>
@@ -112,50 +120,44 @@ CopyMemory::CopyMemory(qsizetype count)
         ready.store(true, std::memory_order_release);
         return;
     }
-    try
-    {
-        worker = std::thread(
-            [this, count]
+    const bool posted = making.Post(
+        [this, count]
+        {
+            blocks.reserve(size_t(count));
+            for (qsizetype i = 0; i < count; ++i)
             {
-                blocks.reserve(size_t(count));
-                for (qsizetype i = 0; i < count; ++i)
-                {
-                    void* block = ::operator new(sizeof(PathShape), std::nothrow);
-                    if (!block)
-                        break;
-                    // Touched here, so that the pages are in place.
-                    std::memset(block, 0, sizeof(PathShape));
-                    blocks.push_back(block);
-                }
-                ready.store(true, std::memory_order_release);
-            });
-    }
-    catch (const std::system_error&)
-    {
+                void* block = ::operator new(sizeof(PathShape), std::nothrow);
+                if (!block)
+                    break;
+                // Touched here, so that the pages are in place.
+                std::memset(block, 0, sizeof(PathShape));
+                blocks.push_back(block);
+            }
+            ready.store(true, std::memory_order_release);
+        });
+    if (!posted)
         ready.store(true, std::memory_order_release);
-    }
 }
 
 CopyMemory::~CopyMemory()
 {
-    if (worker.joinable())
-        worker.join();
-    for (size_t i = taken; i < blocks.size(); ++i)
-        ::operator delete(blocks[i]);
+    making.End();
+    for (void* block : blocks)
+        ::operator delete(block);
 }
 
-void CopyMemory::PrefetchNext(size_t ahead) const
+void CopyMemory::Prefetch(size_t index) const
 {
-    if (Ready() && taken + ahead < blocks.size())
+    if (Ready() && index < blocks.size() && blocks[index])
         for (size_t at = 0; at < sizeof(PathShape); at += 64)
-            __builtin_prefetch(static_cast<const char*>(blocks[taken + ahead]) + at, 1);
+            __builtin_prefetch(static_cast<const char*>(blocks[index]) + at, 1);
 }
 
-void* CopyMemory::Take()
+void* CopyMemory::Take(size_t index)
 {
-    if (!Ready() || taken >= blocks.size())
+    if (!Ready() || index >= blocks.size())
         return nullptr;
-    return blocks[taken++];
+    return std::exchange(blocks[index], nullptr);
 }
 
 SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceName, CopyMemory* memory,
@@ -183,12 +185,13 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     c.filePath = doc.filePath;
 
     // A walk, depth first and without recursion (nesting depth costs no
-    // stack), notes each shape and the group it lies in; then, in the same
-    // order, each gets what a save does to it and is copied, and the copies
-    // are numbered as a save numbers linked shapes and arrays. The rest of
-    // the work goes to threads and to the write.
+    // stack), notes each shape, its kind and the group it lies in; then each
+    // gets what a save does to it and is copied, and the copies are
+    // numbered as a save numbers linked shapes and arrays, in walk order.
+    // The rest of the work goes to the pool and to the write.
     const bool sharing = doc.shareGeometry;
     std::vector<Shape*> originals;
+    std::vector<ShapeType> kinds;
     std::vector<qsizetype> inGroup;
     std::vector<std::pair<MinNode*, qsizetype>> levels;
     qsizetype into = -1;
@@ -196,10 +199,12 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     while (node)
     {
         auto* shape = static_cast<Shape*>(node);
+        const ShapeType type = shape->GetType();
         originals.push_back(shape);
+        kinds.push_back(type);
         inGroup.push_back(into);
         node = node->next;
-        if (shape->GetType() == ShapeType_Group)
+        if (type == ShapeType_Group)
         {
             if (MinNode* first = static_cast<GroupShape*>(shape)->children.head)
             {
@@ -217,77 +222,177 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     }
 
     shapeCount = qsizetype(originals.size());
-    std::vector<Shape*> copies(originals.size());
-    texts.reserve(originals.size());
+    const size_t count = originals.size();
+    std::vector<Shape*> copies(count, nullptr);
+
+    // Plain paths that a put into the pools would leave as they are (an
+    // import puts every list in) are copied side by side on the pool: that
+    // reads each path alone; what the numbering below needs of them is noted
+    // beside. Every other shape gets what a save does to it further down,
+    // in order.
+    enum Note : quint8
+    {
+        WritesText = 1,
+        Points = 2,
+        Linked = 4,
+    };
+    std::vector<quint8> notes(count, 0);
+    struct Seen
+    {
+        std::vector<const CutSetting*> layers;
+        void Add(const CutSetting* layer)
+        {
+            if (layer && (layers.empty() || layers.back() != layer) &&
+                std::find(layers.begin(), layers.end(), layer) == layers.end())
+                layers.push_back(layer);
+        }
+    };
+    const size_t parts = ThreadFanOut::PartsFor(count);
+    std::vector<Seen> seen(parts);
+    const std::weak_ptr<const GeometryPool> vertexPool = doc.vertexPool;
+    const std::weak_ptr<const GeometryPool> primPool = doc.primPool;
+    ThreadFanOut::RunBlocks(
+        parts, count,
+        [&](size_t part, size_t begin, size_t end)
+        {
+            Seen& layers = seen[part];
+            for (size_t i = begin; i < end; ++i)
+            {
+                if (i + 16 < end)
+                {
+                    const char* ahead = reinterpret_cast<const char*>(originals[i + 16]);
+                    for (size_t at = 0; at < sizeof(PathShape); at += 64)
+                        __builtin_prefetch(ahead + at);
+                }
+                if (memory)
+                    memory->Prefetch(i + 8);
+                const Shape* shape = originals[i];
+                if (kinds[i] != ShapeType_Path || typeid(*shape) != typeid(PathShape))
+                    continue;
+                const auto* path = static_cast<const PathShape*>(shape);
+                if (sharing && !(doc.vertexPool->PutKeepsList(path->verts, vertexPool) &&
+                                 doc.primPool->PutKeepsList(path->prims, primPool)))
+                    continue;
+                void* block = memory ? memory->Take(i) : nullptr;
+                Shape* made = block ? CopyPathInto(path, block) : CopyOne(path);
+                copies[i] = made;
+                const auto* madePath = static_cast<const PathShape*>(made);
+                notes[i] = quint8((!madePath->verts.IsEmpty() && madePath->PrimCount() > 0 ? WritesText : 0) |
+                                  (PointsAtShapes(shape) ? Points : 0) |
+                                  (made->TestFlag(Shape::UsedByLink | Shape::UsesLink) ? Linked : 0));
+                layers.Add(made->layer);
+            }
+        });
+
+    texts.reserve(count);
     QList<std::pair<const Shape*, Shape*>> pointing;
     qint32 nextShapeId = 0;
     qint32 nextArrayId = 0;
-    for (size_t i = 0; i < originals.size(); ++i)
+    // Layers of every shape, and those the file's head lists: of the shapes
+    // but groups and arrays.
+    Seen layers;
+    Seen listed;
+    for (size_t i = 0; i < count; ++i)
     {
-        // Copying a million shapes waits on memory: the shapes to come are
-        // asked for ahead, and, once they are in, the counts of their
-        // vertex lists, which are met cold too.
-        if (i + 16 < originals.size())
+        Shape* made = copies[i];
+        const ShapeType type = kinds[i];
+        if (made && type == ShapeType_Path)
         {
-            const char* ahead = reinterpret_cast<const char*>(originals[i + 16]);
-            for (size_t at = 0; at < sizeof(PathShape); at += 64)
-                __builtin_prefetch(ahead + at);
+            // Copied above: its notes say the rest.
+            const quint8 note = notes[i];
+            ++paths;
+            if (note & WritesText)
+                texts.push_back(&static_cast<const PathShape*>(made)->verts.list);
+            if (note & Points)
+                pointing.emplaceBack(originals[i], made);
+            if (note & Linked)
+                c.shapeIds.insert(made, nextShapeId++);
         }
-        if (i + 8 < originals.size() && originals[i + 8]->GetType() == ShapeType_Path)
+        else
         {
-            const char* data =
-                reinterpret_cast<const char*>(static_cast<const PathShape*>(originals[i + 8])->verts.list.constData());
-            __builtin_prefetch(data - 16);
-        }
-        if (memory)
-            memory->PrefetchNext(8);
-        Shape* shape = originals[i];
-        const ShapeType type = shape->GetType();
-        // What a save does to each shape first: its lists put into the
-        // pools, as sharing all geometry does, and its outline built (the
-        // outlines a save builds on its way stay with the document, as after
-        // a save of the document itself; the copy takes them along).
-        if (sharing)
-        {
+            // Copying a million shapes waits on memory: the shapes to come
+            // are asked for ahead.
+            if (i + 16 < count && !copies[i + 16])
+                for (size_t at = 0; at < sizeof(PathShape); at += 64)
+                    __builtin_prefetch(reinterpret_cast<const char*>(originals[i + 16]) + at);
+            Shape* shape = originals[i];
+            // What a save does to each shape first: its lists put into the
+            // pools, as sharing all geometry does, and its outline built
+            // (the outlines a save builds on its way stay with the
+            // document, as after a save of the document itself; the copy
+            // takes them along).
+            if (sharing)
+            {
+                if (type == ShapeType_Path)
+                {
+                    auto* path = static_cast<PathShape*>(shape);
+                    doc.vertexPool->PutVerts(path->verts);
+                    doc.primPool->PutPrims(path->prims);
+                }
+                else if (type == ShapeType_Text)
+                    static_cast<TextShape*>(shape)->ShareBackupPath();
+                else if (type == ShapeType_BarCode)
+                    doc.AddToGeometryPools(static_cast<BarCodeShape*>(shape)->GetLogo());
+            }
+            if (IsOutlineShapeType(type) || type == ShapeType_Text)
+                shape->GetPath();
+            const bool plain = type == ShapeType_Path && typeid(*shape) == typeid(PathShape);
+            void* block = memory && plain ? memory->Take(i) : nullptr;
+            made = block ? CopyPathInto(static_cast<const PathShape*>(shape), block) : CopyOne(shape);
+            copies[i] = made;
+            layers.Add(made->layer);
+            if (type != ShapeType_Group && type != ShapeType_VirtualArray)
+                listed.Add(made->layer);
+            // The boxes of shapes a thread of the pool may not measure (a
+            // text's outline needs its font) are known before one draws
+            // the copy.
+            // The same for their outlines: the copy builds its own anew
+            // (the outline it took along is marked stale), here, before
+            // threads read it.
+            if (type != ShapeType_Path && (IsOutlineShapeType(type) || type == ShapeType_Text))
+                made->GetPath();
+            if (type == ShapeType_Text || type == ShapeType_Bitmap || type == ShapeType_BarCode ||
+                type == ShapeType_Model || type == ShapeType_VirtualArray)
+                made->GetBounds();
+            if (PointsAtShapes(shape))
+                pointing.emplaceBack(shape, made);
+            if (made->TestFlag(Shape::UsedByLink | Shape::UsesLink))
+                c.shapeIds.insert(made, nextShapeId++);
+            if (type == ShapeType_VirtualArray)
+                c.arrayIds.insert(static_cast<ArrayShape*>(made), nextArrayId++);
             if (type == ShapeType_Path)
             {
-                auto* path = static_cast<PathShape*>(shape);
-                doc.vertexPool->PutVerts(path->verts);
-                doc.primPool->PutPrims(path->prims);
+                ++paths;
+                const auto* path = static_cast<const PathShape*>(made);
+                if (!path->verts.IsEmpty() && path->PrimCount() > 0)
+                    texts.push_back(&path->verts.list);
             }
-            else if (type == ShapeType_Text)
-                static_cast<TextShape*>(shape)->ShareBackupPath();
-            else if (type == ShapeType_BarCode)
-                doc.AddToGeometryPools(static_cast<BarCodeShape*>(shape)->GetLogo());
-        }
-        if (IsOutlineShapeType(type) || type == ShapeType_Text)
-            shape->GetPath();
-        void* block = memory && type == ShapeType_Path && typeid(*shape) == typeid(PathShape) ? memory->Take() : nullptr;
-        Shape* made = block ? CopyPathInto(static_cast<const PathShape*>(shape), block) : CopyOne(shape);
-        copies[i] = made;
-        if (PointsAtShapes(shape))
-            pointing.emplaceBack(shape, made);
-        if (made->TestFlag(Shape::UsedByLink | Shape::UsesLink))
-            c.shapeIds.insert(made, nextShapeId++);
-        if (type == ShapeType_VirtualArray)
-            c.arrayIds.insert(static_cast<ArrayShape*>(made), nextArrayId++);
-        if (type == ShapeType_Path)
-        {
-            ++paths;
-            const auto* path = static_cast<const PathShape*>(made);
-            if (!path->verts.IsEmpty() && path->PrimCount() > 0)
-                texts.push_back(&path->verts.list);
         }
         if (inGroup[i] < 0)
             c.shapes.Append(made);
         else
             static_cast<GroupShape*>(copies[size_t(inGroup[i])])->AddChild(made, false);
     }
+    // What the layers' tabs are now decides which shapes write tabs.
+    for (const Seen& part : seen)
+        for (const CutSetting* layer : part.layers)
+        {
+            layers.Add(layer);
+            listed.Add(layer);
+        }
+    for (const CutSetting* layer : layers.layers)
+    {
+        if ((!layer->savedTabsValid && !layer->HasLine()) || !layer->manualTabs)
+            c.layersWithoutTabText.insert(layer);
+        // So are the layers hidden now for the thumbnail.
+        if (layer->hide)
+            c.hiddenLayers.insert(layer);
+    }
     // As a group's own copy does: one invalidation once it is whole, inner
     // groups first. Bounds known already stay known: the same shapes in the
     // same places.
-    for (size_t i = copies.size(); i-- > 0;)
-        if (copies[i]->GetType() == ShapeType_Group && static_cast<GroupShape*>(copies[i])->children.head)
+    for (size_t i = count; i-- > 0;)
+        if (kinds[i] == ShapeType_Group && static_cast<GroupShape*>(copies[i])->children.head)
         {
             copies[i]->InvalidateGeometry();
             if (!originals[i]->TestDirty(Shape::BoundsStale | Shape::ControlBoundsStale))
@@ -299,7 +404,7 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
         }
 
     // The numbering as it stands now, whatever the document's pools do
-    // while the copy is written; made on a thread of its own.
+    // while the copy is written; made on the shared pool.
     // Every path just put its lists in, so each holds a stored list itself
     // or one that no stored list equals: the copies need not know which
     // stored lists only the pool holds.
@@ -307,22 +412,8 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     c.vertexPool = doc.vertexPool->NumberedCopy(false);
     doc.imageStore.AssignSaveIds();
     c.imageStore.SaveIdByHash() = doc.imageStore.SaveIdByHash();
-    try
-    {
-        numbering = std::thread(
-            [prims = c.primPool, verts = c.vertexPool, done = numbered]
-            {
-                prims->NumberLists();
-                verts->NumberLists();
-                done->store(true, std::memory_order_release);
-            });
-    }
-    catch (const std::system_error&)
-    {
-        c.primPool->NumberLists();
-        c.vertexPool->NumberLists();
-        numbered->store(true, std::memory_order_release);
-    }
+    if (!numbering.Post([this] { NumberHere(); }))
+        NumberHere();
 
     if (!pointing.isEmpty())
         MapPointers(originals, copies, pointing);
@@ -336,7 +427,8 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     writer = std::make_unique<QXmlStreamWriter>(&buffer);
     Project* current = GetCurrentProject();
     SetCurrentProject(&c);
-    headWritten = c.WriteHead(*writer, newThumbnail ? &thumbnailAt : nullptr);
+    const QSet<const CutSetting*> used(listed.layers.begin(), listed.layers.end());
+    headWritten = c.WriteHead(*writer, newThumbnail ? &thumbnailAt : nullptr, &used);
     SetCurrentProject(current);
     writer->setDevice(nullptr);
     if (newThumbnail)
@@ -402,7 +494,7 @@ void SnapshotSave::MapPointers(const std::vector<Shape*>& originals, const std::
 
 QByteArray SnapshotSave::RenderThumbnail(const std::function<void()>& pause, int sliceMs)
 {
-    if (thumbnailAt < 0 || written)
+    if (thumbnailAt < 0 || writeBegun)
         return copy->thumbnail;
     Project& c = *copy;
     Project* current = GetCurrentProject();
@@ -425,13 +517,21 @@ QByteArray SnapshotSave::RenderThumbnail(const std::function<void()>& pause, int
 
 SnapshotSave::~SnapshotSave()
 {
-    if (numbering.joinable())
-        numbering.join();
+    numbering.End();
+}
+
+void SnapshotSave::NumberHere()
+{
+    if (numberingTaken.exchange(true, std::memory_order_acq_rel))
+        return;
+    copy->primPool->NumberLists();
+    copy->vertexPool->NumberLists();
+    numbered.store(true, std::memory_order_release);
 }
 
 bool SnapshotSave::NumberingDone() const
 {
-    return numbered->load(std::memory_order_acquire);
+    return numbered.load(std::memory_order_acquire);
 }
 
 void SnapshotSave::Discard(const std::function<void()>& pause, int sliceMs)
@@ -465,18 +565,10 @@ bool SnapshotSave::Write(QByteArray& bytes, const std::function<void()>& pause, 
 
 bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, int sliceMs)
 {
-    if (written)
+    if (writeBegun)
         return false;
-    written = true;
+    writeBegun = true;
     Project& c = *copy;
-    // The head made when the copy was taken, with its thumbnail drawn.
-    if (!headWritten || thumbnailAt >= 0 || !device || device->write(head) != head.size())
-        return false;
-    head.clear();
-    writer->setDevice(device);
-    // Made beside the write: a text not ready yet the writer makes itself.
-    VertexTextBatch batch(c, c.formatVersion, device, std::exchange(texts, {}));
-
     // While it writes, the copy stands in as the current document: what the
     // writer asks of that (tabs placed over a layer's shapes) is asked of
     // the copy, as the document itself would have been asked.
@@ -490,13 +582,22 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
         SetCurrentProject(&c);
     };
     // The shapes need the numbering and the lists of the texts, which come
-    // from threads; events run while they are not there yet.
+    // from the pool; events run while they are not there yet.
     c.writeBeforeShapes = [&]
     {
         QElapsedTimer waited;
         waited.start();
-        while (!(batch.Collected() && NumberingDone()))
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        while (!(c.vertexTexts ? c.vertexTexts->Collected() : true) || !NumberingDone())
         {
+            // A pool busy elsewhere for long: here, then.
+            if (sinceStart.elapsed() >= 200)
+            {
+                NumberHere();
+                if (c.vertexTexts)
+                    c.vertexTexts->CollectHere();
+            }
             if (pause && waited.elapsed() >= sliceMs)
             {
                 letEventsIn();
@@ -504,22 +605,152 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
             }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        if (numbering.joinable())
-            numbering.join();
     };
     QElapsedTimer sinceBreak;
     sinceBreak.start();
     c.writePause = [&]
     {
+        written.store(SaveProgressCounter(), std::memory_order_relaxed);
         if (!pause || sinceBreak.elapsed() < sliceMs)
             return;
         letEventsIn();
         sinceBreak.restart();
     };
-    const bool ok = c.WriteBody(*writer, device);
-    writer.reset();
+    const bool ok = WriteBody(device, false);
     c.writePause = nullptr;
     c.writeBeforeShapes = nullptr;
     SetCurrentProject(current);
+    return ok;
+}
+
+bool SnapshotSave::WriteBody(QIODevice* device, bool headLater)
+{
+    Project& c = *copy;
+    // The head made when the copy was taken, with its thumbnail drawn;
+    // or, into a stream that keeps the text back, handed to it later.
+    if (!headWritten || !device || (!headLater && (thumbnailAt >= 0 || device->write(head) != head.size())))
+        return false;
+    if (!headLater)
+        head.clear();
+    writer->setDevice(device);
+    // Made beside the write: a text not ready yet the writer makes itself.
+    VertexTextBatch batch(c, c.formatVersion, device, std::exchange(texts, {}));
+    const bool ok = c.WriteBody(*writer, device);
+    writer.reset();
+    return ok;
+}
+
+QByteArray SnapshotSave::Thumbnail() const
+{
+    return copy->thumbnail;
+}
+
+bool SnapshotSave::WriteAside(QIODevice* device, const std::function<QEventLoop::ProcessEventsFlags()>& flags)
+{
+    if (writeBegun)
+        return false;
+    Project& c = *copy;
+    // What the copy's writer reads of the preferences is what they were
+    // now: the user may change them meanwhile.
+    const std::shared_ptr<AppPrefs> prefs = CopyAppPrefs();
+    AsideWork aside;
+    bool ok = false;
+    const auto onWindow = [&aside, &c](const std::function<void()>& step)
+    {
+        aside.OnStarter(
+            [&]
+            {
+                // There, the copy stands in as the current document too.
+                Project* current = GetCurrentProject();
+                SetCurrentProject(&c);
+                step();
+                SetCurrentProject(current);
+            });
+    };
+    const bool started = aside.Start(
+        [&]
+        {
+            const ScopedThreadPrefs threadPrefs(prefs.get());
+            const ScopedThreadProject threadDocument(&c);
+            // The thumbnail is drawn beside the text when the device keeps
+            // the text back until the head is whole; otherwise first.
+            auto* stream = qobject_cast<SaveStream*>(device);
+            std::atomic<bool> drawTaken{false};
+            std::mutex drawLock;
+            std::condition_variable drawn;
+            bool drawDone = false;
+            const auto draw = [&]
+            {
+                if (drawTaken.exchange(true, std::memory_order_acq_rel))
+                    return;
+                c.RenderThumbnailInBands(onWindow);
+                const std::lock_guard<std::mutex> guard(drawLock);
+                drawDone = true;
+                drawn.notify_all();
+            };
+            const auto placeThumbnail = [&]
+            {
+                draw();
+                std::unique_lock<std::mutex> guard(drawLock);
+                drawn.wait(guard, [&] { return drawDone; });
+                head.replace(thumbnailAt, thumbnailLength, c.thumbnail.toBase64());
+                thumbnailAt = -1;
+            };
+            ThreadFanOut::PoolTasks drawing;
+            const bool beside = thumbnailAt >= 0 && stream && headWritten && drawing.Post(draw);
+            if (thumbnailAt >= 0 && !beside)
+                placeThumbnail();
+            bool released = !beside;
+            // Once the thumbnail is there (or the text kept back grows
+            // large), the head goes first, then the text so far.
+            const auto release = [&](bool wait)
+            {
+                if (released)
+                    return;
+                if (!wait)
+                {
+                    const std::lock_guard<std::mutex> guard(drawLock);
+                    if (!drawDone && stream->HeldBack() < kHeldBackMost)
+                        return;
+                }
+                placeThumbnail();
+                released = true;
+                if (!stream->Release(head))
+                    heldBackFailed = true;
+                head.clear();
+            };
+            if (beside)
+                stream->HoldBack();
+            writeBegun = true;
+            c.writeBeforeShapes = [this, &c]
+            {
+                // Gathered and numbered here unless a task is at it already.
+                NumberHere();
+                const bool collected = !c.vertexTexts || c.vertexTexts->CollectHere();
+                while (!(collected || c.vertexTexts->Collected()) || !NumberingDone())
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+            };
+            c.writePause = [&]
+            {
+                written.store(SaveProgressCounter(), std::memory_order_relaxed);
+                release(false);
+            };
+            c.writeOnWindow = onWindow;
+            ok = WriteBody(device, beside);
+            if (ok)
+                release(true);
+            ok = ok && !heldBackFailed;
+            c.writeOnWindow = nullptr;
+            c.writePause = nullptr;
+            c.writeBeforeShapes = nullptr;
+        });
+    if (!started)
+    {
+        // No thread to be had: here, a slice at a time.
+        const auto pause = [&flags] { QCoreApplication::processEvents(flags ? flags() : QEventLoop::AllEvents); };
+        RenderThumbnail(pause, 10);
+        return Write(device, pause, 10);
+    }
+    aside.Wait(flags);
     return ok;
 }

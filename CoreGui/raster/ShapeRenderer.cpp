@@ -6,6 +6,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/BezierMath.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
@@ -13,8 +14,12 @@
 #include <QElapsedTimer>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 void ShapeRenderer::SetSize(int pixelWidth, int pixelHeight)
 {
@@ -47,11 +52,8 @@ void ShapeRenderer::RenderShapes(bool antialias, bool drawBitmapImages)
     RenderShapes(antialias, drawBitmapImages, {}, 0);
 }
 
-void ShapeRenderer::RenderShapes(bool antialias, bool drawBitmapImages, const std::function<void()>& pause,
-                                 int sliceMs)
+void ShapeRenderer::BeginRender()
 {
-    if (image.isNull())
-        return;
     image.fill(Qt::white);
     centre = Point2(bounds.x + bounds.width * 0.5f, bounds.y + bounds.height * 0.5f);
 
@@ -68,7 +70,14 @@ void ShapeRenderer::RenderShapes(bool antialias, bool drawBitmapImages, const st
     renderTransform.translate(width * 0.5, height * 0.5);
     renderTransform.scale(mirrorX ? -s : s, mirrorY ? s : -s);
     renderTransform.translate(-centre.x, -centre.y);
+}
 
+void ShapeRenderer::RenderShapes(bool antialias, bool drawBitmapImages, const std::function<void()>& pause,
+                                 int sliceMs)
+{
+    if (image.isNull())
+        return;
+    BeginRender();
     QPainter painter(&image);
     if (antialias)
         painter.setRenderHint(QPainter::Antialiasing);
@@ -86,6 +95,172 @@ void ShapeRenderer::RenderShapes(bool antialias, bool drawBitmapImages, const st
         }
     }
     painter.end();
+}
+
+namespace
+{
+// Shapes whose outline a thread of the pool may take and draw: it reads
+// the shape alone (a parametric shape builds its own outline from its
+// numbers). Pictures, texts, bar codes, models and arrays reach the
+// window's resources (pixmaps, fonts, the shapes an array copies).
+bool DrawnOffWindow(const Shape* shape)
+{
+    switch (shape->GetType())
+    {
+    case ShapeType_Path:
+    case ShapeType_Ellipse:
+    case ShapeType_Rect:
+    case ShapeType_Polygon:
+    case ShapeType_Star:
+    case ShapeType_DualStar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The leaves in drawing order: groups give their children.
+template <typename Visit> void VisitDrawn(Shape* shape, Visit&& visit)
+{
+    if (shape->GetType() != ShapeType_Group)
+    {
+        visit(shape);
+        return;
+    }
+    std::vector<std::pair<GroupShape*, Shape*>> levels;
+    levels.emplace_back(static_cast<GroupShape*>(shape), static_cast<Shape*>(static_cast<GroupShape*>(shape)->children.head));
+    while (!levels.empty())
+    {
+        Shape* child = levels.back().second;
+        if (!child)
+        {
+            levels.pop_back();
+            continue;
+        }
+        levels.back().second = static_cast<Shape*>(child->next);
+        if (child->GetType() == ShapeType_Group)
+            levels.emplace_back(static_cast<GroupShape*>(child),
+                                static_cast<Shape*>(static_cast<GroupShape*>(child)->children.head));
+        else
+            visit(child);
+    }
+}
+} // namespace
+
+void ShapeRenderer::RenderShapesInBands(bool antialias, bool drawBitmapImages,
+                                        const std::function<void(const std::function<void()>&)>& onWindow)
+{
+    if (image.isNull())
+        return;
+    BeginRender();
+    drawBitmaps = drawBitmapImages;
+
+    // A drawing with a shape only the window's thread may draw is drawn
+    // there whole, by one painter: a picture drawn into a band that a
+    // painter of the pool drew as well came out wrong.
+    bool anyOnWindow = false;
+    for (Shape* top : shapes)
+        if (top && !anyOnWindow)
+            VisitDrawn(top, [&anyOnWindow](Shape* leaf) { anyOnWindow = anyOnWindow || !DrawnOffWindow(leaf); });
+    if (anyOnWindow)
+    {
+        const auto whole = [&]
+        {
+            QPainter painter(&image);
+            if (antialias)
+                painter.setRenderHint(QPainter::Antialiasing);
+            const QRect rows = image.rect();
+            BandPen pen;
+            std::vector<QLineF> lines;
+            QList<QPointF> flat;
+            for (Shape* top : shapes)
+                if (top)
+                    VisitDrawn(top,
+                               [&](Shape* leaf)
+                               {
+                                   if (DrawnOffWindow(leaf))
+                                       DrawOutlineRows(painter, leaf, rows, pen, lines, flat);
+                                   else
+                                   {
+                                       DrawShape(painter, leaf);
+                                       pen.set = false;
+                                   }
+                               });
+            painter.end();
+        };
+        if (onWindow)
+            onWindow(whole);
+        else
+            whole();
+        return;
+    }
+
+    // Bands of at least 16 rows, each drawn whole by one part: no part
+    // waits for another.
+    const int bandCount = int(std::clamp<size_t>(ThreadFanOut::MostThreads(), 1, size_t(std::max(1, height / 16))));
+    std::vector<QImage> bands(static_cast<size_t>(bandCount), image);
+    for (QImage& band : bands)
+        band.detach();
+    const auto rowsOf = [this, bandCount](size_t b)
+    {
+        const int top = height * int(b) / bandCount;
+        return QRect(0, top, width, height * (int(b) + 1) / bandCount - top);
+    };
+    ThreadFanOut::RunParts(
+        bands.size(),
+        [&](size_t b)
+        {
+            const QRect rows = rowsOf(b);
+            QPainter painter(&bands[b]);
+            if (antialias)
+                painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(rows);
+            BandPen pen;
+            std::vector<QLineF> lines;
+            QList<QPointF> flat;
+            for (Shape* top : shapes)
+            {
+                if (!top)
+                    continue;
+                VisitDrawn(top,
+                           [&](Shape* leaf)
+                           {
+                               if (DrawnOffWindow(leaf))
+                               {
+                                   DrawOutlineRows(painter, leaf, rows, pen, lines, flat);
+                                   return;
+                               }
+                               // Drawn whole, as into one image, by a
+                               // painter of the thread that draws it: a
+                               // painter stays with the thread that made it.
+                               painter.end();
+                               const auto here = [&]
+                               {
+                                   QPainter whole(&bands[b]);
+                                   if (antialias)
+                                       whole.setRenderHint(QPainter::Antialiasing);
+                                   DrawShape(whole, leaf);
+                               };
+                               if (onWindow)
+                                   onWindow(here);
+                               else
+                                   here();
+                               painter.begin(&bands[b]);
+                               if (antialias)
+                                   painter.setRenderHint(QPainter::Antialiasing);
+                               painter.setClipRect(rows);
+                               pen.set = false;
+                           });
+            }
+            painter.end();
+        });
+    for (size_t b = 0; b < bands.size(); ++b)
+    {
+        const QRect rows = rowsOf(b);
+        const size_t rowBytes = size_t(bands[b].bytesPerLine());
+        for (int y = rows.top(); y <= rows.bottom(); ++y)
+            std::memcpy(image.scanLine(y), bands[b].constScanLine(y), rowBytes);
+    }
 }
 
 void ShapeRenderer::DrawShape(QPainter& painter, Shape* shape)
@@ -142,20 +317,17 @@ void ShapeRenderer::DrawBitmap(QPainter& painter, BitmapShape* bitmap)
     painter.setTransform(previous);
 }
 
-void ShapeRenderer::DrawOutline(QPainter& painter, Shape* shape)
+template <typename Line, typename Curve>
+bool ShapeRenderer::WalkOutline(Shape* shape, QColor& penColour, Line&& line, Curve&& curve) const
 {
-    if (shape->IsHidden())
-        return;
     PathShape* path = shape->GetPath();
     if (!path)
-        return;
+        return false;
     const LayerRecord* record = shape->GetCutSettingRecord();
-    QColor penColour = record && record->color.isValid() ? record->color : QColor(Qt::black);
-    painter.setPen(QPen(penColour, 0));
+    penColour = record && record->color.isValid() ? record->color : QColor(Qt::black);
 
     const XForm world = shape->GetWorldTransform();
     auto toImage = [&](const Point2& p) { return renderTransform.map(QPointF(world.Map(p).ToQPointF())); };
-    QList<QPointF> flat;
     for (qsizetype i = 0; i < path->PrimCount(); ++i)
     {
         const PathPrim& prim = path->Prim(i);
@@ -164,16 +336,80 @@ void ShapeRenderer::DrawOutline(QPainter& painter, Shape* shape)
         const PathVertex& a = path->Vertex(prim.start);
         const PathVertex& b = path->Vertex(prim.end);
         if (!prim.IsBezier())
-        {
-            painter.drawLine(toImage(a.Pos()), toImage(b.Pos()));
-            continue;
-        }
-        flat.clear();
-        FlattenBezier(toImage(a.Pos()), toImage(a.OutHandle()), toImage(b.InHandle()), toImage(b.Pos()), 0.5,
-                      flat);
-        for (qsizetype k = 1; k < flat.size(); ++k)
-            painter.drawLine(flat[k - 1], flat[k]);
+            line(toImage(a.Pos()), toImage(b.Pos()));
+        else
+            curve(toImage(a.Pos()), toImage(a.OutHandle()), toImage(b.InHandle()), toImage(b.Pos()));
     }
+    return true;
+}
+
+namespace
+{
+// Whether a line or curve whose points span `low` to `high` down the image
+// may touch a row of `rows`: a line of one pixel's width with its caps and
+// its smoothing reaches a little over two rows past its ends; every row
+// when it has no place.
+bool MayTouch(double low, double high, const QRect& rows)
+{
+    if (!(std::isfinite(low) && std::isfinite(high)))
+        return true;
+    return high + 4.0 >= rows.top() && low - 4.0 <= rows.bottom() + 1;
+}
+} // namespace
+
+void ShapeRenderer::DrawOutlineRows(QPainter& painter, Shape* shape, const QRect& rows, BandPen& pen,
+                                    std::vector<QLineF>& lines, QList<QPointF>& flat) const
+{
+    if (hiddenLayers ? shape->layer && hiddenLayers->contains(shape->layer) : shape->IsHidden())
+        return;
+    lines.clear();
+    QColor colour;
+    const auto line = [&](const QPointF& a, const QPointF& b)
+    {
+        if (MayTouch(std::min(a.y(), b.y()), std::max(a.y(), b.y()), rows))
+            lines.emplace_back(a, b);
+    };
+    // A curve lies inside its four points: one that stays clear of the
+    // rows is not flattened at all.
+    const auto curve = [&](const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3)
+    {
+        if (!MayTouch(std::min({p0.y(), c1.y(), c2.y(), p3.y()}), std::max({p0.y(), c1.y(), c2.y(), p3.y()}),
+                      rows))
+            return;
+        flat.clear();
+        FlattenBezier(p0, c1, c2, p3, 0.5, flat);
+        for (qsizetype k = 1; k < flat.size(); ++k)
+            line(flat[k - 1], flat[k]);
+    };
+    if (!WalkOutline(shape, colour, line, curve) || lines.empty())
+        return;
+    if (!pen.set || pen.colour != colour)
+    {
+        painter.setPen(QPen(colour, 0));
+        pen.colour = colour;
+        pen.set = true;
+    }
+    painter.drawLines(lines.data(), int(lines.size()));
+}
+
+void ShapeRenderer::DrawOutline(QPainter& painter, Shape* shape)
+{
+    std::vector<QLineF> lines;
+    QList<QPointF> flat;
+    QColor colour;
+    const auto line = [&lines](const QPointF& a, const QPointF& b) { lines.emplace_back(a, b); };
+    const auto curve = [&](const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3)
+    {
+        flat.clear();
+        FlattenBezier(p0, c1, c2, p3, 0.5, flat);
+        for (qsizetype k = 1; k < flat.size(); ++k)
+            line(flat[k - 1], flat[k]);
+    };
+    if (shape->IsHidden() || !WalkOutline(shape, colour, line, curve))
+        return;
+    painter.setPen(QPen(colour, 0));
+    // One call for all: each line is drawn as it would be alone.
+    painter.drawLines(lines.data(), int(lines.size()));
 }
 
 // --- the project's thumbnail, drawn by the renderer ---
@@ -193,6 +429,22 @@ void Project::RenderThumbnail(const std::function<void()>& pause, int sliceMs)
     renderer.SetSize(256, 256);
     renderer.SetShapes(list);
     renderer.RenderShapes(true, true, pause, sliceMs);
+    QBuffer buffer(&thumbnail);
+    buffer.open(QIODevice::WriteOnly);
+    renderer.image.save(&buffer, "PNG");
+}
+
+void Project::RenderThumbnailInBands(const std::function<void(const std::function<void()>&)>& onWindow)
+{
+    thumbnail.clear();
+    QList<Shape*> list;
+    for (Shape* shape : MinListRange<Shape>(shapes))
+        list.append(shape);
+    ShapeRenderer renderer;
+    renderer.SetSize(256, 256);
+    renderer.SetShapes(list);
+    renderer.hiddenLayers = &hiddenLayers;
+    renderer.RenderShapesInBands(true, true, onWindow);
     QBuffer buffer(&thumbnail);
     buffer.open(QIODevice::WriteOnly);
     renderer.image.save(&buffer, "PNG");

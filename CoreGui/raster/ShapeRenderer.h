@@ -6,11 +6,16 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QSet>
+#include <QLineF>
+#include <QRect>
 #include <QTransform>
 
 #include <functional>
+#include <vector>
 
 class BitmapShape;
+class CutSetting;
 class QPainter;
 class Shape;
 
@@ -32,6 +37,17 @@ public:
     // The same, with `pause` run between shapes once `sliceMs` of drawing
     // have passed since it last ran; the shapes must not change meanwhile.
     void RenderShapes(bool antialias, bool drawBitmapImages, const std::function<void()>& pause, int sliceMs);
+    // The same image, drawn in horizontal bands side by side on the shared
+    // pool: each band an image of the full size clipped to its rows, so that
+    // every pixel is drawn as in one image. The outlines of paths and of the
+    // plain drawn shapes are flattened there too; every other shape (a
+    // picture, a text, an array) only the window's thread may draw: it is
+    // drawn into each band, unclipped, inside a call of `onWindow`, which
+    // runs what it is given there. The shapes must not change meanwhile,
+    // and the outlines of those drawn on the pool must be built before
+    // (GetPath), so that the bands only read them.
+    void RenderShapesInBands(bool antialias, bool drawBitmapImages,
+                             const std::function<void(const std::function<void()>&)>& onWindow);
 
     // One shape through the render transform: groups and arrays by their
     // contents, bitmaps as their picture (as outlines without `drawBitmaps`),
@@ -40,6 +56,7 @@ public:
     void DrawShape(QPainter& painter, Shape* shape);
     void DrawOutline(QPainter& painter, Shape* shape);
     void DrawBitmap(QPainter& painter, BitmapShape* bitmap);
+
 
     QList<Shape*> shapes;
     int width = 0;
@@ -52,4 +69,27 @@ public:
     QColor colour;
     QTransform spare;
     QTransform renderTransform;
+    // When set, RenderShapesInBands takes the shapes on these layers as the
+    // hidden ones, rather than asking the layers themselves (which the
+    // window may change meanwhile).
+    const QSet<const CutSetting*>* hiddenLayers = nullptr;
+
+private:
+    // The white image and the render transform for the shapes.
+    void BeginRender();
+    // The outline DrawOutline draws, in image pixels, hidden or not:
+    // line(a, b) for each line, curve(p0, c1, c2, p3) for each cubic; false
+    // when the shape has none.
+    template <typename Line, typename Curve>
+    bool WalkOutline(Shape* shape, QColor& penColour, Line&& line, Curve&& curve) const;
+    // The pen a band's painter holds.
+    struct BandPen
+    {
+        QColor colour;
+        bool set = false;
+    };
+    // DrawOutline into a painter clipped to `rows`, of the shape's lines
+    // only those that may touch them.
+    void DrawOutlineRows(QPainter& painter, Shape* shape, const QRect& rows, BandPen& pen,
+                         std::vector<QLineF>& lines, QList<QPointF>& flat) const;
 };

@@ -33,6 +33,7 @@ class QDropEvent;
 class QMenu;
 class QMimeData;
 class SaveQueue;
+class SnapshotSave;
 class Shape;
 struct DeviceRecord;
 
@@ -85,14 +86,17 @@ public:
     // True when the file's text was made and handed to the save worker,
     // which puts it on disk and reports afterwards (a failure keeps the
     // document marked as changed). The text is made from a copy of the
-    // document taken at once, a slice at a time with the window's events in
-    // between; a Save asked for meanwhile follows this one.
+    // document taken at once, on the shared pool while the window takes its
+    // events (its progress in the status line after a second); a Save asked
+    // for meanwhile follows this one.
     bool SaveProject(bool saveAs);
     // With `withoutInput` the user's input waits meanwhile: someone waits
     // for the save.
     bool SaveProject(bool saveAs, bool withoutInput);
     // A save is making its text (this thread is inside SaveProject).
     bool SaveRunning() const { return saveMaking; }
+    // How many shapes of its copy the running save has written so far.
+    qsizetype SaveWrittenShapes() const;
     // While a save makes its text, `then` runs from the event loop once it
     // has (with the save's progress shown meanwhile) and true is returned:
     // the caller stops and comes back through `then`. False when no save
@@ -170,8 +174,8 @@ public:
     // how many shapes an import does.
     bool insertingImport = false;
     qint32 importInPartsFrom = 50000;
-    // How many paths the last auto-save copied.
-    qsizetype autoSavePaths = 0;
+    // How many shapes the last auto-save copied: the memory for the next.
+    qsizetype lastAutoSaveShapes = 0;
     bool autoSaveCancelled = false;
     QList<Project*> closedDuringAutoSave;
     // Closes whose count of the shapes left waits for those documents
@@ -187,11 +191,14 @@ public:
     std::optional<bool> saveAgain;
     QList<std::function<void()>> afterSave;
     QPointer<QProgressDialog> saveProgress;
-    // Shapes of the running save's copy; paths of the last one, the memory
-    // to make for the next; how long it writes between events.
+    // Shapes of the running save's copy; of the last one, the memory to
+    // make for the next; how long it writes between events.
     qsizetype saveShapes = 0;
-    qsizetype savePaths = 0;
+    qsizetype lastSaveShapes = 0;
     int saveSliceMs = 10;
+    // From how long on a save shows its progress in the status line.
+    int saveProgressAfterMs = 1000;
+    const SnapshotSave* runningSave = nullptr;
     ShapeList clipboardShapes{ShapeList::Owning};
     QPoint menuPosition;
     bool pasteAtMenuPosition = false;

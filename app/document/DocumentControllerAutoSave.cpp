@@ -17,6 +17,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileCommands.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
@@ -118,7 +119,7 @@ void DocumentController::DoAutoSave()
     // (a document closed meanwhile stays until the auto-save ends), so that
     // taking the copy costs no allocation.
     const auto memory =
-        std::make_unique<CopyMemory>(autoSavePaths > 0 ? autoSavePaths : qsizetype(project->CountShapes()));
+        std::make_unique<CopyMemory>(lastAutoSaveShapes > 0 ? lastAutoSaveShapes : qsizetype(project->CountShapes()));
     autoSavePreparing = true;
     while (!memory->Ready())
     {
@@ -129,9 +130,9 @@ void DocumentController::DoAutoSave()
     }
     autoSavePreparing = false;
 
-    // The document is copied at once and the copy becomes bytes here, events
-    // running between its pieces so that the window goes on; the files are
-    // written on the worker. The copy replaces the previous one only once it
+    // The document is copied at once and the copy becomes bytes on the
+    // shared pool while the window goes on with its events; the files are
+    // written on the save worker. The copy replaces the previous one only once it
     // is whole; the restore file names it only after that. A save or close
     // meanwhile makes this copy pointless: it is dropped.
     QByteArray bytes;
@@ -140,8 +141,10 @@ void DocumentController::DoAutoSave()
     {
         autoSaveWriting = true;
         SnapshotSave save(*project, 1, QString(), memory.get());
-        autoSavePaths = save.PathCount();
-        serialised = save.Write(bytes, letEventsIn, autoSaveSliceMs);
+        lastAutoSaveShapes = save.ShapeCount();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        serialised = save.WriteAside(&buffer, {});
         save.Discard(letEventsIn, autoSaveSliceMs);
     }
     if (!alive)

@@ -871,7 +871,7 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
     window.ShowHighlightMessage(tr("Saving %1...").arg(QFileInfo(path).completeBaseName()), true);
     // The memory for the copy's paths is made on a thread first; the
     // document stays as it is meanwhile: the user's input waits.
-    const auto memory = std::make_unique<CopyMemory>(savePaths > 0 ? savePaths : project->CountShapes());
+    const auto memory = std::make_unique<CopyMemory>(lastSaveShapes > 0 ? lastSaveShapes : project->CountShapes());
     // Shapes freed a moment ago leave the pools first (the copy numbers
     // them), between the same events.
     while (!memory->Ready() || !ShapeDisposal::Settled())
@@ -890,7 +890,7 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
     }
     std::unique_ptr<SnapshotSave> snapshot =
         std::make_unique<SnapshotSave>(*project, format, deviceName, memory.get(), true);
-    savePaths = snapshot->PathCount();
+    lastSaveShapes = snapshot->ShapeCount();
     saveShapes = snapshot->ShapeCount();
     // The document keeps the form and device it was saved with; edits from
     // now on mark it again.
@@ -908,32 +908,42 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
                 onDisk(result);
         },
         ReplacingFile::Links::Follow, true);
-    SaveStream* open = stream.get();
+    // The text is made on the shared pool while this thread takes its
+    // events (not the user's input while someone waits for this save); a
+    // save of more than a second shows how far it is in the status line.
+    runningSave = snapshot.get();
+    const QString name = QFileInfo(path).completeBaseName();
     QElapsedTimer sinceStart;
     sinceStart.start();
-    const auto letEventsIn = [this, &open, &sinceStart]
+    QTimer progress;
+    progress.setInterval(100);
+    connect(&progress, &QTimer::timeout, this,
+            [this, &sinceStart, name]
+            {
+                // Someone waits for this save: after a while it shows how far it is.
+                if (saveWithoutInput && !saveProgress && sinceStart.elapsed() >= 500)
+                    ShowSaveProgress();
+                ShowSaveProgressValue();
+                if (sinceStart.elapsed() >= saveProgressAfterMs && runningSave)
+                {
+                    const qsizetype total = std::max<qsizetype>(saveShapes, 1);
+                    const qsizetype done = std::min(runningSave->Written(), total);
+                    window.ShowStatusText(tr("Saving %1... %2%").arg(name).arg(done * 100 / total));
+                }
+            });
+    progress.start();
+    const auto flags = [this, alive]
     {
-        // Someone waits for this save: after a while it shows how far it is.
-        if (saveWithoutInput && !saveProgress && sinceStart.elapsed() >= 500)
-            ShowSaveProgress();
-        ShowSaveProgressValue();
-        const QEventLoop::ProcessEventsFlags flags =
-            saveWithoutInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
-        QCoreApplication::processEvents(flags);
-        // A disk slower than the text waits here, with the events.
-        while (open && open->Backlogged())
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            QCoreApplication::processEvents(flags);
-        }
+        return alive && saveWithoutInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
     };
-    // The thumbnail is drawn from the copy too, as the document stood.
-    const QByteArray thumbnail = snapshot->RenderThumbnail(letEventsIn, saveSliceMs);
-    if (alive && GetCurrentProject() == project)
-        project->thumbnail = thumbnail;
-    const bool written = alive && snapshot->Write(stream.get(), letEventsIn, saveSliceMs);
+    const bool written = snapshot->WriteAside(stream.get(), flags);
     if (!alive)
         return false;
+    progress.stop();
+    runningSave = nullptr;
+    // The thumbnail was drawn from the copy, as the document stood.
+    if (GetCurrentProject() == project)
+        project->thumbnail = snapshot->Thumbnail();
     const QStringList messages = snapshot->SaveMessages();
     bool handed = false;
     // A disk that failed the write: its reason, before the cancel.
@@ -943,9 +953,8 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
     else
         // A disk that failed by now: the worker's report tells it.
         handed = stream->Finish();
-    open = nullptr;
     // The copy holds what the document's pictures show: it goes first.
-    snapshot->Discard(letEventsIn, saveSliceMs);
+    snapshot->Discard([flags] { QCoreApplication::processEvents(flags()); }, saveSliceMs);
     snapshot.reset();
     if (!alive)
         return false;
@@ -978,6 +987,11 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
     saveMaking = false;
     AfterSaveText();
     return written && handed;
+}
+
+qsizetype DocumentController::SaveWrittenShapes() const
+{
+    return runningSave ? runningSave->Written() : 0;
 }
 
 void DocumentController::AfterSaveText()
@@ -1037,8 +1051,8 @@ void DocumentController::ShowSaveProgressValue()
         return;
     // The text first, up to nine tenths; the rest is the disk.
     const qsizetype total = std::max<qsizetype>(saveShapes, 1);
-    const int value =
-        saveMaking ? int(std::min<qsizetype>(qsizetype(SaveProgressCounter()), total) * 900 / total) : 900;
+    const qsizetype done = runningSave ? runningSave->Written() : saveMaking ? 0 : total;
+    const int value = saveMaking ? int(std::min<qsizetype>(done, total) * 900 / total) : 900;
     if (saveProgress->value() != value)
         saveProgress->setValue(value);
 }

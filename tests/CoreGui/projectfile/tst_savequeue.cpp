@@ -204,6 +204,56 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
     }
 
+    // A file whose first bytes come last: what is written while they are
+    // kept back follows them once they come, in order, with what is written
+    // after; a stream finished while still keeping back makes no file.
+    void firstBytesMadeLast_data()
+    {
+        QTest::addColumn<qsizetype>("heldSize");
+        QTest::addColumn<qsizetype>("afterSize");
+        QTest::addColumn<bool>("released");
+        QTest::newRow("nothing kept back") << qsizetype(0) << qsizetype(5'000'000) << true;
+        QTest::newRow("less than a piece kept back") << qsizetype(70'001) << qsizetype(1'000) << true;
+        QTest::newRow("many pieces kept back") << qsizetype(23'000'007) << qsizetype(9'000'011) << true;
+        QTest::newRow("never released") << qsizetype(6'000'000) << qsizetype(0) << false;
+    }
+    void firstBytesMadeLast()
+    {
+        QFETCH(qsizetype, heldSize);
+        QFETCH(qsizetype, afterSize);
+        QFETCH(bool, released);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.kwrk2"));
+        QVERIFY(WriteWholeFile(path, "old"));
+        SaveQueue queue;
+        SaveResult result;
+        std::unique_ptr<SaveStream> stream = queue.Stream(path, {}, [&](const SaveResult& r) { result = r; });
+        const QByteArray first = Pattern(4'321, 'f');
+        const QByteArray held = Pattern(heldSize, 'h');
+        const QByteArray after = Pattern(afterSize, 'a');
+        stream->HoldBack();
+        QVERIFY(stream->HoldingBack());
+        for (qsizetype at = 0; at < held.size(); at += 7'777)
+            QVERIFY(stream->write(held.constData() + at, qMin<qsizetype>(7'777, held.size() - at)) > 0);
+        if (!released)
+        {
+            QVERIFY(!stream->Finish());
+            queue.Wait();
+            QVERIFY(!result.ok);
+            QCOMPARE(ReadAll(path), QByteArray("old"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.kwrk2")});
+            return;
+        }
+        QVERIFY(stream->Release(first));
+        QVERIFY(!stream->HoldingBack());
+        QCOMPARE(stream->HeldBack(), qint64(0));
+        QVERIFY(stream->write(after) == after.size());
+        QVERIFY(stream->Finish());
+        queue.Wait();
+        QVERIFY(result.ok);
+        QVERIFY(ReadAll(path) == first + held + after);
+    }
+
     // The disk refuses the new copy: the maker learns it at a later write or
     // at its end, the old file stays, nothing else of the job is written.
     void failedStreamKeepsTheOldFile()

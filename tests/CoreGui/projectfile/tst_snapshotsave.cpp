@@ -5,10 +5,15 @@
 // the copy was taken, leaving the document as a plain edit would.
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/SnapshotSave.h"
+#include "support/DocumentSnapshot.h"
 #include "support/ProjectFixtures.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -153,6 +158,120 @@ QString FirstDifference(const QByteArray& a, const QByteArray& b)
     return QStringLiteral("lengths %1 and %2").arg(a.size()).arg(b.size());
 }
 
+// How a copy is written: a slice at a time here, or on the pool into memory
+// or into a save stream (which keeps the text back while the thumbnail is
+// drawn beside it).
+enum class Road
+{
+    Slices,
+    AsideToMemory,
+    AsideToStream,
+};
+
+QString RoadName(Road road)
+{
+    switch (road)
+    {
+    case Road::Slices:
+        return QStringLiteral("slices");
+    case Road::AsideToMemory:
+        return QStringLiteral("on the pool, into memory");
+    default:
+        return QStringLiteral("on the pool, into a save stream");
+    }
+}
+
+// Writes the copy by `road`; `pause` runs between slices or, on the pool's
+// roads, from this thread's events meanwhile. Empty when the write failed.
+QByteArray WriteBy(SnapshotSave& save, Road road, const std::function<void()>& pause)
+{
+    if (road == Road::Slices)
+    {
+        QByteArray bytes;
+        save.RenderThumbnail(pause, 0);
+        return save.Write(bytes, pause, 0) ? bytes : QByteArray();
+    }
+    QTimer turns;
+    turns.setInterval(0);
+    if (pause)
+        QObject::connect(&turns, &QTimer::timeout, pause);
+    turns.start();
+    if (road == Road::AsideToMemory)
+    {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        return save.WriteAside(&buffer, {}) ? bytes : QByteArray();
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copy.kwrk2"));
+    SaveQueue queue;
+    bool ok = false;
+    std::unique_ptr<SaveStream> stream = queue.Stream(path, {}, [&ok](const SaveResult& r) { ok = r.ok; });
+    const bool written = save.WriteAside(stream.get(), {});
+    turns.stop();
+    if (!written)
+    {
+        stream->Cancel();
+        queue.Wait();
+        return QByteArray();
+    }
+    stream->Finish();
+    queue.Wait();
+    QFile file(path);
+    return ok && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A document's shapes as the reader gives them back: everything but the
+// layers' use counts (they count the shapes of every document open) and a
+// text's outline kept only in memory (a text without a saved backup path);
+// numbers to the six digits a float keeps through the file's text.
+QString ShapesOf(const Project& doc)
+{
+    QStringList lines = DocumentSnapshot::Of(doc, nullptr).split(QLatin1Char('\n'));
+    // The link table is the window's, made anew as links are resolved;
+    // each shape's own line names its partner.
+    lines.removeIf([](const QString& line)
+                   { return line.startsWith(QLatin1String("layer uses")) || line.startsWith(QLatin1String("links")); });
+    static const QRegularExpression number(QStringLiteral("-?\\d+\\.\\d+(e[-+]?\\d+)?"));
+    for (QString& line : lines)
+    {
+        // What the file leaves out by its rules: the lock of a shape inside
+        // a group, a link flag that names no partner.
+        QStringList fields = line.split(QLatin1String(" | "));
+        if (fields.size() > 5)
+        {
+            int flags = fields[5].toInt();
+            if (line.startsWith(QLatin1Char(' ')))
+                flags &= ~int(Shape::Locked);
+            if (line.contains(QLatin1String("| path - |")))
+                flags &= ~int(Shape::UsesLink);
+            fields[5] = QString::number(flags);
+            line = fields.join(QLatin1String(" | "));
+        }
+        if (const qsizetype unsaved = line.indexOf(QLatin1String("| backup 0 |")); unsaved >= 0)
+            if (const qsizetype cached = line.indexOf(QLatin1String(" | verts "), unsaved); cached >= 0)
+                line.truncate(cached);
+        QString rounded;
+        qsizetype at = 0;
+        for (QRegularExpressionMatchIterator it = number.globalMatch(line); it.hasNext();)
+        {
+            const QRegularExpressionMatch match = it.next();
+            rounded += line.mid(at, match.capturedStart() - at);
+            rounded += QString::number(match.captured().toDouble(), 'g', 6);
+            at = match.capturedEnd();
+        }
+        line = rounded + line.mid(at);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The first line where two descriptions differ.
+QString FirstLineApart(const QString& a, const QString& b)
+{
+    return FirstDifference(a.toUtf8(), b.toUtf8());
+}
+
 #define KW_COMPARE_BYTES(actual, expected)                                                                   \
     QVERIFY2((actual) == (expected), qPrintable(FirstDifference(actual, expected)))
 
@@ -232,25 +351,34 @@ private slots:
         QTest::addColumn<QString>("document");
         QTest::addColumn<qint32>("format");
         // Memory made beforehand for the paths' copies: none, a block for
-        // each path, or for half of them (the document grew since).
+        // each shape, or for half of them (the document grew since).
         QTest::addColumn<int>("memory");
-        for (const char* name : {"every kind", "links and tabs", "many paths"})
-            for (const qint32 format : {0, 1})
-                QTest::addRow("%s, %s", name, format == 0 ? "kwrk" : "kwrk2")
-                    << QString::fromLatin1(name) << format << 0;
-        QTest::addRow("many paths, memory for each") << QStringLiteral("many paths") << 1 << 2;
-        QTest::addRow("many paths, memory for half") << QStringLiteral("many paths") << 1 << 1;
-        QTest::addRow("every kind, memory for each") << QStringLiteral("every kind") << 1 << 2;
+        QTest::addColumn<Road>("road");
+        for (const Road road : {Road::Slices, Road::AsideToMemory, Road::AsideToStream})
+            for (const char* name : {"every kind", "links and tabs", "many paths"})
+                for (const qint32 format : {0, 1})
+                    QTest::addRow("%s, %s, %s", name, format == 0 ? "kwrk" : "kwrk2", qPrintable(RoadName(road)))
+                        << QString::fromLatin1(name) << format << 0 << road;
+        QTest::addRow("many paths, memory for each") << QStringLiteral("many paths") << 1 << 2 << Road::Slices;
+        QTest::addRow("many paths, memory for half") << QStringLiteral("many paths") << 1 << 1 << Road::Slices;
+        QTest::addRow("every kind, memory for each") << QStringLiteral("every kind") << 1 << 2 << Road::Slices;
+        QTest::addRow("many paths, memory for each, on the pool")
+            << QStringLiteral("many paths") << 1 << 2 << Road::AsideToStream;
+        QTest::addRow("many paths, memory for half, on the pool")
+            << QStringLiteral("many paths") << 1 << 1 << Road::AsideToMemory;
     }
     void bytesMatchThePlainSave()
     {
         QFETCH(QString, document);
         QFETCH(qint32, format);
         QFETCH(int, memory);
+        QFETCH(Road, road);
         const Build build = Builder(document);
         QByteArray expected;
         {
+            // With the thumbnail a save draws of the document itself.
             Document twin(build);
+            twin.doc.RenderThumbnail();
             expected = twin.Saved(format);
         }
         QVERIFY(expected.size() > 1000);
@@ -266,17 +394,27 @@ private slots:
                 blocks = std::make_unique<CopyMemory>(memory == 2 ? shapes : shapes / 2);
                 QTRY_VERIFY(blocks->Ready());
             }
-            SnapshotSave save(live.doc, format, QStringLiteral("Bench"), blocks.get());
+            SnapshotSave save(live.doc, format, QStringLiteral("Bench"), blocks.get(), true);
             if (memory > 0)
                 QVERIFY(save.PathCount() > 0);
-            QVERIFY(save.Write(bytes, [&pauses] { ++pauses; }, 0));
+            bytes = WriteBy(save, road, [&pauses] { ++pauses; });
+            QVERIFY(!bytes.isEmpty());
+            // The thumbnail drawn is the one the document draws of itself.
+            QCOMPARE(save.Thumbnail(), [&]
+                     {
+                         Document twin(build);
+                         twin.doc.RenderThumbnail();
+                         return twin.doc.thumbnail;
+                     }());
         }
-        QVERIFY(pauses > 10);
+        if (road == Road::Slices)
+            QVERIFY(pauses > 10);
         KW_COMPARE_BYTES(bytes, expected);
         KW_VERIFY_XMLLINT(bytes);
         // The document keeps its own form and device; it saves as before.
         QCOMPARE(live.doc.formatVersion, 0);
         QCOMPARE(live.doc.deviceName, QString());
+        live.doc.RenderThumbnail();
         KW_COMPARE_BYTES(live.Saved(format), expected);
     }
 
@@ -284,18 +422,20 @@ private slots:
     {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<bool>("changesTheFile");
-        QTest::newRow("shapes moved") << "moved" << true;
-        QTest::newRow("shapes deleted") << "deleted" << true;
-        QTest::newRow("shapes added") << "added" << true;
-        QTest::newRow("saved meanwhile") << "saved" << false;
-        QTest::newRow("copied to the clipboard") << "copied" << false;
-        QTest::newRow("geometry sharing turned off") << "sharing off" << true;
-        QTest::newRow("notes and layers changed") << "notes and layers" << true;
+        QTest::addColumn<Road>("road");
+        const std::pair<const char*, bool> edits[] = {{"moved", true},  {"deleted", true}, {"added", true},
+                                                     {"saved", false}, {"copied", false}, {"sharing off", true},
+                                                     {"notes and layers", true}};
+        for (const Road road : {Road::Slices, Road::AsideToMemory, Road::AsideToStream})
+            for (const auto& [edit, changes] : edits)
+                QTest::addRow("%s, %s", edit, qPrintable(RoadName(road)))
+                    << QString::fromLatin1(edit) << changes << road;
     }
     void aDocumentChangedMeanwhileIsWrittenAsItWas()
     {
         QFETCH(QString, edit);
         QFETCH(bool, changesTheFile);
+        QFETCH(Road, road);
         const Build build = [](Project& doc)
         {
             AddManyPaths(doc);
@@ -316,24 +456,74 @@ private slots:
         Document live(build);
         QByteArray bytes;
         int pauses = 0;
+        bool edited = false;
         {
             SnapshotSave save(live.doc, 1, QStringLiteral("Bench"));
-            QVERIFY(save.Write(bytes,
-                               [&]
-                               {
-                                   // The document is the current one while
-                                   // events run.
-                                   QCOMPARE(GetCurrentProject(), &live.doc);
-                                   if (pauses++ == 3)
-                                       Edit(live.doc, edit);
-                               },
-                               0));
+            // On the pool's roads the first event already comes while the
+            // copy is written (the wait for it runs the events).
+            const int editAt = road == Road::Slices ? 3 : 0;
+            bytes = WriteBy(save, road,
+                            [&]
+                            {
+                                // The document is the current one while
+                                // events run.
+                                QCOMPARE(GetCurrentProject(), &live.doc);
+                                if (pauses++ == editAt)
+                                {
+                                    Edit(live.doc, edit);
+                                    edited = true;
+                                }
+                            });
             save.Discard({});
         }
-        QVERIFY(pauses > 3);
+        QVERIFY(edited);
         KW_COMPARE_BYTES(bytes, before);
         // Once the copy is gone the document is as the edit alone left it.
         KW_COMPARE_BYTES(live.Saved(1), after);
+    }
+
+    // The file made on the pool reads back whole with the program's
+    // reader: every shape, in its place, with the values the document held
+    // when the copy was taken.
+    void fileReadsBackAsTheDocumentStood_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<qint32>("format");
+        QTest::addColumn<Road>("road");
+        // (Tabs placed as the file is written are the bytes test's.)
+        for (const Road road : {Road::AsideToMemory, Road::AsideToStream})
+            for (const char* name : {"every kind", "many paths"})
+                for (const qint32 format : {0, 1})
+                    QTest::addRow("%s, %s, %s", name, format == 0 ? "kwrk" : "kwrk2", qPrintable(RoadName(road)))
+                        << QString::fromLatin1(name) << format << road;
+    }
+    void fileReadsBackAsTheDocumentStood()
+    {
+        QFETCH(QString, document);
+        QFETCH(qint32, format);
+        QFETCH(Road, road);
+        Document live(Builder(document));
+        QString expected;
+        QByteArray bytes;
+        qint32 shapes = 0;
+        {
+            SnapshotSave save(live.doc, format, QStringLiteral("Bench"), nullptr, true);
+            // What the document holds once the save took its steps on it.
+            expected = ShapesOf(live.doc);
+            shapes = live.doc.CountShapes();
+            bytes = WriteBy(save, road, {});
+            save.Discard({});
+        }
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(shapes > 10);
+        Project back;
+        SetCurrentProject(&back);
+        QVERIFY(LoadFromBytes(back, bytes));
+        QCOMPARE(back.loadMessages, QStringList());
+        QCOMPARE(back.CountShapes(), shapes);
+        const QString read = ShapesOf(back);
+        SetCurrentProject(&live.doc);
+        QVERIFY2(read == expected, qPrintable(FirstLineApart(read, expected)));
     }
 
     // Deleting the copy a piece at a time lets events in; what it held of

@@ -1,13 +1,22 @@
 #include "CoreGui/document/BitmapShape.h"
+#include "CoreGui/document/EllipseShape.h"
 #include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/RectShape.h"
+#include "CoreGui/foundation/AsideWork.h"
+#include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
 #include "support/PathFixtures.h"
 
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -49,6 +58,156 @@ QImage Render(const QList<Shape*>& shapes, int w, int h, bool antialias = true, 
     renderer.RenderShapes(antialias, bitmaps);
     return renderer.image;
 }
+// The drawing as the renderer is to draw it, one line at a time on one
+// painter: each outline's lines, a cubic's flattened in image pixels with a
+// tolerance of half a pixel; pictures as the renderer draws them; the
+// shapes on `hidden` left out.
+QImage DrawnLineByLine(ShapeRenderer& renderer, const QList<Shape*>& shapes, const QSet<const CutSetting*>& hidden)
+{
+    QImage image = renderer.image.copy();
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    std::function<void(Shape*)> draw = [&](Shape* shape)
+    {
+        if (shape->GetType() == ShapeType_Group)
+        {
+            for (Shape* child : static_cast<GroupShape*>(shape)->Children())
+                draw(child);
+            return;
+        }
+        if (shape->GetType() == ShapeType_Bitmap)
+        {
+            renderer.DrawBitmap(painter, static_cast<BitmapShape*>(shape));
+            return;
+        }
+        if (shape->layer && hidden.contains(shape->layer))
+            return;
+        PathShape* path = shape->GetPath();
+        const LayerRecord* record = shape->GetCutSettingRecord();
+        painter.setPen(QPen(record && record->color.isValid() ? record->color : QColor(Qt::black), 0));
+        const XForm world = shape->GetWorldTransform();
+        auto at = [&](const Point2& p) { return renderer.renderTransform.map(QPointF(world.Map(p).ToQPointF())); };
+        for (qsizetype i = 0; i < path->PrimCount(); ++i)
+        {
+            const PathPrim& prim = path->Prim(i);
+            if (prim.start == prim.end)
+                continue;
+            const PathVertex& a = path->Vertex(prim.start);
+            const PathVertex& b = path->Vertex(prim.end);
+            if (!prim.IsBezier())
+            {
+                painter.drawLine(at(a.Pos()), at(b.Pos()));
+                continue;
+            }
+            QList<QPointF> flat;
+            FlattenBezier(at(a.Pos()), at(a.OutHandle()), at(b.InHandle()), at(b.Pos()), 0.5, flat);
+            for (qsizetype k = 1; k < flat.size(); ++k)
+                painter.drawLine(flat[k - 1], flat[k]);
+        }
+    };
+    for (Shape* shape : shapes)
+        draw(shape);
+    painter.end();
+    return image;
+}
+
+// A seeded drawing of many kinds of outline on three coloured layers and
+// one hidden one: short strokes at every angle (many end near a band's
+// edge), long crossing curves, rectangles and ellipses, some in a turned
+// group, and a picture.
+struct Drawing
+{
+    std::vector<std::unique_ptr<CutSetting>> layers;
+    std::vector<std::unique_ptr<Shape>> owned;
+    QList<Shape*> shapes;
+    QSet<const CutSetting*> hidden;
+
+    explicit Drawing(quint32 seed)
+    {
+        QRandomGenerator random(seed);
+        for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 90, 255), QColor(30, 160, 40), QColor(0, 0, 0)})
+        {
+            auto layer = std::make_unique<CutSetting>();
+            auto* record = new LayerRecord;
+            record->color = colour;
+            record->owned = true;
+            layer->SetLayer(record);
+            layers.push_back(std::move(layer));
+        }
+        // The last layer counts as hidden though its own switch says shown.
+        hidden.insert(layers.back().get());
+        auto coordinate = [&random](double span) { return float(random.bounded(span)); };
+        auto* group = new GroupShape;
+        for (int i = 0; i < 600; ++i)
+        {
+            CutSetting* layer = layers[size_t(random.bounded(4))].get();
+            PathShape* path = nullptr;
+            if (i % 3 == 0)
+            {
+                // A long curve across the bed.
+                path = new PathShape;
+                for (int k = 0; k < 4; ++k)
+                    path->verts.Append(PathVertex(Point2(coordinate(300), coordinate(200)),
+                                                  Point2(coordinate(300), coordinate(200)),
+                                                  Point2(coordinate(300), coordinate(200)), false));
+                for (int k = 0; k < 3; ++k)
+                    path->prims.Append(PathPrim(PrimType_Bezier, k, k + 1));
+            }
+            else
+            {
+                QList<Point2> points{Point2(coordinate(300), coordinate(200))};
+                for (int k = 0; k < 5; ++k)
+                {
+                    const double angle = random.bounded(6.2832);
+                    const double length = 0.3 + random.bounded(5.0);
+                    points.append(points.last() +
+                                  Point2(float(length * std::cos(angle)), float(length * std::sin(angle))));
+                }
+                path = MakePolyline(points, i % 2 == 0, layer);
+            }
+            path->layer = layer;
+            if (i % 7 == 0)
+                group->AddChild(path, true);
+            else
+            {
+                owned.emplace_back(path);
+                shapes.append(path);
+            }
+        }
+        for (int i = 0; i < 20; ++i)
+        {
+            auto* rect = new RectShape;
+            rect->HalfWidth = 3.0f + coordinate(30);
+            rect->HalfHeight = 2.0f + coordinate(20);
+            rect->CornerRadius = i % 2 == 0 ? 2.0f : 0.0f;
+            rect->layer = layers[size_t(i % 3)].get();
+            rect->SetTransform(XForm(1, 0, 0, 1, coordinate(300), coordinate(200)));
+            auto* ellipse = new EllipseShape;
+            ellipse->Rx = 1.0f + coordinate(40);
+            ellipse->Ry = 1.0f + coordinate(40);
+            ellipse->layer = layers[size_t((i + 1) % 3)].get();
+            ellipse->SetTransform(XForm(1, 0, 0, 1, coordinate(300), coordinate(200)));
+            owned.emplace_back(rect);
+            owned.emplace_back(ellipse);
+            shapes.append(rect);
+            shapes.append(ellipse);
+        }
+        group->SetTransform(XForm(0.8f, 0.6f, -0.6f, 0.8f, 40.0f, -20.0f));
+        owned.emplace_back(group);
+        shapes.insert(shapes.size() / 2, group);
+
+        QImage picture(64, 32, QImage::Format_RGB32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                picture.setPixel(x, y, qRgb((x * 11 + y * 17) % 256, 0, 0));
+        auto* bitmap = new BitmapShape;
+        bitmap->SetImage(picture, false, false, false);
+        bitmap->SetTransform(XForm(1.5f, 0, 0, 1.5f, 150, 100));
+        owned.emplace_back(bitmap);
+        shapes.insert(shapes.size() / 3, bitmap);
+    }
+};
 } // namespace
 
 class TestShapeRenderer : public QObject
@@ -159,6 +318,77 @@ private slots:
         const QImage outline = Render({&bitmap}, 100, 100, false, false);
         QCOMPARE(qGray(outline.pixel(50, 65)), 255);
         QVERIFY(FindInk(outline).count > 0);
+    }
+
+    // Drawn in bands on the pool, the image is the one a single painter
+    // draws line by line, pixel for pixel, whatever the band edges cut; the
+    // picture is drawn by the thread that asked, not the pool's.
+    void bandsDrawTheImageOfOnePainter_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("thumbnail") << 7u << QSize(256, 256);
+        QTest::newRow("bands of uneven height") << 11u << QSize(120, 113);
+        QTest::newRow("one band") << 13u << QSize(600, 31);
+        QTest::newRow("another drawing") << 17u << QSize(256, 256);
+    }
+    void bandsDrawTheImageOfOnePainter()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(QSize, size);
+        Drawing drawing(seed);
+        // Outlines built, as the renderer asks.
+        for (Shape* shape : std::as_const(drawing.shapes))
+            shape->GetPath();
+        ShapeRenderer renderer;
+        renderer.SetSize(size.width(), size.height());
+        renderer.SetShapes(drawing.shapes);
+        renderer.hiddenLayers = &drawing.hidden;
+        std::atomic<int> steps{0};
+        std::atomic<int> stepsElsewhere{0};
+        AsideWork aside;
+        QThread* const here = QThread::currentThread();
+        QVERIFY(aside.Start(
+            [&]
+            {
+                renderer.RenderShapesInBands(true, true,
+                                             [&](const std::function<void()>& step)
+                                             {
+                                                 aside.OnStarter(
+                                                     [&]
+                                                     {
+                                                         ++steps;
+                                                         if (QThread::currentThread() != here)
+                                                             ++stepsElsewhere;
+                                                         step();
+                                                     });
+                                             });
+            }));
+        aside.Wait({});
+        QVERIFY(aside.Ended());
+        // The picture, once for each band.
+        QVERIFY(steps.load() >= 1);
+        QCOMPARE(stepsElsewhere.load(), 0);
+        const QImage expected = DrawnLineByLine(renderer, drawing.shapes, drawing.hidden);
+        QVERIFY(FindInk(expected).count > 100);
+        int differing = 0;
+        QPoint first;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (renderer.image.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
+                    first = QPoint(x, y);
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2, %3")
+                                                .arg(differing)
+                                                .arg(first.x())
+                                                .arg(first.y())));
+        // The serial road draws the same.
+        ShapeRenderer serial;
+        serial.SetSize(size.width(), size.height());
+        serial.SetShapes(drawing.shapes);
+        for (const CutSetting* layer : std::as_const(drawing.hidden))
+            const_cast<CutSetting*>(layer)->hide = true;
+        serial.RenderShapes(true, true);
+        QVERIFY(serial.image == expected);
     }
 
     void emptyListIsWhite()

@@ -18,8 +18,11 @@
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
 #include "app/document/DocumentController.h"
+#include "app/window/MainWindow.h"
 
+#include <QLabel>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -67,13 +70,13 @@ struct DuringSave
 {
     QTimer timer;
     bool ran = false;
-    explicit DuringSave(std::function<void()> step)
+    DuringSave(const DocumentController& documents, std::function<void()> step)
     {
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout,
-                         [this, step]
+                         [this, &documents, step]
                          {
-                             if (ran || SaveProgressCounter() < 10)
+                             if (ran || documents.SaveWrittenShapes() < 10)
                                  return;
                              ran = true;
                              timer.stop();
@@ -135,7 +138,6 @@ private slots:
         counter.setInterval(0);
         QObject::connect(&counter, &QTimer::timeout, [&turns] { ++turns; });
         counter.start();
-        SaveProgressCounter() = 0;
         QVERIFY(documents.SaveProject(false));
         counter.stop();
         QVERIFY(documents.WaitForSaves());
@@ -177,14 +179,13 @@ private slots:
         DocumentController& documents = w->documentController();
         documents.saveSliceMs = 0;
         bool markedMeanwhile = false;
-        DuringSave during(
+        DuringSave during(documents,
             [&]
             {
                 markedMeanwhile = w->windowTitle().contains(QLatin1String(" *"));
                 if (edit)
                     GetUndoStack()->Push(new UndoMoveShapes(doc->FirstShape(), Point2(5, 5)));
             });
-        SaveProgressCounter() = 0;
         QVERIFY(documents.SaveProject(false));
         QVERIFY(during.ran);
         QVERIFY(documents.WaitForSaves());
@@ -196,6 +197,49 @@ private slots:
         QCOMPARE(w->windowTitle().contains(QLatin1String(" *")), edit);
         if (edit)
             QVERIFY(WritersBytes(*doc, 1, QStringLiteral("Bench")) != before);
+    }
+
+    // A save that lasts shows how far it is in the status line, the shapes
+    // written against all of them, and the line clears once the text is
+    // made; the window's events run meanwhile.
+    void progressInTheStatusLine()
+    {
+        JobWindow w;
+        ScriptedBoxes boxes;
+        QTemporaryDir dir;
+        Project* doc = GetCurrentProject();
+        Build(*doc, QStringLiteral("many paths, every kind"));
+        doc->filePath = dir.filePath(QStringLiteral("job.kwrk2"));
+        doc->modified = true;
+        QCoreApplication::processEvents();
+        DocumentController& documents = w->documentController();
+        // Every save counts as a long one.
+        documents.saveProgressAfterMs = 0;
+        QStringList lines;
+        QTimer look;
+        look.setInterval(0);
+        QObject::connect(&look, &QTimer::timeout,
+                         [&]
+                         {
+                             const QString text = w->messageLabel->text();
+                             if (documents.SaveRunning() && (lines.isEmpty() || lines.last() != text))
+                                 lines.append(text);
+                         });
+        look.start();
+        QVERIFY(documents.SaveProject(false));
+        look.stop();
+        QVERIFY(documents.WaitForSaves());
+        const QRegularExpression progress(QStringLiteral("^Saving job\\.\\.\\. (\\d+)%$"));
+        QList<int> shown;
+        for (const QString& line : std::as_const(lines))
+            if (const QRegularExpressionMatch match = progress.match(line); match.hasMatch())
+                shown.append(match.captured(1).toInt());
+        QVERIFY2(!shown.isEmpty(), qPrintable(lines.join(QLatin1String(" | "))));
+        for (qsizetype i = 1; i < shown.size(); ++i)
+            QVERIFY(shown[i] >= shown[i - 1]);
+        QVERIFY(shown.last() <= 100);
+        QVERIFY(!progress.match(w->messageLabel->text()).hasMatch());
+        QVERIFY(!doc->modified);
     }
 
     // A write the disk refuses says so and keeps the mark.
@@ -327,7 +371,7 @@ private slots:
         documents.saveSliceMs = 0;
         bool progressShown = false;
         bool stillOpen = false;
-        DuringSave during(
+        DuringSave during(documents,
             [&]
             {
                 if (command == QLatin1String("new"))
@@ -339,7 +383,6 @@ private slots:
                 auto* progress = w->findChild<QProgressDialog*>(QStringLiteral("saveProgress"));
                 progressShown = progress && progress->isVisible();
             });
-        SaveProgressCounter() = 0;
         QVERIFY(documents.SaveProject(false));
         QVERIFY(during.ran);
         QVERIFY(stillOpen);
