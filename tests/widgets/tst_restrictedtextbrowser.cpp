@@ -9,6 +9,7 @@
 #include "widgets/RestrictedTextBrowser.h"
 
 #include "support/FolderWatch.h"
+#include "support/ImageBytes.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -31,31 +32,6 @@ public slots:
 public:
     QStringList opened;
 };
-
-QByteArray Png(int w, int h, const QColor& colour)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// The image a document holds for a name, as the image handler takes it.
-QImage ResourceImage(QTextDocument* document, const QUrl& name)
-{
-    const QVariant v = document->resource(QTextDocument::ImageResource, name);
-    if (v.userType() == QMetaType::QImage)
-        return v.value<QImage>();
-    if (v.userType() == QMetaType::QPixmap)
-        return v.value<QPixmap>().toImage();
-    QImage image;
-    if (v.userType() == QMetaType::QByteArray)
-        image.loadFromData(v.toByteArray());
-    return image;
-}
 
 // Shown, laid out and painted.
 void Show(QTextBrowser& browser)
@@ -101,7 +77,7 @@ private slots:
                                     << QSize(1, 1);
         QTest::newRow("relative to the search path") << "red.png" << QSize(1, 1);
         QTest::newRow("own resource") << "qrc:/res/icons/shx-16.png" << QSize(16, 16);
-        QTest::newRow("carried in the text") << "data:image/png;base64," + QString::fromLatin1(Png(5, 3, Qt::blue).toBase64())
+        QTest::newRow("carried in the text") << "data:image/png;base64," + QString::fromLatin1(PngBytes(5, 3, Qt::blue).toBase64())
                                              << QSize(5, 3);
     }
     void resources()
@@ -115,13 +91,13 @@ private slots:
         plain.setSearchPaths({m_dir.path()});
         plain.setMarkdown(markdown);
         Show(plain);
-        QVERIFY(!ResourceImage(plain.document(), url).isNull());
+        QVERIFY(!DocumentImage(plain.document(), url).isNull());
 
         RestrictedTextBrowser browser;
         browser.setSearchPaths({m_dir.path()});
         browser.setMarkdown(markdown);
         Show(browser);
-        QCOMPARE(ResourceImage(browser.document(), url).size(), shown);
+        QCOMPARE(DocumentImage(browser.document(), url).size(), shown);
         // The browser itself hands out its own resources only.
         QCOMPARE(!browser.loadResource(QTextDocument::ImageResource, url).isNull(), url.scheme() == "qrc");
 
@@ -131,7 +107,7 @@ private slots:
             browser.ShowMarkdown(markdown);
             Show(browser);
             QCOMPARE(browser.toPlainText().left(7), QStringLiteral("Changes"));
-            QCOMPARE(ResourceImage(browser.document(), url).size(), shown);
+            QCOMPARE(DocumentImage(browser.document(), url).size(), shown);
         }
     }
 
@@ -166,17 +142,17 @@ private slots:
         browser.setMarkdown(markdown);
         Show(browser);
         QCOMPARE(watch.Touched(), QStringList());
-        QCOMPARE(ResourceImage(browser.document(), QUrl(image)).size(), QSize(1, 1));
+        QCOMPARE(DocumentImage(browser.document(), QUrl(image)).size(), QSize(1, 1));
     }
 
     void imagesOfTheText_data()
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QSize>("shown");
-        QTest::newRow("a picture") << Png(7, 2, Qt::green) << QSize(7, 2);
+        QTest::newRow("a picture") << PngBytes(7, 2, Qt::green) << QSize(7, 2);
         // 2048 x 2048 pixels are the most an image of the text may have.
-        QTest::newRow("at the bound") << Png(2048, 2048, Qt::white) << QSize(2048, 2048);
-        QTest::newRow("past the bound") << Png(2049, 2048, Qt::white) << QSize(1, 1);
+        QTest::newRow("at the bound") << PngBytes(2048, 2048, Qt::white) << QSize(2048, 2048);
+        QTest::newRow("past the bound") << PngBytes(2049, 2048, Qt::white) << QSize(1, 1);
         QTest::newRow("not an image") << QByteArray("GIF89a-not-really") << QSize(1, 1);
     }
     void imagesOfTheText()

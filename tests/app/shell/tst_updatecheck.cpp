@@ -12,6 +12,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 
 #include "support/FolderWatch.h"
+#include "support/ImageBytes.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WidgetFakes.h"
 
@@ -115,24 +116,6 @@ QString FullLink(const QString& url)
 {
     return QStringLiteral("\n\n[Full change log](%1)\n").arg(url);
 }
-
-QByteArray Png(int w, int h, const QColor& colour)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// The image the change log's document holds for a name.
-QImage ImageOf(QTextDocument* document, const QUrl& name)
-{
-    const QVariant v = document->resource(QTextDocument::ImageResource, name);
-    return v.userType() == QMetaType::QImage ? v.value<QImage>() : QImage();
-}
 } // namespace
 
 class TestUpdateCheck : public QObject
@@ -191,7 +174,7 @@ private slots:
                         "![far](https://elsewhere.test/img/logo.png)\n"
                         "![plain](http://127.0.0.1:{PORT}/img/logo.png)\n";
         Route logo;
-        logo.body = Png(6, 4, Qt::red);
+        logo.body = PngBytes(6, 4, Qt::red);
         logo.type = "image/png";
         QVERIFY2(m_releaseHost.Start({{QStringLiteral("/d/CHANGELOG"), log},
                                       {QStringLiteral("/long/CHANGELOG"), longLog},
@@ -441,13 +424,13 @@ private slots:
         auto* log = dialog.findChild<QTextBrowser*>(QStringLiteral("txtChangeLog"));
         const QString port = m_releaseHost.HostPort();
         const QUrl logo(QStringLiteral("https://%1/img/logo.png").arg(port));
-        QTRY_COMPARE_WITH_TIMEOUT(ImageOf(log->document(), logo).size(), QSize(6, 4), 30000);
-        QCOMPARE(ImageOf(log->document(), logo).pixelColor(2, 2), QColor(Qt::red));
+        QTRY_COMPARE_WITH_TIMEOUT(DocumentImage(log->document(), logo).size(), QSize(6, 4), 30000);
+        QCOMPARE(DocumentImage(log->document(), logo).pixelColor(2, 2), QColor(Qt::red));
         QCOMPARE(m_releaseHost.Requests().mid(before),
                  (QStringList{QStringLiteral("/img/CHANGELOG"), QStringLiteral("/img/logo.png")}));
-        QCOMPARE(ImageOf(log->document(), QUrl(QStringLiteral("https://elsewhere.test/img/logo.png"))).size(),
+        QCOMPARE(DocumentImage(log->document(), QUrl(QStringLiteral("https://elsewhere.test/img/logo.png"))).size(),
                  QSize(1, 1));
-        QCOMPARE(ImageOf(log->document(), QUrl(QStringLiteral("http://%1/img/logo.png").arg(port))).size(),
+        QCOMPARE(DocumentImage(log->document(), QUrl(QStringLiteral("http://%1/img/logo.png").arg(port))).size(),
                  QSize(1, 1));
     }
 
@@ -483,7 +466,7 @@ private slots:
         QVERIFY(folder.isValid());
         const QString path = folder.filePath(QStringLiteral("secret.png"));
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(Png(8, 8, Qt::blue)) > 0);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(PngBytes(8, 8, Qt::blue)) > 0);
         file.close();
         FolderWatch watch(folder.path());
         QVERIFY(watch.Valid());
@@ -498,7 +481,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(watch.Touched(), QStringList());
         QVERIFY(!log->toPlainText().contains(QChar(0)) && !log->toPlainText().contains(QChar(0xFFFD)));
-        QCOMPARE(ImageOf(log->document(), QUrl(path)).size(), QSize(1, 1));
+        QCOMPARE(DocumentImage(log->document(), QUrl(path)).size(), QSize(1, 1));
     }
 
     // Addresses that do not begin with "http": the offer comes at once,
