@@ -191,8 +191,9 @@ void EditWindow::update(int x, int y, int w, int h)
 
 void EditWindow::repaint()
 {
-    m_layerValid = false;
-    QWidget::repaint();
+    // Drawn on the road of every other frame: a frame painted inside the
+    // caller would hold the window for as long as it takes.
+    update();
 }
 
 void EditWindow::RequestPanFrame()
