@@ -18,6 +18,7 @@
 #include "app/canvas/PaintRecording.h"
 #include "app/canvas/tools/UITool.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
@@ -94,24 +95,32 @@ constexpr size_t kMostRecordedBytes = size_t(32) << 20;
 void EditWindow::update()
 {
     m_layerValid = false;
+    m_layerFresh = false;
+    ++m_requests;
     QWidget::update();
 }
 
 void EditWindow::update(const QRect& rect)
 {
     m_layerValid = false;
+    m_layerFresh = false;
+    ++m_requests;
     QWidget::update(rect);
 }
 
 void EditWindow::update(const QRegion& region)
 {
     m_layerValid = false;
+    m_layerFresh = false;
+    ++m_requests;
     QWidget::update(region);
 }
 
 void EditWindow::update(int x, int y, int w, int h)
 {
     m_layerValid = false;
+    m_layerFresh = false;
+    ++m_requests;
     QWidget::update(x, y, w, h);
 }
 
@@ -131,6 +140,8 @@ void EditWindow::RequestPanFrame()
 void EditWindow::RequestZoomFrame()
 {
     m_layerValid = false;
+    m_layerFresh = false;
+    ++m_requests;
     m_zoomFramePending = true;
     QWidget::update();
 }
@@ -265,8 +276,9 @@ bool EditWindow::UnderShapesOnBands(int bands) const
 {
     // A camera capture's pixmap is made on this thread only.
     const AppPrefs* prefs = GetAppPrefs();
+    (void)prefs;
     return bands > 1 && m_retained && m_lastRecordingReplayable && !m_capture && BandHelpers(bands) > 0 &&
-           GetCurrentProject() && !(prefs && prefs->FilledView);
+           GetCurrentProject();
 }
 
 void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, bool under)
@@ -317,7 +329,13 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
             m_recording->SetMuted(false);
         }
         m_recordingPens = true;
-        PaintShapeList(recorder, first, XForm(), 0, false, false);
+        m_recordingNow = m_recording.get();
+        const AppPrefs* prefs = GetAppPrefs();
+        if (prefs && prefs->FilledView)
+            PaintByLayer(recorder, first, XForm());
+        else
+            PaintShapeList(recorder, first, XForm(), 0, false, false);
+        m_recordingNow = nullptr;
         m_recordingPens = false;
     }
     m_recording->SetHoldLimit(0, {});
@@ -372,7 +390,11 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
     CanvasFrameCounters counted = FrameCounters;
     FrameCounters.points = 0;
     s_penCache = nullptr;
-    PaintShapeList(painter, first, XForm(), 0, false, false);
+    const AppPrefs* prefs = GetAppPrefs();
+    if (prefs && prefs->FilledView)
+        PaintByLayer(painter, first, XForm());
+    else
+        PaintShapeList(painter, first, XForm(), 0, false, false);
     counted.points = FrameCounters.points;
     FrameCounters = counted;
 }
@@ -449,6 +471,26 @@ void EditWindow::paintEvent(QPaintEvent*)
     const QSize size(int(double(width()) * ratio), int(double(height()) * ratio));
     if (size.isEmpty())
         return;
+    if (DrawsInBackground())
+    {
+        const AppPrefs* looks = GetAppPrefs();
+        m_backgroundGrey = looks && looks->DarkBackground ? 72 : 248;
+        UpdateTransform();
+        QPainter widgetPainter(this);
+        if (LayerIsCurrent())
+        {
+            widgetPainter.setCompositionMode(QPainter::CompositionMode_Source);
+            widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
+            widgetPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            PaintOverlay(widgetPainter);
+            return;
+        }
+        if (!m_background || Superseded(*m_background))
+            StartBackgroundFrame();
+        ShowLastFrame(widgetPainter);
+        return;
+    }
+    AbandonBackgroundFrame();
     if (m_layer.isNull() || m_layer.size() != size)
     {
         m_layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -576,12 +618,17 @@ void EditWindow::PaintShapeLayerStrip(const QRect& deviceRect)
     PaintShapeLayer(painter);
 }
 
-void EditWindow::PaintFrame(bool panFrame)
+quint64 EditWindow::NextFrameSerial()
 {
     // Unique across canvases, so that no cached layer look outlives its
     // frame.
     static quint64 frames = 0;
-    m_frameSerial = ++frames;
+    return ++frames;
+}
+
+void EditWindow::PaintFrame(bool panFrame)
+{
+    m_frameSerial = NextFrameSerial();
     UpdateTransform();
     FrameCounters = CanvasFrameCounters();
     const float tolerance = DisplayTolerance();
@@ -640,6 +687,8 @@ void EditWindow::PaintFrame(bool panFrame)
     }
     else
     {
+        QElapsedTimer held;
+        held.start();
         FrameCounters = CanvasFrameCounters();
         m_layerDashed = false;
         const int bands = BandsForFrame();
@@ -666,7 +715,11 @@ void EditWindow::PaintFrame(bool panFrame)
         m_layerShowable = true;
         // Outlines of shapes that left the view long ago go.
         m_outlines->Trim(m_frameSerial, size_t(FrameCounters.shapes));
+        m_lastFrameHoldNs = held.nsecsElapsed();
+        m_lastFrameProject = GetCurrentProject();
     }
+    m_layerFresh = true;
+    m_layerRequests = m_requests;
 }
 
 void EditWindow::PaintShapeLayer(QPainter& painter)
@@ -679,10 +732,10 @@ void EditWindow::PaintShapeLayer(QPainter& painter)
     s_penCache = nullptr;
     if (Project* project = GetCurrentProject())
     {
-        if (prefs && prefs->FilledView)
-            PaintByLayer(painter, project->FirstShape(), XForm());
-        else if (m_recordShapes > 1)
+        if (m_recordShapes > 1)
             RecordShapeList(painter, project->FirstShape(), m_recordShapes, under);
+        else if (prefs && prefs->FilledView)
+            PaintByLayer(painter, project->FirstShape(), XForm());
         else
             PaintShapeList(painter, project->FirstShape(), XForm(), 0, false, false);
         painter.resetTransform();

@@ -461,25 +461,45 @@ private slots:
             QVERIFY2(walked > 3000, qPrintable(QString::number(walked)));
     }
 
-    // What the parts cannot draw again (the fill preview's paths) is drawn
-    // by one painter, the same picture.
-    void fillPreviewDrawsWithOnePainter()
+    // The fill preview drawn in parts, its layers' paths filled by every
+    // part from the contours that reach it: the picture one painter draws,
+    // aliased and antialiased.
+    void fillPreviewDrawsInParts_data()
     {
+        QTest::addColumn<bool>("antialiasing");
+        QTest::addColumn<int>("bands");
+        QTest::newRow("aliased, 4 parts") << false << 4;
+        QTest::newRow("antialiased, 7 parts") << true << 7;
+    }
+    void fillPreviewDrawsInParts()
+    {
+        QFETCH(bool, antialiasing);
+        QFETCH(int, bands);
         CanvasRig rig(QSize(640, 360));
         rig.prefs.FilledView = true;
+        rig.prefs.Antialiasing = antialiasing;
         Scene scene;
         scene.Fill(rig.document);
-        rig.canvas->SetDrawingBands(4);
+        // The scene's layers filled.
+        for (Shape* shape = rig.document.project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+            if (shape->layer && shape->layer->SubLayersConst().first().type == CutType_Line)
+                shape->layer->SubLayers().first().type = CutType_Fill;
+        rig.canvas->SetDrawingBands(bands);
         EditWindow one(&rig.host.window);
         one.setGeometry(0, 0, 640, 360);
         one.SetDrawingBands(1);
-        rig.canvas->SetView(1.5f, Point2(200, 200));
-        one.SetView(1.5f, Point2(200, 200));
-        const QImage frame = rig.Frame();
-        QCOMPARE(FrameCounters.bands, 1);
-        const QImage expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 4000);
-        QCOMPARE(DifferentPixels(frame, expected), 0);
+        for (float zoom : {1.5f, 4.0f})
+        {
+            rig.canvas->SetView(zoom, Point2(200, 200));
+            one.SetView(zoom, Point2(200, 200));
+            const QImage frame = rig.Frame();
+            QCOMPARE(FrameCounters.bands, bands);
+            const QImage expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(FrameCounters.bands, 1);
+            QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 20000);
+            const QString differ = PixelDifference(frame, expected);
+            QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        }
     }
 
     // Left to itself the canvas draws a small frame with one painter and
