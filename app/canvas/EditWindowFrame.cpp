@@ -29,7 +29,7 @@
 namespace
 {
 // A slice of the walk takes about this much of the window's time.
-constexpr qint64 kSliceNs = 20'000'000;
+constexpr qint64 kSliceNs = 12'000'000;
 // A frame that held the window longer than this is drawn off its thread
 // next time, once it is big enough to be drawn in parts.
 constexpr qint64 kMostHoldNs = 100'000'000;

@@ -864,9 +864,18 @@ PaintRecording::Part::~Part() = default;
 PaintRecording::Part::Part(Part&&) noexcept = default;
 PaintRecording::Part& PaintRecording::Part::operator=(Part&&) noexcept = default;
 
-QPainter& PaintRecording::Part::PainterFor(const PaintRecording& recording, const State* state)
+QPainter& PaintRecording::Part::PainterFor(const PaintRecording& recording, const State* state, bool given)
 {
     ++clock;
+    if (given)
+    {
+        Kept& first = painters[0];
+        if (first.applied != state)
+            recording.Apply(*first.painter, first.pen, first.applied, *state);
+        first.applied = state;
+        first.used = clock;
+        return *first.painter;
+    }
     Kept* least = &painters[0];
     for (Kept& k : painters)
     {
@@ -948,7 +957,6 @@ void PathForPart(const QPainterPath& whole, const QTransform& t, double penReach
     out.clear();
     out.setFillRule(whole.fillRule());
     const int n = whole.elementCount();
-    out.reserve(n);
     const QRectF all = t.mapRect(whole.controlPointRect());
     const bool everyContour = !t.isAffine() || !(std::fabs(all.left()) < kFillsWhole) ||
                               !(std::fabs(all.right()) < kFillsWhole) || !(std::fabs(all.top()) < kFillsWhole) ||
@@ -1025,6 +1033,11 @@ void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to, Made& 
             Part& part = parts[k];
             if (!Meets(c.reach, part.area))
                 continue;
+            if (c.kind == Kind::Path)
+            {
+                FillForPart(part, c, made);
+                continue;
+            }
             QPainter& painter = part.PainterFor(*this, c.state);
             const QPointF* p = c.points;
             switch (c.kind)
@@ -1085,12 +1098,56 @@ void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to, Made& 
                                   QRectF(p[2], QSizeF(p[3].x(), p[3].y())));
                 break;
             case Kind::Path:
-                PathForPart(*c.path, c.state->transform, c.state->penReach, part.area, made.path);
-                painter.drawPath(made.path);
+                FillForPart(part, c, made);
                 break;
             }
         }
     }
+}
+
+void PaintRecording::FillForPart(Part& part, const Command& c, Made& made) const
+{
+    PathForPart(*c.path, c.state->transform, c.state->penReach, part.area, made.path);
+    const QPainter& given = *part.painters[0].painter;
+    QPaintDevice* device = given.device();
+    // About what Qt's fill takes for each element of a path, and what the
+    // fills of one recording may take at once.
+    constexpr size_t kFillBytesPerElement = 600;
+    constexpr size_t kMostFillBytes = size_t(2) << 30;
+    const size_t cost = size_t(made.path.elementCount()) * kFillBytesPerElement;
+    {
+        std::unique_lock<std::mutex> lock(m_fillLock);
+        m_fillDone.wait(lock, [&] { return m_fillBytes == 0 || m_fillBytes + cost <= kMostFillBytes; });
+        m_fillBytes += cost;
+    }
+    if (device && device->devType() == QInternal::Image)
+    {
+        const auto* image = static_cast<const QImage*>(device);
+        QImage view(const_cast<uchar*>(image->constBits()), image->width(), image->height(), image->bytesPerLine(),
+                    image->format());
+        view.setDevicePixelRatio(image->devicePixelRatio());
+        QPainter painter(&view);
+        if (given.hasClipping())
+        {
+            painter.setTransform(given.transform());
+            painter.setClipRegion(given.clipRegion());
+        }
+        QPen pen;
+        Apply(painter, pen, nullptr, *c.state);
+        painter.drawPath(made.path);
+    }
+    else
+    {
+        QPainter& painter = part.PainterFor(*this, c.state);
+        painter.drawPath(made.path);
+    }
+    // The reader's own path goes too.
+    made.path = QPainterPath();
+    {
+        std::lock_guard<std::mutex> lock(m_fillLock);
+        m_fillBytes -= cost;
+    }
+    m_fillDone.notify_all();
 }
 
 void PaintRecording::AddMadeCounts(Made& made) const

@@ -294,6 +294,9 @@ private:
     State* FreshState(bool newPen);
     static void OwnPen(QPen& slot, const QPen& pen);
     void Draw(Part* parts, int count, size_t from, size_t to, Made& made) const;
+    // Fills a path for one part with a painter of its own, which lets go
+    // of the buffers Qt grew for it when it ends.
+    void FillForPart(Part& part, const Command& c, Made& made) const;
     void AddMadeCounts(Made& made) const;
     QPointF* PointSpace(size_t count);
     const Command& At(size_t i) const { return m_commandBlocks[i / kCommandBlock][i % kCommandBlock]; }
@@ -382,6 +385,11 @@ private:
     mutable int m_readParts = 0;
     mutable std::atomic<bool> m_draining{false};
     std::atomic<bool> m_abandoned{false};
+    // What the paths being filled now take inside Qt, about, so that the
+    // parts fill large paths only as many at once as memory allows.
+    mutable std::mutex m_fillLock;
+    mutable std::condition_variable m_fillDone;
+    mutable size_t m_fillBytes = 0;
 
     // What readers may draw: the commands published, and whether the
     // recording ended or was given up.
@@ -414,8 +422,10 @@ struct PaintRecording::Part
     Part(Part&&) noexcept;
     Part& operator=(Part&&) noexcept;
 
-    // The painter to draw a call of `state` with, set to it.
-    QPainter& PainterFor(const PaintRecording& recording, const State* state);
+    // The painter to draw a call of `state` with, set to it; with `given`,
+    // the given one (each painter keeps buffers as large as the largest
+    // path it filled).
+    QPainter& PainterFor(const PaintRecording& recording, const State* state, bool given = false);
 
     struct Kept
     {
