@@ -8,7 +8,8 @@
 // parts on all cores), and the reference: a bare QPainter filling and
 // outlining the same paths (Qt flattening the curves) into an image of the
 // same size, on one thread and on the same number of bands, each thread a
-// painter and a copy of the paths of its own. Processor time of all
+// painter and a copy of the paths of its own, Qt's fills taking no more
+// memory at once than the canvas's parts may. Processor time of all
 // threads and of the window's thread is printed with each.
 
 #include "BenchSupport.h"
@@ -25,10 +26,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -108,9 +110,34 @@ std::vector<ReferenceLayer> ReferencePaths(const QTransform& view)
     return out;
 }
 
+// What Qt's fills on the bands may take at once, as the canvas allows its
+// parts: about 600 bytes an element, 2 GiB in all.
+struct FillMemory
+{
+    std::mutex lock;
+    std::condition_variable done;
+    size_t bytes = 0;
+
+    void Take(size_t cost)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        done.wait(guard, [&] { return bytes == 0 || bytes + cost <= (size_t(2) << 30); });
+        bytes += cost;
+    }
+    void Give(size_t cost)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            bytes -= cost;
+        }
+        done.notify_all();
+    }
+};
+
 // The layers filled (when `filled`) and outlined by one painter clipped to
 // `clip` (none when empty).
-void DrawReference(QImage& target, const std::vector<ReferenceLayer>& layers, bool filled, const QRect& clip)
+void DrawReference(QImage& target, const std::vector<ReferenceLayer>& layers, bool filled, const QRect& clip,
+                   FillMemory* memory = nullptr)
 {
     QImage view(target.bits(), target.width(), target.height(), target.bytesPerLine(), target.format());
     QPainter painter(&view);
@@ -119,7 +146,14 @@ void DrawReference(QImage& target, const std::vector<ReferenceLayer>& layers, bo
     for (const ReferenceLayer& layer : layers)
     {
         if (filled)
+        {
+            const size_t cost = size_t(layer.path.elementCount()) * 600;
+            if (memory)
+                memory->Take(cost);
             painter.fillPath(layer.path, layer.colour);
+            if (memory)
+                memory->Give(cost);
+        }
         painter.setPen(QPen(layer.colour, 0));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(layer.path);
@@ -193,18 +227,8 @@ int main(int argc, char** argv)
         for (Shape* s = rig.document.project->FirstShape(); s; s = static_cast<Shape*>(s->next))
             all.Unite(s->GetBounds());
         rig.canvas->ZoomToRect(Point2(all.x, all.y), Point2(all.x + all.width, all.y + all.height));
-        rig.host.window.show();
-        QElapsedTimer exposing;
-        exposing.start();
-        while (!(rig.host.window.windowHandle() && rig.host.window.windowHandle()->isExposed()))
-        {
-            if (exposing.elapsed() > 60000)
-                std::abort();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        QCoreApplication::processEvents();
+        ShowExposed(rig.host.window);
         QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-        std::fprintf(stderr, "  imported: %ld KiB resident, peak %ld KiB\n", BenchRssKiB(), BenchPeakKiB());
 
         for (bool filled : {true, false})
         {
@@ -230,7 +254,6 @@ int main(int argc, char** argv)
                 const double cpuMs = ProcessCpuNowMs() - cpuStart;
                 if (!rig.canvas->ShowsCurrentFrame() || FrameCounters.points == 0)
                     std::abort();
-                std::fprintf(stderr, "  after frame %d: %ld KiB resident, peak %ld KiB, %d parts, %d slices\n", i, BenchRssKiB(), BenchPeakKiB(), FrameCounters.bands, FrameCounters.slices);
                 bands = FrameCounters.bands;
                 points = FrameCounters.points;
                 // The first look flattens the outlines it keeps.
@@ -291,9 +314,11 @@ int main(int argc, char** argv)
             const Timing bareBands = Time(
                 [&]
                 {
+                    FillMemory memory;
                     std::vector<std::thread> threads;
                     for (int k = 0; k < bands; ++k)
-                        threads.emplace_back([&, k] { DrawReference(reference, copies[size_t(k)], filled, rects[size_t(k)]); });
+                        threads.emplace_back(
+                            [&, k] { DrawReference(reference, copies[size_t(k)], filled, rects[size_t(k)], &memory); });
                     for (std::thread& t : threads)
                         t.join();
                 });

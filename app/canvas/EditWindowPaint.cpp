@@ -434,19 +434,8 @@ bool EditWindow::PaintScaledFrame()
         return false;
     FrameCounters = CanvasFrameCounters();
     FrameCounters.scaled = true;
-    const float W = float(width());
-    const float H = float(height());
-    m_visibleWorld = Rect2(MapToWorld(QPointF(0.0, 0.0)), MapToWorld(QPointF(W, H)));
-    m_screenRect = Rect2(0.0f, 0.0f, W, H);
-    m_viewScreen = m_screenRect;
     QPainter widgetPainter(this);
-    widgetPainter.fillRect(rect(), QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
-    widgetPainter.setTransform(scale);
-    widgetPainter.setCompositionMode(QPainter::CompositionMode_Source);
-    widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
-    widgetPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    widgetPainter.resetTransform();
-    PaintOverlay(widgetPainter);
+    ShowLastFrame(widgetPainter);
     // The exact frame as soon as the events waiting now are handled.
     QTimer::singleShot(0, this, [this] { QWidget::update(); });
     return true;

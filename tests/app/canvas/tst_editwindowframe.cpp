@@ -127,6 +127,28 @@ struct ShownRig
         rig.canvas->SetView(zoom, centre);
         one->SetView(zoom, centre);
     }
+    // The drawing drawn once, then a frame asked for that walks in many
+    // slices, under way across events; false when it is not.
+    bool FrameUnderWay(Drawing& drawing)
+    {
+        drawing.Fill(rig.document, 60, 400);
+        rig.canvas->SetBackgroundFrames(1);
+        rig.canvas->SetDrawingSlice(size_t(4) << 10);
+        View(1.5f, Point2(200, 200));
+        if (!Drawn())
+            return false;
+        rig.canvas->update();
+        Shown();
+        return rig.canvas->FrameInBackground();
+    }
+    // The canvas's picture once drawn is the canvas drawing at once's.
+    QString DrawnDifference()
+    {
+        if (!Drawn())
+            return QStringLiteral("no frame drawn");
+        const QImage frame = Shown();
+        return Difference(frame, Expected(), frame.rect());
+    }
 };
 } // namespace
 
@@ -189,16 +211,8 @@ private slots:
         ShownRig shown;
         QVERIFY(shown.Exposed());
         Drawing drawing;
-        drawing.Fill(shown.rig.document, 60, 400);
-        shown.rig.canvas->SetBackgroundFrames(1);
-        // A walk of many slices: the frame is under way across events.
-        shown.rig.canvas->SetDrawingSlice(size_t(4) << 10);
-        shown.View(1.5f, Point2(200, 200));
-        QVERIFY(shown.Drawn());
+        QVERIFY(shown.FrameUnderWay(drawing));
         const QImage before = shown.Shown();
-        shown.rig.canvas->update();
-        shown.Shown();
-        QVERIFY(shown.rig.canvas->FrameInBackground());
         // Whole device pixels.
         shown.rig.canvas->PanByPixels(Point2(40.0f, -30.0f));
         const QImage moved = shown.Shown();
@@ -236,14 +250,7 @@ private slots:
         ShownRig shown;
         QVERIFY(shown.Exposed());
         Drawing drawing;
-        drawing.Fill(shown.rig.document, 60, 400);
-        shown.rig.canvas->SetBackgroundFrames(1);
-        shown.rig.canvas->SetDrawingSlice(size_t(4) << 10);
-        shown.View(1.5f, Point2(200, 200));
-        QVERIFY(shown.Drawn());
-        shown.rig.canvas->update();
-        shown.Shown();
-        QVERIFY(shown.rig.canvas->FrameInBackground());
+        QVERIFY(shown.FrameUnderWay(drawing));
         if (move)
         {
             Shape* shape = drawing.shapes[5];
@@ -255,10 +262,7 @@ private slots:
         }
         shown.rig.canvas->update();
         shown.one->update();
-        QVERIFY(shown.Drawn());
-        const QImage frame = shown.Shown();
-        const QImage expected = shown.Expected();
-        const QString differ = Difference(frame, expected, frame.rect());
+        const QString differ = shown.DrawnDifference();
         QVERIFY2(differ.isEmpty(), qPrintable(differ));
     }
 

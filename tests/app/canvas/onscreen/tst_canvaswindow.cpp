@@ -74,6 +74,17 @@ int RunCanvasWindow(int argc, char** argv, const std::function<void(CanvasRig&)>
     return result;
 }
 
+// The canvas's view as the windows print it.
+QString ViewLine(const EditWindow& canvas)
+{
+    const Point2 c = canvas.ViewCentre();
+    return QStringLiteral("view %1 %2 %3 %4")
+        .arg(double(canvas.Zoom()), 0, 'g', 9)
+        .arg(double(c.x), 0, 'g', 9)
+        .arg(double(c.y), 0, 'g', 9)
+        .arg(canvas.ViewDragging() ? 1 : 0);
+}
+
 // A canvas that prints its view whenever it changes.
 int RunWindow(int argc, char** argv)
 {
@@ -84,12 +95,7 @@ int RunWindow(int argc, char** argv)
         [](CanvasRig& rig) { rig.canvas->SetView(1.0f, Point2(150.0f, 150.0f)); },
         [&](CanvasRig& rig)
         {
-            const Point2 c = rig.canvas->ViewCentre();
-            const QString view = QStringLiteral("view %1 %2 %3 %4")
-                                     .arg(double(rig.canvas->Zoom()), 0, 'g', 9)
-                                     .arg(double(c.x), 0, 'g', 9)
-                                     .arg(double(c.y), 0, 'g', 9)
-                                     .arg(rig.canvas->ViewDragging() ? 1 : 0);
+            const QString view = ViewLine(*rig.canvas);
             if (view != last)
             {
                 last = view;
@@ -217,12 +223,7 @@ int RunOverlapWindow(int argc, char** argv)
         },
         [&](CanvasRig& rig)
         {
-            const Point2 c = rig.canvas->ViewCentre();
-            const QString view = QStringLiteral("view %1 %2 %3 %4")
-                                     .arg(double(rig.canvas->Zoom()), 0, 'g', 9)
-                                     .arg(double(c.x), 0, 'g', 9)
-                                     .arg(double(c.y), 0, 'g', 9)
-                                     .arg(rig.canvas->ViewDragging() ? 1 : 0);
+            const QString view = ViewLine(*rig.canvas);
             const QString frame = QStringLiteral("frame %1 %2")
                                       .arg(rig.canvas->ShowsCurrentFrame() ? 1 : 0)
                                       .arg(rig.canvas->FrameInBackground() ? 1 : 0);
