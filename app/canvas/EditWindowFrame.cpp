@@ -226,7 +226,6 @@ void EditWindow::StartBackgroundFrame()
     // is whole, so it keeps all of it.
     frame->letsGo = posted == count;
     frame->walk.mostHeld = !frame->letsGo ? size_t(-1) : m_drawingSlice > 0 ? m_drawingSlice : kMostHeldBytes;
-    FrameCounters.bands = count;
     frame->counters = CanvasFrameCounters();
     m_background = std::move(frame);
     SetFrameTimer(0);
