@@ -189,7 +189,7 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--sizes") == 0)
     {
-        std::printf("2500\n10000\n40000\n");
+        std::printf("500\n2500\n10000\n40000\n");
         return 0;
     }
     char* end = nullptr;
