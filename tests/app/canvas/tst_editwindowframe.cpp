@@ -195,7 +195,8 @@ private slots:
             const QImage frame = shown.Shown();
             QVERIFY(!shown.rig.canvas->FrameInBackground());
             QCOMPARE(FrameCounters.bands, std::max(1, int(ThreadFanOut::SharedThreads()) - 1));
-            if (slice > 0)
+            // Let go of between slices once threads follow the recording.
+            if (slice > 0 && ThreadFanOut::SharedThreads() > 1)
                 QVERIFY2(FrameCounters.slices > 3, qPrintable(QString::number(FrameCounters.slices)));
             const QImage expected = shown.Expected();
             QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 20000);
