@@ -817,7 +817,7 @@ void MainWindow::ShowHighlightMessage(const QString& text, bool info)
     messageLabel->setText(text);
     messageLabel->setStyleSheet(GetCoreServices().styles.Lookup(info ? QStringLiteral("LabelStatusInfo")
                                                                      : QStringLiteral("LabelStatusSuccess")));
-    ui->statusBar->repaint();
+    ui->statusBar->update();
     highlightActive = true;
 }
 
@@ -827,7 +827,7 @@ void MainWindow::ClearHighlitMessage_Slot()
         return;
     messageLabel->clear();
     messageLabel->setStyleSheet(GetCoreServices().styles.Lookup(QStringLiteral("LabelStatusNormal")));
-    ui->statusBar->repaint();
+    ui->statusBar->update();
     highlightActive = false;
 }
 
