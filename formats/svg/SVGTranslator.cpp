@@ -124,6 +124,8 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     unfilled.clear();
     clipBuilding = 0;
     clipRegions.clear();
+    lastClipKey.clear();
+    lastClipRegion.reset();
     clipWork = 0;
     clipWorkNoted = false;
     inDefinitions = false;

@@ -373,6 +373,8 @@ private:
     // Regions built so far, by clip path and placement; the points clipping
     // has handled, which one import may not take past maxClipWork.
     QHash<QByteArray, std::shared_ptr<const ClipRegion>> clipRegions;
+    QByteArray lastClipKey;
+    std::shared_ptr<const ClipRegion> lastClipRegion;
     qint64 clipWork = 0;
     bool clipWorkNoted = false;
     QSet<const Shape*> unfilled; // shapes whose fill does not show

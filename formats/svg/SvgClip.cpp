@@ -11,11 +11,13 @@
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/geometry/ShapeBoolean.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "formats/svg/PreparedClip.h"
 #include "formats/svg/SvgDocument.h"
 
 #include <polyclipping/clipper.hpp>
 
 #include <QDebug>
+#include <QSet>
 
 #include <exception>
 #include <memory>
@@ -24,6 +26,13 @@
 struct SVGTranslator::ClipRegion
 {
     ClipperLib::Paths polygons; // library units, nonzero fill
+    // Prepared once for every shape the region clips: areas are cut to the
+    // region itself, lines to the region and what lies within the clipping's
+    // tolerance of its edge, so that a line along the edge stays.
+    PreparedClip areas;
+    mutable std::unique_ptr<PreparedClip> lines;
+    const PreparedClip& Areas() const { return areas; }
+    const PreparedClip& Lines() const;
 };
 
 namespace
@@ -97,6 +106,25 @@ PathShape* PieceToPath(const ClipperLib::Path& points, bool closed)
 }
 } // namespace
 
+const PreparedClip& SVGTranslator::ClipRegion::Lines() const
+{
+    if (!lines)
+    {
+        // Grown by the tolerance curves are followed with: an outline drawn
+        // on the clip's edge lies within it, however either was flattened.
+        ClipperLib::Paths simple;
+        ClipperLib::Clipper union_;
+        union_.AddPaths(polygons, ClipperLib::ptSubject, true);
+        union_.Execute(ClipperLib::ctUnion, simple, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        ClipperLib::Paths grown;
+        ClipperLib::ClipperOffset offset;
+        offset.AddPaths(simple, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        offset.Execute(grown, double(ClipFlattenTolerance) * ClipScale);
+        lines = std::make_unique<PreparedClip>(grown);
+    }
+    return *lines;
+}
+
 void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, GroupShape* parent,
                                   qsizetype first)
 {
@@ -109,13 +137,12 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
     // A reference to something that is no clip path clips nothing.
     if (!clip || clip->name != u"clipPath")
         return;
+    // The element's shapes are the last ones of the parent: walked back from
+    // its end, so that many clipped siblings cost each their own shapes.
     QList<Shape*> added;
-    qsizetype index = 0;
-    for (Shape* child : parent->Children())
-    {
-        if (index++ >= first)
-            added.append(child);
-    }
+    for (Shape* child = parent->LastChild(); child && parent->ChildCount() - added.size() > first;
+         child = static_cast<Shape*>(child->prev))
+        added.prepend(child);
     if (added.isEmpty())
         return;
 
@@ -161,7 +188,7 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
     const float numbers[6] = {regionXf.m11, regionXf.m12, regionXf.m21,
                               regionXf.m22, regionXf.dx,  regionXf.dy};
     key.append(reinterpret_cast<const char*>(numbers), sizeof(numbers));
-    std::shared_ptr<const ClipRegion> cached = clipRegions.value(key);
+    std::shared_ptr<const ClipRegion> cached = key == lastClipKey ? lastClipRegion : clipRegions.value(key);
     if (!cached)
     {
         if (!TakeClipWork(0))
@@ -174,12 +201,29 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
             points += qint64(polygon.size());
         if (!TakeClipWork(points))
             return;
+        try
+        {
+            built->areas = PreparedClip(built->polygons);
+        }
+        catch (const std::exception& e)
+        {
+            if (DebugLogEnabled)
+                qDebug() << "SVG import: clipping failed:" << e.what();
+            return;
+        }
         cached = built;
-        // Small regions are kept for the elements that share them.
+        // Small regions are kept for the elements that share them, the last
+        // one whatever its size for the siblings that follow.
         if (points <= 10000 && clipRegions.size() < 1000)
             clipRegions.insert(key, cached);
     }
+    lastClipKey = key;
+    lastClipRegion = cached;
     const ClipRegion& region = *cached;
+    // Only the groups whose members changed go stale, each for its own
+    // bounds: invalidating all the parent holds at each clipped sibling made
+    // a row of them quadratic.
+    QSet<GroupShape*> changed;
     for (Shape* shape : std::as_const(added))
     {
         // Groups are entered; a group left without children goes too.
@@ -197,7 +241,8 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
                     stack.push_back({child, g});
                 continue;
             }
-            ClipShape(s, owner, region);
+            if (ClipShape(s, owner, region))
+                changed.insert(owner);
         }
         for (auto it = groups.rbegin(); it != groups.rend(); ++it)
         {
@@ -205,11 +250,18 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
             if (g->ChildCount() > 0)
                 continue;
             if (auto* owner = static_cast<GroupShape*>(g->parent))
+            {
                 owner->RemoveChild(g, false);
+                changed.insert(owner);
+            }
+            changed.remove(g);
             Discard(g);
         }
     }
-    parent->InvalidateGeometry();
+    for (GroupShape* g : std::as_const(changed))
+        g->InvalidateOwnGeometry();
+    if (!changed.isEmpty())
+        parent->InvalidateOwnGeometry();
 }
 
 bool SVGTranslator::TakeClipWork(qint64 points)
@@ -265,31 +317,43 @@ bool SVGTranslator::ClipShape(Shape* shape, GroupShape* parent, const ClipRegion
     if (!flat)
         return false;
     const ClipperLib::Paths subject = LineContours(*flat, XForm::Identity, ClipScale);
-    qint64 work = 0;
-    for (const ClipperLib::Path& contour : subject)
-        work += qint64(contour.size());
-    for (const ClipperLib::Path& polygon : region.polygons)
-        work += qint64(polygon.size());
-    if (!TakeClipWork(work))
+    if (subject.empty())
         return false;
     const bool area = !unfilled.contains(shape) && shape->IsClosed();
     QList<PathShape*> pieces;
     bool whole = false;
     try
     {
+        const PreparedClip& prepared = area ? region.Areas() : region.Lines();
+        const PreparedClip::Box box = PreparedClip::BoxOf(subject);
+        const PreparedClip::Cover cover = prepared.Classify(box);
+        // Wholly inside: the shape keeps its exact outline.
+        if (cover == PreparedClip::Cover::Inside)
+            return false;
+        ClipperLib::Paths near;
+        if (cover == PreparedClip::Cover::Partly)
+            near = prepared.Around(box);
+        qint64 work = 0;
+        for (const ClipperLib::Path& contour : subject)
+            work += qint64(contour.size());
+        for (const ClipperLib::Path& polygon : near)
+            work += qint64(polygon.size());
+        if (!TakeClipWork(work))
+            return false;
         ClipperLib::Clipper clipper;
         for (const ClipperLib::Path& contour : subject)
         {
             if (contour.size() >= 2)
                 clipper.AddPath(contour, ClipperLib::ptSubject, area);
         }
-        if (!region.polygons.empty())
-            clipper.AddPaths(region.polygons, ClipperLib::ptClip, true);
-        // Wholly inside: the shape keeps its exact outline.
-        ClipperLib::PolyTree outside;
-        clipper.Execute(ClipperLib::ctDifference, outside, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-        whole = outside.Total() == 0;
-        if (!whole && !region.polygons.empty())
+        if (!near.empty())
+        {
+            clipper.AddPaths(near, ClipperLib::ptClip, true);
+            ClipperLib::PolyTree outside;
+            clipper.Execute(ClipperLib::ctDifference, outside, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            whole = outside.Total() == 0;
+        }
+        if (!whole && !near.empty())
         {
             ClipperLib::PolyTree inside;
             clipper.Execute(ClipperLib::ctIntersection, inside, ClipperLib::pftNonZero,
