@@ -148,6 +148,8 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     usesRefused = 0;
     masksRefused = 0;
     unplacedTextPaths = 0;
+    textPathsOnNoShape = 0;
+    textPathsNoOutline = 0;
 
     SvgDocument doc;
     QString error;
@@ -282,6 +284,18 @@ void SVGTranslator::NoteLeftOut()
                  "%1 texts on a path were placed at the text's own position: the path they name is not "
                  "in the file")
                  .arg(unplacedTextPaths));
+    if (textPathsOnNoShape > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 texts on a path were placed at the text's own position: the element they name is not a "
+                 "shape")
+                 .arg(textPathsOnNoShape));
+    if (textPathsNoOutline > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 texts on a path were placed at the text's own position: the shape they name has no "
+                 "outline")
+                 .arg(textPathsNoOutline));
 }
 
 void SVGTranslator::DetectProducer(const QStringList& comments)
