@@ -128,6 +128,7 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     lastClipRegion.reset();
     clipWork = 0;
     clipWorkNoted = false;
+    clipsRefused = 0;
     inDefinitions = false;
     depth = 0;
     depthNoted = false;
@@ -278,6 +279,13 @@ void SVGTranslator::NoteLeftOut()
                  "%1 elements nested more than %2 levels deep were not imported, with all they hold")
                  .arg(nestingRefused)
                  .arg(MaxDepth));
+    if (clipsRefused > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 shapes were left unclipped: clipping them would pass the %2 outline points one import "
+                 "may clip")
+                 .arg(clipsRefused)
+                 .arg(maxClipWork));
     if (unplacedTextPaths > 0)
         tell(QCoreApplication::translate(
                  "SVGTranslator",

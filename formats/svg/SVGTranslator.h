@@ -379,6 +379,7 @@ private:
     std::shared_ptr<const ClipRegion> lastClipRegion;
     qint64 clipWork = 0;
     bool clipWorkNoted = false;
+    qint64 clipsRefused = 0; // shapes left whole past maxClipWork
     QSet<const Shape*> unfilled; // shapes whose fill does not show
     float exportSx = 1.0f;       // the export's axis flip
     float exportSy = -1.0f;

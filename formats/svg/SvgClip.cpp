@@ -189,10 +189,25 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
                               regionXf.m22, regionXf.dx,  regionXf.dy};
     key.append(reinterpret_cast<const char*>(numbers), sizeof(numbers));
     std::shared_ptr<const ClipRegion> cached = key == lastClipKey ? lastClipRegion : clipRegions.value(key);
+    // Past the bound of clipping the element's shapes stay whole, counted.
+    auto leftWhole = [this, &added]
+    {
+        for (Shape* shape : std::as_const(added))
+        {
+            QList<Shape*> leaves;
+            CollectLeaves(shape, leaves);
+            for (Shape* leaf : std::as_const(leaves))
+                if (Clippable(leaf) && !leaf->TestFlag(Shape::UsedByLink))
+                    ++clipsRefused;
+        }
+    };
     if (!cached)
     {
         if (!TakeClipWork(0))
+        {
+            leftWhole();
             return;
+        }
         auto built = std::make_shared<ClipRegion>();
         if (!empty && !BuildClipRegion(clip, regionXf, *built))
             return;
@@ -200,7 +215,10 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
         for (const ClipperLib::Path& polygon : built->polygons)
             points += qint64(polygon.size());
         if (!TakeClipWork(points))
+        {
+            leftWhole();
             return;
+        }
         try
         {
             built->areas = PreparedClip(built->polygons);
@@ -339,7 +357,10 @@ bool SVGTranslator::ClipShape(Shape* shape, GroupShape* parent, const ClipRegion
         for (const ClipperLib::Path& polygon : near)
             work += qint64(polygon.size());
         if (!TakeClipWork(work))
+        {
+            ++clipsRefused;
             return false;
+        }
         ClipperLib::Clipper clipper;
         for (const ClipperLib::Path& contour : subject)
         {
