@@ -356,7 +356,12 @@ PathLine ShapeLine(const QFont& font, const QString& text)
         while (to < text.size() && to > from + 1 &&
                (text[to].isLowSurrogate() || text[to].isMark() || text[to] == QChar(0x200D)))
             --to;
-        const QString piece = text.mid(from, to - from);
+        // One line whatever the text holds: a line break would end the
+        // layout's line there, and is a space on a path.
+        QString piece = text.mid(from, to - from);
+        for (QChar& c : piece)
+            if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                c = u' ';
         QTextLayout layout(piece, font);
         QTextOption option = layout.textOption();
         option.setUseDesignMetrics(true);

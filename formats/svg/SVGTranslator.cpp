@@ -126,6 +126,7 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     clipRegions.clear();
     lastClipKey.clear();
     lastClipRegion.reset();
+    keptClipPoints = 0;
     clipWork = 0;
     clipWorkNoted = false;
     clipsRefused = 0;

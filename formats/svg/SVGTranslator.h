@@ -377,6 +377,8 @@ private:
     QHash<QByteArray, std::shared_ptr<const ClipRegion>> clipRegions;
     QByteArray lastClipKey;
     std::shared_ptr<const ClipRegion> lastClipRegion;
+    static constexpr qint64 MaxKeptClipPoints = 3000000;
+    qint64 keptClipPoints = 0;
     qint64 clipWork = 0;
     bool clipWorkNoted = false;
     qint64 clipsRefused = 0; // shapes left whole past maxClipWork

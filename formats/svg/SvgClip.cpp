@@ -231,9 +231,15 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
         }
         cached = built;
         // Small regions are kept for the elements that share them, the last
-        // one whatever its size for the siblings that follow.
-        if (points <= 10000 && clipRegions.size() < 1000)
+        // one whatever its size for the siblings that follow. A region
+        // prepared keeps about three times its points (its cells and, for
+        // lines, its grown copy): the kept ones stay within a bound of their
+        // own, whatever the file's transforms.
+        if (points <= 10000 && clipRegions.size() < 1000 && keptClipPoints + 3 * points <= MaxKeptClipPoints)
+        {
             clipRegions.insert(key, cached);
+            keptClipPoints += 3 * points;
+        }
     }
     lastClipKey = key;
     lastClipRegion = cached;
@@ -299,28 +305,61 @@ bool SVGTranslator::BuildClipRegion(const SvgNode* clip, const XForm& regionXf, 
 {
     if (!EnterNesting())
         return false;
-    auto outlines = std::make_unique<GroupShape>();
     const qint64 made = shapesMade;
     ++clipBuilding;
-    ReadChildren(clip, regionXf, outlines.get(), QColor());
+    // The region is the union of what each child covers: a child's outline
+    // is made whole on its own first, so that children drawn the other way
+    // round do not cancel where they overlap.
+    for (const SvgNode* child : clip->children)
+    {
+        if (stopped)
+            break;
+        if (!child->isElement)
+            continue;
+        if (child->name == u"style")
+        {
+            ReadStyleSheet(child->AllText());
+            continue;
+        }
+        auto outlines = std::make_unique<GroupShape>();
+        ReadElement(child, regionXf, outlines.get(), QColor());
+        QList<Shape*> leaves;
+        CollectLeaves(outlines.get(), leaves);
+        ClipperLib::Paths covered;
+        for (Shape* leaf : std::as_const(leaves))
+        {
+            if (!Clippable(leaf))
+                continue;
+            std::unique_ptr<PathShape> flat(MakeOutputPath(leaf, ClipFlattenTolerance, nullptr));
+            if (!flat)
+                continue;
+            for (ClipperLib::Path& polygon : LineContours(*flat, XForm::Identity, ClipScale))
+            {
+                if (polygon.size() >= 3)
+                    covered.push_back(std::move(polygon));
+            }
+        }
+        Discard(outlines.release());
+        if (covered.empty())
+            continue;
+        ClipperLib::Paths whole;
+        try
+        {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(covered, ClipperLib::ptSubject, true);
+            clipper.Execute(ClipperLib::ctUnion, whole, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        }
+        catch (const std::exception& e)
+        {
+            if (DebugLogEnabled)
+                qDebug() << "SVG import: clipping failed:" << e.what();
+            continue;
+        }
+        for (ClipperLib::Path& polygon : whole)
+            region.polygons.push_back(std::move(polygon));
+    }
     --clipBuilding;
     --depth;
-    QList<Shape*> leaves;
-    CollectLeaves(outlines.get(), leaves);
-    for (Shape* leaf : std::as_const(leaves))
-    {
-        if (!Clippable(leaf))
-            continue;
-        std::unique_ptr<PathShape> flat(MakeOutputPath(leaf, ClipFlattenTolerance, nullptr));
-        if (!flat)
-            continue;
-        for (ClipperLib::Path& polygon : LineContours(*flat, XForm::Identity, ClipScale))
-        {
-            if (polygon.size() >= 3)
-                region.polygons.push_back(std::move(polygon));
-        }
-    }
-    Discard(outlines.release());
     // The region's outlines were never shapes of the drawing.
     shapesMade = made;
     return true;

@@ -169,6 +169,7 @@ private slots:
     void straightPathSetsTheTextAsStraight_data();
     void straightPathSetsTheTextAsStraight();
     void arcKeepsTheStraightSpacing();
+    void lineBreakOnAPathIsASpace();
     void linkResolutionJoinsTheText();
     void cloningTextWithItsPath();
     void destroyedPathReleasesTheText();
@@ -884,6 +885,25 @@ void TestTextShape::arcKeepsTheStraightSpacing()
                                 .arg(onArc)
                                 .arg(straightMiddles[k].x)));
     }
+}
+
+// A path has one line: a line break in the text stands there as a space,
+// and the characters after it follow on.
+void TestTextShape::lineBreakOnAPathIsASpace()
+{
+    std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(300, 0)}, false));
+    auto broken = MakeText(QStringLiteral("ab\ncd"), SystemFont());
+    broken->Weld = false;
+    broken->pathShape = line.get();
+    auto spaced = MakeText(QStringLiteral("ab cd"), SystemFont());
+    spaced->Weld = false;
+    spaced->pathShape = line.get();
+    const PathShape* a = broken->GetPath();
+    const PathShape* b = spaced->GetPath();
+    QVERIFY(a && b);
+    QCOMPARE(broken->charFrames.size(), 5);
+    QCOMPARE(Contours(*a), Contours(*b));
+    QVERIFY(VertexDistance(*a, *b) < 1e-4);
 }
 
 void TestTextShape::linkResolutionJoinsTheText()

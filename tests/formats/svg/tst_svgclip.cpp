@@ -308,16 +308,41 @@ private slots:
     {
         QTest::addColumn<bool>("filled");
         QTest::addColumn<bool>("ownTransforms");
-        QTest::newRow("filled squares") << true << false;
-        QTest::newRow("stroked squares") << false << false;
-        QTest::newRow("filled squares, each moved by its transform") << true << true;
-        QTest::newRow("stroked squares, each moved by its transform") << false << true;
+        QTest::addColumn<bool>("comb");
+        QTest::newRow("filled squares") << true << false << false;
+        QTest::newRow("stroked squares") << false << false << false;
+        QTest::newRow("filled squares, each moved by its transform") << true << true << false;
+        QTest::newRow("stroked squares, each moved by its transform") << false << true << false;
+        QTest::newRow("filled squares in a comb") << true << false << true;
+        QTest::newRow("stroked squares in a comb") << false << false << true;
     }
     void detailedClipMatchesShapely()
     {
         QFETCH(bool, filled);
         QFETCH(bool, ownTransforms);
-        const QList<QPointF> ring = Ring(3000);
+        QFETCH(bool, comb);
+        // A traced outline, or a comb of 300 teeth whose many edges in a
+        // row and tips on one line meet the cells' cuts; the comb runs the
+        // other way round from the square that overlaps it, and the region
+        // still holds both there.
+        QList<QPointF> ring;
+        if (comb)
+        {
+            ring.append(QPointF(5, 90));
+            ring.append(QPointF(95, 90));
+            for (int k = 299; k >= 0; --k)
+            {
+                const double x = 5.0 + 0.3 * k;
+                ring.append(QPointF(x + 0.15, 80));
+                ring.append(QPointF(x + 0.15, 20));
+                ring.append(QPointF(x, 20));
+                ring.append(QPointF(x, 80));
+            }
+        }
+        else
+        {
+            ring = Ring(3000);
+        }
         // A second polygon overlaps the ring: the region is their union.
         const QList<QPointF> extra{{70, 10}, {98, 10}, {98, 40}, {70, 40}};
         QByteArray body = "<clipPath id=\"c\"><polygon points=\"" + PointsText(ring) +
@@ -372,6 +397,7 @@ private slots:
         // apart); in user units with y down, as shapely had them.
         QList<double> measured(rects.size(), 0.0);
         QList<double> perimeter(rects.size(), 0.0);
+        QList<int> pieces(rects.size(), 0);
         for (Shape* leaf : Leaves(root.get()))
         {
             std::unique_ptr<PathShape> flat(MakeOutputPath(leaf, 0.0005f, nullptr));
@@ -385,6 +411,7 @@ private slots:
             measured[row * side + column] +=
                 filled ? std::fabs(double(flat->ComputeArea())) : flat->ComputeLength();
             perimeter[row * side + column] += flat->ComputeLength();
+            ++pieces[row * side + column];
         }
         int cut = 0, inside = 0, outside = 0;
         for (qsizetype i = 0; i < rects.size(); ++i)
@@ -397,10 +424,12 @@ private slots:
                 ++inside;
             else
                 ++cut;
-            // The library's integer grid of 1/4096 mm; the edge of a cut
-            // area is fitted again with arcs, within a quarter of the output
-            // tolerance all along it.
-            const double tolerance = filled ? 0.25 * OutputTolerance() * perimeter.at(i) + 0.002 : 0.002;
+            // The library's integer grid of 1/4096 mm: each end of a cut
+            // line within a unit or two; the edge of a cut area is fitted
+            // again with arcs, within a quarter of the output tolerance all
+            // along it.
+            const double tolerance = filled ? 0.25 * OutputTolerance() * perimeter.at(i) + 0.002
+                                            : 0.002 + 0.0005 * pieces.at(i);
             QVERIFY2(std::fabs(measured.at(i) - want) <= tolerance,
                      qPrintable(QStringLiteral("square %1: import %2, shapely %3")
                                     .arg(i)
