@@ -8,6 +8,7 @@
 // the document says its shapes lie, and a project handed over before it
 // went into the recent files.
 
+#include "support/AgreementFixture.h"
 #include "support/HarnessSession.h"
 #include "support/InterfaceFont.h"
 #include "support/Python.h"
@@ -117,6 +118,78 @@ std::optional<QList<QPoint>> SideMiddles(HarnessSession& first, const QRectF& bo
     return points;
 }
 
+// The program started once more, as the desktop starts it with a file,
+// from `folder` (the test's own when empty): it must end by itself with 0
+// and show no window. Its windows are looked for on a thread of their own
+// beside the wait for its end, so that the end is seen the moment it comes.
+struct SecondStart
+{
+    QString failure;
+    QDateTime ended;
+    qint64 ranMs = 0;
+};
+
+SecondStart StartAgain(const QProcessEnvironment& env, const QStringList& arguments, const QString& folder = {})
+{
+    SecondStart result;
+    QProcess second;
+    second.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        second.setWorkingDirectory(folder);
+    new ProgramTail(second);
+    QElapsedTimer runTime;
+    runTime.start();
+    second.start(QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                 QStringLiteral(KW_SECOND_START_FROM_TEST)),
+                 arguments);
+    if (!second.waitForStarted(30000))
+    {
+        result.failure = QStringLiteral("the second start did not start: ") + second.errorString();
+        return result;
+    }
+    const qint64 pid = second.processId();
+    QStringList shown;
+    std::mutex shownLock;
+    std::atomic<bool> over = false;
+    std::thread watcher(
+        [&]
+        {
+            while (!over)
+            {
+                for (const ShownWindow& w : VisibleWindows(pid))
+                {
+                    const std::lock_guard<std::mutex> lock(shownLock);
+                    shown.append(QStringLiteral("%1 %2x%3").arg(w.id).arg(w.width).arg(w.height));
+                }
+                QThread::msleep(10);
+            }
+        });
+    second.waitForFinished(kTimeoutMs);
+    result.ended = QDateTime::currentDateTime();
+    over = true;
+    watcher.join();
+    result.ranMs = runTime.elapsed();
+    if (second.state() != QProcess::NotRunning || second.exitStatus() != QProcess::NormalExit ||
+        second.exitCode() != 0)
+        result.failure = HowItEnded(second);
+    else if (!shown.isEmpty())
+        result.failure = QStringLiteral("the second start showed ") + shown.join(QStringLiteral(", "));
+    return result;
+}
+
+// A drawing of one rectangle of `size` mm, drawn in black, at (150, 110) mm.
+bool WriteRectangle(const QString& path, const QSizeF& size)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
+           file.write(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"200mm\" "
+                                     "viewBox=\"0 0 300 200\"><rect x=\"150\" y=\"110\" width=\"%1\" "
+                                     "height=\"%2\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/></svg>\n")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .toUtf8()) > 0;
+}
+
 bool Keep(const QImage& shot, const QString& name)
 {
     const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
@@ -137,6 +210,8 @@ private slots:
         QTest::newRow("one drawing") << QStringList{QStringLiteral("drawing.svg")};
         QTest::newRow("a project, then a drawing")
             << QStringList{QStringLiteral("project.kwrk"), QStringLiteral("drawing.svg")};
+        QTest::newRow("two projects, then a drawing")
+            << QStringList{QStringLiteral("first.kwrk"), QStringLiteral("second.kwrk"), QStringLiteral("drawing.svg")};
     }
 
     void handedOverDuringFirstStart()
@@ -180,43 +255,10 @@ private slots:
 
         for (const QString& file : std::as_const(files))
         {
-            QProcess second;
-            second.setProcessEnvironment(env);
-            new ProgramTail(second);
-            QElapsedTimer runTime;
-            runTime.start();
-            second.start(QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                                         QStringLiteral(KW_SECOND_START_FROM_TEST)),
-                         {file});
-            QVERIFY(second.waitForStarted(30000));
-            // Its windows looked for beside the wait for its end, so that the
-            // end is seen the moment it comes.
-            const qint64 pid = second.processId();
-            QStringList shown;
-            std::mutex shownLock;
-            std::atomic<bool> over = false;
-            std::thread watcher(
-                [&]
-                {
-                    while (!over)
-                    {
-                        for (const ShownWindow& w : VisibleWindows(pid))
-                        {
-                            const std::lock_guard<std::mutex> lock(shownLock);
-                            shown.append(QStringLiteral("%1 %2x%3").arg(w.id).arg(w.width).arg(w.height));
-                        }
-                        QThread::msleep(10);
-                    }
-                });
-            second.waitForFinished(kTimeoutMs);
-            const QDateTime ended = QDateTime::currentDateTime();
-            over = true;
-            watcher.join();
-            const qint64 ms = runTime.elapsed();
-            QVERIFY2(second.state() == QProcess::NotRunning, qPrintable(HowItEnded(second)));
-            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(second.exitCode(), 0);
-            QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
+            const SecondStart second = StartAgain(env, {file});
+            QVERIFY2(second.failure.isEmpty(), qPrintable(second.failure));
+            const QDateTime ended = second.ended;
+            const qint64 ms = second.ranMs;
             // It ends as soon as the instance has taken its datagram, which
             // the instance's log dates: within a second of that, not after
             // the hand-over's wait of seconds.
@@ -345,8 +387,13 @@ private slots:
         QCOMPARE(first.process.exitCode(), 0);
         if (files.size() > 1)
         {
-            // The project was opened, so it is a recent file (the drawing,
-            // handed over, is not one).
+            // The projects were opened, in the order they came, so they are
+            // recent files, the newest first (the drawing, handed over, is
+            // not one).
+            QStringList projects;
+            for (const QString& file : std::as_const(files))
+                if (file.endsWith(QLatin1String(".kwrk")))
+                    projects.prepend(file);
             QFile prefs(home.Settings() + QStringLiteral("/prefs.ini"));
             QVERIFY(prefs.open(QIODevice::ReadOnly));
             QByteArray out;
@@ -354,8 +401,164 @@ private slots:
             QVERIFY2(RunPython(QStringLiteral("import json,sys\nprint('\\n'.join(json.load(sys.stdin)['RecentFiles']))"),
                                prefs.readAll(), out, error),
                      qPrintable(error));
-            QCOMPARE(QString::fromUtf8(out).trimmed().split(QLatin1Char('\n')), QStringList{files.first()});
+            QCOMPARE(QString::fromUtf8(out).trimmed().split(QLatin1Char('\n')), projects);
         }
+    }
+
+    // An instance whose design was changed: a project handed over asks
+    // "Save Project?"; a drawing handed over while that box is up ends its
+    // start at once and opens once the box is answered, after the project.
+    // A relative path handed over from another folder opens the file there,
+    // not the one of that name beside the instance. A path that names no
+    // file brings one box, "Project not found", and no "Save Project?": the
+    // design stays as it was.
+    void handedOverWhileTheWindowAsks()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
+        TestHome home;
+        QVERIFY(home.Prepare());
+        QVERIFY(WriteReadySettings(home.Settings()));
+        const QString changed = home.dir.filePath(QStringLiteral("changed.svg"));
+        const QString project = home.dir.filePath(QStringLiteral("project.kwrk"));
+        const QString drawing = home.dir.filePath(QStringLiteral("drawing.svg"));
+        QVERIFY(WriteRectangle(changed, QSizeF(40, 40)));
+        QVERIFY(WriteProject(project));
+        QVERIFY(WriteDrawing(drawing));
+        // The same relative name in the instance's folder and in the one the
+        // second start runs in, of different sizes.
+        const QString instanceFolder = home.dir.filePath(QStringLiteral("instance"));
+        const QString startFolder = home.dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(WriteRectangle(instanceFolder + QStringLiteral("/sub/same.svg"), QSizeF(30, 20)));
+        QVERIFY(WriteRectangle(startFolder + QStringLiteral("/sub/same.svg"), QSizeF(80, 50)));
+        quint16 port = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+        }
+        QProcessEnvironment env = home.Environment();
+        env.insert(QStringLiteral("KW_TEST_COMMAND_PORT"), QString::number(port));
+        env.insert(QString::fromLatin1(kInterfaceFontVariable), QStringLiteral("1"));
+
+        HarnessSession first;
+        first.process.setWorkingDirectory(instanceFolder);
+        QVERIFY(first.Start(ProgramPath(), {}, env));
+        QVERIFY2(PollUntil([&] { return first.Ask("startup", QStringLiteral("startup ")) == "startup done"; },
+                           kTimeoutMs),
+                 qPrintable(HowItEnded(first.process)));
+        QCOMPARE(ModalClass(first), QStringLiteral("none"));
+        // The design the user changed: a drawing opened, not saved as a
+        // project.
+        QVERIFY(first.Ask("open " + changed.toUtf8(), QStringLiteral("opened")) == QLatin1String("opened 1"));
+        const Shapes mine = DocumentShapes(first);
+        QCOMPARE(mine.count, 1);
+        const auto answer = [&](const QString& title, const QString& button)
+        {
+            QString seen;
+            if (!PollUntil(
+                    [&]
+                    {
+                        seen = first.Ask("modal", QStringLiteral("modal "));
+                        return seen.endsWith(QLatin1Char(' ') + title) || first.process.state() != QProcess::Running;
+                    },
+                    kTimeoutMs))
+                return QStringLiteral("no box \"%1\": %2").arg(title, seen);
+            const std::optional<QPoint> at = first.Point("button " + button.toUtf8(), QStringLiteral("button"));
+            if (!at)
+                return QStringLiteral("no button %1 in \"%2\"").arg(button, title);
+            Keep(Screenshot(home.dir.filePath(QStringLiteral("box.png"))),
+                 QStringLiteral("handover_asks_%1.png").arg(QString(title).remove(QLatin1Char(' '))));
+            if (!ClickAt(at->x(), at->y()))
+                return QStringLiteral("the click on %1 failed").arg(button);
+            if (!PollUntil([&] { return !first.Ask("modal", QStringLiteral("modal ")).endsWith(title); }, 20000))
+                return QStringLiteral("\"%1\" stayed open").arg(title);
+            return QString();
+        };
+
+        // The project asks; the drawing comes while it asks.
+        SecondStart second = StartAgain(env, {project});
+        QVERIFY2(second.failure.isEmpty(), qPrintable(second.failure));
+        QVERIFY2(PollUntil([&] { return first.Ask("modal", QStringLiteral("modal ")) == "modal QMessageBox Save Project?"; },
+                           kTimeoutMs),
+                 "no \"Save Project?\" for the project handed over");
+        second = StartAgain(env, {drawing});
+        QVERIFY2(second.failure.isEmpty(), qPrintable(second.failure));
+        QCOMPARE(first.Ask("modal", QStringLiteral("modal ")), QStringLiteral("modal QMessageBox Save Project?"));
+        QCOMPARE(DocumentShapes(first).box, mine.box);
+        QString failed = answer(QStringLiteral("Save Project?"), QStringLiteral("Discard"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        // The project first, then the drawing: it is the document now, and
+        // the project went into the recent files.
+        Shapes shapes;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         shapes = DocumentShapes(first);
+                         return std::abs(shapes.box.width() - 100.0) < 1.5 || first.process.state() != QProcess::Running;
+                     },
+                     kTimeoutMs),
+                 qPrintable(QStringLiteral("%1 x %2").arg(shapes.box.width()).arg(shapes.box.height())));
+        QCOMPARE(shapes.count, 1);
+        QVERIFY(std::abs(shapes.box.height() - 60.0) < 1.5);
+        QCOMPARE(ModalClass(first), QStringLiteral("none"));
+        QFile prefs(home.Settings() + QStringLiteral("/prefs.ini"));
+
+        // The relative path, from the other folder; the drawing open is
+        // changed, so it asks first.
+        second = StartAgain(env, {QStringLiteral("sub/same.svg")}, startFolder);
+        QVERIFY2(second.failure.isEmpty(), qPrintable(second.failure));
+        failed = answer(QStringLiteral("Save Project?"), QStringLiteral("Discard"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         shapes = DocumentShapes(first);
+                         return std::abs(shapes.box.width() - 80.0) < 1.5 || first.process.state() != QProcess::Running;
+                     },
+                     kTimeoutMs),
+                 qPrintable(QStringLiteral("%1 x %2").arg(shapes.box.width()).arg(shapes.box.height())));
+        QVERIFY(std::abs(shapes.box.height() - 50.0) < 1.5);
+        const Shapes relative = shapes;
+        // Drawn where the document has it.
+        const std::optional<QList<QPoint>> sides = SideMiddles(first, relative.box);
+        QVERIFY(sides);
+        QImage shot;
+        PollUntil(
+            [&]
+            {
+                shot = Screenshot(home.dir.filePath(QStringLiteral("relative.png")));
+                return !shot.isNull() && DarkAround(shot, sides->at(0)) > 0 && DarkAround(shot, sides->at(1)) > 0;
+            },
+            20000);
+        QVERIFY(Keep(shot, QStringLiteral("handover_relative.png")));
+        QVERIFY(DarkAround(shot, sides->at(0)) > 0 && DarkAround(shot, sides->at(1)) > 0);
+
+        // No file there: one box, the design as it was.
+        second = StartAgain(env, {QStringLiteral("nothing/here.kwrk")}, startFolder);
+        QVERIFY2(second.failure.isEmpty(), qPrintable(second.failure));
+        QVERIFY2(PollUntil([&] { return ModalClass(first) != QLatin1String("none"); }, kTimeoutMs),
+                 "nothing said the file was not found");
+        QCOMPARE(first.Ask("modal", QStringLiteral("modal ")), QStringLiteral("modal QMessageBox Project not found"));
+        failed = answer(QStringLiteral("Project not found"), QStringLiteral("OK"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(ModalClass(first), QStringLiteral("none"));
+        shapes = DocumentShapes(first);
+        QCOMPARE(shapes.count, relative.count);
+        QCOMPARE(shapes.box, relative.box);
+
+        // Still changed: closing asks, and Discard ends the program.
+        QVERIFY(!first.Ask("quit", QStringLiteral("quitting")).isEmpty());
+        failed = answer(QStringLiteral("Save Project?"), QStringLiteral("Discard"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(PollUntil([&] { return !first.Pump(0); }, kTimeoutMs), qPrintable(HowItEnded(first.process)));
+        QCOMPARE(first.process.exitCode(), 0);
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        QByteArray out;
+        QString error;
+        QVERIFY2(RunPython(QStringLiteral("import json,sys\nprint('\\n'.join(json.load(sys.stdin)['RecentFiles']))"),
+                           prefs.readAll(), out, error),
+                 qPrintable(error));
+        QVERIFY2(QString::fromUtf8(out).split(QLatin1Char('\n')).contains(project), out.constData());
     }
 };
 
