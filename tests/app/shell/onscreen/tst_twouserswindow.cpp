@@ -13,14 +13,13 @@
 
 #include "support/AgreementFixture.h"
 #include "support/FakeController.h"
+#include "support/HarnessDocument.h"
 #include "support/HarnessSession.h"
 #include "support/InterfaceFont.h"
 #include "support/PtyPair.h"
 #include "support/Python.h"
 
 #include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
@@ -38,80 +37,6 @@ constexpr uint kNobody = 65534;
 // Runs a program as the account nobody, no groups kept.
 const QStringList kAsNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                             QStringLiteral("--clear-groups")};
-
-// A drawing of one rectangle of `size` mm at (150, 110) mm.
-bool WriteRectangle(const QString& path, const QSizeF& size)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"200mm\" "
-                                     "viewBox=\"0 0 300 200\"><rect x=\"150\" y=\"110\" width=\"%1\" "
-                                     "height=\"%2\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/></svg>\n")
-                          .arg(size.width())
-                          .arg(size.height())
-                          .toUtf8()) > 0;
-}
-
-// A's settings: the agreement accepted and a GRBL device on the pseudo-
-// terminal, the only port the harness lists.
-bool WriteGrblPrefs(const QString& folder, const QString& port)
-{
-    QJsonObject settings;
-    settings.insert(QStringLiteral("CommPort"), port);
-    settings.insert(QStringLiteral("EnableDTR"), true);
-    QJsonObject grbl;
-    grbl.insert(QStringLiteral("Name"), QStringLiteral("GRBL"));
-    grbl.insert(QStringLiteral("DisplayName"), QStringLiteral("Desk GRBL"));
-    grbl.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
-    grbl.insert(QStringLiteral("Width"), 400.0);
-    grbl.insert(QStringLiteral("Height"), 300.0);
-    grbl.insert(QStringLiteral("HomeOnStartup"), false);
-    grbl.insert(QStringLiteral("PositionTimerEnable"), false);
-    grbl.insert(QStringLiteral("Settings"), settings);
-    return WriteReadySettings(folder, QJsonObject{{QStringLiteral("DeviceList"), QJsonArray{grbl}},
-                                                  {QStringLiteral("DefaultDevice"), 0}});
-}
-
-struct Shapes
-{
-    int count = -1;
-    QRectF box;
-};
-
-Shapes DocumentShapes(HarnessSession& program)
-{
-    const QStringList parts = program.Ask("shapes", QStringLiteral("shapes ")).split(QLatin1Char(' '));
-    Shapes shapes;
-    if (parts.size() >= 2)
-        shapes.count = parts[1].toInt();
-    if (parts.size() == 6)
-        shapes.box = QRectF(parts[2].toDouble(), parts[3].toDouble(), parts[4].toDouble(), parts[5].toDouble());
-    return shapes;
-}
-
-bool SizeIs(const Shapes& shapes, double width, double height)
-{
-    return shapes.count == 1 && std::abs(shapes.box.width() - width) < 1.5 &&
-           std::abs(shapes.box.height() - height) < 1.5;
-}
-
-QString Describe(const Shapes& shapes)
-{
-    return QStringLiteral("%1 shapes, %2 x %3").arg(shapes.count).arg(shapes.box.width()).arg(shapes.box.height());
-}
-
-// Dark pixels within 4 pixels of a screen point: a shape's line, which
-// antialiasing leaves at about 100 between two pixels, on a grid of 224 and
-// more.
-int DarkAround(const QImage& shot, const QPoint& at)
-{
-    int dark = 0;
-    for (int y = at.y() - 4; y <= at.y() + 4; ++y)
-        for (int x = at.x() - 4; x <= at.x() + 4; ++x)
-            if (shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 160)
-                ++dark;
-    return dark;
-}
 
 bool StartupDone(HarnessSession& program)
 {
@@ -177,11 +102,11 @@ private slots:
         QVERIFY(pair.IsReady());
         FakeController machine(pair.PeerDevice(), FakeController::Options());
         QVERIFY(machine.IsOpen());
-        QVERIFY(WriteGrblPrefs(homeA.Settings(), pair.PortInfo().portName));
+        QVERIFY(WriteGrblSettings(homeA.Settings(), pair.PortInfo().portName, QStringLiteral("Desk GRBL")));
         const QString designA = homeA.dir.filePath(QStringLiteral("design.svg"));
         const QString drawingA = homeA.dir.filePath(QStringLiteral("other.svg"));
-        QVERIFY(WriteRectangle(designA, QSizeF(24, 14)));
-        QVERIFY(WriteRectangle(drawingA, QSizeF(70, 35)));
+        QVERIFY(WriteRectangleDrawing(designA, QSizeF(24, 14)));
+        QVERIFY(WriteRectangleDrawing(drawingA, QSizeF(70, 35)));
         const QString tap = homeA.dir.filePath(QStringLiteral("jobs.tap"));
 
         // B's side: a home of nobody's own.
@@ -189,19 +114,15 @@ private slots:
         QVERIFY(homeB.Prepare());
         QVERIFY(WriteReadySettings(homeB.Settings()));
         const QString drawingB = homeB.dir.filePath(QStringLiteral("mine.svg"));
-        QVERIFY(WriteRectangle(drawingB, QSizeF(100, 60)));
+        QVERIFY(WriteRectangleDrawing(drawingB, QSizeF(100, 60)));
         QCOMPARE(QProcess::execute(QStringLiteral("chown"),
                                    {QStringLiteral("-R"), QStringLiteral("65534:65534"), homeB.dir.path()}),
                  0);
 
         // One command port for both, held by A; the answers come to the
         // test's socket.
-        quint16 port = 0;
-        {
-            QUdpSocket probe;
-            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-            port = probe.localPort();
-        }
+        const quint16 port = FreeLoopbackPort();
+        QVERIFY(port != 0);
         QUdpSocket replies;
         QVERIFY(replies.bind(QHostAddress::LocalHost, 0));
         QUdpSocket own;
@@ -235,8 +156,8 @@ private slots:
                  QStringLiteral("replyport %1").arg(replies.localPort()));
         QVERIFY(!a.Ask("tap " + tap.toUtf8(), QStringLiteral("tapped")).isEmpty());
         QCOMPARE(a.Ask("open " + designA.toUtf8(), QStringLiteral("opened")), QStringLiteral("opened 1"));
-        const Shapes designed = DocumentShapes(a);
-        QVERIFY2(SizeIs(designed, 24, 14), qPrintable(Describe(designed)));
+        const HarnessShapes designed = DocumentShapes(a);
+        QVERIFY2(OneShapeOfSize(designed, 24, 14), qPrintable(Describe(designed)));
 
         // B's instance, with its debug log on.
         HarnessSession b;
@@ -264,8 +185,8 @@ private slots:
         // Nothing changed in A's window: still running, its design open, no
         // box, no job sent.
         QVERIFY(a.Pump(0));
-        const Shapes untouched = DocumentShapes(a);
-        QVERIFY2(SizeIs(untouched, 24, 14), qPrintable(Describe(untouched)));
+        const HarnessShapes untouched = DocumentShapes(a);
+        QVERIFY2(OneShapeOfSize(untouched, 24, 14), qPrintable(Describe(untouched)));
         QCOMPARE(a.Ask("modal", QStringLiteral("modal ")), QStringLiteral("modal none"));
         QVERIFY(!QFileInfo::exists(tap) || QFileInfo(tap).size() == 0);
 
@@ -285,46 +206,20 @@ private slots:
         const std::optional<ShownWindow> secondWindow = second.MainWindow(kTimeoutMs);
         QVERIFY2(secondWindow, qPrintable(QStringLiteral("B's second start showed no window: ") +
                                           HowItEnded(second.process)));
-        Shapes opened;
-        QVERIFY2(PollUntil(
-                     [&]
-                     {
-                         opened = DocumentShapes(second);
-                         return SizeIs(opened, 100, 60) || second.process.state() != QProcess::Running;
-                     },
-                     kTimeoutMs),
-                 qPrintable(Describe(opened)));
-        const Shapes stillA = DocumentShapes(a);
-        QVERIFY2(SizeIs(stillA, 24, 14), qPrintable(Describe(stillA)));
-        const Shapes stillB = DocumentShapes(b);
+        HarnessShapes opened;
+        QVERIFY2(WaitForOneShape(second, 100, 60, opened, kTimeoutMs), qPrintable(Describe(opened)));
+        const HarnessShapes stillA = DocumentShapes(a);
+        QVERIFY2(OneShapeOfSize(stillA, 24, 14), qPrintable(Describe(stillA)));
+        const HarnessShapes stillB = DocumentShapes(b);
         QCOMPARE(stillB.count, 0);
         // Its window draws the drawing's sides where its document has them.
-        QList<QPoint> sides;
-        for (const double x : {opened.box.left(), opened.box.right()})
-        {
-            const std::optional<QPoint> at = second.Point(
-                QStringLiteral("bed %1 %2").arg(x).arg(opened.box.center().y()).toUtf8(), QStringLiteral("bed"));
-            QVERIFY(at);
-            sides.append(*at);
-        }
+        const std::optional<QList<QPoint>> sides = SideMiddles(second, opened.box);
+        QVERIFY(sides);
         QImage shot;
-        const auto drawn = [&]
-        {
-            for (const QPoint& p : std::as_const(sides))
-                if (DarkAround(shot, p) == 0)
-                    return false;
-            return true;
-        };
-        PollUntil(
-            [&]
-            {
-                shot = Screenshot(homeA.dir.filePath(QStringLiteral("two.png")));
-                return !shot.isNull() && drawn();
-            },
-            20000);
+        const bool drawn = WaitDrawnAt(*sides, homeA.dir.filePath(QStringLiteral("two.png")), shot, 20000);
         if (const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS"); !keep.isEmpty() && !shot.isNull())
             shot.save(keep + QStringLiteral("/twousers_second.png"));
-        QVERIFY2(drawn(), "B's drawing is not drawn in B's window");
+        QVERIFY2(drawn, "B's drawing is not drawn in B's window");
         QVERIFY(!second.Ask("quit", QStringLiteral("quitting")).isEmpty());
         QVERIFY(Answer(second, QStringLiteral("Save Project?"), QStringLiteral("Discard")));
         QVERIFY2(PollUntil([&] { return !second.Pump(0); }, kTimeoutMs), qPrintable(HowItEnded(second.process)));
@@ -342,8 +237,8 @@ private slots:
         QVERIFY(Answer(a, QStringLiteral("Save Project?"), QStringLiteral("Discard")));
         QVERIFY2(collectUntil("OK", got), "no answer to A's LOADFILE");
         QCOMPARE(got, QList<QByteArray>{"OK"});
-        const Shapes loaded = DocumentShapes(a);
-        QVERIFY2(SizeIs(loaded, 70, 35), qPrintable(Describe(loaded)));
+        const HarnessShapes loaded = DocumentShapes(a);
+        QVERIFY2(OneShapeOfSize(loaded, 70, 35), qPrintable(Describe(loaded)));
         const qsizetype linesBefore = machine.LineCount();
         got.clear();
         QCOMPARE(own.writeDatagram("START", QHostAddress::LocalHost, port), qint64(5));

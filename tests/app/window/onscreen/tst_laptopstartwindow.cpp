@@ -15,8 +15,6 @@
 #include "support/InterfaceFont.h"
 #include "support/PtyPair.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QMap>
 #include <QtTest>
 
@@ -25,24 +23,6 @@
 namespace
 {
 constexpr int kTimeoutMs = 90000;
-
-bool WritePrefs(const QString& folder, const QString& port)
-{
-    QJsonObject settings;
-    settings.insert(QStringLiteral("CommPort"), port);
-    settings.insert(QStringLiteral("EnableDTR"), true);
-    QJsonObject grbl;
-    grbl.insert(QStringLiteral("Name"), QStringLiteral("GRBL"));
-    grbl.insert(QStringLiteral("DisplayName"), QStringLiteral("Laptop GRBL"));
-    grbl.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
-    grbl.insert(QStringLiteral("Width"), 400.0);
-    grbl.insert(QStringLiteral("Height"), 300.0);
-    grbl.insert(QStringLiteral("HomeOnStartup"), false);
-    grbl.insert(QStringLiteral("PositionTimerEnable"), false);
-    grbl.insert(QStringLiteral("Settings"), settings);
-    return WriteReadySettings(folder, QJsonObject{{QStringLiteral("DeviceList"), QJsonArray{grbl}},
-                                                  {QStringLiteral("DefaultDevice"), 0}});
-}
 
 // An X server of the screen's size, a home of the test's own and a GRBL
 // machine on a pseudo-terminal, the only port the program lists.
@@ -60,7 +40,7 @@ struct LaptopRig
             return false;
         machine = std::make_unique<FakeController>(pair.PeerDevice(), FakeController::Options());
         prefsDir = home.dir.filePath(QStringLiteral("prefs"));
-        return machine->IsOpen() && WritePrefs(prefsDir, pair.PortInfo().portName);
+        return machine->IsOpen() && WriteGrblSettings(prefsDir, pair.PortInfo().portName, QStringLiteral("Laptop GRBL"));
     }
 
     bool Start(HarnessSession& program)
