@@ -329,7 +329,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("thumbnail") << 7u << QSize(256, 256);
         QTest::newRow("bands of uneven height") << 11u << QSize(120, 113);
-        QTest::newRow("one band") << 13u << QSize(600, 31);
+        QTest::newRow("one band") << 13u << QSize(90, 20);
         QTest::newRow("another drawing") << 17u << QSize(256, 256);
     }
     void bandsDrawTheImageOfOnePainter()
