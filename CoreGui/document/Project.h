@@ -156,6 +156,10 @@ public:
     // RenderShapesInBands); the shapes on `hiddenLayers` are the hidden
     // ones (a copy's, as its layers were when it was taken).
     void RenderThumbnailInBands(const std::function<void(const std::function<void()>&)>& onWindow);
+    // Builds what the drawing of RenderThumbnailInBands builds as it goes
+    // (bounds, outlines; on `onWindow` when a shape needs that thread), so
+    // that a writer reading the shapes meanwhile meets only built ones.
+    void PrepareThumbnailInBands(const std::function<void(const std::function<void()>&)>& onWindow);
 
     // --- links ---
     void AddShapeLink(Shape* user, Shape* used);

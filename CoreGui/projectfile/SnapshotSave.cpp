@@ -697,7 +697,12 @@ bool SnapshotSave::WriteAside(QIODevice* device, const std::function<QEventLoop:
                 thumbnailAt = -1;
             };
             ThreadFanOut::PoolTasks drawing;
-            const bool beside = thumbnailAt >= 0 && stream && headWritten && drawing.Post(draw);
+            // The drawing beside the writer would build outlines the writer
+            // reads: they are built first.
+            const bool canBeside = thumbnailAt >= 0 && stream && headWritten;
+            if (canBeside)
+                c.PrepareThumbnailInBands(onWindow);
+            const bool beside = canBeside && drawing.Post(draw);
             if (thumbnailAt >= 0 && !beside)
                 placeThumbnail();
             bool released = !beside;

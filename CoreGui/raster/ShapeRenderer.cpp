@@ -444,6 +444,26 @@ void Project::RenderThumbnail(const std::function<void()>& pause, int sliceMs)
     renderer.image.save(&buffer, "PNG");
 }
 
+void Project::PrepareThumbnailInBands(const std::function<void(const std::function<void()>&)>& onWindow)
+{
+    bool anyOnWindow = false;
+    for (Shape* top : MinListRange<Shape>(shapes))
+        if (!anyOnWindow)
+            VisitDrawn(top, [&anyOnWindow](Shape* leaf) { anyOnWindow = anyOnWindow || !DrawnOffWindow(leaf); });
+    const auto build = [this]
+    {
+        for (Shape* top : MinListRange<Shape>(shapes))
+        {
+            top->GetBounds();
+            VisitDrawn(top, [](Shape* leaf) { leaf->GetPath(); });
+        }
+    };
+    if (anyOnWindow && onWindow)
+        onWindow(build);
+    else
+        build();
+}
+
 void Project::RenderThumbnailInBands(const std::function<void(const std::function<void()>&)>& onWindow)
 {
     thumbnail.clear();
@@ -452,9 +472,26 @@ void Project::RenderThumbnailInBands(const std::function<void(const std::functio
         list.append(shape);
     ShapeRenderer renderer;
     renderer.SetSize(256, 256);
-    renderer.SetShapes(list);
     renderer.hiddenLayers = &hiddenLayers;
-    renderer.RenderShapesInBands(true, true, onWindow);
+    // The bounds build the outlines of texts and the like too, which only
+    // the window's thread may do (the writer has it build them meanwhile):
+    // with any such shape all is done there.
+    bool anyOnWindow = false;
+    for (Shape* top : list)
+        if (top && !anyOnWindow)
+            VisitDrawn(top, [&anyOnWindow](Shape* leaf) { anyOnWindow = anyOnWindow || !DrawnOffWindow(leaf); });
+    if (anyOnWindow && onWindow)
+        onWindow(
+            [&]
+            {
+                renderer.SetShapes(list);
+                renderer.RenderShapesInBands(true, true, nullptr);
+            });
+    else
+    {
+        renderer.SetShapes(list);
+        renderer.RenderShapesInBands(true, true, onWindow);
+    }
     QBuffer buffer(&thumbnail);
     buffer.open(QIODevice::WriteOnly);
     renderer.image.save(&buffer, "PNG");
