@@ -6,7 +6,7 @@
 #include "formats/svg/SVGTranslator.h"
 #include "laser/dsp/DspDrivers.h"
 #include "laser/galvo/GalvoDrivers.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 
 namespace
 {

@@ -21,7 +21,7 @@
 #include "dialogs/devicesetup/SettingsDialog.h"
 #include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/jobrun/rotary/ProjectionSetupDialog.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 
 #include "support/BoxRecorder.h"
 #include "support/DeviceCommandFakes.h"

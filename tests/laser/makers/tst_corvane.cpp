@@ -7,8 +7,8 @@
 #include "CoreGui/services/LaserCameras.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/vendor/Protocol_Corvane.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/Protocol_Corvane.h"
+#include "laser/makers/VendorDrivers.h"
 
 #include "support/ControllerRig.h"
 #include "support/FakeConnection.h"

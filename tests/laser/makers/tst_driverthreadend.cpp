@@ -7,7 +7,7 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 
 #include "support/FakeConnection.h"
 

@@ -1,4 +1,4 @@
-#include "laser/vendor/Protocol_FabKit.h"
+#include "laser/makers/Protocol_FabKit.h"
 
 #include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
 

@@ -1,4 +1,4 @@
-#include "laser/vendor/ProtocolTessivoWorker.h"
+#include "laser/makers/ProtocolTessivoWorker.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/ThreadHandOff.h"

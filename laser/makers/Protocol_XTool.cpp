@@ -1,4 +1,4 @@
-#include "laser/vendor/Protocol_XTool.h"
+#include "laser/makers/Protocol_XTool.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/laser/gcode/GCodeJobWalk.h"

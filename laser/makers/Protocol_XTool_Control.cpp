@@ -2,7 +2,7 @@
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/vendor/Protocol_XTool.h"
+#include "laser/makers/Protocol_XTool.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -7,7 +7,7 @@
 #include "CoreGui/laser/transport/Connection.h"
 #include "CoreGui/services/LaserCameras.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/vendor/Protocol_Corvane.h"
+#include "laser/makers/Protocol_Corvane.h"
 
 #include <QCoreApplication>
 #include <QDebug>

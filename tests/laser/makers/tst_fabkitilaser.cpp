@@ -3,8 +3,8 @@
 #include "CoreGui/laser/transport/Connection_Serial_Async.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/vendor/Protocol_FabKit.h"
-#include "laser/vendor/Protocol_GRBL_iLaser.h"
+#include "laser/makers/Protocol_FabKit.h"
+#include "laser/makers/Protocol_GRBL_iLaser.h"
 
 #include "support/ControllerRig.h"
 #include "support/FakeConnection.h"

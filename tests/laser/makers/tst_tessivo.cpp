@@ -4,8 +4,8 @@
 #include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/vendor/ProtocolTessivoWorker.h"
-#include "laser/vendor/Protocol_Tessivo.h"
+#include "laser/makers/ProtocolTessivoWorker.h"
+#include "laser/makers/Protocol_Tessivo.h"
 
 #include "support/ControllerRig.h"
 #include "support/FakeHttpMachine.h"

@@ -3,7 +3,7 @@
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/vendor/Protocol_XTool.h"
+#include "laser/makers/Protocol_XTool.h"
 
 #include "support/ControllerRig.h"
 #include "support/FakeConnection.h"

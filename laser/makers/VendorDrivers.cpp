@@ -1,11 +1,11 @@
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
-#include "laser/vendor/Protocol_Corvane.h"
-#include "laser/vendor/Protocol_FabKit.h"
-#include "laser/vendor/Protocol_GRBL_iLaser.h"
-#include "laser/vendor/Protocol_Tessivo.h"
-#include "laser/vendor/Protocol_XTool.h"
+#include "laser/makers/Protocol_Corvane.h"
+#include "laser/makers/Protocol_FabKit.h"
+#include "laser/makers/Protocol_GRBL_iLaser.h"
+#include "laser/makers/Protocol_Tessivo.h"
+#include "laser/makers/Protocol_XTool.h"
 
 namespace
 {

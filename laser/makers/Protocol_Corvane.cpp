@@ -1,4 +1,4 @@
-#include "laser/vendor/Protocol_Corvane.h"
+#include "laser/makers/Protocol_Corvane.h"
 
 #include "CoreGui/foundation/AppGlobals.h"
 #include "CoreGui/foundation/DebugLog.h"

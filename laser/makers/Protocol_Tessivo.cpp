@@ -1,4 +1,4 @@
-#include "laser/vendor/Protocol_Tessivo.h"
+#include "laser/makers/Protocol_Tessivo.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/AppGlobals.h"
@@ -9,7 +9,7 @@
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/laser/transport/Connection_HTTP_Sync.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/vendor/ProtocolTessivoWorker.h"
+#include "laser/makers/ProtocolTessivoWorker.h"
 
 #include <QDebug>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "laser/vendor/Protocol_GRBL_iLaser.h"
+#include "laser/makers/Protocol_GRBL_iLaser.h"
 
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/laser/gcode/GCodeNumber.h"
