@@ -8,7 +8,7 @@
 #include "AiBenchSupport.h"
 #include "BenchSupport.h"
 
-#include "app/shell/RunApplication.h"
+#include "app/window/RunApplication.h"
 #include "CoreGui/document/ShapeList.h"
 
 #include <QGuiApplication>

@@ -5,6 +5,7 @@
 #include "app/device/DeviceController.h"
 
 #include "app/device/DeviceControllerWindow.h"
+#include "app/shell/DiscoveryRunners.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"

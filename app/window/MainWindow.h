@@ -9,7 +9,7 @@
 #include "app/device/DeviceSwitch.h"
 #include "app/edit/EditCommandsWindow.h"
 #include "app/shell/LocalCommandPort.h"
-#include "app/window/DockRegistry.h"
+#include "app/device/DockRegistry.h"
 #include "dialogs/jobrun/OriginWidget.h"
 #include "widgets/QNumEdit.h"
 #include "widgets/QXYControl.h"

@@ -1,6 +1,6 @@
 #include "camera/wizards/CameraAlignmentWizard.h"
 
-#include "camera/JobRunScope.h"
+#include "camera/wizards/JobRunScope.h"
 #include "camera/calibration/ImageCorrection.h"
 #include "camera/capture/CameraCap.h"
 #include "camera/wizards/CameraAlignment.h"

@@ -2,7 +2,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "camera/JobRunScope.h"
+#include "camera/wizards/JobRunScope.h"
 #include "camera/wizards/CameraAlignmentWizard.h"
 #include "support/RecordingProtocol.h"
 #include "support/camera/WizardRig.h"

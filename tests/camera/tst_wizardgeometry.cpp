@@ -3,7 +3,7 @@
 // corner samples.
 
 #include "camera/wizards/VisionMarkers.h"
-#include "camera/wizards/WizardGeometry.h"
+#include "camera/capture/WizardGeometry.h"
 
 #include "support/Python.h"
 

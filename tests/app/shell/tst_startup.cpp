@@ -1,6 +1,6 @@
 #include "app/shell/CommandLine.h"
 #include "app/shell/KWApplication.h"
-#include "app/shell/RunApplication.h"
+#include "app/window/RunApplication.h"
 #include "app/shell/Splash.h"
 
 #include "CoreGui/foundation/DocumentHooks.h"

@@ -64,7 +64,7 @@
 #include "app/document/DocumentController.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/CrashHandler.h"
-#include "app/shell/RunApplication.h"
+#include "app/window/RunApplication.h"
 #include "app/shell/LocalCommandPort.h"
 #include "app/shell/SingleInstance.h"
 #include "app/window/MainWindow.h"
