@@ -1,5 +1,5 @@
-#include "camera/wizards/InteractionLayers.h"
 #include "camera/capture/WizardGeometry.h"
+#include "camera/wizards/InteractionLayers.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
