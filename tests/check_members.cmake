@@ -74,9 +74,7 @@ set(allowed_outside
     "CoreGui/projectfile/ProjectOptionsXml.cpp:UIPrefsRecord::ReadXml"
     "CoreGui/projectfile/ProjectOptionsXml.cpp:UIPrefsRecord::WriteXml"
     # The thumbnail, drawn by the shape renderer.
-    "CoreGui/raster/ShapeRenderer.cpp:Project::RenderThumbnail"
-    # Deleting a layer's shapes as one undo step.
-    "CoreGui/undo/UndoShapeListSteps.cpp:Project::DeleteLayerShapes")
+    "CoreGui/raster/ShapeRenderer.cpp:Project::RenderThumbnail")
 if(DEFINED ALLOWED_OUTSIDE)
     string(REPLACE "|" ";" allowed_outside "${ALLOWED_OUTSIDE}")
 endif()
