@@ -68,11 +68,6 @@ set(allowed_outside
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapeList"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapesFlattened"
     "CoreGui/projectfile/TextRecords.cpp:Project::ReadBackupPath"
-    # The option records' XML, read and written only by the project file.
-    "CoreGui/projectfile/ProjectOptionsXml.cpp:AutoFeedPrefs::ReadXml"
-    "CoreGui/projectfile/ProjectOptionsXml.cpp:AutoFeedPrefs::WriteXml"
-    "CoreGui/projectfile/ProjectOptionsXml.cpp:UIPrefsRecord::ReadXml"
-    "CoreGui/projectfile/ProjectOptionsXml.cpp:UIPrefsRecord::WriteXml"
     # The thumbnail, drawn by the shape renderer.
     "CoreGui/raster/ShapeRenderer.cpp:Project::RenderThumbnail")
 if(DEFINED ALLOWED_OUTSIDE)
