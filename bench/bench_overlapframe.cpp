@@ -214,6 +214,7 @@ int main(int argc, char** argv)
             rig.document.project->AppendShape(root, true);
             const QList<Shape*> children = static_cast<GroupShape*>(root)->TakeChildrenInPlace();
             rig.document.project->RemoveShape(root, true);
+            delete root;
             if (children.size() != n)
                 std::abort();
             for (Shape* s : children)

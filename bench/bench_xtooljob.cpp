@@ -7,7 +7,7 @@
 
 #include "CoreGui/laser/JobOptions.h"
 #include "CoreGui/planning/CutBuilder.h"
-#include "laser/vendor/Protocol_XTool.h"
+#include "laser/makers/Protocol_XTool.h"
 
 #include <QGuiApplication>
 

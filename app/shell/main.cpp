@@ -1,12 +1,12 @@
 #include "app/shell/CrashHandler.h"
-#include "app/shell/RunApplication.h"
+#include "app/window/RunApplication.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "formats/svg/SVGTranslator.h"
 #include "laser/dsp/DspDrivers.h"
 #include "laser/galvo/GalvoDrivers.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // The camera panel offscreen: choosing cameras, the preview's run
 // conditions, the frame-rate box, the calibration tip and the context menu.
 
-#include "laser/vendor/Protocol_Corvane.h"
-#include "laser/vendor/Protocol_GRBL_iLaser.h"
+#include "laser/makers/Protocol_Corvane.h"
+#include "laser/makers/Protocol_GRBL_iLaser.h"
 #include "support/camera/PanelRig.h"
 #include "widgets/QDynamicComboBox.h"
 

@@ -2,8 +2,8 @@
 // overhead capture, the adjustment boxes, fading, photos and their ids,
 // saving the adjustments.
 
-#include "laser/vendor/Protocol_Corvane.h"
-#include "laser/vendor/Protocol_GRBL_iLaser.h"
+#include "laser/makers/Protocol_Corvane.h"
+#include "laser/makers/Protocol_GRBL_iLaser.h"
 #include "support/camera/PanelRig.h"
 
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/planning/MotionSimulator.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 
 #include "support/FakeConnection.h"
 #include "support/GCodeReader.h"

@@ -5,8 +5,8 @@
 // what follows them, the controller's reports and the rotary output mirror.
 
 #include "app/device/DeviceController.h"
-#include "app/device/DeviceTypeCatalog.h"
 #include "app/jobroad/JobRoad.h"
+#include "app/shell/DeviceTypeCatalog.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 
@@ -21,7 +21,7 @@
 #include "dialogs/devicesetup/SettingsDialog.h"
 #include "dialogs/jobrun/ConsoleWidget.h"
 #include "dialogs/jobrun/rotary/ProjectionSetupDialog.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 
 #include "support/BoxRecorder.h"
 #include "support/DeviceCommandFakes.h"

@@ -1371,8 +1371,9 @@ private slots:
         QVERIFY(during.ran);
         QVERIFY2(during.duringRead, "the read ended before the command was given");
         QCOMPARE(toldNow, told);
+        // A file handed over is never refused: it waits for the read's end.
         if (command == QLatin1String("LOADFILE"))
-            QCOMPARE(reply, QByteArray("!"));
+            QCOMPARE(reply, QByteArray());
         QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
         QCOMPARE(dialog.requests.size(), 1);
         QCOMPARE(GetCurrentProject(), project);
@@ -1384,6 +1385,15 @@ private slots:
         // Once the read ended the same command runs again.
         w->documentController().ImportFile(small);
         QCOMPARE(int(TopLevel().size()), 20000 + 3);
+        if (command == QLatin1String("LOADFILE"))
+        {
+            // The file that waited opens now, and only then is it answered.
+            GetCurrentProject()->modified = false;
+            QTRY_VERIFY_WITH_TIMEOUT(client.hasPendingDatagrams(), 20000);
+            QCOMPARE(client.receiveDatagram().data(), QByteArray("OK"));
+            QCOMPARE(QFileInfo(GetCurrentProject()->filePath).canonicalFilePath(),
+                     QFileInfo(other).canonicalFilePath());
+        }
     }
 
     // A big import goes in in parts with the window's events between them.

@@ -10,7 +10,7 @@
 #include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
 #include "laser/dsp/DspDrivers.h"
 #include "laser/dsp/DspProtocol.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 
 #include "support/MainWindowFixture.h"
 

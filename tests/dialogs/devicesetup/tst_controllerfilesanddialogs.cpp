@@ -8,7 +8,7 @@
 #include "dialogs/devicesetup/ILaserDeviceInfo.h"
 #include "dialogs/jobrun/LaserFilesWidget.h"
 #include "dialogs/devicesetup/PortraitToLandscapeChooser.h"
-#include "laser/vendor/Protocol_GRBL_iLaser.h"
+#include "laser/makers/Protocol_GRBL_iLaser.h"
 
 #include "support/ControllerToolFakes.h"
 #include "support/WidgetFakes.h"

@@ -12,7 +12,7 @@
 #include "app/shell/CrashHandler.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
-#include "app/shell/RunApplication.h"
+#include "app/window/RunApplication.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
@@ -20,7 +20,7 @@
 #include "formats/svg/SVGTranslator.h"
 #include "laser/dsp/DspDrivers.h"
 #include "laser/galvo/GalvoDrivers.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

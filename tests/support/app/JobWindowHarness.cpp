@@ -64,10 +64,10 @@
 #include "app/document/DocumentController.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/CrashHandler.h"
-#include "app/shell/RunApplication.h"
 #include "app/shell/LocalCommandPort.h"
 #include "app/shell/SingleInstance.h"
 #include "app/window/MainWindow.h"
+#include "app/window/RunApplication.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
@@ -80,7 +80,7 @@
 #include "formats/svg/SVGTranslator.h"
 #include "laser/dsp/DspDrivers.h"
 #include "laser/galvo/GalvoDrivers.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 
 #include "support/ClickAreas.h"
 #include "support/DockTabs.h"

@@ -42,7 +42,7 @@
 #include "formats/svg/Nesting.h"
 #include "laser/dsp/DspDrivers.h"
 #include "laser/galvo/GalvoDrivers.h"
-#include "laser/vendor/VendorDrivers.h"
+#include "laser/makers/VendorDrivers.h"
 #include "widgets/QKeySequenceEditCustom.h"
 
 #include "support/WindowTesting.h"

@@ -410,7 +410,9 @@ private slots:
             [&]
             {
                 shot = Screenshot(home.dir.filePath(QStringLiteral("restored.png")));
-                return !shot.isNull() && CanvasGrey(shot, window->x + 95, window->y + 310) > 1250;
+                // A frame may still be drawing behind the last one shown.
+                return !shot.isNull() && CanvasGrey(shot, window->x + 95, window->y + 310) > 1250 &&
+                       DrawnOnRow(shot, window->x + 420, window->x + 580, window->y + 400) > 140;
             },
             kTimeoutMs));
         KeepShot(shot, QStringLiteral("documents_restored.png"));

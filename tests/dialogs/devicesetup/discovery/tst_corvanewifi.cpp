@@ -10,7 +10,7 @@
 #include "CoreGui/settings/DeviceRecord.h"
 #include "dialogs/devicesetup/discovery/Corvane3WifiWizard.h"
 #include "dialogs/devicesetup/discovery/DiscoveredDevice.h"
-#include "laser/vendor/Protocol_Corvane.h"
+#include "laser/makers/Protocol_Corvane.h"
 
 #include "support/ControllerRig.h"
 
