@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -160,10 +161,41 @@ void MakeDrawing(long n)
 }
 } // namespace
 
+// The memory the system could give this program now, KiB; -1 unknown.
+long AvailableKiB()
+{
+    FILE* f = std::fopen("/proc/meminfo", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long value = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "MemAvailable:", 13) == 0)
+            value = std::strtol(line + 13, nullptr, 10);
+    std::fclose(f);
+    return value;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const char* name = kRings ? "bench_overlapplan_rings" : "bench_overlapplan";
+    // A plan of these paths holds about this much per path at its peak (the
+    // flattened curves of the large paths above all): a size the machine
+    // cannot hold is left out with a note, not run into the system's
+    // out-of-memory killer.
+    const long perPathKiB = kRings ? 12 : 75;
+    if (argc == 2 && std::strcmp(argv[1], "--sizes") != 0)
+    {
+        const long n = std::strtol(argv[1], nullptr, 10);
+        const long available = AvailableKiB();
+        if (n > 0 && available >= 0 && n * perPathKiB + 200 * 1024 > available)
+        {
+            std::fprintf(stderr, "%s %ld: left out, it needs about %.1f GiB and %.1f GiB are free\n", name, n,
+                         double(n * perPathKiB) / 1048576.0, double(available) / 1048576.0);
+            return 0;
+        }
+    }
     long size = 0;
     const int result = BenchMain(
         argc, argv,

@@ -816,6 +816,9 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                           const ScopedThreadPrefs scope(prefs);
                           for (size_t k = begin; k < end; ++k)
                           {
+                              // After a cancel nothing is searched: no index is wanted.
+                              if (answer && answer->Stopped())
+                                  return;
                               const qint32 r = wanted[k];
                               auto made = std::make_unique<OutlineIndex>();
                               const bool built = made->Build(entries[size_t(r)].path);
@@ -833,7 +836,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                     indexes.push_back(outlineIndex[size_t(r)].get());
                     entered[size_t(r)] = 0;
                 }
-            if (!big.IsEmpty())
+            if (!big.IsEmpty() && !(answer && answer->Stopped()))
             {
                 big.Place(indexes);
                 RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, big.words, 4), big.words,
@@ -995,9 +998,9 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             if (stop.load(std::memory_order_relaxed))
                 return;
             query(q, end, onCaller);
-            if (answer)
-                answer->done.fetch_add(1, std::memory_order_relaxed);
         }
+        if (answer)
+            answer->done.fetch_add(end - begin, std::memory_order_relaxed);
     };
     if (answer)
     {
