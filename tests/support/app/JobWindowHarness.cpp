@@ -55,6 +55,11 @@
 //                 since the epoch, -1 for not yet
 //   document      "document <shapes> <undo pushes> <digest>": a digest of
 //                 every top-level shape's kind, box, layer and geometry
+//   fits <name>   "fits <name> <1|0>": 1 when the named label, button or
+//                 combo box draws its text whole (the combo box its current
+//                 entry), 0 when it is cut; "fits <name> none" while hidden
+//   replyport <n> the command port answers to port n from now on, then
+//                 "replyport <n>"
 //   quit          closes the window as the user does, then "quitting"
 //
 // With KW_TEST_INTERFACE_FONT set, the window uses the project's interface
@@ -114,6 +119,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSocketNotifier>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QWidget>
@@ -550,6 +556,32 @@ void Run(const QString& line)
                   .arg(project ? project->CountShapes() : -1)
                   .arg(undo ? undo->PushCount() : 0)
                   .arg(QString::fromLatin1(DocumentDigest(project))));
+    }
+    else if (command == QLatin1String("fits"))
+    {
+        auto* widget = window->findChild<QWidget*>(argument);
+        if (!widget || !widget->isVisible())
+        {
+            Reply(QStringLiteral("fits %1 none").arg(argument));
+            return;
+        }
+        bool whole = widget->width() >= widget->sizeHint().width();
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+        {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = box->isEditable();
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            const int icon = box->itemIcon(box->currentIndex()).isNull() ? 0 : box->iconSize().width() + 4;
+            whole = box->fontMetrics().horizontalAdvance(box->currentText()) + icon <= field.width();
+        }
+        Reply(QStringLiteral("fits %1 %2").arg(argument).arg(whole ? 1 : 0));
+    }
+    else if (command == QLatin1String("replyport"))
+    {
+        window->m_commandPort->replyPort = quint16(argument.toUInt());
+        Reply(QStringLiteral("replyport %1").arg(window->m_commandPort->replyPort));
     }
     else if (command == QLatin1String("quit"))
     {
