@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -87,6 +88,35 @@ void DialogProgress::Reopen(int value)
     m_dialog->show();
 }
 
+namespace
+{
+// A step's dialog that shows before the operation's own (a step that began
+// within the operation's first 500 ms) would sit where that hidden dialog
+// was never placed, the screen's corner: the operation's dialog shows with
+// it, and the step's is centred over it.
+class ShowOverParent : public QObject
+{
+public:
+    ShowOverParent(QProgressDialog* step, QProgressDialog* over) : QObject(step), m_over(over) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* step = qobject_cast<QProgressDialog*>(watched);
+        if (event->type() == QEvent::Show && step && m_over && !m_over->isVisible())
+        {
+            m_over->show();
+            const QRect frame = step->frameGeometry();
+            const QPoint centre = m_over->frameGeometry().center();
+            step->move(step->pos() + centre - frame.center());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QProgressDialog> m_over;
+};
+} // namespace
+
 StepDialogProgress::StepDialogProgress(DialogProgress& over) : m_over(over) {}
 
 StepDialogProgress::~StepDialogProgress() = default;
@@ -139,6 +169,7 @@ void StepDialogProgress::Reopen(int value)
     QProgressDialog* dialog = m_step->Dialog();
     dialog->setWindowFlags(over->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog->setWindowModality(Qt::WindowModal);
+    dialog->installEventFilter(new ShowOverParent(dialog, over));
     dialog->setValue(value);
 }
 

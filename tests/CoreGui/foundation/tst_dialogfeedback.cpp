@@ -50,6 +50,7 @@ private slots:
     void operationProgressOnlyOnTheWindowThread();
     void keepAnsweringDeliversEvents();
     void stepDialogOverTheFirst();
+    void stepShownFirstBringsTheFirst();
     void choiceAnswersButtonIndex_data();
     void choiceAnswersButtonIndex();
     void yesNo_data();
@@ -167,6 +168,26 @@ void TestDialogFeedback::stepDialogOverTheFirst()
     step.Reopen(0);
     QVERIFY(step.Dialog());
     QVERIFY(!step.WasCancelled());
+}
+
+// A step whose dialog shows while the first has not shown yet: the first
+// shows with it, and the step's sits over it, not in the screen's corner.
+void TestDialogFeedback::stepShownFirstBringsTheFirst()
+{
+    QWidget parent;
+    parent.setGeometry(200, 150, 900, 700);
+    parent.show();
+    DialogProgress build(&parent);
+    QVERIFY(!build.Dialog()->isVisible());
+    StepDialogProgress step(build);
+    step.Reopen(0);
+    QProgressDialog* dialog = step.Dialog();
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(build.Dialog()->isVisible());
+    const QPoint apart = dialog->frameGeometry().center() - build.Dialog()->frameGeometry().center();
+    QVERIFY2(apart.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2 apart").arg(apart.x()).arg(apart.y())));
+    QVERIFY(parent.geometry().contains(dialog->frameGeometry().center()));
 }
 
 void TestDialogFeedback::choiceAnswersButtonIndex_data()

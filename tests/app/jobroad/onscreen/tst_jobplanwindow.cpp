@@ -3,9 +3,10 @@
 // big-import benchmarks) is imported and previewed (Alt+P): the build's
 // dialog ("Computing Inner/Outer shapes..." for most of it) keeps taking
 // events, and its Cancel, clicked a second into the build, ends the build
-// within half a second, leaving the document as it was and no preview. A bitmap on a 3-D
-// slice image layer brings up the slice dialog over the build's, whose
-// Cancel ends the build too.
+// within half a second, leaving the document as it was and no preview. A
+// bitmap on a 3-D slice image layer brings up the slice dialog over the
+// build's (the build's dialog shows with it when the slices begin within
+// its first 500 ms), whose Cancel ends the build too.
 
 #include "support/AgreementFixture.h"
 #include "support/GeneratedSvg.h"
@@ -283,6 +284,9 @@ private slots:
                  qPrintable("no slice dialog, last seen: " + progress.label));
         // The slice dialog counts the slices, over the build's dialog.
         QCOMPARE(progress.maximum, kSlices);
+        // Over the window, not in the screen's corner.
+        QVERIFY2(QRect(window->x, window->y, window->width, window->height).contains(progress.frame.center()),
+                 qPrintable(QStringLiteral("the slice dialog at %1, %2").arg(progress.frame.x()).arg(progress.frame.y())));
         QVERIFY(!ShotOfDialog(progress, before, home.dir.path(), QStringLiteral("jobplan_slice_dialog.png")).isNull());
         QCOMPARE(AskProgress(program).label, kSliceLabel);
 
