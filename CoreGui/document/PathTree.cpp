@@ -1037,6 +1037,15 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     }
     else
         queries(0, n);
+    // Many large outline indexes take long to let go of: with a display to
+    // answer, they go in blocks between its events.
+    if (answer)
+        RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, size_t(n), 512), size_t(n),
+                  [&](size_t, size_t begin, size_t end)
+                  {
+                      for (size_t k = begin; k < end; ++k)
+                          outlineIndex[k].reset();
+                  });
     if (answer)
         answer->Poll();
     link();
