@@ -77,6 +77,8 @@ bool OutlineIndex::Build(PathShape* outer)
     const qsizetype prims = outer->PrimCount();
     if (prims >= qsizetype(std::numeric_limits<quint32>::max() / 2))
         return false;
+    m_outerBounds = outer->GetBounds();
+    m_outerVertices = outer->VertexCount();
     m_verts = &outer->Vertex(0);
     m_prims = &outer->Prim(0);
     m_primCount = quint32(prims);
@@ -340,17 +342,18 @@ template <typename Visit> bool OutlineIndex::VisitNear(const Rect2& box, Visit&&
 bool OutlineIndex::ContainsPolygon(PathShape* inner, bool skipCrossingTest) const
 {
     PathShape* outer = m_outer;
-    if (!inner || !outer || !outer->GetBounds().Contains(inner->GetBounds()))
+    if (!inner || !outer || !m_outerBounds.Contains(inner->GetBounds()))
         return false;
-    if (outer->PrimCount() == 0)
+    if (m_primCount == 0)
         return false;
-    const bool quickAccept = outer->VertexCount() > 8 && inner->VertexCount() > 8;
+    const bool quickAccept = m_outerVertices > 8 && inner->VertexCount() > 8;
     const auto corners = inner->GetBounds().GetCorners();
 
     // A vertex outside for sure fails the vertex test: then only the quick
     // accept can answer true, and it needs every corner inside.
     const qsizetype vertices = inner->VertexCount();
     const qsizetype probes = std::min(vertices, kProbes);
+    bool vertexOut = false;
     for (qsizetype k = 0; k < probes; ++k)
     {
         if (Side(inner->Vertex(vertices * k / probes).Pos()) != -1)
@@ -360,6 +363,7 @@ bool OutlineIndex::ContainsPolygon(PathShape* inner, bool skipCrossingTest) cons
         for (const Point2& corner : corners)
             if (Side(corner) == -1)
                 return false;
+        vertexOut = true;
         break;
     }
 
@@ -386,6 +390,9 @@ bool OutlineIndex::ContainsPolygon(PathShape* inner, bool skipCrossingTest) cons
         }
         if (all)
             return true;
+        // The vertex test below would meet that vertex and fail.
+        if (vertexOut)
+            return false;
     }
 
     for (qsizetype i = 0; i < vertices; ++i)

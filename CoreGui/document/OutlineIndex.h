@@ -120,6 +120,10 @@ private:
     void MarkCells(const std::vector<std::pair<Point2, Point2>>& segments);
 
     PathShape* m_outer = nullptr;
+    // The outer path's bounds and vertex count, kept beside the box: a search
+    // meets many outlines and would fetch each path's own fields.
+    Rect2 m_outerBounds;
+    qsizetype m_outerVertices = 0;
     const PathVertex* m_verts = nullptr;
     const PathPrim* m_prims = nullptr;
     quint32 m_primCount = 0;
