@@ -47,8 +47,10 @@ constexpr qsizetype kIndexedWork = 2048;
 // big ones, when there are this many.
 constexpr double kBigShare = 256.0;
 constexpr size_t kBigFrom = 64;
-// The vertices of a node whose cells pick its big candidates.
-constexpr qsizetype kBigProbes = 16;
+// The vertices of a node whose cells pick its big candidates: a node of
+// large crossing outlines has most of 16 in the cells of many containers
+// it lies outside of, and of 64 seldom all.
+constexpr qsizetype kBigProbes = 64;
 
 // How often the calling thread polls the display while blocks run.
 constexpr int kPollMs = 20;
