@@ -7,6 +7,7 @@
 #include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/document/ShapeList.h"
+#include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -19,11 +20,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -578,7 +583,13 @@ Shape** MakePieces(const Shape& source, const PathShape& path, float tolerance, 
 namespace
 {
 qsizetype g_breakApartHeldFrom = 262144;
+int g_breakApartPartPauseMs = 0;
 } // namespace
+
+void SetBreakApartPartPause(int ms)
+{
+    g_breakApartPartPauseMs = ms;
+}
 
 qsizetype BreakApartHeldFrom()
 {
@@ -667,38 +678,56 @@ void BreakApartShapes(const QList<Shape*>& given)
         for (size_t i = begin; i < end; ++i)
             at = MakePieces(*sources[i].shape, *sources[i].path, tolerance, at, boxes[part]);
     };
-    if (created.size() < g_breakApartHeldFrom || FileReadRunning())
+    const bool held = !FileReadRunning() && (created.size() >= g_breakApartHeldFrom ||
+                                             qsizetype(sources.size()) > BreakApartProgressFrom);
+    if (!held)
         ThreadFanOut::RunParts(parts, build);
     else
     {
         // Many pieces are made a slice at a time with the window's events
-        // between, but not the user's input, as a big import goes in. The
-        // workers run only inside a slice; the document is only read.
+        // between, but not the user's input, as a big import goes in; its
+        // progress shows after half a second, and its Cancel, the only input
+        // taken meanwhile, drops the pieces. The workers run only inside a
+        // slice; the document is only read.
         ReadInsertionHold hold;
+        const std::unique_ptr<DialogProgress> progress =
+            MakeOperationProgress(Tr("Breaking apart..."), int(parts), 500, true);
         constexpr qint64 SliceNs = 40 * 1000 * 1000;
         size_t done = 0;
-        size_t slice = ThreadFanOut::SharedThreads();
+        // A slowed run goes one part at a time.
+        size_t slice = g_breakApartPartPauseMs > 0 ? 1 : ThreadFanOut::SharedThreads();
         QElapsedTimer clock;
+        const auto drop = [&created]
+        {
+            created.removeAll(nullptr);
+            ShapeDisposal::Dispose(created);
+        };
         while (done < parts)
         {
             const size_t count = std::min(slice, parts - done);
             clock.start();
             ThreadFanOut::RunParts(count, [&](size_t part) { build(done + part); });
+            if (g_breakApartPartPauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(g_breakApartPartPauseMs));
             done += count;
             uniteUpTo(done);
             const qint64 took = clock.nsecsElapsed();
-            if (took < SliceNs / 2)
+            if (took < SliceNs / 2 && g_breakApartPartPauseMs == 0)
                 slice *= 2;
             else if (took > SliceNs && slice > 1)
                 slice /= 2;
             const quint32 layout = Shape::LayoutRevision();
+            // Once shown, the dialog takes its own input here.
+            if (progress)
+                progress->SetValue(int(done));
             ReadInsertionHold::GiveEventsTurn();
-            // What changed the design or the document meanwhile may have
-            // taken a source away: the pieces go, nothing is done.
-            if (GetCurrentProject() != project || Shape::LayoutRevision() != layout)
+            // Cancelled, or what changed the design or the document
+            // meanwhile may have taken a source away: the pieces go,
+            // nothing is done.
+            if ((progress && progress->WasCancelled()) || GetCurrentProject() != project ||
+                Shape::LayoutRevision() != layout)
             {
-                created.removeAll(nullptr);
-                ShapeDisposal::Dispose(created);
+                drop();
                 return;
             }
         }

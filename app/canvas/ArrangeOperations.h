@@ -34,13 +34,19 @@ void MakeSameHeight(const QList<Shape*>& selection);
 void MoveShapesTogether(const QList<Shape*>& selection, char axis);
 // One one-segment path per segment of each selected outline. The sources
 // break apart side by side in blocks of this many; from BreakApartHeldFrom()
-// pieces on, a slice of blocks at a time with the window's events (not the
-// user's input) between slices. When the design or the document changes
-// meanwhile, nothing is done.
+// pieces on, or for more than BreakApartProgressFrom sources, a slice of
+// blocks at a time with the window's events (not the user's input) between
+// slices, and a progress dialog (after half a second) whose Cancel leaves
+// the document as it was. When the design or the document changes
+// meanwhile, nothing is done either.
 constexpr size_t BreakApartSourcesPerPart = 1024;
+constexpr qsizetype BreakApartProgressFrom = 65536;
 void BreakApartShapes(const QList<Shape*>& selection);
 qsizetype BreakApartHeldFrom();
 void SetBreakApartHeldFrom(qsizetype pieces);
+// Tests: a run in slices goes one part of sources at a time and waits that
+// long after each, as a slow machine would.
+void SetBreakApartPartPause(int ms);
 // A bitmap without a crop path and one closed line or tool outline (or a
 // group of such outlines on one layer).
 bool CanApplyCropPath(const QList<Shape*>& selection);

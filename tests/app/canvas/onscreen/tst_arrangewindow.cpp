@@ -6,7 +6,10 @@
 // every left edge is the same, whenever they change. xdotool gives the
 // window the keys of Select All, Align Left, Undo, Group, Ungroup, Delete,
 // Undo again, Break Apart and its Undo; screenshot probes count the squares' colour on the canvas
-// as they go and come back. Screenshots stay beside the test.
+// as they go and come back. A second child ("--breakcancel") holds four
+// thousand squares and breaks them apart slowly, one part at a time: its
+// progress dialog is seen and its Cancel clicked, and the document stays as
+// it was. Screenshots stay beside the test.
 
 #include "app/canvas/ArrangeOperations.h"
 #include "app/canvas/EditWindow.h"
@@ -18,11 +21,15 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoStack.h"
 
+#include "support/DocumentSnapshot.h"
 #include "support/MainWindowFixture.h"
 #include "support/PathFixtures.h"
 #include "support/WindowTesting.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -36,6 +43,8 @@
 namespace
 {
 constexpr char kChildSwitch[] = "--arrange";
+constexpr char kCancelSwitch[] = "--breakcancel";
+constexpr int kSlowSquares = 4000;
 constexpr int kTimeoutMs = 60000;
 constexpr int kSquares = 1000;
 
@@ -107,6 +116,74 @@ int ShowSquares(int argc, char** argv)
                    .arg(canvas->height()));
         Report(QStringLiteral("COLOUR %1").arg(GetCutSetting(1)->layer->color.name()));
         watch.start(50);
+        Report(QStringLiteral("READY"));
+        result = app.exec();
+    }
+    return result;
+}
+
+// Four thousand squares selected, broken apart one part of sources at a time
+// with a long wait after each: the child reports the progress dialog (and
+// where its Cancel button is) while it shows, and a digest of the document.
+int BreakSlowly(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("fusion"));
+    int result = 0;
+    {
+        SandboxedWindow sandboxed;
+        MainWindow* window = sandboxed.window.get();
+        SetBreakApartHeldFrom(1);
+        SetBreakApartPartPause(1500);
+        Project* project = GetCurrentProject();
+        QRandomGenerator random(5);
+        for (int i = 0; i < kSlowSquares; ++i)
+            project->AppendShape(MakeSquare(10.0f + float(random.bounded(2800)) / 10.0f,
+                                            10.0f + float(random.bounded(1800)) / 10.0f, 4.0f, GetCutSetting(1)),
+                                 true);
+        LaserEvent::Send(LaserEvent_LayersChanged);
+        QString last;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&]
+                         {
+                             const QByteArray digest =
+                                 QCryptographicHash::hash(DocumentSnapshot::Of(*project, nullptr).toUtf8(),
+                                                          QCryptographicHash::Md5)
+                                     .toHex()
+                                     .left(12);
+                             QString dialog = QStringLiteral("none");
+                             for (QProgressDialog* shown : window->findChildren<QProgressDialog*>())
+                                 if (shown->isVisible())
+                                 {
+                                     dialog = shown->labelText().replace(' ', '_');
+                                     if (auto* button = shown->findChild<QPushButton*>())
+                                     {
+                                         const QPoint centre =
+                                             button->mapToGlobal(button->rect().center());
+                                         Report(QStringLiteral("CANCEL %1 %2").arg(centre.x()).arg(centre.y()));
+                                     }
+                                 }
+                             const QString undo = GetUndoStack()->GetUndoName();
+                             const QString state =
+                                 QStringLiteral("STATE top=%1 selected=%2 dialog=%3 undo=%4 doc=%5")
+                                     .arg(project->CountShapes())
+                                     .arg(window->selection.Count())
+                                     .arg(dialog)
+                                     .arg(undo.isEmpty() ? QStringLiteral("none") : QString(undo).replace(' ', '_'))
+                                     .arg(QString::fromLatin1(digest));
+                             if (state != last)
+                                 Report(state);
+                             last = state;
+                         });
+        window->resize(1100, 760);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window, kTimeoutMs))
+            return 2;
+        QTest::qWait(300);
+        LaserEvent::Send(LaserEvent_FocusCanvas);
+        Report(QStringLiteral("WINDOW %1").arg(window->winId()));
+        watch.start(200);
         Report(QStringLiteral("READY"));
         result = app.exec();
     }
@@ -241,6 +318,48 @@ private slots:
         QVERIFY(Key(QStringLiteral("ctrl+z")));
         QVERIFY2(WaitForState(all + QStringLiteral("lefts=apart undo=Ungroup_shapes")), qPrintable(LastState()));
     }
+
+    // A slow Break Apart of a big selection shows its progress; its Cancel
+    // ends it with the document as it was and no undo step.
+    void breakApartCancelled()
+    {
+        m_child = std::make_unique<QProcess>();
+        m_child->setProcessEnvironment(m_home.Environment());
+        m_child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_child->start(QCoreApplication::applicationFilePath(), {QLatin1String(kCancelSwitch)});
+        QVERIFY(m_child->waitForStarted(kTimeoutMs));
+        m_reports = ChildReports{m_child.get(), {}};
+        QVERIFY2(m_reports.WaitForFirst(QStringLiteral("READY"), kTimeoutMs), qPrintable(m_reports.lines.join('|')));
+        const QString all = QStringLiteral("top=%1 selected=%1 dialog=none undo=Select_objects ").arg(kSlowSquares);
+        QVERIFY2(WaitForState(QStringLiteral("top=%1 selected=0 dialog=none undo=none").arg(kSlowSquares)),
+                 qPrintable(LastState()));
+        m_window = Reported(QStringLiteral("WINDOW ")).section(QLatin1Char(' '), 1);
+        QVERIFY(FocusWindow(m_window));
+        QVERIFY(Key(QStringLiteral("ctrl+a")));
+        QVERIFY2(WaitForState(all), qPrintable(LastState()));
+        const QString before = LastState().section(QLatin1String(" doc="), 1);
+        QVERIFY(!before.isEmpty());
+
+        QVERIFY(Key(QStringLiteral("alt+b")));
+        QVERIFY2(WaitForState(QStringLiteral("dialog=Breaking_apart...")), qPrintable(LastState()));
+        QVERIFY2(m_reports.WaitForFirst(QStringLiteral("CANCEL "), kTimeoutMs), qPrintable(LastState()));
+        const QStringList at = m_reports.Last(QStringLiteral("CANCEL ")).split(QLatin1Char(' '));
+        QCOMPARE(at.size(), 3);
+        const QString shot = Folder() + QStringLiteral("/arrange-breakprogress.png");
+        QFile::remove(shot);
+        QVERIFY(!Screenshot(shot).isNull());
+        QVERIFY(Xdo({QStringLiteral("mousemove"), at[1], at[2]}));
+        QVERIFY(Xdo({QStringLiteral("click"), QStringLiteral("1")}));
+        // The pieces never join: the same squares, still selected, and
+        // Select All the newest undo step.
+        QVERIFY2(WaitForState(all + QStringLiteral("doc=") + before), qPrintable(LastState()));
+        // It stays so: the Break Apart has ended.
+        QTest::qWait(3000);
+        m_reports.Read();
+        QVERIFY2(LastState() == QStringLiteral("STATE ") + all + QStringLiteral("doc=") + before,
+                 qPrintable(LastState()));
+        QVERIFY(m_reports.Last(QStringLiteral("STATE ")).contains(QLatin1String("dialog=none")));
+    }
 };
 
 int main(int argc, char** argv)
@@ -248,6 +367,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], kChildSwitch) == 0)
             return ShowSquares(argc, argv);
+        else if (qstrcmp(argv[i], kCancelSwitch) == 0)
+            return BreakSlowly(argc, argv);
     QCoreApplication app(argc, argv);
     TestArrangeWindow test;
     return QTest::qExec(&test, argc, argv);
