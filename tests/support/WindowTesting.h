@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 
 // A home, configuration and runtime folder of the test's own, so that the
@@ -461,6 +462,22 @@ inline bool PollUntil(const std::function<bool()>& done, int timeoutMs)
         QCoreApplication::processEvents();
     }
     return true;
+}
+
+// A bound on work whose time grows with its size (shapes read and drawn),
+// set from a calibration step: the same work on a part of the size, as the
+// program does it, timed by the test on this machine now, beside whatever
+// else the machine runs. The bound is `margin` times the calibration scaled
+// linearly to the whole size, and never below `floorMs`, the bound of a
+// user's step. The calibration's fixed part (its windows, screenshots and
+// tools) is scaled too, which widens the bound: the read and the drawing of
+// a project of 100,000 boxes took 5 to 9 times as long as those of 10,000
+// at loads of one to six times the processors. The margin covers the load
+// changing while the work runs.
+inline int ScaledBoundMs(qint64 calibrationMs, double scale, int floorMs, double margin = 3.0)
+{
+    const double bound = double(calibrationMs) * scale * margin;
+    return int(qBound(double(floorMs), bound, double(std::numeric_limits<int>::max() / 2)));
 }
 
 // A screenshot of the whole screen; null on failure.
