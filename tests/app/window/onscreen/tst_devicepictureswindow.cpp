@@ -95,7 +95,8 @@ private slots:
                      90000),
                  "no device list");
         QVERIFY2(devices, qPrintable(QStringLiteral("the program ") + HowItEnded(program.process)));
-        QVERIFY2(!SettledScreenshot(home.dir.filePath(QStringLiteral("devices.png")), kUserStepMs, AreaOf(*devices))
+        QVERIFY2(!SettledScreenshot(home.dir.filePath(QStringLiteral("devices.png")), kUserStepMs,
+                                    AreaOf(*devices))
                       .isNull(),
                  "the device list did not hold still");
         // Focus the list, then Tab twice to "Create Manually".
@@ -111,7 +112,8 @@ private slots:
                      30000),
                  "no wizard");
         QVERIFY2(wizard, qPrintable(QStringLiteral("the program ") + HowItEnded(program.process)));
-        QImage types = SettledScreenshot(home.dir.filePath(QStringLiteral("types.png")), kUserStepMs, AreaOf(*wizard));
+        QImage types =
+            SettledScreenshot(home.dir.filePath(QStringLiteral("types.png")), kUserStepMs, AreaOf(*wizard));
         QVERIFY2(!types.isNull(), "the wizard did not hold still");
 
         const TypeRow rows[] = {
@@ -167,9 +169,10 @@ private slots:
                                 PixelsNear(shot, header, row.header))));
             // Back to the device types for the next one.
             QVERIFY(KeysTo(wizard->id, {QStringLiteral("alt+b")}));
-            types = SettledScreenshot(home.dir.filePath(QStringLiteral("types.png")), kUserStepMs, AreaOf(*wizard),
-                                      shot);
-            QVERIFY2(!types.isNull(), qPrintable(QStringLiteral("%1: the device types did not come back").arg(type)));
+            types = SettledScreenshot(home.dir.filePath(QStringLiteral("types.png")), kUserStepMs,
+                                      AreaOf(*wizard), shot);
+            QVERIFY2(!types.isNull(),
+                     qPrintable(QStringLiteral("%1: the device types did not come back").arg(type)));
         }
 
         // The program has nothing to keep: it is ended by its process id.
