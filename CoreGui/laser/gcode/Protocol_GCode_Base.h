@@ -3,8 +3,8 @@
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/UserFeedback.h"
-#include "CoreGui/laser/gcode/GCodeFlavor.h"
 #include "CoreGui/laser/Protocol.h"
+#include "CoreGui/laser/gcode/GCodeFlavor.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 class CutSetting;
 class Protocol_GCode_Thread;
@@ -378,6 +379,18 @@ protected:
     QByteArray GrblJogXY(float x, float y, float speed, qint32 originType);
     QByteArray GrblJogZA(float z, float a, float speed, qint32 originType);
     bool SendJogText(const QByteArray& text);
+    // The start every jog of the family shares: refused (false) while busy
+    // or without a link; sent as GRBL's jog command (`grblText()`) where the
+    // controller takes one and it is chosen, with whether it was taken;
+    // nothing where the dialect writes the move itself.
+    template <class GrblText> std::optional<bool> RefuseOrSendGrblJog(GrblText grblText)
+    {
+        if (IsBusy() || !IsConnected())
+            return false;
+        if (SupportsJogCommand() && grblJogCommand)
+            return SendJogText(grblText());
+        return std::nullopt;
+    }
     // "SupportsG53" of the current device: on unless stored as false.
     static bool CurrentDeviceTakesG53();
     // A controller setting as the thread last read it; 0 without one.

@@ -187,10 +187,9 @@ bool Protocol_GCode::FinishJog(QByteArray& text, float power)
 
 bool Protocol_GCode::JogXY(float x, float y, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogXY(x, y, speed, originType));
+    if (const std::optional<bool> done =
+            RefuseOrSendGrblJog([&] { return GrblJogXY(x, y, speed, originType); }))
+        return *done;
     GCodeMotionState& m = motion;
     const bool inches = InchUnits();
     const float lf = LengthFactor();
@@ -230,10 +229,9 @@ bool Protocol_GCode::JogXY(float x, float y, float speed, float power, qint32 or
 
 bool Protocol_GCode::JogZ(float z, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogZA(z, 0.0f, speed, originType));
+    if (const std::optional<bool> done =
+            RefuseOrSendGrblJog([&] { return GrblJogZA(z, 0.0f, speed, originType); }))
+        return *done;
     GCodeMotionState& m = motion;
     bool negative = false;
     if (device)
@@ -263,10 +261,9 @@ bool Protocol_GCode::JogZ(float z, float speed, float power, qint32 originType)
 
 bool Protocol_GCode::JogA(float a, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogZA(0.0f, a, speed, originType));
+    if (const std::optional<bool> done =
+            RefuseOrSendGrblJog([&] { return GrblJogZA(0.0f, a, speed, originType); }))
+        return *done;
     GCodeMotionState& m = motion;
     // Always metric, so the axis moves by the value as typed.
     m.coordDecimals = 3;
@@ -401,10 +398,9 @@ bool Protocol_GCode_Custom::FinishJog(QByteArray& text, float power)
 
 bool Protocol_GCode_Custom::JogXY(float x, float y, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogXY(x, y, speed, originType));
+    if (const std::optional<bool> done =
+            RefuseOrSendGrblJog([&] { return GrblJogXY(x, y, speed, originType); }))
+        return *done;
     GCodeVarTable& v = commandVars;
     v.Reset();
     QByteArray text;
@@ -435,10 +431,9 @@ bool Protocol_GCode_Custom::JogXY(float x, float y, float speed, float power, qi
 
 bool Protocol_GCode_Custom::JogZ(float z, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogZA(z, 0.0f, speed, originType));
+    if (const std::optional<bool> done =
+            RefuseOrSendGrblJog([&] { return GrblJogZA(z, 0.0f, speed, originType); }))
+        return *done;
     bool negative = false;
     if (device)
         device->GetSettingBool(kNegativeZ, negative);
@@ -456,10 +451,9 @@ bool Protocol_GCode_Custom::JogZ(float z, float speed, float power, qint32 origi
 
 bool Protocol_GCode_Custom::JogA(float a, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogZA(0.0f, a, speed, originType));
+    if (const std::optional<bool> done =
+            RefuseOrSendGrblJog([&] { return GrblJogZA(0.0f, a, speed, originType); }))
+        return *done;
     GCodeVarTable& v = commandVars;
     v.Reset();
     QByteArray text;
