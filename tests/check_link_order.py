@@ -3,14 +3,13 @@
 it defines: the link-time side of the include order.
 
 Usage: check_link_order.py --rooms foundation,settings,... [--beside laser]
-                           [--known FILE] [--nm nm] <file listing object files>
+                           [--nm nm] <file listing object files>
 
 An object belongs to the first folder of its path (below the target's .dir
 folder) that names a room. The rooms stand bottom up; a room `--beside` them
 (the drivers' interfaces) may need any room, and every room but the lowest
 may need it, as the include order allows. The objects file holds one path a
-line. The known file (lines `room: symbol`, # for comments) lists upward
-needs still to be mended; it only shrinks: a line no longer needed fails."""
+line."""
 import argparse
 import collections
 import re
@@ -47,7 +46,6 @@ def main():
     ap.add_argument('--rooms', required=True)
     ap.add_argument('--beside', default='')
     ap.add_argument('--nm', default='nm')
-    ap.add_argument('--known')
     ap.add_argument('objects')
     args = ap.parse_args()
     order = args.rooms.split(',')
@@ -82,23 +80,11 @@ def main():
             if owners and not any(may_use(user, owner) for owner in owners):
                 failures[(obj, min(owners, key=lambda r: rank.get(r, -1)))].add(s)
 
-    known = set()
-    if args.known:
-        with open(args.known, encoding='utf-8') as f:
-            known = {line.strip() for line in f if line.strip() and not line.startswith('#')}
-    seen = set()
     bad = 0
     for (obj, owner), syms in sorted(failures.items()):
         for s in sorted(syms):
-            entry = f'{placed[obj]}: {s}'
-            if entry in known:
-                seen.add(entry)
-                continue
             print(f'Link order violation: {placed[obj]} ({obj}) needs {s} from {owner}')
             bad += 1
-    for entry in sorted(known - seen):
-        print(f'Link order violation: {entry} is no longer needed (take it off the list)')
-        bad += 1
     if bad:
         print(f'{bad} link order violation(s)')
         return 1
