@@ -21,6 +21,8 @@ Rect2 RawOutlineBounds(ShxFont& raw, const QString& text)
     return path->PrimCount() > 0 ? path->GetBounds() : Rect2();
 }
 
+// Set as the library loads, so that every font read where the document room
+// is linked is measured; MeasureShxFontsByPaths sets it where it must be.
 [[maybe_unused]] const bool g_measureSet = (ShxFont::SetOutlineBounds(&RawOutlineBounds), true);
 } // namespace
 
@@ -38,6 +40,11 @@ void ShxPathOutline::AppendArc(const Point2& from, const Point2& to, const Point
 void ShxPathOutline::AppendBulgeArc(const Point2& from, const Point2& to, float bulge)
 {
     m_path->AppendBulgeArc(from, to, bulge);
+}
+
+void MeasureShxFontsByPaths()
+{
+    ShxFont::SetOutlineBounds(&RawOutlineBounds);
 }
 
 PathShape* ShxTextPath(ShxFont& font, const QString& text)

@@ -25,3 +25,9 @@ private:
 // in output units, y up, slanted when italic. Characters without a glyph are
 // skipped without advance.
 PathShape* ShxTextPath(ShxFont& font, const QString& text);
+
+// Lets ShxFont::Parse measure a font's metrics by the bounds of these paths.
+// Done as the document room loads; the font file list also does it before it
+// reads a font, so that a static link that leaves this file out still
+// measures.
+void MeasureShxFontsByPaths();

@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -243,7 +244,7 @@ bool ParseUnicode(const QByteArray& data, QString& name, QList<ShxGlyph>& glyphs
 }
 
 // Set by the document room, whose paths give the measure.
-ShxFont::OutlineBounds s_outlineBounds = nullptr;
+std::atomic<ShxFont::OutlineBounds> s_outlineBounds{nullptr};
 } // namespace
 
 ShxFont::ShxFont() = default;
@@ -318,8 +319,9 @@ void ShxFont::FinishLoad()
     ShxFont raw = *this;
     raw.letterSpacing = 0.0f;
     raw.scale = 1.0f;
-    const Rect2 bx = s_outlineBounds ? s_outlineBounds(raw, QStringLiteral("X")) : Rect2();
-    const Rect2 bxj = s_outlineBounds ? s_outlineBounds(raw, QStringLiteral("Xj")) : Rect2();
+    const OutlineBounds measure = s_outlineBounds.load(std::memory_order_acquire);
+    const Rect2 bx = measure ? measure(raw, QStringLiteral("X")) : Rect2();
+    const Rect2 bxj = measure ? measure(raw, QStringLiteral("Xj")) : Rect2();
     if (bx.height > 0.0f)
     {
         above = bx.height;
@@ -334,7 +336,7 @@ void ShxFont::FinishLoad()
 
 void ShxFont::SetOutlineBounds(OutlineBounds measure)
 {
-    s_outlineBounds = measure;
+    s_outlineBounds.store(measure, std::memory_order_release);
 }
 
 void ShxFont::SetSize(int px)

@@ -65,7 +65,8 @@ public:
     // (all 0 while no measure is set).
     void FinishLoad();
     // The bounds of the raw outline of `text` drawn by `raw` (Trace); an
-    // empty rectangle for no stroke. The document room sets it at start-up.
+    // empty rectangle for no stroke. The document room sets it as it
+    // loads (MeasureShxFontsByPaths).
     using OutlineBounds = Rect2 (*)(ShxFont& raw, const QString& text);
     static void SetOutlineBounds(OutlineBounds measure);
 
