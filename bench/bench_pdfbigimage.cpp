@@ -8,8 +8,8 @@
 #include "AiBenchSupport.h"
 #include "BenchSupport.h"
 
-#include "app/shell/RunApplication.h"
 #include "CoreGui/document/ShapeList.h"
+#include "app/window/RunApplication.h"
 
 #include <QGuiApplication>
 #include <QImageReader>

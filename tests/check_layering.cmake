@@ -1,8 +1,9 @@
 # Fails when a lower layer includes a header of a higher one.
 # A file belongs to the layer of the longest folder below that holds it (every
 # subfolder is read); it may include its own and the lower layers only.
-# Inside CoreGui the rooms stand in one order of their own (coregui_rooms); a
-# CoreGui folder outside it is refused, so that a new room takes its place.
+# Inside CoreGui, camera/ and app/ the rooms stand in one order of their own
+# (coregui_rooms, camera_rooms, app_rooms); a file in no room of its
+# library's order is refused, so that a new room takes its place.
 # The other rules: the dialogs' subsystem folders stay apart, MainWindow's
 # members live in app/window/, the controllers do without MainWindow.h, only
 # app/window/ includes the window's whole form (a controller takes the
@@ -29,15 +30,41 @@ foreach(room ${coregui_rooms})
         list(APPEND allowed_CoreGui/${room} "CoreGui/laser/")
     endif()
 endforeach()
-list(APPEND order "CoreGui" "laser" "formats" "widgets" "dialogs" "camera" "app" "plugins")
+list(APPEND order "CoreGui" "laser" "formats" "widgets" "dialogs")
+# camera/ and app/ stand in rooms of their own order too, bottom to top; a
+# room includes its own, the rooms below and what its library may include
+# outside itself. camera/: the capture devices and frames, the calibration
+# records and corrections, the Camera Control panel, the calibration and
+# alignment wizards, the test tools. app/: the shell's services, the canvas
+# and its tools, the cut-layer list, the edit commands, the job road, the
+# device controller, the document controller, the main window.
+set(camera_rooms capture calibration panel wizards tools)
+set(app_rooms shell canvas layers edit jobroad device document window)
+set(camera_outside "CoreGui/;laser/;widgets/;dialogs/")
+set(app_outside "CoreGui/;laser/;formats/;widgets/;dialogs/;camera/")
+foreach(lib camera app)
+    set(rooms_below "")
+    foreach(room ${${lib}_rooms})
+        list(APPEND order "${lib}/${room}")
+        list(APPEND rooms_below "${lib}/${room}/")
+        set(allowed_${lib}/${room} ${${lib}_outside} ${rooms_below})
+    endforeach()
+    # A file at the library's root or in a folder of no room is refused.
+    list(APPEND order "${lib}")
+endforeach()
+list(APPEND order "plugins")
+list(APPEND roomed_libraries "CoreGui" "camera" "app")
+# The program's entry is built into the program alone, above every room of
+# app/: it starts the window and registers the drivers.
+set(program_files "app/shell/main.cpp")
 set(allowed_CoreGui "CoreGui/")
 set(allowed_CoreGui/laser "CoreGui/")
 set(allowed_laser "CoreGui/;laser/")
 set(allowed_formats "CoreGui/;formats/")
 set(allowed_widgets "CoreGui/;formats/;widgets/")
 set(allowed_dialogs "CoreGui/;laser/;formats/;widgets/;dialogs/")
-set(allowed_camera "CoreGui/;laser/;widgets/;dialogs/;camera/")
-set(allowed_app "CoreGui/;laser/;formats/;widgets/;dialogs/;camera/;app/")
+set(allowed_camera "${camera_outside};camera/")
+set(allowed_app "${app_outside};app/")
 set(allowed_plugins "plugins/")
 # The icon theme value is the one definition both deliverables share.
 set(plugin_shared_headers "CoreGui/foundation/KWIconTheme.h")
@@ -167,9 +194,16 @@ foreach(layer ${order})
                 set(own_dialogs "${CMAKE_MATCH_1}")
             endif()
         endif()
-        if(layer STREQUAL "CoreGui")
-            list(APPEND failures "${f}: in no room of CoreGui's order")
+        list(FIND roomed_libraries "${layer}" roomed)
+        if(NOT roomed EQUAL -1)
+            list(APPEND failures "${f}: in no room of ${layer}'s order")
         endif()
+        set(allowed "${allowed_${layer}}")
+        list(FIND program_files "${rel}" program)
+        if(NOT program EQUAL -1)
+            set(allowed "${allowed_app}")
+        endif()
+        starts_with("${rel}" "camera/" in_camera)
         starts_with_any("${rel}" "${controller_folders}" in_controller)
         starts_with("${rel}" "app/" in_app)
         starts_with("${rel}" "app/window/" in_window)
@@ -186,7 +220,7 @@ foreach(layer ${order})
             if(NOT is_ours)
                 continue()
             endif()
-            starts_with_any("${inc}" "${allowed_${layer}}" ok)
+            starts_with_any("${inc}" "${allowed}" ok)
             if(layer STREQUAL "plugins")
                 list(FIND plugin_shared_headers "${inc}" shared)
                 if(NOT shared EQUAL -1)
@@ -241,7 +275,7 @@ foreach(layer ${order})
                     endif()
                 endif()
             endif()
-            if(layer STREQUAL "dialogs" OR layer STREQUAL "camera")
+            if(layer STREQUAL "dialogs" OR in_camera)
                 if(inc MATCHES "Hooks\\.h$")
                     set(role_ok FALSE)
                     foreach(entry ${hooks_roles})

@@ -63,11 +63,6 @@ public:
     // Exchanges the image of a placed bitmap; it keeps its position.
     bool ReplaceImage(const QImage& image, const Point2& scale, bool fit, bool mirror, bool applyFitScale,
                       bool ignoreFit);
-    // Decodes a file and exchanges the image through an undo step named
-    // "Replace Image" (fit: fitted into the old box) or "Refresh Image".
-    // False, with nothing changed, when the file cannot be read. Defined with
-    // its step, in CoreGui/undo/UndoImageSteps.cpp.
-    bool ReplaceImageFromFile(const QString& path, bool fit, bool applyFitScale);
     // Takes the stored image of a key (project reader); false when unknown.
     bool SetImageByHash(const QString& hash);
     // Enters the image into the current document's store if not there yet.

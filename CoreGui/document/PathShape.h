@@ -217,20 +217,6 @@ public:
     // Primitive whose start vertex lies nearest to the world point; 0 when none.
     qint32 NearestPrimStart(const Point2& pt) const;
 
-    // --- cutting at tabs (TabCutter.cpp); the results belong to the caller ---
-    // Lengths between the tabs along the path: start to first tab, tab to
-    // tab, last tab to end; one entry more than the tabs found.
-    QList<float> ComputeTabGaps(float tabSize);
-    // The path divided into cut, gap and pulse pieces at its tabs; empty
-    // when no tab lies on it.
-    QList<PathShape*> SplitAtTabs(float tabSize, float tabCutPower, float pulseWidth);
-    PathShape* CutAtTabs(float tabSize, float tabCutPower, float pulseWidth);
-    PathShape* CutAtTabsAndPerforate(float tabSize, float tabCutPower, float pulseWidth, float mark,
-                                     float skip);
-    // Alternating marked and skipped stretches from start to end.
-    PathShape* Perforate(float mark, float skip);
-    bool IsAtLeastLength(float length) const;
-
     // --- fields ---
     PrimList prims;
     VertList verts;

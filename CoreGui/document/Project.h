@@ -134,10 +134,6 @@ public:
     QList<Shape*> CollectLayerShapesGrouped(const LayerRecord* record, QList<Shape*>* nested = nullptr) const;
     QList<Shape*> CollectCutSettingShapesGrouped(const CutSetting* setting,
                                                  QList<Shape*>* nested = nullptr) const;
-    // Deletes the shapes of the layer from the current document as one undo
-    // step "Delete Layer"; groups wholly on the layer go whole. Defined with
-    // the steps it makes, in CoreGui/undo/UndoShapeListSteps.cpp.
-    void DeleteLayerShapes(const LayerRecord* record);
 
     // The top-level shape whose filled outline lies under `pt` on the layer
     // of highest priority above `threshold`, which becomes that priority; a

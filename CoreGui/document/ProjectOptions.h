@@ -3,8 +3,6 @@
 #include <QtGlobal>
 
 struct AppPrefs;
-class QXmlStreamReader;
-class QXmlStreamWriter;
 
 // The document's optimisation and job-origin options. Each field carries the
 // name of its key in the project file and in the preferences.
@@ -51,14 +49,6 @@ struct UIPrefsRecord
     void SetAlignH(qint32 value);
     void SetAlignV(qint32 value);
 
-    // The "UIPrefs" element. The selection fields are written only while
-    // the preference "SaveSelectionPrefsToProject" is on, the job-origin
-    // fields only with "SaveJobOriginPrefsToProject"; a file that carries
-    // them applies them either way, the job origin also to the preferences
-    // (a value that does not parse gives 0 there).
-    void WriteXml(QXmlStreamWriter& xml) const;
-    void ReadXml(QXmlStreamReader& xml);
-
     qint32 GetStartFromMode() const { return CutOrigin; }
     qint32 GetAlignH() const { return AlignH; }
     qint32 GetAlignV() const { return AlignV; }
@@ -94,8 +84,4 @@ struct AutoFeedPrefs
     // Floats compare as floats (0 equals -0, a NaN equals nothing): the
     // writer leaves out a record equal to the default one.
     bool operator==(const AutoFeedPrefs&) const = default;
-
-    // The "AutoFeedPrefs" element; the distance type is saved by its name.
-    void WriteXml(QXmlStreamWriter& xml) const;
-    void ReadXml(QXmlStreamReader& xml);
 };

@@ -38,6 +38,23 @@ bool MergeAxisPosition(AxisPosition& stored, const AxisPosition& incoming)
 
 ToolSettings::ToolSettings() = default;
 
+ToolSettings::StoredJogValues ToolSettings::GetStoredJogValues() const
+{
+    return StoredJogValues{jogDistance, jogZDistance,  jogSpeed,     jogZSpeed,
+                           firePower,   continuousJog, jogFromOrigin};
+}
+
+void ToolSettings::SetStoredJogValues(const StoredJogValues& values)
+{
+    jogDistance = values.jogDistance;
+    jogZDistance = values.jogZDistance;
+    jogSpeed = values.jogSpeed;
+    jogZSpeed = values.jogZSpeed;
+    firePower = values.firePower;
+    continuousJog = values.continuousJog;
+    jogFromOrigin = values.jogFromOrigin;
+}
+
 template <typename T> void ToolSettings::Store(T& member, const T& value, void* sender)
 {
     if (member == value)

@@ -7,8 +7,6 @@
 #include <mutex>
 #include <unordered_set>
 
-struct DeviceRecord;
-
 // Merges the present axes of `incoming` into `stored`: an axis changes when
 // it is present in `incoming` and absent or different in `stored`. True when
 // any axis changed.
@@ -50,10 +48,20 @@ public:
     // Merges the present axes of `position` into the target.
     void SetTarget(const AxisPosition& position, void* sender);
 
-    // Copy to and from the device's stored jog values, without a signal.
-    // Defined with the device record (ToolSettingsDevice.cpp).
-    void LoadFromDevice(const DeviceRecord& device);
-    void SaveToDevice(DeviceRecord& device) const;
+    // The values a device stores for the jog controls, read and set whole
+    // without a signal (the device record's copy: settings/ToolSettingsDevice.h).
+    struct StoredJogValues
+    {
+        float jogDistance = 0.0f;
+        float jogZDistance = 0.0f;
+        float jogSpeed = 0.0f;
+        float jogZSpeed = 0.0f;
+        float firePower = 0.0f;
+        bool continuousJog = false;
+        qint32 jogFromOrigin = 1;
+    };
+    StoredJogValues GetStoredJogValues() const;
+    void SetStoredJogValues(const StoredJogValues& values);
 
 signals:
     void updated(void* sender);

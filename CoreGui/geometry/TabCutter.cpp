@@ -162,17 +162,17 @@ void EmitWhole(PathShape& r, const QList<WorldPrim>& prims)
 }
 } // namespace
 
-QList<float> PathShape::ComputeTabGaps(float tabSize)
+QList<float> ComputeTabGaps(PathShape& path, float tabSize)
 {
-    const XForm w = GetWorldTransform();
+    const XForm w = path.GetWorldTransform();
     SpatialQuery index(64);
-    index.Build(QList<Shape*>{this}, SpatialQuery::KindPrimitives);
+    index.Build(QList<Shape*>{&path}, SpatialQuery::KindPrimitives);
     const float radius = OutputTolerance() * 0.5f + tabSize * 0.5f;
 
     // Per primitive, the parameters of the tabs found on it.
     QMap<qint32, QList<float>> found;
     SpatialQueryEntrySet candidates;
-    const QList<Point2> tabs = CollectTabs(false, false);
+    const QList<Point2> tabs = path.CollectTabs(false, false);
     for (const Point2& tab : tabs)
     {
         const Point2 q = w.Map(tab);
@@ -181,7 +181,7 @@ QList<float> PathShape::ComputeTabGaps(float tabSize)
         QList<qint32> order;
         order.reserve(candidates.size());
         for (const SpatialQueryEntry& e : candidates)
-            if (e.path == this)
+            if (e.path == &path)
                 order.append(e.index);
         std::sort(order.begin(), order.end());
 
@@ -190,9 +190,9 @@ QList<float> PathShape::ComputeTabGaps(float tabSize)
         float bestT = 0.0f;
         for (qint32 i : order)
         {
-            const PathPrim& prim = prims.At(i);
-            const Point2 a = verts.At(prim.start).Pos();
-            const Point2 b = verts.At(prim.end).Pos();
+            const PathPrim& prim = path.prims.At(i);
+            const Point2 a = path.verts.At(prim.start).Pos();
+            const Point2 b = path.verts.At(prim.end).Pos();
             if (a == b)
                 continue;
             float t = 0.0f;
@@ -211,10 +211,10 @@ QList<float> PathShape::ComputeTabGaps(float tabSize)
     QList<float> gaps;
     const float half = tabSize * 0.5f;
     float acc = 0.0f;
-    for (qsizetype i = 0; i < prims.Count(); ++i)
+    for (qsizetype i = 0; i < path.prims.Count(); ++i)
     {
-        const PathPrim& prim = prims.At(i);
-        const float len = (verts.At(prim.end).Pos() - verts.At(prim.start).Pos()).Length();
+        const PathPrim& prim = path.prims.At(i);
+        const float len = (path.verts.At(prim.end).Pos() - path.verts.At(prim.start).Pos()).Length();
         auto it = found.find(qint32(i));
         if (it == found.end())
         {
@@ -232,7 +232,7 @@ QList<float> PathShape::ComputeTabGaps(float tabSize)
     return gaps;
 }
 
-QList<PathShape*> PathShape::SplitAtTabs(float tabSize, float tabCutPower, float pulseWidth)
+QList<PathShape*> SplitAtTabs(PathShape& path, float tabSize, float tabCutPower, float pulseWidth)
 {
     QList<PathShape*> pieces;
 
@@ -246,9 +246,9 @@ QList<PathShape*> PathShape::SplitAtTabs(float tabSize, float tabCutPower, float
     const double onLength = power * pw;
     const double offLength = pw - onLength;
 
-    if (CollectTabs(false, false).isEmpty())
+    if (path.CollectTabs(false, false).isEmpty())
         return pieces;
-    QList<float> gapsF = ComputeTabGaps(tabSize);
+    QList<float> gapsF = ComputeTabGaps(path, tabSize);
     if (gapsF.size() == 1)
         return pieces;
     QList<double> gaps;
@@ -257,7 +257,7 @@ QList<PathShape*> PathShape::SplitAtTabs(float tabSize, float tabCutPower, float
         gaps.append(double(g));
 
     // A tab across the start of a closed path covers its end as well.
-    const bool closed = IsClosedByPosition();
+    const bool closed = path.IsClosedByPosition();
     double carry = 0.0;
     if (gaps.first() < 0.0)
     {
@@ -294,7 +294,7 @@ QList<PathShape*> PathShape::SplitAtTabs(float tabSize, float tabCutPower, float
     if (runs.isEmpty())
         return pieces;
 
-    const QList<WorldPrim> wprims = WorldPrims(*this);
+    const QList<WorldPrim> wprims = WorldPrims(path);
     qsizetype lastUsable = -1;
     for (qsizetype i = 0; i < wprims.size(); ++i)
         if (wprims[i].length > 0.0)
@@ -351,10 +351,10 @@ QList<PathShape*> PathShape::SplitAtTabs(float tabSize, float tabCutPower, float
     return pieces;
 }
 
-PathShape* PathShape::CutAtTabs(float tabSize, float tabCutPower, float pulseWidth)
+PathShape* CutAtTabs(PathShape& path, float tabSize, float tabCutPower, float pulseWidth)
 {
-    const QList<PathShape*> pieces = SplitAtTabs(tabSize, tabCutPower, pulseWidth);
-    PathShape* r = NewResult(*this);
+    const QList<PathShape*> pieces = SplitAtTabs(path, tabSize, tabCutPower, pulseWidth);
+    PathShape* r = NewResult(path);
     for (PathShape* piece : pieces)
     {
         r->Append(*piece);
@@ -363,16 +363,16 @@ PathShape* PathShape::CutAtTabs(float tabSize, float tabCutPower, float pulseWid
     return r;
 }
 
-PathShape* PathShape::CutAtTabsAndPerforate(float tabSize, float tabCutPower, float pulseWidth, float mark,
-                                            float skip)
+PathShape* CutAtTabsAndPerforate(PathShape& path, float tabSize, float tabCutPower, float pulseWidth,
+                                 float mark, float skip)
 {
-    const QList<PathShape*> pieces = SplitAtTabs(tabSize, tabCutPower, pulseWidth);
-    PathShape* r = NewResult(*this);
+    const QList<PathShape*> pieces = SplitAtTabs(path, tabSize, tabCutPower, pulseWidth);
+    PathShape* r = NewResult(path);
     for (PathShape* piece : pieces)
     {
         if (!piece->pieceFlag)
         {
-            std::unique_ptr<PathShape> perforated(piece->Perforate(mark, skip));
+            std::unique_ptr<PathShape> perforated(Perforate(*piece, mark, skip));
             r->Append(*perforated);
         }
         else
@@ -384,10 +384,10 @@ PathShape* PathShape::CutAtTabsAndPerforate(float tabSize, float tabCutPower, fl
     return r;
 }
 
-PathShape* PathShape::Perforate(float mark, float skip)
+PathShape* Perforate(PathShape& path, float mark, float skip)
 {
-    PathShape* r = NewResult(*this);
-    const QList<WorldPrim> wprims = WorldPrims(*this);
+    PathShape* r = NewResult(path);
+    const QList<WorldPrim> wprims = WorldPrims(path);
 
     if (!(std::isfinite(mark) && std::isfinite(skip) && mark > 0.0f && skip > 0.0f))
     {
@@ -408,7 +408,7 @@ PathShape* PathShape::Perforate(float mark, float skip)
 
     bool marking = true;
     double remainder = mark;
-    if (!IsAtLeastLength(mark + skip) && IsAtLeastLength(2.0f * skip))
+    if (!IsAtLeastLength(path, mark + skip) && IsAtLeastLength(path, 2.0f * skip))
     {
         marking = false;
         remainder = skip;
@@ -444,14 +444,15 @@ PathShape* PathShape::Perforate(float mark, float skip)
     return r;
 }
 
-bool PathShape::IsAtLeastLength(float length) const
+bool IsAtLeastLength(const PathShape& path, float length)
 {
-    const XForm w = GetWorldTransform();
+    const XForm w = path.GetWorldTransform();
     double sum = 0.0;
-    for (qsizetype i = 0; i < prims.Count(); ++i)
+    for (qsizetype i = 0; i < path.prims.Count(); ++i)
     {
-        const PathPrim& prim = prims.At(i);
-        sum += double((w.Map(verts.At(prim.end).Pos()) - w.Map(verts.At(prim.start).Pos())).Length());
+        const PathPrim& prim = path.prims.At(i);
+        sum +=
+            double((w.Map(path.verts.At(prim.end).Pos()) - w.Map(path.verts.At(prim.start).Pos())).Length());
         if (sum >= double(length))
             return true;
     }
@@ -502,16 +503,16 @@ bool CutOutputPathAtTabs(PathShape* path, float pulseWidth, bool applyTabs)
     {
         if (perforate)
             result.reset(
-                path->CutAtTabsAndPerforate(layer->tabSize, layer->tabCutPower, pulseWidth, mark, skip));
+                CutAtTabsAndPerforate(*path, layer->tabSize, layer->tabCutPower, pulseWidth, mark, skip));
         else
-            result.reset(path->CutAtTabs(layer->tabSize, layer->tabCutPower, pulseWidth));
+            result.reset(CutAtTabs(*path, layer->tabSize, layer->tabCutPower, pulseWidth));
         // No tab on the path: it stays whole.
         if (result->verts.IsEmpty() || result->prims.IsEmpty())
             return false;
     }
     else if (perforate)
     {
-        result.reset(path->Perforate(mark, skip));
+        result.reset(Perforate(*path, mark, skip));
     }
     else
     {

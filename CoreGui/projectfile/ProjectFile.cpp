@@ -9,6 +9,7 @@
 #include "CoreGui/foundation/XmlText.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
 #include "CoreGui/projectfile/PathRecord.h"
+#include "CoreGui/projectfile/ProjectOptionsXml.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
@@ -210,9 +211,9 @@ bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt)
     xml.writeStartElement(QStringLiteral("VariableText"));
     GetVariableTextSettings().WriteXml(xml);
     xml.writeEndElement();
-    uiPrefs.WriteXml(xml);
+    WriteXml(xml, uiPrefs);
     if (!(autoFeed == AutoFeedPrefs()))
-        autoFeed.WriteXml(xml);
+        WriteXml(xml, autoFeed);
     WriteDeviceOptionRecords(xml);
     if (xml.hasError())
         return false;
@@ -481,7 +482,7 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
         }
         else if (name == u"UIPrefs")
         {
-            uiPrefs.ReadXml(xml);
+            ReadXml(xml, uiPrefs);
         }
         else if (name == u"CylinderCorrection" || name == u"GantryRotaryConfig" ||
                  name == u"GalvoRotaryConfig")
@@ -490,7 +491,7 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
         }
         else if (name == u"AutoFeedPrefs")
         {
-            autoFeed.ReadXml(xml);
+            ReadXml(xml, autoFeed);
         }
         else if (name == u"CutSetting" || name == u"CutSetting_Img")
         {

@@ -1,6 +1,8 @@
 // The document's option records in project files: "UIPrefs" and
 // "AutoFeedPrefs".
 
+#include "CoreGui/projectfile/ProjectOptionsXml.h"
+
 #include "CoreGui/document/ProjectOptions.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -56,21 +58,21 @@ constexpr AF kFeederValues[] = {
 const char* const kDistanceTypeNames[] = {"JOB_HEIGHT", "Y_LENGTH", "MANUAL"};
 } // namespace
 
-void UIPrefsRecord::WriteXml(QXmlStreamWriter& xml) const
+void WriteXml(QXmlStreamWriter& xml, const UIPrefsRecord& prefs)
 {
-    const AppPrefs* prefs = GetAppPrefs();
+    const AppPrefs* app = GetAppPrefs();
     const AppPrefs defaults;
-    const AppPrefs& p = prefs ? *prefs : defaults;
+    const AppPrefs& p = app ? *app : defaults;
     xml.writeStartElement(QStringLiteral("UIPrefs"));
     if (p.SaveSelectionPrefsToProject)
-        WriteValueFields<UIPrefsRecord>(xml, *this, kSelectionFields);
+        WriteValueFields<UIPrefsRecord>(xml, prefs, kSelectionFields);
     if (p.SaveJobOriginPrefsToProject)
-        WriteValueFields<UIPrefsRecord>(xml, *this, kJobOriginFields);
-    WriteValueFields<UIPrefsRecord>(xml, *this, kOptimizeFields);
+        WriteValueFields<UIPrefsRecord>(xml, prefs, kJobOriginFields);
+    WriteValueFields<UIPrefsRecord>(xml, prefs, kOptimizeFields);
     xml.writeEndElement();
 }
 
-void UIPrefsRecord::ReadXml(QXmlStreamReader& xml)
+void ReadXml(QXmlStreamReader& xml, UIPrefsRecord& prefs)
 {
     while (xml.readNextStartElement())
     {
@@ -80,38 +82,40 @@ void UIPrefsRecord::ReadXml(QXmlStreamReader& xml)
         if (name == u"CutOrigin")
         {
             ReadIntValue(xml, value);
-            SetCutOrigin(value);
+            prefs.SetCutOrigin(value);
         }
         else if (name == u"AlignH")
         {
             ReadIntValue(xml, value);
-            SetAlignH(value);
+            prefs.SetAlignH(value);
         }
         else if (name == u"AlignV")
         {
             ReadIntValue(xml, value);
-            SetAlignV(value);
+            prefs.SetAlignV(value);
         }
-        else if (!ReadValueField<UIPrefsRecord>(xml, *this, kSelectionFields))
+        else if (!ReadValueField<UIPrefsRecord>(xml, prefs, kSelectionFields))
         {
-            ReadValueField<UIPrefsRecord>(xml, *this, kOptimizeFields);
+            ReadValueField<UIPrefsRecord>(xml, prefs, kOptimizeFields);
         }
         xml.skipCurrentElement();
     }
 }
 
-void AutoFeedPrefs::WriteXml(QXmlStreamWriter& xml) const
+void WriteXml(QXmlStreamWriter& xml, const AutoFeedPrefs& feed)
 {
     xml.writeStartElement(QStringLiteral("AutoFeedPrefs"));
-    WriteValueFields<AutoFeedPrefs>(xml, *this, kFeederFlags);
-    const qint32 type =
-        Feeder_DistanceType >= JOB_HEIGHT && Feeder_DistanceType <= MANUAL ? Feeder_DistanceType : MANUAL;
+    WriteValueFields<AutoFeedPrefs>(xml, feed, kFeederFlags);
+    const qint32 stored = feed.Feeder_DistanceType;
+    const qint32 type = stored >= AutoFeedPrefs::JOB_HEIGHT && stored <= AutoFeedPrefs::MANUAL
+                            ? stored
+                            : AutoFeedPrefs::MANUAL;
     WriteStringValue(xml, QStringLiteral("Feeder_DistanceType"), QLatin1String(kDistanceTypeNames[type]));
-    WriteValueFields<AutoFeedPrefs>(xml, *this, kFeederValues);
+    WriteValueFields<AutoFeedPrefs>(xml, feed, kFeederValues);
     xml.writeEndElement();
 }
 
-void AutoFeedPrefs::ReadXml(QXmlStreamReader& xml)
+void ReadXml(QXmlStreamReader& xml, AutoFeedPrefs& feed)
 {
     while (xml.readNextStartElement())
     {
@@ -121,20 +125,20 @@ void AutoFeedPrefs::ReadXml(QXmlStreamReader& xml)
             if (ReadStringValue(xml, text))
             {
                 // The first name found anywhere in the text; none means manual.
-                Feeder_DistanceType = MANUAL;
-                for (qint32 type = JOB_HEIGHT; type <= MANUAL; ++type)
+                feed.Feeder_DistanceType = AutoFeedPrefs::MANUAL;
+                for (qint32 type = AutoFeedPrefs::JOB_HEIGHT; type <= AutoFeedPrefs::MANUAL; ++type)
                 {
                     if (text.contains(QLatin1String(kDistanceTypeNames[type])))
                     {
-                        Feeder_DistanceType = type;
+                        feed.Feeder_DistanceType = type;
                         break;
                     }
                 }
             }
         }
-        else if (!ReadValueField<AutoFeedPrefs>(xml, *this, kFeederFlags))
+        else if (!ReadValueField<AutoFeedPrefs>(xml, feed, kFeederFlags))
         {
-            ReadValueField<AutoFeedPrefs>(xml, *this, kFeederValues);
+            ReadValueField<AutoFeedPrefs>(xml, feed, kFeederValues);
         }
         xml.skipCurrentElement();
     }

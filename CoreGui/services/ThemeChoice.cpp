@@ -1,5 +1,7 @@
 // The theme list and choice of the preferences record.
 
+#include "CoreGui/services/ThemeChoice.h"
+
 #include "CoreGui/foundation/AppIconTheme.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/ReplacingFile.h"
@@ -15,12 +17,12 @@ namespace
 const QString kSystemPath = QStringLiteral("SYSTEM");
 } // namespace
 
-QStringList AppPrefs::GetThemeList()
+QStringList GetThemeList(AppPrefs& prefs)
 {
-    ThemeNames.clear();
-    ThemeFiles.clear();
-    ThemeNames.append(SystemThemeLabel);
-    ThemeFiles.insert(SystemThemeLabel, kSystemPath);
+    prefs.ThemeNames.clear();
+    prefs.ThemeFiles.clear();
+    prefs.ThemeNames.append(prefs.SystemThemeLabel);
+    prefs.ThemeFiles.insert(prefs.SystemThemeLabel, kSystemPath);
 
     RegisterBuiltInResources();
     QStringList candidates;
@@ -40,29 +42,29 @@ QStringList AppPrefs::GetThemeList()
     {
         const Core_Theme candidate(path);
         const QString themeName = candidate.GetName();
-        if (ThemeNames.contains(themeName))
+        if (prefs.ThemeNames.contains(themeName))
             continue;
-        ThemeNames.append(themeName);
-        ThemeFiles.insert(themeName, path);
+        prefs.ThemeNames.append(themeName);
+        prefs.ThemeFiles.insert(themeName, path);
     }
     // Each candidate published its icon theme; the current theme's holds.
     SetAppIconTheme(GetCoreServices().theme.GetIconTheme());
-    return ThemeNames;
+    return prefs.ThemeNames;
 }
 
-void AppPrefs::SetTheme(const QString& name)
+void SetTheme(AppPrefs& prefs, const QString& name)
 {
-    if (name != ThemeName)
-        ThemeChangePending = true;
-    if (ThemeNames.isEmpty() || ThemeFiles.isEmpty())
-        GetThemeList();
-    if (!ThemeNames.contains(name))
+    if (name != prefs.ThemeName)
+        prefs.ThemeChangePending = true;
+    if (prefs.ThemeNames.isEmpty() || prefs.ThemeFiles.isEmpty())
+        GetThemeList(prefs);
+    if (!prefs.ThemeNames.contains(name))
         return;
-    ThemeName = name;
-    ThemePath = ThemeFiles.value(name);
+    prefs.ThemeName = name;
+    prefs.ThemePath = prefs.ThemeFiles.value(name);
 
     const QString iniPath = ThemeIniPath();
-    if (ThemePath == kSystemPath)
+    if (prefs.ThemePath == kSystemPath)
     {
         QFile::remove(iniPath);
         return;
@@ -71,6 +73,6 @@ void AppPrefs::SetTheme(const QString& name)
     ReplacingFile ini(iniPath);
     if (!ini.open(QIODevice::WriteOnly))
         return;
-    ini.write(ThemePath.toUtf8());
+    ini.write(prefs.ThemePath.toUtf8());
     ini.commit();
 }

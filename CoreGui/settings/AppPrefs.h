@@ -331,15 +331,6 @@ struct AppPrefs
     void RemoveHiddenFont(const KWFont& font);
     bool IsFontHidden(const KWFont& font) const;
     QString GetThemeDisplayName() const;
-    // The theme names to offer: the system entry ("SYSTEM"), then the
-    // built-in themes and the files of the themes folder, the first of each
-    // name; rebuilds ThemeNames and ThemeFiles. Defined with the theme
-    // service (CoreGui/services/ThemeChoice.cpp).
-    QStringList GetThemeList();
-    // Records the user's choice in "theme.ini" for the next start: deleted
-    // for the system entry, else the theme file's path. A name not offered
-    // changes nothing but the pending flag.
-    void SetTheme(const QString& name);
 
     // --- JSON form (AppPrefsJson.cpp) ---
     // Writes every saved field, the device list and the layer settings into

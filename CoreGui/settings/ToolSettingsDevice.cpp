@@ -1,24 +1,29 @@
+#include "CoreGui/settings/ToolSettingsDevice.h"
+
 #include "CoreGui/foundation/ToolModel.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
-void ToolSettings::LoadFromDevice(const DeviceRecord& device)
+void LoadFromDevice(ToolSettings& settings, const DeviceRecord& device)
 {
-    jogDistance = device.moveJogDistance;
-    jogZDistance = device.moveJogZDistance;
-    jogSpeed = device.moveJogSpeed;
-    jogZSpeed = device.moveJogZSpeed;
-    firePower = device.toolPower;
-    continuousJog = device.jogContinuous;
-    jogFromOrigin = device.moveJogFromOrigin ? 1 : 0;
+    ToolSettings::StoredJogValues values;
+    values.jogDistance = device.moveJogDistance;
+    values.jogZDistance = device.moveJogZDistance;
+    values.jogSpeed = device.moveJogSpeed;
+    values.jogZSpeed = device.moveJogZSpeed;
+    values.firePower = device.toolPower;
+    values.continuousJog = device.jogContinuous;
+    values.jogFromOrigin = device.moveJogFromOrigin ? 1 : 0;
+    settings.SetStoredJogValues(values);
 }
 
-void ToolSettings::SaveToDevice(DeviceRecord& device) const
+void SaveToDevice(const ToolSettings& settings, DeviceRecord& device)
 {
-    device.moveJogDistance = jogDistance;
-    device.moveJogZDistance = jogZDistance;
-    device.moveJogSpeed = jogSpeed;
-    device.moveJogZSpeed = jogZSpeed;
-    device.toolPower = firePower;
-    device.jogContinuous = continuousJog;
-    device.moveJogFromOrigin = jogFromOrigin != 0;
+    const ToolSettings::StoredJogValues values = settings.GetStoredJogValues();
+    device.moveJogDistance = values.jogDistance;
+    device.moveJogZDistance = values.jogZDistance;
+    device.moveJogSpeed = values.jogSpeed;
+    device.moveJogZSpeed = values.jogZSpeed;
+    device.toolPower = values.firePower;
+    device.jogContinuous = values.continuousJog;
+    device.moveJogFromOrigin = values.jogFromOrigin != 0;
 }

@@ -226,7 +226,7 @@ void UndoReplaceBitmap::Undo()
 
 // --- the bitmap's image replaced from a file, as the step above ---
 
-bool BitmapShape::ReplaceImageFromFile(const QString& path, bool fit, bool applyFitScale)
+bool ReplaceImageFromFile(BitmapShape& bitmap, const QString& path, bool fit, bool applyFitScale)
 {
     if (!QFileInfo::exists(path))
         return false;
@@ -234,8 +234,8 @@ bool BitmapShape::ReplaceImageFromFile(const QString& path, bool fit, bool apply
     if (image.isNull())
         return false;
     GetUndoStack()->Push(
-        new UndoReplaceBitmap(this, image, path, QStringLiteral("Image"), fit, applyFitScale));
-    encodedDataValid = false;
-    EncodedData.clear();
+        new UndoReplaceBitmap(&bitmap, image, path, QStringLiteral("Image"), fit, applyFitScale));
+    bitmap.encodedDataValid = false;
+    bitmap.EncodedData.clear();
     return true;
 }

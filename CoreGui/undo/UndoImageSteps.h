@@ -110,3 +110,8 @@ private:
     Point2 m_scale;
     QString m_text;
 };
+
+// Decodes a file and exchanges the bitmap's image through an undo step named
+// "Replace Image" (fit: fitted into the old box) or "Refresh Image". False,
+// with nothing changed, when the file cannot be read.
+bool ReplaceImageFromFile(BitmapShape& bitmap, const QString& path, bool fit, bool applyFitScale);

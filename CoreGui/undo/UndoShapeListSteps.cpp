@@ -1072,9 +1072,9 @@ void UndoReplaceShapes::Undo()
 
 // --- the document's deletion of a layer, made of the steps above ---
 
-void Project::DeleteLayerShapes(const LayerRecord* record)
+void DeleteLayerShapes(Project& project, const LayerRecord* record)
 {
-    const QList<Shape*> doomed = CollectLayerShapesGrouped(record);
+    const QList<Shape*> doomed = project.CollectLayerShapesGrouped(record);
     if (doomed.isEmpty())
         return;
     // A group of its own, kept under its name although it holds one step.

@@ -11,6 +11,7 @@
 
 class ArrayShape;
 class GroupShape;
+struct LayerRecord;
 class Project;
 class Shape;
 
@@ -249,3 +250,7 @@ private:
     QString m_name;
     bool m_replaced = false;
 };
+
+// Deletes the shapes of the layer from the current document as one undo step
+// "Delete Layer"; groups wholly on the layer go whole.
+void DeleteLayerShapes(Project& project, const LayerRecord* record);

@@ -151,6 +151,3 @@ private:
 void RegisterDeviceSettingsRunners(const DeviceRecord* device);
 // The controller settings editor's Load from Backup.
 void RegisterMachineBackupChooser();
-// -- finding the machine: the device list's bridge search, set before each
-// opening of the list. --
-void RegisterDiscoveryRunners();

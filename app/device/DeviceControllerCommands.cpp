@@ -5,6 +5,7 @@
 #include "app/device/DeviceController.h"
 
 #include "app/device/DeviceControllerWindow.h"
+#include "app/shell/DiscoveryRunners.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/SelectionHolder.h"
@@ -18,6 +19,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsBackups.h"
+#include "CoreGui/settings/ToolSettingsDevice.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "camera/tools/Corvane2CalibrateWizard.h"
 #include "camera/tools/Corvane2TestFire.h"
@@ -232,7 +234,7 @@ void DeviceController::on_actionDevice_Settings_triggered()
         const bool materialHeight = showZ && driver->SupportsMaterialHeight();
         ui.lblMaterialHeight->setVisible(materialHeight);
         ui.sbMaterialHeight->setVisible(materialHeight);
-        GetAppGlobals().toolModel.GetSettings().LoadFromDevice(*device);
+        LoadFromDevice(GetAppGlobals().toolModel.GetSettings(), *device);
         driver->LoadSettings();
     }
     LaserEvent::Send(LaserEvent_DisplaySettingsChanged);

@@ -3,7 +3,7 @@
 
 #include "app/device/DeviceController.h"
 
-#include "app/window/DockRegistry.h"
+#include "app/device/DockRegistry.h"
 
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/settings/AppPrefs.h"

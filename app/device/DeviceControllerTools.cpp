@@ -134,16 +134,3 @@ void RegisterDeviceSettingsRunners(const DeviceRecord* device)
         });
     // -- end of galvo field size --
 }
-
-// The device list's bridge button runs the bridge search in its normal mode.
-void RegisterDiscoveryRunners()
-{
-    DevicesDialog::bridgeRunner = [](QWidget* parent, FoundDevice& found)
-    {
-        BridgeDiscoveryWizard wizard(parent);
-        if (wizard.exec() != QDialog::Accepted)
-            return false;
-        found = wizard.result;
-        return true;
-    };
-}

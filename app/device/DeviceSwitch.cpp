@@ -25,6 +25,7 @@
 #include "CoreGui/laser/transport/Connection_UDP.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/ToolSettingsDevice.h"
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/jobrun/MoveLaserDock.h"
 
@@ -211,7 +212,7 @@ void DeviceSwitch::SetDevice(DeviceRecord* device, const QString& port, bool con
 
     // 9, 10.
     m_controller.ApplyDriverControls(protocol);
-    GetAppGlobals().toolModel.GetSettings().LoadFromDevice(*device);
+    LoadFromDevice(GetAppGlobals().toolModel.GetSettings(), *device);
     if (MoveLaserDock* moveDock = m_window.MoveDock())
         moveDock->setEnabled(!protocol->IsGalvo());
 

@@ -148,7 +148,7 @@ QString AskImageFile(QWidget* parent)
 void EditCommands::on_actionRefresh_Image_triggered()
 {
     if (BitmapShape* bitmap = FirstBitmap(m_window.Selection()))
-        bitmap->ReplaceImageFromFile(bitmap->FileName, false, false);
+        ReplaceImageFromFile(*bitmap, bitmap->FileName, false, false);
 }
 
 void EditCommands::on_actionReplace_Image_triggered()
@@ -158,7 +158,7 @@ void EditCommands::on_actionReplace_Image_triggered()
         return;
     const QString path = AskImageFile(Parent());
     if (!path.isEmpty())
-        bitmap->ReplaceImageFromFile(path, true, false);
+        ReplaceImageFromFile(*bitmap, path, true, false);
 }
 
 void EditCommands::on_actionReplace_Image_To_Fit_triggered()
@@ -168,7 +168,7 @@ void EditCommands::on_actionReplace_Image_To_Fit_triggered()
         return;
     const QString path = AskImageFile(Parent());
     if (!path.isEmpty())
-        bitmap->ReplaceImageFromFile(path, true, true);
+        ReplaceImageFromFile(*bitmap, path, true, true);
 }
 
 // --- convert to bitmap ---

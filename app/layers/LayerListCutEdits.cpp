@@ -22,6 +22,7 @@
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoCutSetting.h"
 #include "CoreGui/undo/UndoLayerSteps.h"
+#include "CoreGui/undo/UndoShapeListSteps.h"
 #include "CoreGui/undo/UndoStack.h"
 
 #include <QAction>
@@ -581,7 +582,7 @@ void LayerList::on_pbDeleteLayer_clicked()
                "clicking the delete button to bypass this)"),
             true, false, window.WindowWidget()))
         return;
-    project->DeleteLayerShapes(layer->layer);
+    DeleteLayerShapes(*project, layer->layer);
     LaserEvent::Send(LaserEvent_SelectionChanged);
 }
 

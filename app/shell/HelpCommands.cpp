@@ -1,6 +1,6 @@
 #include "app/shell/HelpCommands.h"
 
-#include "app/device/DeviceTypeCatalog.h"
+#include "app/shell/DeviceTypeCatalog.h"
 #include "app/shell/EULAViewer.h"
 #include "app/shell/HelpCommandsWindow.h"
 #include "app/shell/HelpDialog.h"

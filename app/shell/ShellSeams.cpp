@@ -1,10 +1,9 @@
 #include "app/shell/ShellSeams.h"
 
 #include "app/shell/CheckForUpdatesDialog.h"
+#include "app/shell/DiscoveryRunners.h"
 #include "app/shell/EULAViewer.h"
 #include "app/shell/HelpDialog.h"
-
-#include "app/device/DeviceController.h"
 
 #include "camera/capture/CameraCap.h"
 

@@ -1,5 +1,5 @@
 #include "app/shell/CrashHandler.h"
-#include "app/shell/RunApplication.h"
+#include "app/window/RunApplication.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"

@@ -139,12 +139,6 @@ private:
 };
 } // namespace
 
-DockRegistry& GetDockRegistry()
-{
-    static DockRegistry registry;
-    return registry;
-}
-
 MainWindow* GetMainWindow()
 {
     return g_window;

@@ -26,6 +26,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/PrefsFiles.h"
+#include "CoreGui/settings/ToolSettingsDevice.h"
 #include "camera/panel/CameraControlWidget.h"
 #include "dialogs/cutsettings/CutLibraryWidget.h"
 #include "dialogs/jobrun/ConsoleWidget.h"
@@ -352,7 +353,7 @@ void MainWindow::HandleLaserEvent(int type, QEvent* e)
             model.SetContinuousJog(incoming->IsContinuousJog(), nullptr);
         }
         if (DeviceRecord* device = GetCurrentDevice())
-            model.SaveToDevice(*device);
+            SaveToDevice(model, *device);
         break;
     }
     default:

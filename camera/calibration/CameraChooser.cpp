@@ -2,7 +2,7 @@
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/settings/DeviceRecord.h"
-#include "camera/capture/CameraTables.h"
+#include "camera/calibration/CameraTables.h"
 
 #include "ui_CameraChooser.h"
 

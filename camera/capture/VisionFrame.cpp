@@ -1,6 +1,6 @@
 #include "camera/capture/VisionFrame.h"
 
-#include "camera/wizards/WizardGeometry.h"
+#include "camera/capture/WizardGeometry.h"
 
 #include <QDebug>
 

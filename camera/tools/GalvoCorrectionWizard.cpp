@@ -12,7 +12,7 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"
-#include "camera/JobRunScope.h"
+#include "camera/wizards/JobRunScope.h"
 #include "dialogs/jobrun/framing/FrameAdvanced.h"
 
 #include <QButtonGroup>

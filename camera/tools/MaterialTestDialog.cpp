@@ -12,7 +12,7 @@
 #include "CoreGui/settings/JsonFile.h"
 #include "CoreGui/undo/UndoLayerSteps.h"
 #include "CoreGui/undo/UndoStack.h"
-#include "camera/JobRunScope.h"
+#include "camera/wizards/JobRunScope.h"
 #include "dialogs/cutsettings/CutSettingEdit.h"
 #include "dialogs/cutsettings/CutSettingEditGalvo.h"
 

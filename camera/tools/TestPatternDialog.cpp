@@ -1,6 +1,6 @@
 #include "camera/tools/TestPatternDialog.h"
 
-#include "camera/JobRunScope.h"
+#include "camera/wizards/JobRunScope.h"
 
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/foundation/AppGlobals.h"

@@ -1,10 +1,10 @@
 #include "camera/wizards/CameraAlignmentWizard.h"
 
-#include "camera/JobRunScope.h"
 #include "camera/calibration/ImageCorrection.h"
 #include "camera/capture/CameraCap.h"
 #include "camera/wizards/CameraAlignment.h"
 #include "camera/wizards/CaptureWizardParts.h"
+#include "camera/wizards/JobRunScope.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"

@@ -3,7 +3,7 @@
 
 #include "camera/wizards/HeadCameraAlignmentWizard.h"
 
-#include "camera/JobRunScope.h"
+#include "camera/wizards/JobRunScope.h"
 
 #include "CoreGui/document/BarCodeShape.h"
 #include "CoreGui/document/BarCodeTypes.h"

@@ -8,6 +8,7 @@
 #include "CoreGui/foundation/SettingsHooks.h"
 #include "CoreGui/foundation/Units.h"
 #include "CoreGui/services/Core_MachineControl.h"
+#include "CoreGui/services/ThemeChoice.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/PrefsFiles.h"
 #include "formats/svg/Nesting.h"
@@ -861,7 +862,7 @@ void SettingsDialog::LoadControls()
     Control<QDoubleSpinBox>("sbCameraModeFps")->setValue(double(prefs->CameraModeFps));
 
     auto* theme = Control<QComboBox>("cboTheme");
-    theme->addItems(prefs->GetThemeList());
+    theme->addItems(GetThemeList(*prefs));
     theme->setCurrentText(prefs->GetThemeDisplayName());
 
     tabWidget->setCurrentWidget(findChild<QWidget*>(QStringLiteral("tab1_EditorAndFonts")));
@@ -1104,5 +1105,5 @@ void SettingsDialog::on_buttonBox_accepted()
         LaserEvent::Send(LaserEvent_CameraPrefsChanged);
 
     GetStartupPrefs().ReuseSingleInstance = Control<QCheckBox>("cbAutoReuseKerfwerks")->isChecked();
-    prefs->SetTheme(Control<QComboBox>("cboTheme")->currentText());
+    SetTheme(*prefs, Control<QComboBox>("cboTheme")->currentText());
 }

@@ -8,6 +8,7 @@
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/ToolSettingsDevice.h"
 #include "dialogs/jobrun/StoredCoordinatesEditor.h"
 
 #include <QCheckBox>
@@ -1003,7 +1004,7 @@ void MoveLaserWidget::OnToolSettingsChanged(void* sender)
     }
     ApplyContinuousJog(settings.IsContinuousJog());
     if (DeviceRecord* device = GetCurrentDevice())
-        settings.SaveToDevice(*device);
+        SaveToDevice(settings, *device);
 }
 
 void MoveLaserWidget::SetJogButtonIconSize(int iconSize)
@@ -1074,7 +1075,7 @@ void MoveLaserWidget::ApplyDeviceRules(Protocol* driver, DeviceRecord* device)
     f.cbJogContinuous->setChecked(continuous && device->jogContinuous);
     ApplyContinuousJog(f.cbJogContinuous->isChecked());
     FillSavedPositions();
-    Model().GetSettings().LoadFromDevice(*device);
+    LoadFromDevice(Model().GetSettings(), *device);
     ApplyUnits();
 }
 

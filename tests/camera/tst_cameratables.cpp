@@ -1,5 +1,5 @@
 #include "camera/calibration/CameraReproject.h"
-#include "camera/capture/CameraTables.h"
+#include "camera/calibration/CameraTables.h"
 #include "support/Python.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "camera/capture/WizardGeometry.h"
 #include "camera/wizards/InteractionLayers.h"
-#include "camera/wizards/WizardGeometry.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>

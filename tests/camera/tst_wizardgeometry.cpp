@@ -2,8 +2,8 @@
 // polygon clip (areas checked against shapely) and the expiry of marker
 // corner samples.
 
+#include "camera/capture/WizardGeometry.h"
 #include "camera/wizards/VisionMarkers.h"
-#include "camera/wizards/WizardGeometry.h"
 
 #include "support/Python.h"
 

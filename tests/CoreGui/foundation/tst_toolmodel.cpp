@@ -1,6 +1,7 @@
 #include "CoreGui/foundation/LaserEvent.h"
 #include "CoreGui/foundation/ToolModel.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/settings/ToolSettingsDevice.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -262,7 +263,7 @@ private slots:
 
         ToolSettings settings;
         QSignalSpy spy(&settings, &ToolSettings::updated);
-        settings.LoadFromDevice(device);
+        LoadFromDevice(settings, device);
         QCOMPARE(spy.count(), 0);
         QCOMPARE(settings.GetJogDistance(), 5.0f);
         QCOMPARE(settings.GetJogZDistance(), 0.5f);
@@ -274,7 +275,7 @@ private slots:
 
         DeviceRecord saved;
         saved.moveJogFromOrigin = true;
-        settings.SaveToDevice(saved);
+        SaveToDevice(settings, saved);
         QCOMPARE(saved.moveJogFromOrigin, false);
         QCOMPARE(saved.moveJogSpeed, 60.0f);
         QCOMPARE(saved.toolPower, 12.0f);

@@ -192,7 +192,7 @@ void TestTabCutter::tabGaps()
     QFETCH(QList<float>, gaps);
     auto path = Square();
     SetTabsAlong(*path, tabs);
-    const QList<float> got = path->ComputeTabGaps(2.0f);
+    const QList<float> got = ComputeTabGaps(*path, 2.0f);
     QCOMPARE(got.size(), gaps.size());
     for (qsizetype i = 0; i < got.size(); ++i)
         QVERIFY2(std::fabs(got[i] - gaps[i]) < 1e-3f,
@@ -200,7 +200,7 @@ void TestTabCutter::tabGaps()
 
     // A tab farther than one tab size from every primitive is not found.
     path->SetTabs({Point2(12.5f, 12.5f)}, true);
-    QCOMPARE(path->ComputeTabGaps(2.0f), QList<float>{100.0f});
+    QCOMPARE(ComputeTabGaps(*path, 2.0f), QList<float>{100.0f});
 }
 
 void TestTabCutter::split_data()
@@ -253,7 +253,7 @@ void TestTabCutter::split()
 
     auto path = Square();
     SetTabsAlong(*path, tabs);
-    Pieces pieces(path->SplitAtTabs(2.0f, tabCutPower, pulseWidth));
+    Pieces pieces(SplitAtTabs(*path, 2.0f, tabCutPower, pulseWidth));
     QCOMPARE(Describe(*path, pieces.items), expected);
     for (const PathShape* piece : pieces.items)
         QCOMPARE(piece->transform, XForm());
@@ -277,7 +277,7 @@ void TestTabCutter::splitOpenPath()
     QFETCH(QString, expected);
     auto path = Line(100);
     SetTabsAlong(*path, tabs);
-    Pieces pieces(path->SplitAtTabs(2.0f, 0.0f, 0.5f));
+    Pieces pieces(SplitAtTabs(*path, 2.0f, 0.0f, 0.5f));
     QCOMPARE(Describe(*path, pieces.items), expected);
 }
 
@@ -287,11 +287,11 @@ void TestTabCutter::negativeGapDoesNotCutBackwards()
     // extension: the stretch between them comes out as -3.8 mm.
     auto path = Square();
     path->SetTabs({Point2(25.9f, 0), Point2(25, -0.9f)}, true);
-    const QList<float> gaps = path->ComputeTabGaps(2.0f);
+    const QList<float> gaps = ComputeTabGaps(*path, 2.0f);
     QCOMPARE(gaps.size(), 3);
     QVERIFY(std::fabs(gaps[1] + 3.8f) < 1e-3f);
 
-    Pieces pieces(path->SplitAtTabs(2.0f, 0.0f, 0.5f));
+    Pieces pieces(SplitAtTabs(*path, 2.0f, 0.0f, 0.5f));
     // The first tab covers 24.9 to 26.9 along the outline; nothing inside it
     // may be cut again.
     QCOMPARE(Describe(*path, pieces.items), QStringLiteral("c0-24.9 g c26.9-100"));
@@ -301,7 +301,7 @@ void TestTabCutter::emittedVerticesCarryPower()
 {
     auto path = Square();
     SetTabsAlong(*path, {30});
-    Pieces pieces(path->SplitAtTabs(2.0f, 50.0f, 0.5f));
+    Pieces pieces(SplitAtTabs(*path, 2.0f, 50.0f, 0.5f));
     QVERIFY(!pieces.items.isEmpty());
     qsizetype vertices = 0;
     for (const PathShape* piece : pieces.items)
@@ -334,7 +334,7 @@ void TestTabCutter::cutAtTabsJoinsPieces()
     path->auxIndex = 7;
     path->cutOrder = 3;
 
-    std::unique_ptr<PathShape> cut(path->CutAtTabs(2.0f, 0.0f, 0.5f));
+    std::unique_ptr<PathShape> cut(CutAtTabs(*path, 2.0f, 0.0f, 0.5f));
     QCOMPARE(cut->outputFlags, quint8(PathShape::ScanPath | PathShape::OddDepth | PathShape::Hole));
     QCOMPARE(cut->scanAngle, 45.0f);
     QCOMPARE(cut->auxIndex, 7);
@@ -348,7 +348,7 @@ void TestTabCutter::cutAtTabsJoinsPieces()
     QCOMPARE(cut->GetBounds(), Rect2(0, 0, 25, 25));
 
     // Pulsed: the pulses are cut too.
-    std::unique_ptr<PathShape> pulsed(path->CutAtTabs(2.0f, 50.0f, 0.5f));
+    std::unique_ptr<PathShape> pulsed(CutAtTabs(*path, 2.0f, 50.0f, 0.5f));
     QCOMPARE(pulsed->PrimCount(), 5 + 4);
     QVERIFY(std::fabs(TotalLength(*pulsed) - 99.0f) < 1e-3f);
 }
@@ -357,9 +357,9 @@ void TestTabCutter::cutAtTabsWithoutTabOnPath()
 {
     auto path = Square();
     path->SetTabs({Point2(12.5f, 12.5f)}, true);
-    Pieces pieces(path->SplitAtTabs(2.0f, 0.0f, 0.5f));
+    Pieces pieces(SplitAtTabs(*path, 2.0f, 0.0f, 0.5f));
     QVERIFY(pieces.items.isEmpty());
-    std::unique_ptr<PathShape> cut(path->CutAtTabs(2.0f, 0.0f, 0.5f));
+    std::unique_ptr<PathShape> cut(CutAtTabs(*path, 2.0f, 0.0f, 0.5f));
     QCOMPARE(cut->PrimCount(), 0);
     QCOMPARE(cut->VertexCount(), 0);
 }
@@ -368,12 +368,12 @@ void TestTabCutter::cutAtTabsAndPerforate()
 {
     auto path = Square();
     SetTabsAlong(*path, {30});
-    std::unique_ptr<PathShape> cut(path->CutAtTabsAndPerforate(2.0f, 50.0f, 0.5f, 1.0f, 1.0f));
+    std::unique_ptr<PathShape> cut(CutAtTabsAndPerforate(*path, 2.0f, 50.0f, 0.5f, 1.0f, 1.0f));
     // 0-29 marks 15 times, 31-100 35 times; the four pulses stay whole.
     QCOMPARE(cut->PrimCount(), 15 + 4 + 35);
     QVERIFY(std::fabs(TotalLength(*cut) - (15.0f + 1.0f + 35.0f)) < 1e-3f);
 
-    std::unique_ptr<PathShape> unpulsed(path->CutAtTabsAndPerforate(2.0f, 0.0f, 0.5f, 1.0f, 1.0f));
+    std::unique_ptr<PathShape> unpulsed(CutAtTabsAndPerforate(*path, 2.0f, 0.0f, 0.5f, 1.0f, 1.0f));
     QCOMPARE(unpulsed->PrimCount(), 15 + 35);
 }
 
@@ -402,7 +402,7 @@ void TestTabCutter::perforate()
     QFETCH(QString, marks);
     auto path = Line(length);
     path->GetBounds(); // the result must not keep the source's bounds
-    std::unique_ptr<PathShape> r(path->Perforate(mark, skip));
+    std::unique_ptr<PathShape> r(Perforate(*path, mark, skip));
     QCOMPARE(Intervals(*r), marks);
     QCOMPARE(r->transform, XForm());
     // Its own extent: from the start of the first mark to the end of the last.
@@ -417,7 +417,7 @@ void TestTabCutter::perforateAcrossCorner()
     // An L: the first mark runs round the corner and shares its vertex.
     auto path = OutputPath({Point2(0, 0), Point2(1, 0), Point2(1, 1)}, false);
     path->SetTransform(XForm::FromTranslation(Point2(10, 10)));
-    std::unique_ptr<PathShape> r(path->Perforate(1.5f, 0.2f));
+    std::unique_ptr<PathShape> r(Perforate(*path, 1.5f, 0.2f));
     QCOMPARE(r->PrimCount(), 3);
     QCOMPARE(r->VertexCount(), 5);
     QCOMPARE(r->Prim(0).end, r->Prim(1).start);
@@ -435,7 +435,7 @@ void TestTabCutter::perforateBadLengthsKeepsPath()
     for (const auto& [mark, skip] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, -1.0f},
                                      std::pair{float(qQNaN()), 1.0f}, std::pair{1e-9f, 1e-9f}})
     {
-        std::unique_ptr<PathShape> r(path->Perforate(mark, skip));
+        std::unique_ptr<PathShape> r(Perforate(*path, mark, skip));
         QCOMPARE(r->PrimCount(), 4);
         QVERIFY(std::fabs(TotalLength(*r) - 100.0f) < 1e-3f);
     }
@@ -444,14 +444,14 @@ void TestTabCutter::perforateBadLengthsKeepsPath()
 void TestTabCutter::isAtLeastLength()
 {
     PathShape empty;
-    QVERIFY(!empty.IsAtLeastLength(0.0f));
+    QVERIFY(!IsAtLeastLength(empty, 0.0f));
     auto path = Square();
-    QVERIFY(path->IsAtLeastLength(100.0f));
-    QVERIFY(!path->IsAtLeastLength(100.5f));
-    QVERIFY(path->IsAtLeastLength(0.0f));
+    QVERIFY(IsAtLeastLength(*path, 100.0f));
+    QVERIFY(!IsAtLeastLength(*path, 100.5f));
+    QVERIFY(IsAtLeastLength(*path, 0.0f));
     path->SetTransform(XForm::FromScale(2.0f));
-    QVERIFY(path->IsAtLeastLength(200.0f));
-    QVERIFY(!path->IsAtLeastLength(200.5f));
+    QVERIFY(IsAtLeastLength(*path, 200.0f));
+    QVERIFY(!IsAtLeastLength(*path, 200.5f));
 }
 
 void TestTabCutter::perforationLengths_data()

@@ -1,6 +1,7 @@
 #include "CoreGui/foundation/AppIconTheme.h"
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/services/CoreServices.h"
+#include "CoreGui/services/ThemeChoice.h"
 #include "CoreGui/settings/AppPrefs.h"
 
 #include "support/ThemeFixtures.h"
@@ -54,7 +55,7 @@ private slots:
     void listOffersSystemThenBuiltInsThenUserThemes()
     {
         AppPrefs prefs;
-        const QStringList names = prefs.GetThemeList();
+        const QStringList names = GetThemeList(prefs);
         QCOMPARE(names.size(), 4);
         QCOMPARE(names[0], AppPrefs::SystemThemeText());
         QCOMPARE(names[0], QStringLiteral("System Theme"));
@@ -77,7 +78,7 @@ private slots:
         QVERIFY(current.LoadBuiltIn(false));
         current.Apply();
         AppPrefs prefs;
-        prefs.GetThemeList();
+        GetThemeList(prefs);
         const IconTheme published = qApp->property(kIconThemeProperty).value<IconTheme>();
         QCOMPARE(published.ColorAt(1, QIcon::Normal), current.GetIconTheme().ColorAt(1, QIcon::Normal));
         QVERIFY(published.ColorAt(1, QIcon::Normal) != QColor(1, 2, 3));
@@ -88,7 +89,7 @@ private slots:
     void choosingWritesThemeIni()
     {
         AppPrefs prefs;
-        prefs.SetTheme(QStringLiteral("Classic Dark"));
+        SetTheme(prefs, QStringLiteral("Classic Dark"));
         QCOMPARE(Read(ThemeIniPath()), QByteArray(":/res/themes/classic_dark.json"));
         QCOMPARE(prefs.ThemeName, QStringLiteral("Classic Dark"));
         QCOMPARE(prefs.ThemePath, QStringLiteral(":/res/themes/classic_dark.json"));
@@ -96,7 +97,7 @@ private slots:
         // The next start reads it back.
         QCOMPARE(ChosenThemeFile(), QStringLiteral(":/res/themes/classic_dark.json"));
 
-        prefs.SetTheme(QStringLiteral("System Theme"));
+        SetTheme(prefs, QStringLiteral("System Theme"));
         QVERIFY(!QFile::exists(ThemeIniPath()));
         QCOMPARE(prefs.ThemePath, QStringLiteral("SYSTEM"));
     }
@@ -104,12 +105,12 @@ private slots:
     void unknownNameOnlyMarksPending()
     {
         AppPrefs prefs;
-        prefs.SetTheme(QStringLiteral("My Theme"));
+        SetTheme(prefs, QStringLiteral("My Theme"));
         const QByteArray before = Read(ThemeIniPath());
         QCOMPARE(before, (ThemesFolder() + QStringLiteral("/zz_mine.json")).toUtf8());
         AppPrefs other;
         QVERIFY(!other.ThemeChangePending);
-        other.SetTheme(QStringLiteral("No Such Theme"));
+        SetTheme(other, QStringLiteral("No Such Theme"));
         QVERIFY(other.ThemeChangePending);
         QCOMPARE(other.ThemeName, AppPrefs::SystemThemeText());
         QCOMPARE(other.ThemePath, QStringLiteral("SYSTEM"));

@@ -324,10 +324,10 @@ void TestUndoPropertySteps::replaceFromFile()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("square.png");
     QVERIFY(GreyImage(16, 16, 1000).save(path));
-    QVERIFY(!bitmap->ReplaceImageFromFile(dir.filePath("missing.png"), true, true));
+    QVERIFY(!ReplaceImageFromFile(*bitmap, dir.filePath("missing.png"), true, true));
     QVERIFY(!doc.Stack()->CanUndo());
 
-    QVERIFY(bitmap->ReplaceImageFromFile(path, true, true));
+    QVERIFY(ReplaceImageFromFile(*bitmap, path, true, true));
     QCOMPARE(doc.Stack()->GetUndoName(), QStringLiteral("Replace Image"));
     QCOMPARE(bitmap->FileName, path);
     QCOMPARE(bitmap->GetSourceImage()->size(), QSize(16, 16));

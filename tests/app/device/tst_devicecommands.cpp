@@ -5,8 +5,8 @@
 // what follows them, the controller's reports and the rotary output mirror.
 
 #include "app/device/DeviceController.h"
-#include "app/device/DeviceTypeCatalog.h"
 #include "app/jobroad/JobRoad.h"
+#include "app/shell/DeviceTypeCatalog.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
 

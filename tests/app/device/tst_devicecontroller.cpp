@@ -5,8 +5,8 @@
 
 #include "app/device/DeviceController.h"
 
+#include "app/device/DockRegistry.h"
 #include "app/window/ControllerSlots.h"
-#include "app/window/DockRegistry.h"
 #include "app/window/MainWindowForm.h"
 #include "app/window/MainWindowFormRoles.h"
 

@@ -1,7 +1,7 @@
 #include "app/shell/CommandLine.h"
 #include "app/shell/KWApplication.h"
-#include "app/shell/RunApplication.h"
 #include "app/shell/Splash.h"
+#include "app/window/RunApplication.h"
 
 #include "CoreGui/foundation/DocumentHooks.h"
 #include "CoreGui/foundation/SettingsFolder.h"

@@ -12,7 +12,7 @@
 #include "app/shell/CrashHandler.h"
 #include "app/window/MainWindow.h"
 #include "app/window/MainWindowForm.h"
-#include "app/shell/RunApplication.h"
+#include "app/window/RunApplication.h"
 
 #include "CoreGui/laser/ProtocolRegistry.h"
 #include "CoreGui/laser/transport/ConnectionRegistry.h"

@@ -64,10 +64,10 @@
 #include "app/document/DocumentController.h"
 #include "app/jobroad/JobRoad.h"
 #include "app/shell/CrashHandler.h"
-#include "app/shell/RunApplication.h"
 #include "app/shell/LocalCommandPort.h"
 #include "app/shell/SingleInstance.h"
 #include "app/window/MainWindow.h"
+#include "app/window/RunApplication.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"

@@ -1,5 +1,3 @@
-#include "app/window/MainWindow.h"
-
 // MainWindow::Zoom asks the canvas for its view.
 void ZoomFromCanvas()
 {

@@ -1,4 +1,4 @@
-#include "app/device/DeviceTypeCatalog.h"
+#include "app/shell/DeviceTypeCatalog.h"
 
 #include "CoreGui/foundation/ReplacingFile.h"
 #include "CoreGui/laser/ProtocolRegistry.h"

@@ -10,8 +10,8 @@
 #include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
-// Conversions and clipping the camera wizards share. Pure functions: any
-// thread.
+// Conversions and clipping the camera wizards and frames share. Pure
+// functions: any thread.
 
 // Every point scaled and shifted, x' = x * scale + offset.x: the product in
 // single precision, the sum in double. Points with a NaN coordinate are

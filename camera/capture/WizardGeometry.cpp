@@ -1,4 +1,4 @@
-#include "camera/wizards/WizardGeometry.h"
+#include "camera/capture/WizardGeometry.h"
 
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/MatConvert.h"

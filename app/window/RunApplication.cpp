@@ -1,4 +1,4 @@
-#include "app/shell/RunApplication.h"
+#include "app/window/RunApplication.h"
 
 #include "app/shell/CommandLine.h"
 #include "app/shell/CrashHandler.h"

@@ -4,6 +4,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/settings/CutSetting.h"
+#include "CoreGui/undo/UndoShapeListSteps.h"
 #include "support/DocumentFixture.h"
 #include "support/PathFixtures.h"
 
@@ -43,7 +44,7 @@ void TestDeleteLayer::groupsGoWholeOrLoseTheirLayersShapes()
         mixed->AddChild(mixedBlue, false);
         doc.Add(mixed);
 
-        doc.project->DeleteLayerShapes(red.layer);
+        DeleteLayerShapes(*doc.project, red.layer);
         QCOMPARE(doc.TopLevel(), (QList<Shape*>{keep, mixed}));
         QCOMPARE(mixed->ChildCount(), 1);
         QCOMPARE(mixed->FirstChild(), mixedBlue);

@@ -1,4 +1,4 @@
-#include "camera/capture/CameraTables.h"
+#include "camera/calibration/CameraTables.h"
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/settings/DeviceRecord.h"

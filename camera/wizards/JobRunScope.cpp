@@ -1,4 +1,4 @@
-#include "camera/JobRunScope.h"
+#include "camera/wizards/JobRunScope.h"
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/JobRoadHooks.h"

@@ -1,0 +1,7 @@
+#include "app/device/DockRegistry.h"
+
+DockRegistry& GetDockRegistry()
+{
+    static DockRegistry registry;
+    return registry;
+}

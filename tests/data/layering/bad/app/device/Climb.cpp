@@ -1,0 +1,5 @@
+#include "app/device/Own.h"
+#include "app/jobroad/Below.h"
+#include "camera/panel/Panel.h"
+#include "app/document/Above.h"
+#include "app/window/DockRegistry.h"

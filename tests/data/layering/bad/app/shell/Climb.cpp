@@ -1,0 +1,5 @@
+#include "app/shell/Own.h"
+#include "camera/panel/Panel.h"
+#include "app/canvas/Above.h"
+#include "app/device/DeviceController.h"
+#include "app/window/MainWindow.h"

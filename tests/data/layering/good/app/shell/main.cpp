@@ -1,0 +1,3 @@
+#include "app/shell/CrashHandler.h"
+#include "app/window/RunApplication.h"
+#include "laser/dsp/DspDrivers.h"

@@ -1,0 +1,10 @@
+#include "CoreGui/document/Shape.h"
+
+Shape* Shape::Make()
+{
+    return new Shape;
+}
+
+void Shape::Move()
+{
+}

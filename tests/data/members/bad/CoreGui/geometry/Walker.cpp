@@ -1,0 +1,11 @@
+namespace
+{
+struct Walker
+{
+    void Walk();
+};
+} // namespace
+
+void Walker::Walk()
+{
+}

@@ -1,0 +1,3 @@
+#include "app/layers/List.h"
+
+List::List() = default;

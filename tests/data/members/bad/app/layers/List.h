@@ -1,0 +1,7 @@
+#pragma once
+
+class List
+{
+public:
+    List();
+};
