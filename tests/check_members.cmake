@@ -15,22 +15,8 @@ endif()
 # until their files can be moved. The check fails on an entry it no longer
 # finds, so that the list only shrinks.
 set(allowed_outside
-    # ShxFont's bodies, still with the shapes that draw its text.
-    "CoreGui/document/ShxFont.cpp:ShxFont::BuildTextPath"
-    "CoreGui/document/ShxFont.cpp:ShxFont::CharWidth"
-    "CoreGui/document/ShxFont.cpp:ShxFont::DecodeGlyph"
-    "CoreGui/document/ShxFont.cpp:ShxFont::DrawText"
-    "CoreGui/document/ShxFont.cpp:ShxFont::FinishLoad"
-    "CoreGui/document/ShxFont.cpp:ShxFont::Parse"
-    "CoreGui/document/ShxFont.cpp:ShxFont::RunProgram"
-    "CoreGui/document/ShxFont.cpp:ShxFont::SetSize"
-    "CoreGui/document/ShxFont.cpp:ShxFont::ShxFont"
-    "CoreGui/document/ShxFont.cpp:ShxFont::TextToPath"
-    "CoreGui/document/ShxFont.cpp:ShxFont::TextWidth"
-    # The shape queries of the project, still with the planner that uses them most.
-    "CoreGui/planning/ShapeQueries.cpp:Project::CollectShapesInOrTouchingRect"
+    # A shape query of the project, still with the planner that uses it most.
     "CoreGui/planning/ShapeQueries.cpp:Project::CollectShapesTouchingRect"
-    "CoreGui/planning/ShapeQueries.cpp:Project::ContainsShape"
     # The project file's reader and writer, still members of Project: they share
     # its reading state (the shapes read so far, the paths to mirror).
     "CoreGui/projectfile/ModelRecord.cpp:Project::ReadModelFaces"
