@@ -137,18 +137,8 @@ void ShapeRenderer::DrawBitmap(QPainter& painter, BitmapShape* bitmap)
         scale = float(std::min(sx * 1000.0 / image->dotsPerMeterX(), sy * 1000.0 / image->dotsPerMeterY()));
     }
     const QPixmap pixmap = bitmap->GetPreviewPixmap(scale);
-    const QRectF target(0.0, 0.0, bitmap->Width, bitmap->Height);
-    const QRectF onDevice = painter.transform().mapRect(target);
-    if (!pixmap.isNull() && (onDevice.width() < 2.0 || onDevice.height() < 2.0))
-    {
-        // Qt's raster engine reads past the pixmap when it scales one into
-        // less than a pixel or so: a picture that small is its mean colour.
-        const QImage mean = pixmap.toImage().scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (!mean.isNull())
-            painter.fillRect(target, QColor::fromRgba(mean.pixel(0, 0)));
-    }
-    else if (!pixmap.isNull())
-        painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
+    if (!pixmap.isNull())
+        painter.drawPixmap(QRectF(0.0, 0.0, bitmap->Width, bitmap->Height), pixmap, QRectF(pixmap.rect()));
     painter.setTransform(previous);
 }
 

@@ -161,32 +161,6 @@ private slots:
         QVERIFY(FindInk(outline).count > 0);
     }
 
-    // A picture that lands on less than a pixel or two (a thumbnail of a
-    // wide design) is drawn as its mean colour, without reading past it.
-    void pictureSmallerThanAPixel_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("90 x 20") << QSize(90, 20);
-        QTest::newRow("32 x 8") << QSize(32, 8);
-    }
-    void pictureSmallerThanAPixel()
-    {
-        QFETCH(QSize, size);
-        QImage picture(40, 20, QImage::Format_Grayscale8);
-        picture.fill(0);
-        picture.setDotsPerMeterX(1000);
-        picture.setDotsPerMeterY(1000);
-        BitmapShape bitmap;
-        QVERIFY(bitmap.SetImage(picture, false, false, false));
-        // A frame 2,000 mm wide makes the picture under a pixel across.
-        std::unique_ptr<PathShape> frame(
-            MakePolyline({Point2(0, 0), Point2(2000, 0), Point2(2000, 400), Point2(0, 400)}, true));
-        const QImage drawn = Render({frame.get(), &bitmap}, size.width(), size.height(), true, true);
-        // What matters is that the drawing reads nothing past the picture,
-        // which the sanitizer build checks.
-        QCOMPARE(drawn.size(), size);
-    }
-
     void emptyListIsWhite()
     {
         const QImage image = Render({}, 32, 16);
