@@ -36,6 +36,13 @@ else
         tar --null --no-recursion -T - -cf - | tar -xf - -C "$SOURCE"
 fi
 
+# debhelper gives the build a home of its own, where ccache would start an
+# empty cache on every run: the caller's cache stays in use.
+if [ -z "$CCACHE_DIR" ] && command -v ccache >/dev/null 2>&1; then
+    CCACHE_DIR="$(ccache -k cache_dir)"
+    export CCACHE_DIR
+fi
+
 cd "$SOURCE"
 dpkg-buildpackage -b -us -uc -J"$JOBS"
 
