@@ -33,6 +33,27 @@ struct SvgBenchEnvironment
     }
 };
 
+// The machine's load averages, on stderr.
+inline void PrintLoadAverage()
+{
+    double load[3] = {0.0, 0.0, 0.0};
+    if (getloadavg(load, 3) == 3)
+        std::fprintf(stderr, "  load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
+
+// Imports the bytes on this thread alone (no path data read ahead on
+// others); aborts when the import gives nothing or warns.
+inline std::unique_ptr<Shape> ImportOnThisThread(const QByteArray& bytes)
+{
+    SVGTranslator reader;
+    reader.quiet = true;
+    reader.pathDataThreads = 0;
+    std::unique_ptr<Shape> root(reader.Import(bytes.constData(), bytes.size()));
+    if (!root || !reader.warnings.isEmpty())
+        std::abort();
+    return root;
+}
+
 // n filled and stroked paths of `pieces` cubic pieces each in 10 colours,
 // the same file for the same arguments.
 inline QByteArray GenerateBenchSvg(long n, int pieces)

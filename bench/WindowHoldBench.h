@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <stdlib.h>
 #include <time.h>
@@ -114,4 +116,20 @@ inline void PrintHoldRow(const char* name, const char* what, long n, const Windo
     std::printf("%s\t%s, longest hold (%s)\t%ld\t%.2f\t%ld\n", name, what, LoadText(hold.load).constData(), n,
                 hold.longestMs, peakKiB);
     std::fflush(stdout);
+}
+
+// Shows `window` and lets events run until the window system exposed it
+// (aborts past a minute) and its first events were handled.
+inline void ShowExposed(QWidget& window)
+{
+    window.show();
+    QElapsedTimer exposing;
+    exposing.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()))
+    {
+        if (exposing.elapsed() > 60000)
+            std::abort();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
 }

@@ -31,13 +31,6 @@ QByteArray UsesSideBySide(long n)
     out += "</g>\n</svg>\n";
     return out;
 }
-
-void PrintLoad()
-{
-    double load[3] = {0.0, 0.0, 0.0};
-    if (getloadavg(load, 3) == 3)
-        std::fprintf(stderr, "  load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,13 +43,8 @@ int main(int argc, char** argv)
                    [](long n) { file = UsesSideBySide(n); },
                    [](long n)
                    {
-                       PrintLoad();
-                       SVGTranslator reader;
-                       reader.quiet = true;
-                       reader.pathDataThreads = 0;
-                       std::unique_ptr<Shape> root(reader.Import(file.constData(), file.size()));
-                       if (!root || !reader.warnings.isEmpty())
-                           std::abort();
+                       PrintLoadAverage();
+                       const std::unique_ptr<Shape> root = ImportOnThisThread(file);
                        std::fprintf(stderr, "  %ld uses, %.1f KB\n", n, file.size() / 1024.0);
                    }};
     return BenchMain(argc, argv, spec);

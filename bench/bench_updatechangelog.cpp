@@ -2,7 +2,9 @@
 // list items (1,200 items make about 40 KB; the download allows 8 MiB):
 // handing the text to the dialog, its layout and one paint of the window.
 // bench_updatechangelog_cr ends the lines with carriage returns alone;
-// bench_changelogline gives the release one line of n backslashes instead.
+// bench_changelogline gives the release one line of n backslashes instead;
+// bench_changelognuls one line that names an image with n NUL bytes in its
+// text, "![im" + NULs + "g](file:///etc/passwd)".
 
 #include "BenchSupport.h"
 
@@ -25,6 +27,10 @@ int main(int argc, char** argv)
     const char* name = "bench_updatechangelog_cr";
     const char* what = "show a change log of one release of n items, lines ended by carriage returns";
     const QList<long> sizes{100, 1200, 1600, 10000, 200000};
+#elif defined(KW_BENCH_NULS)
+    const char* name = "bench_changelognuls";
+    const char* what = "show a change log of one image line with n NUL bytes";
+    const QList<long> sizes{100, 200, 400, 800, 1600, 3200};
 #elif defined(KW_BENCH_ONE_LINE)
     const char* name = "bench_changelogline";
     const char* what = "show a change log of one line of n backslashes";
@@ -38,8 +44,10 @@ int main(int argc, char** argv)
                     [&](long n)
                     {
                         text = "# Release 2.0.4\n\n";
-#ifdef KW_BENCH_ONE_LINE
+#if defined(KW_BENCH_ONE_LINE)
                         text += QByteArray(n, '\\') + '\n';
+#elif defined(KW_BENCH_NULS)
+                        text += "![im" + QByteArray(n, '\0') + "g](file:///etc/passwd)\n";
 #else
                         for (long i = 0; i < n; ++i)
                             text += "- Change " + QByteArray::number(qlonglong(i)) + " of this release\n";

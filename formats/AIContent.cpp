@@ -940,8 +940,7 @@ void AITranslator::RasterImage()
         }
     }
 
-    if (width <= 0 || height <= 0 || width > MaxImageSide || height > MaxImageSide ||
-        width * height > MaxImagePixels)
+    if (width <= 0 || height <= 0 || !ImageSizeAllowed(width, height, QStringLiteral("An Illustrator image")))
         return;
     const qint64 pixels = width * height;
     const bool withAlpha = (type == 3 || type == 4) && alpha == 1;
@@ -1087,7 +1086,7 @@ void AITranslator::DrawXObject(const PDFObject_Dictionary* owner, ContentState& 
     }
     else if (DictHasName(stream->dict, QByteArrayLiteral("Subtype"), QByteArrayLiteral("Image")))
     {
-        BitmapShape* bitmap = ImportImageXObject(stream->dict, stream->data);
+        BitmapShape* bitmap = ImportImageXObject(stream->dict, stream->data, name);
         if (bitmap && currentGroup)
             currentGroup->AddChild(bitmap, false);
         else

@@ -220,7 +220,9 @@ Shape* AITranslator::ImportAIPostScript()
                 InflateData(input + readPos, qsizetype(inputSize - readPos), inflated, budget.get()))
             {
                 DropResult();
-                return nested->Import(inflated.constData(), inflated.size());
+                Shape* result = nested->Import(inflated.constData(), inflated.size());
+                warnings += nested->warnings;
+                return result;
             }
         }
         else if (line.startsWith("%AI14_BeginSymbol"))
@@ -240,7 +242,9 @@ Shape* AITranslator::ImportAIPostScript()
                 !body.isEmpty())
             {
                 DropResult();
-                return nested->Import(body.constData(), body.size());
+                Shape* result = nested->Import(body.constData(), body.size());
+                warnings += nested->warnings;
+                return result;
             }
         }
         if (line.startsWith("%%EndData"))

@@ -204,10 +204,25 @@ public:
     // --- images ---
     bool ReadImageInfo(const PDFObject_Dictionary* dict, const QByteArray& data, ImageInfo& info);
     QImage DecodeImage(const ImageInfo& info, const QByteArray& data);
-    BitmapShape* ImportImageXObject(const PDFObject_Dictionary* dict, const QByteArray& data);
+    // `name` is the image's name in the resources, for the warnings.
+    BitmapShape* ImportImageXObject(const PDFObject_Dictionary* dict, const QByteArray& data,
+                                    const QByteArray& name = QByteArray());
     void ImportInlineImage(const PDFObject_Dictionary* owner, const QByteArray& content, qsizetype& position);
     BitmapShape* MakeBitmapShape(const QImage& image, const Point2& origin);
     bool ImageFitsBudget(const ImageInfo& info) const;
+    // Pixels one image may have: as many as the image reader allows any
+    // picture the program reads (its allocation limit, counted at four bytes
+    // a pixel as the reader counts it), and at most MaxImagePixels.
+    static qint64 ImagePixelLimit();
+    // Whether an image of that size may be read; one past the bounds is told
+    // in the import's warnings, `what` naming it, with its size.
+    bool ImageSizeAllowed(qint64 width, qint64 height, const QString& what);
+    // An image XObject whose own size is past the bounds: its data is left
+    // undecoded, for it is refused where it is drawn.
+    static bool ImageStreamTooLarge(const PDFObject_Dictionary* dict);
+    static constexpr int MaxImageWarnings = 20;
+    int imagesRefused = 0;
+    QSet<QByteArray> refusedImagesNamed;
     // The CCITT data wrapped as a one-strip little-endian TIFF file.
     static QByteArray BuildCcittTiff(const ImageInfo& info, const QByteArray& data);
 

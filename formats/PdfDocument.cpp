@@ -307,6 +307,7 @@ Shape* AITranslator::ImportEmbeddedAI(PDFObject_Dictionary* privateDict)
     if (!nested)
         return nullptr;
     Shape* result = nested->Import(assembled.constData(), assembled.size());
+    warnings += nested->warnings;
     if (!result && DebugLogEnabled)
         qDebug() << "Embedded AI version:" << nested->formatVersion;
     return result;

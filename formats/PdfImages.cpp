@@ -6,6 +6,7 @@
 #include "formats/AITranslator.h"
 
 #include <QDebug>
+#include <QImageReader>
 #include <QtEndian>
 
 #include <algorithm>
@@ -20,11 +21,12 @@ int Clamp255(int v)
     return std::clamp(v, 0, 255);
 }
 
-// Width and height an image may have: sides up to 65535, 2^28 pixels.
+// Width and height an image may have: sides up to 65535, and no more
+// pixels than the image reader allows a picture.
 bool UsableSize(qint64 width, qint64 height)
 {
     return width > 0 && height > 0 && width <= AITranslator::MaxImageSide &&
-           height <= AITranslator::MaxImageSide && width * height <= AITranslator::MaxImagePixels;
+           height <= AITranslator::MaxImageSide && width * height <= AITranslator::ImagePixelLimit();
 }
 
 QImage GreyImage(int width, int height)
@@ -454,6 +456,56 @@ QImage AITranslator::DecodeImage(const ImageInfo& info, const QByteArray& data)
     return result;
 }
 
+qint64 AITranslator::ImagePixelLimit()
+{
+    // The reader refuses a picture whose 32-bit form would pass its limit
+    // in megabytes (0: no limit).
+    const qint64 megabytes = QImageReader::allocationLimit();
+    if (megabytes <= 0)
+        return MaxImagePixels;
+    return std::min<qint64>(MaxImagePixels, megabytes * 1024 * 1024 / 4);
+}
+
+bool AITranslator::ImageSizeAllowed(qint64 width, qint64 height, const QString& what)
+{
+    if (width <= 0 || height <= 0 || UsableSize(width, height))
+        return true;
+    // One image drawn again and again is named once; past a few names
+    // the rest are counted in one line.
+    const QByteArray key = what.toUtf8() + ' ' + QByteArray::number(width) + 'x' + QByteArray::number(height);
+    if (refusedImagesNamed.contains(key))
+        return false;
+    refusedImagesNamed.insert(key);
+    ++imagesRefused;
+    if (imagesRefused <= MaxImageWarnings)
+        warnings.append(QStringLiteral("%1 of %2 x %3 pixels was not imported: an image may have at most %4 pixels "
+                                       "and sides of at most %5")
+                            .arg(what)
+                            .arg(width)
+                            .arg(height)
+                            .arg(ImagePixelLimit())
+                            .arg(MaxImageSide));
+    else if (imagesRefused == MaxImageWarnings + 1)
+        warnings.append(QStringLiteral("More images too large to import were left out"));
+    return false;
+}
+
+bool AITranslator::ImageStreamTooLarge(const PDFObject_Dictionary* dict)
+{
+    if (!dict)
+        return false;
+    const PDFObject* subtype = dict->Value(QByteArrayLiteral("Subtype"));
+    if (!subtype || subtype->kind != PDFKind_Name || static_cast<const PDFObject_Name*>(subtype)->value != "Image")
+        return false;
+    const PDFObject* width = dict->Value(QByteArrayLiteral("Width"));
+    const PDFObject* height = dict->Value(QByteArrayLiteral("Height"));
+    if (!width || !height || width->kind != PDFKind_Int || height->kind != PDFKind_Int)
+        return false;
+    const qint64 w = static_cast<const PDFObject_Int*>(width)->value;
+    const qint64 h = static_cast<const PDFObject_Int*>(height)->value;
+    return w > 0 && h > 0 && !UsableSize(w, h);
+}
+
 bool AITranslator::ImageFitsBudget(const ImageInfo& info) const
 {
     // Checked before decoding: an image drawn again and again after the
@@ -464,10 +516,15 @@ bool AITranslator::ImageFitsBudget(const ImageInfo& info) const
     return budget->remaining > 0 && budget->Allows(pixels);
 }
 
-BitmapShape* AITranslator::ImportImageXObject(const PDFObject_Dictionary* dict, const QByteArray& data)
+BitmapShape* AITranslator::ImportImageXObject(const PDFObject_Dictionary* dict, const QByteArray& data,
+                                              const QByteArray& name)
 {
     ImageInfo info;
-    if (!ReadImageInfo(dict, data, info) || !ImageFitsBudget(info))
+    if (!ReadImageInfo(dict, data, info))
+        return nullptr;
+    const QString what = name.isEmpty() ? QStringLiteral("An image")
+                                        : QStringLiteral("Image %1").arg(QString::fromLatin1(name));
+    if (!ImageSizeAllowed(info.width, info.height, what) || !ImageFitsBudget(info))
         return nullptr;
     QImage mask;
     if (auto* maskStream = static_cast<PDFObject_Stream*>(GetDictEntry(dict, "SMask", PDFKind_Stream)))
@@ -575,9 +632,11 @@ void AITranslator::ImportInlineImage(const PDFObject_Dictionary* owner, const QB
                 }
                 const qsizetype dataEnd = stop >= 0 ? stop : n;
                 position = stop >= 0 ? stop + 2 : n;
-                const QImage image = ImageFitsBudget(info)
-                                         ? DecodeImage(info, content.mid(dataStart, dataEnd - dataStart))
-                                         : QImage();
+                const QImage image =
+                    ImageSizeAllowed(info.width, info.height, QStringLiteral("An inline image")) &&
+                            ImageFitsBudget(info)
+                        ? DecodeImage(info, content.mid(dataStart, dataEnd - dataStart))
+                        : QImage();
                 BitmapShape* bitmap = MakeBitmapShape(image, pageOrigin);
                 if (bitmap && currentGroup)
                     currentGroup->AddChild(bitmap, false);

@@ -703,7 +703,10 @@ PDFObject* AITranslator::ParseStream(PDFObject_Dictionary* dict)
         delete stream;
         return nullptr;
     }
-    DecodeStream(stream, budget.get());
+    // An image too large to import is refused where it is drawn; its data
+    // is never inflated.
+    if (!ImageStreamTooLarge(dict))
+        DecodeStream(stream, budget.get());
     return stream;
 }
 

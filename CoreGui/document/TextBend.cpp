@@ -10,7 +10,11 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -293,6 +297,164 @@ double TextShape::LayoutBentCharacters(const QString& line, const Point2& centre
     return prefix * double(s) * double(q);
 }
 
+namespace
+{
+// A line of a text on a path as the straight layout sets it, in layout
+// pixels from its start: each glyph's place and its shaped advance, and the
+// span of each character.
+struct PathLine
+{
+    struct Glyph
+    {
+        double x = 0.0;       // the glyph's origin
+        double advance = 0.0; // its own advance in the line: kerning and ligatures included
+        qint32 outline = -1;  // into outlines; -1: no outline (SHX: the character)
+        QChar character;      // SHX: what to draw
+        double Anchor() const { return x + advance / 2.0; }
+    };
+    std::vector<Glyph> glyphs; // in order along the line
+    std::vector<QPainterPath> outlines;
+    std::vector<double> charMid; // each character's middle
+    double width = 0.0;
+};
+
+// How many characters Qt lays out in one piece without its 26.6 sums in 32
+// bits wrapping: half that range, twice over for ink past the advances.
+qsizetype PieceLength(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    double unit = metrics.maxWidth();
+    if (font.letterSpacingType() == QFont::PercentageSpacing)
+        unit *= std::max(1.0, font.letterSpacing() / 100.0);
+    else
+        unit += std::fabs(font.letterSpacing());
+    const double fits = double(1 << 24) / (2.0 * unit + 1.0);
+    return fits >= 1.0 ? qsizetype(std::min(fits, 1e9)) : 1;
+}
+
+// The glyph runs of the line, laid out by the font engine as the straight
+// layout's QPainterPath::addText lays it out; a very long line in pieces
+// cut where no character joins the next.
+PathLine ShapeLine(const QFont& font, const QString& text)
+{
+    PathLine line;
+    line.charMid.resize(size_t(text.size()), 0.0);
+    struct Raw
+    {
+        double x;
+        double rawAdvance;
+        qint32 outline;
+    };
+    std::vector<Raw> raw;
+    std::vector<QRawFont> fonts;
+    std::vector<QHash<quint32, qint32>> outlineOf; // per font: glyph index to outline
+    const qsizetype most = PieceLength(font);
+    double offset = 0.0;
+    for (qsizetype from = 0; from < text.size();)
+    {
+        qsizetype to = std::min(text.size(), from + most);
+        while (to < text.size() && to > from + 1 &&
+               (text[to].isLowSurrogate() || text[to].isMark() || text[to] == QChar(0x200D)))
+            --to;
+        // One line whatever the text holds: a line break would end the
+        // layout's line there, and is a space on a path.
+        QString piece = text.mid(from, to - from);
+        for (QChar& c : piece)
+            if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                c = u' ';
+        QTextLayout layout(piece, font);
+        QTextOption option = layout.textOption();
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine shaped = layout.createLine();
+        layout.endLayout();
+        if (!shaped.isValid())
+            break;
+        for (const QGlyphRun& run : shaped.glyphRuns())
+        {
+            const QRawFont runFont = run.rawFont();
+            size_t slot = 0;
+            while (slot < fonts.size() && !(fonts[slot] == runFont))
+                ++slot;
+            if (slot == fonts.size())
+            {
+                fonts.push_back(runFont);
+                outlineOf.emplace_back();
+            }
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            const QList<QPointF> advances = runFont.advancesForGlyphIndexes(indexes, QRawFont::UseDesignMetrics);
+            for (qsizetype g = 0; g < indexes.size() && g < positions.size(); ++g)
+            {
+                auto known = outlineOf[slot].constFind(indexes[g]);
+                if (known == outlineOf[slot].constEnd())
+                {
+                    known = outlineOf[slot].insert(indexes[g], qint32(line.outlines.size()));
+                    line.outlines.push_back(runFont.pathForGlyph(indexes[g]));
+                }
+                const double rawAdvance = g < advances.size() ? advances[g].x() : 0.0;
+                raw.push_back({offset + positions[g].x(), rawAdvance, known.value()});
+            }
+        }
+        // A character's span runs between the cursor before it and the one
+        // after it (a ligature's characters share it out).
+        for (qsizetype k = 0; k < piece.size(); ++k)
+        {
+            const double a = shaped.cursorToX(int(k));
+            const double b = shaped.cursorToX(int(k + 1));
+            line.charMid[size_t(from + k)] = offset + (a + b) / 2.0;
+        }
+        offset += shaped.cursorToX(int(piece.size()));
+        from = to;
+    }
+    line.width = offset;
+    // A glyph's advance in the line runs to the next glyph that advances at
+    // all (marks stand on their base without advancing).
+    std::stable_sort(raw.begin(), raw.end(), [](const Raw& a, const Raw& b) { return a.x < b.x; });
+    line.glyphs.reserve(raw.size());
+    double next = line.width;
+    std::vector<double> advances(raw.size(), 0.0);
+    for (size_t i = raw.size(); i-- > 0;)
+    {
+        if (raw[i].rawAdvance <= 0.0)
+            continue;
+        advances[i] = std::max(0.0, next - raw[i].x);
+        next = raw[i].x;
+    }
+    for (size_t i = 0; i < raw.size(); ++i)
+    {
+        PathLine::Glyph glyph;
+        glyph.x = raw[i].x;
+        glyph.advance = advances[i];
+        glyph.outline = raw[i].outline;
+        line.glyphs.push_back(glyph);
+    }
+    return line;
+}
+
+// An SHX line: each character by the advance of the text up to it, as the
+// font measures it (no shaping).
+PathLine MeasureShxLine(const KWFontMetrics& m, const QString& text, double spacing)
+{
+    PathLine line;
+    for (qsizetype k = 0; k < text.size(); ++k)
+    {
+        const QChar c = text[k];
+        const double end = m.HorizontalAdvance(text, int(k + 1));
+        PathLine::Glyph glyph;
+        glyph.advance = spacing + m.HorizontalAdvance(c);
+        glyph.x = end - glyph.advance;
+        glyph.character = c;
+        line.glyphs.push_back(glyph);
+        line.charMid.push_back(glyph.Anchor());
+    }
+    line.width = m.HorizontalAdvance(text);
+    return line;
+}
+} // namespace
+
 void TextShape::LayoutOnPath()
 {
     PathShape* guide = pathShape ? pathShape->GetPath() : nullptr;
@@ -318,7 +480,11 @@ void TextShape::LayoutOnPath()
         std::reverse(text.begin(), text.end());
     const KWFontMetrics m(font);
     const float s = WorldPerPixel();
-    const float w = float(m.HorizontalAdvance(text)) * s;
+    // Each glyph where the same line set straight has it, so that kerning
+    // and ligatures move no letter along the path.
+    const PathLine line = font.IsShx() ? MeasureShxLine(m, text, LS / 100.0 * layoutSize)
+                                       : ShapeLine(font.font, text);
+    const float w = float(line.width) * s;
     float q = 1.0f;
     if (MaxWidth > 0.0f && w > MaxWidth)
         q = MaxWidth / w;
@@ -342,6 +508,7 @@ void TextShape::LayoutOnPath()
         f = f * XForm(fx, 0.0f, 0.0f, fy, 0.0f, 0.0f) * XForm::FromTranslation(p);
         return f;
     };
+    auto along = [&](double x) { return float(x) * s * q + start; };
 
     PathWalker walker;
     walker.Start(pathShape);
@@ -355,35 +522,40 @@ void TextShape::LayoutOnPath()
         charFrames.append({f.Map(Point2(0.0f, ay * fy)), f.Map(Point2(0.0f, (ay + H) * fy))});
         return;
     }
+    // The glyphs in the order of their middles, each turned with the path
+    // there and drawn from its origin before it.
+    std::vector<size_t> order(line.glyphs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&line](size_t a, size_t b)
+                     { return line.glyphs[a].Anchor() < line.glyphs[b].Anchor(); });
     float walked = 0.0f;
-    const float spacing = LS / 100.0f * layoutSize;
-    for (qsizetype k = 0; k < text.size(); ++k)
+    double placedTo = -1e300; // the line's pixels the placed glyphs reach
+    for (const size_t i : order)
     {
-        const QChar c = text[k];
-        const float end = float(m.HorizontalAdvance(text, int(k + 1))) * s * q + start;
-        const float half = (spacing + float(m.HorizontalAdvance(c))) * s * q / 2.0f;
-        const float mid = end - half;
+        const PathLine::Glyph& glyph = line.glyphs[i];
+        const float mid = along(glyph.Anchor());
+        const float end = along(glyph.x + glyph.advance);
         if (!walker.AdvanceAlongContour(mid - walked, true))
             break;
         Point2 p;
         Point2 d;
         walker.GetPositionAndDirection(p, d);
         const bool last = !walker.AdvanceAlongContour(end - mid, true);
-        walked = end;
-        const XForm f = frameAt(p, d);
-        charFrames.append({f.Map(Point2(0.0f, ay * fy)), f.Map(Point2(0.0f, (ay + H) * fy))});
-        XForm placed = f;
+        walked = std::max(walked, end);
+        placedTo = std::max(placedTo, glyph.x + glyph.advance);
+        XForm placed = frameAt(p, d);
         placed.Translate(-own);
+        const float half = float(glyph.Anchor() - glyph.x) * s * q;
         const XForm glyphXf = XForm::FromTranslation(Point2(half * my, ay * fy)) * placed;
         if (!font.IsShx())
         {
-            QPainterPath glyph;
-            glyph.addText(0.0, 0.0, font.font, QString(c));
-            AppendPainterPath(glyph, Point2(gx * s, gy * s), glyphXf);
+            if (glyph.outline >= 0)
+                AppendPainterPath(line.outlines[size_t(glyph.outline)], Point2(gx * s, gy * s), glyphXf);
         }
         else
         {
-            std::unique_ptr<PathShape> g(font.shx.BuildTextPath(QString(c)));
+            std::unique_ptr<PathShape> g(font.shx.BuildTextPath(QString(glyph.character)));
             g->SetTransform(XForm(gx * s, 0.0f, 0.0f, -gy * s, 0.0f, 0.0f) * glyphXf);
             g->BakeTransform(0);
             outline->Append(*g);
@@ -391,4 +563,32 @@ void TextShape::LayoutOnPath()
         if (last)
             break;
     }
+
+    // A frame for each character the placed glyphs reach, in the text's
+    // order, at the middle of its span.
+    std::vector<size_t> byPlace;
+    for (size_t k = 0; k < line.charMid.size() && line.charMid[k] <= placedTo; ++k)
+        byPlace.push_back(k);
+    std::vector<TextCharFrame> frames(byPlace.size());
+    std::vector<bool> framed(byPlace.size(), false);
+    std::stable_sort(byPlace.begin(), byPlace.end(),
+                     [&line](size_t a, size_t b) { return line.charMid[a] < line.charMid[b]; });
+    PathWalker frameWalker;
+    frameWalker.Start(pathShape);
+    float reached = 0.0f;
+    for (const size_t k : byPlace)
+    {
+        const float mid = along(line.charMid[k]);
+        if (!frameWalker.AdvanceAlongContour(mid - reached, true))
+            break;
+        reached = std::max(reached, mid);
+        Point2 p;
+        Point2 d;
+        frameWalker.GetPositionAndDirection(p, d);
+        const XForm f = frameAt(p, d);
+        frames[k] = {f.Map(Point2(0.0f, ay * fy)), f.Map(Point2(0.0f, (ay + H) * fy))};
+        framed[k] = true;
+    }
+    for (size_t k = 0; k < frames.size() && framed[k]; ++k)
+        charFrames.append(frames[k]);
 }

@@ -14,6 +14,10 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace
 {
 QMutex g_lock;
@@ -153,6 +157,36 @@ QString HomeSettingsFolder()
 QString DocumentsFolder()
 {
     return RepairUntitled(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+bool MakeFolder(const QString& folder, QString* reason)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    // Each missing folder from the top down, as "mkdir -p" makes them and
+    // with its reasons: 0777 less the umask, as every program's folders.
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+    {
+        path += QLatin1Char('/') + parts[i];
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+            continue;
+        int error = errno;
+        if (error == EEXIST)
+        {
+            if (QFileInfo(path).isDir())
+                continue;
+            // A file in the way: of the folder itself, or of one above it.
+            if (i + 1 < parts.size())
+                error = ENOTDIR;
+        }
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(error));
+        return false;
+    }
+    return true;
 }
 
 QString ProfileFolder(const QString& name)

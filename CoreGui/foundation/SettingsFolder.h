@@ -28,8 +28,12 @@ QString PrefsDirArgument(const QStringList& arguments);
 
 // "~/.Kerfwerks", created when missing: where "env.json" lives.
 QString HomeSettingsFolder();
-// The user's Documents folder.
+// The user's Documents folder, not created (a start folder for dialogs).
 QString DocumentsFolder();
+// Makes `folder` and the missing folders above it with the user's default
+// rights (what the umask leaves); true when it is a folder then, else false
+// with the system's reason in `reason`.
+bool MakeFolder(const QString& folder, QString* reason = nullptr);
 
 // The per-user configuration folder with an empty name, else its profile
 // folder (the doubled slashes are part of the text).

@@ -10,6 +10,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "app/canvas/CanvasShapeIndex.h"
 #include "app/canvas/OutlineCache.h"
+#include "app/canvas/EditWindowFrame.h"
 #include "app/canvas/PaintRecording.h"
 #include "app/canvas/tools/UITool.h"
 
@@ -64,6 +65,7 @@ EditWindow::EditWindow(QWidget* parent)
 
 EditWindow::~EditWindow()
 {
+    AbandonBackgroundFrame();
     if (m_timerId)
         killTimer(m_timerId);
     delete m_tool;
@@ -363,6 +365,11 @@ void EditWindow::resizeEvent(QResizeEvent* event)
 
 void EditWindow::timerEvent(QTimerEvent* event)
 {
+    if (m_frameTimerId && event->timerId() == m_frameTimerId)
+    {
+        AdvanceBackgroundFrame();
+        return;
+    }
     if (event->timerId() != m_timerId)
     {
         QWidget::timerEvent(event);

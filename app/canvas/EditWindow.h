@@ -7,7 +7,9 @@
 #include "app/canvas/OutlineWalker.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QPainterPath>
 #include <QList>
 #include <QMap>
 #include <QPointF>
@@ -189,6 +191,18 @@ public:
     // what they hold now.
     void SetOutlineBudget(size_t bytes);
     size_t OutlineBytes() const;
+    // Frames that would hold the window long are drawn off its thread while
+    // the last finished frame stays on screen, moved to the current view: 0
+    // (the default) for the heavy frames of a shown canvas, 1 for every
+    // frame of a shown canvas, -1 never. A frame so drawn gives way to a
+    // new view or a change of the document's layout; other requests are
+    // drawn in the frame after it.
+    void SetBackgroundFrames(int mode);
+    // A frame is being drawn off the window's thread.
+    bool FrameInBackground() const { return m_background != nullptr; }
+    // What the canvas shows is the frame the view and the requests so far
+    // ask for.
+    bool ShowsCurrentFrame() const { return LayerIsCurrent(); }
     void PaintShapeList(QPainter& painter, Shape* first, const XForm& parent, int depth, bool selected,
                         bool insideArray);
     void PaintByLayer(QPainter& painter, Shape* first, const XForm& parent);
@@ -330,6 +344,51 @@ private:
     // On-screen length of `step` millimetres along x; NaN without a view.
     double ScreenLength(double step) const;
 
+    // --- frames off the window's thread (EditWindowFrame.cpp) ---
+    struct BackgroundFrame;
+    // The walk of a frame over events: where it came and when a slice of it
+    // ends. Without a due time (0) it never pauses.
+    struct WalkSlice
+    {
+        // Top-level shapes in view by index position, and the next one.
+        const std::vector<qint32>* positions = nullptr;
+        size_t next = 0;
+        // Fill preview: the layers in drawing order, the one under way, its
+        // pass and entry, and the fill paths being built.
+        bool collected = false;
+        std::vector<CutSetting*> layers;
+        size_t layer = 0;
+        int pass = 0;
+        qsizetype entry = 0;
+        QPainterPath ordinary;
+        QPainterPath copies;
+        // Ends the slice: the time (of `clock`, in nanoseconds), and what
+        // the recording may hold.
+        QElapsedTimer clock;
+        qint64 due = 0;
+        const PaintRecording* recording = nullptr;
+        size_t mostHeld = 0;
+        bool paused = false;
+        bool Due();
+    };
+    // Whether the next frame is drawn off the window's thread.
+    bool DrawsInBackground() const;
+    // The shape layer holds the frame the view and the state ask for.
+    bool LayerIsCurrent() const;
+    void StartBackgroundFrame();
+    // The frame no longer draws the view or the layout asked for.
+    bool Superseded(const BackgroundFrame& frame);
+    void AbandonBackgroundFrame();
+    // A step of the frame: a slice of its walk, or a look at its parts.
+    void AdvanceBackgroundFrame();
+    void WalkBackgroundSlice(BackgroundFrame& frame);
+    void PresentBackgroundFrame();
+    // The frame timer: every `interval` ms, or stopped (-1).
+    void SetFrameTimer(int interval);
+    // The last finished frame moved to the current view, and the overlay.
+    void ShowLastFrame(QPainter& widgetPainter);
+    static quint64 NextFrameSerial();
+
     // --- outlines (EditWindowRender.cpp) ---
     struct PointSink;
     void SetPaintTransform(const XForm& shapeToWorld);
@@ -367,7 +426,8 @@ private:
     // The document's own list at the top level, culled by the index.
     bool UsesIndex(Shape* first, int depth, bool insideArray) const;
     void CollectShapeEntries(Shape* shape, const XForm& parent, int depth, bool selected, bool insideArray);
-    void DrawLayer(QPainter& painter, CutSetting* layer);
+    // False when the walk paused inside the layer.
+    bool DrawLayer(QPainter& painter, CutSetting* layer, WalkSlice& walk);
     void PaintBoundsDebug(QPainter& painter, Shape* shape);
     void DrawLayerEntries(QPainter& painter);
     void PaintArrayCopies(QPainter& painter, Shape* array, const XForm& parent, int depth);
@@ -500,6 +560,30 @@ private:
     bool m_drawingCopy = false;
     // Last point appended to the outline being built.
     QPointF m_lastPoint;
+
+    // The frame being drawn off the window's thread, and its walk while a
+    // slice of it runs.
+    std::unique_ptr<BackgroundFrame> m_background;
+    WalkSlice* m_slice = nullptr;
+    int m_backgroundMode = 0;
+    int m_frameTimerId = 0;
+    int m_frameTimerInterval = -1;
+    // Grows with every request for a fresh frame; a frame drawn before the
+    // last one is followed by another.
+    quint64 m_requests = 0;
+    // The layer shows the frame asked for by the requests so far.
+    bool m_layerFresh = false;
+    quint64 m_layerRequests = 0;
+    // The recording the shapes' pens and outlines go to, and whether its
+    // readers may read the document (no: they draw points of their own).
+    PaintRecording* m_recordingNow = nullptr;
+    bool m_copyOutlines = false;
+    // The last full frame: its document, how long it held the window.
+    const void* m_lastFrameProject = nullptr;
+    qint64 m_lastFrameHoldNs = 0;
+    // A frame that could not be drawn in parts (text, clips): drawn at once
+    // until the document or the looks change.
+    const void* m_refusedProject = nullptr;
 };
 
 template <typename F> void EditWindow::CallTool(F&& call)

@@ -13,10 +13,12 @@
 #include "CoreGui/geometry/PrintAndCutTargets.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "app/canvas/CanvasBands.h"
 #include "app/canvas/OutlineCache.h"
 #include "app/canvas/PaintRecording.h"
 #include "app/canvas/tools/UITool.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
@@ -89,110 +91,44 @@ constexpr size_t kMostRecordedBytes = size_t(32) << 20;
 
 } // namespace
 
-// The painters of some parts of a frame, each clipped to its part of the
-// layer.
-struct CanvasBandPainters
-{
-    std::vector<QImage> views;
-    std::vector<std::unique_ptr<QPainter>> painters;
-    std::vector<QPainter*> used;
-};
-
-// The parts of one frame, taken by whichever thread is free. A helper that
-// starts after the last part was taken touches nothing but this, which it
-// shares: the frame does not wait for helpers that never got a part.
-struct CanvasBandWork
-{
-    std::vector<QRect> parts;
-    std::atomic<int> next{0};
-    // Parts taken at a time.
-    std::atomic<int> claim{1};
-    std::mutex lock;
-    std::condition_variable finished;
-    int drawn = 0;
-    // Opens painters on parts.
-    std::function<std::unique_ptr<CanvasBandPainters>(const QRect*, int)> open;
-    // The parts the recording thread took over once the recording had to
-    // let go of calls (no helper had taken them): drawn there as it goes.
-    int ownCount = 0;
-    std::unique_ptr<CanvasBandPainters> ownPainters;
-    std::unique_ptr<PaintRecording::Reader> own;
-};
-
-namespace
-{
-// Draws parts until none is left; `draw` draws `n` parts from `first`.
-template <typename Draw> void TakeParts(CanvasBandWork& work, const Draw& draw)
-{
-    const int count = int(work.parts.size());
-    for (;;)
-    {
-        const int take = work.claim.load();
-        const int first = work.next.fetch_add(take);
-        if (first >= count)
-            return;
-        const int last = std::min(count, first + take);
-        draw(work.parts.data() + first, last - first);
-        std::lock_guard<std::mutex> guard(work.lock);
-        work.drawn += last - first;
-        if (work.drawn >= count)
-            work.finished.notify_all();
-    }
-}
-
-// Horizontal parts of about equal `work` (by row) across `columns`.
-std::vector<QRect> PartsOfEqualWork(const std::vector<double>& work, int parts, int columns)
-{
-    const int rows = int(work.size());
-    double total = 0.0;
-    for (double w : work)
-        total += w;
-    std::vector<QRect> out;
-    int top = 0;
-    double done = 0.0;
-    for (int row = 0; row < rows; ++row)
-    {
-        done += work[size_t(row)];
-        const int made = int(out.size());
-        const bool last = row == rows - 1;
-        if (last || (made < parts - 1 && done >= total * double(made + 1) / double(parts)))
-        {
-            out.emplace_back(0, top, columns, row + 1 - top);
-            top = row + 1;
-        }
-    }
-    return out;
-}
-} // namespace
 
 void EditWindow::update()
 {
     m_layerValid = false;
+    m_layerFresh = false;
+    ++m_requests;
     QWidget::update();
 }
 
 void EditWindow::update(const QRect& rect)
 {
     m_layerValid = false;
+    m_layerFresh = false;
+    ++m_requests;
     QWidget::update(rect);
 }
 
 void EditWindow::update(const QRegion& region)
 {
     m_layerValid = false;
+    m_layerFresh = false;
+    ++m_requests;
     QWidget::update(region);
 }
 
 void EditWindow::update(int x, int y, int w, int h)
 {
     m_layerValid = false;
+    m_layerFresh = false;
+    ++m_requests;
     QWidget::update(x, y, w, h);
 }
 
 void EditWindow::repaint()
 {
-    m_layerValid = false;
-    QWidget::repaint();
+    // Drawn on the road of every other frame: a frame painted inside the
+    // caller would hold the window for as long as it takes.
+    update();
 }
 
 void EditWindow::RequestPanFrame()
@@ -204,6 +140,8 @@ void EditWindow::RequestPanFrame()
 void EditWindow::RequestZoomFrame()
 {
     m_layerValid = false;
+    m_layerFresh = false;
+    ++m_requests;
     m_zoomFramePending = true;
     QWidget::update();
 }
@@ -338,8 +276,9 @@ bool EditWindow::UnderShapesOnBands(int bands) const
 {
     // A camera capture's pixmap is made on this thread only.
     const AppPrefs* prefs = GetAppPrefs();
+    (void)prefs;
     return bands > 1 && m_retained && m_lastRecordingReplayable && !m_capture && BandHelpers(bands) > 0 &&
-           GetCurrentProject() && !(prefs && prefs->FilledView);
+           GetCurrentProject();
 }
 
 void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, bool under)
@@ -390,7 +329,13 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
             m_recording->SetMuted(false);
         }
         m_recordingPens = true;
-        PaintShapeList(recorder, first, XForm(), 0, false, false);
+        m_recordingNow = m_recording.get();
+        const AppPrefs* prefs = GetAppPrefs();
+        if (prefs && prefs->FilledView)
+            PaintByLayer(recorder, first, XForm());
+        else
+            PaintShapeList(recorder, first, XForm(), 0, false, false);
+        m_recordingNow = nullptr;
         m_recordingPens = false;
     }
     m_recording->SetHoldLimit(0, {});
@@ -445,7 +390,11 @@ void EditWindow::RecordShapeList(QPainter& painter, Shape* first, int bands, boo
     CanvasFrameCounters counted = FrameCounters;
     FrameCounters.points = 0;
     s_penCache = nullptr;
-    PaintShapeList(painter, first, XForm(), 0, false, false);
+    const AppPrefs* prefs = GetAppPrefs();
+    if (prefs && prefs->FilledView)
+        PaintByLayer(painter, first, XForm());
+    else
+        PaintShapeList(painter, first, XForm(), 0, false, false);
     counted.points = FrameCounters.points;
     FrameCounters = counted;
 }
@@ -485,19 +434,8 @@ bool EditWindow::PaintScaledFrame()
         return false;
     FrameCounters = CanvasFrameCounters();
     FrameCounters.scaled = true;
-    const float W = float(width());
-    const float H = float(height());
-    m_visibleWorld = Rect2(MapToWorld(QPointF(0.0, 0.0)), MapToWorld(QPointF(W, H)));
-    m_screenRect = Rect2(0.0f, 0.0f, W, H);
-    m_viewScreen = m_screenRect;
     QPainter widgetPainter(this);
-    widgetPainter.fillRect(rect(), QColor(m_backgroundGrey, m_backgroundGrey, m_backgroundGrey));
-    widgetPainter.setTransform(scale);
-    widgetPainter.setCompositionMode(QPainter::CompositionMode_Source);
-    widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
-    widgetPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    widgetPainter.resetTransform();
-    PaintOverlay(widgetPainter);
+    ShowLastFrame(widgetPainter);
     // The exact frame as soon as the events waiting now are handled.
     QTimer::singleShot(0, this, [this] { QWidget::update(); });
     return true;
@@ -522,6 +460,26 @@ void EditWindow::paintEvent(QPaintEvent*)
     const QSize size(int(double(width()) * ratio), int(double(height()) * ratio));
     if (size.isEmpty())
         return;
+    if (DrawsInBackground())
+    {
+        const AppPrefs* looks = GetAppPrefs();
+        m_backgroundGrey = looks && looks->DarkBackground ? 72 : 248;
+        UpdateTransform();
+        QPainter widgetPainter(this);
+        if (LayerIsCurrent())
+        {
+            widgetPainter.setCompositionMode(QPainter::CompositionMode_Source);
+            widgetPainter.drawImage(QPointF(0.0, 0.0), m_layer);
+            widgetPainter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            PaintOverlay(widgetPainter);
+            return;
+        }
+        if (!m_background || Superseded(*m_background))
+            StartBackgroundFrame();
+        ShowLastFrame(widgetPainter);
+        return;
+    }
+    AbandonBackgroundFrame();
     if (m_layer.isNull() || m_layer.size() != size)
     {
         m_layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -649,12 +607,17 @@ void EditWindow::PaintShapeLayerStrip(const QRect& deviceRect)
     PaintShapeLayer(painter);
 }
 
-void EditWindow::PaintFrame(bool panFrame)
+quint64 EditWindow::NextFrameSerial()
 {
     // Unique across canvases, so that no cached layer look outlives its
     // frame.
     static quint64 frames = 0;
-    m_frameSerial = ++frames;
+    return ++frames;
+}
+
+void EditWindow::PaintFrame(bool panFrame)
+{
+    m_frameSerial = NextFrameSerial();
     UpdateTransform();
     FrameCounters = CanvasFrameCounters();
     const float tolerance = DisplayTolerance();
@@ -713,6 +676,8 @@ void EditWindow::PaintFrame(bool panFrame)
     }
     else
     {
+        QElapsedTimer held;
+        held.start();
         FrameCounters = CanvasFrameCounters();
         m_layerDashed = false;
         const int bands = BandsForFrame();
@@ -739,7 +704,11 @@ void EditWindow::PaintFrame(bool panFrame)
         m_layerShowable = true;
         // Outlines of shapes that left the view long ago go.
         m_outlines->Trim(m_frameSerial, size_t(FrameCounters.shapes));
+        m_lastFrameHoldNs = held.nsecsElapsed();
+        m_lastFrameProject = GetCurrentProject();
     }
+    m_layerFresh = true;
+    m_layerRequests = m_requests;
 }
 
 void EditWindow::PaintShapeLayer(QPainter& painter)
@@ -752,10 +721,10 @@ void EditWindow::PaintShapeLayer(QPainter& painter)
     s_penCache = nullptr;
     if (Project* project = GetCurrentProject())
     {
-        if (prefs && prefs->FilledView)
-            PaintByLayer(painter, project->FirstShape(), XForm());
-        else if (m_recordShapes > 1)
+        if (m_recordShapes > 1)
             RecordShapeList(painter, project->FirstShape(), m_recordShapes, under);
+        else if (prefs && prefs->FilledView)
+            PaintByLayer(painter, project->FirstShape(), XForm());
         else
             PaintShapeList(painter, project->FirstShape(), XForm(), 0, false, false);
         painter.resetTransform();

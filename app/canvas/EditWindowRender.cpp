@@ -280,8 +280,8 @@ void MakeOutline(const void* data, PaintRecording::Polylines& out)
 bool EditWindow::RecordOutline(QPainter& painter, Shape* shape, PathShape* path, const OutlineWalkOptions& options)
 {
     int step = 0;
-    if (!m_recordingPens || m_drawingCopy || options.markCurves || options.markClosing ||
-        painter.device() != m_recording->Device() || !m_paintTransform.isAffine() ||
+    if (!m_recordingPens || m_copyOutlines || !m_recordingNow || m_drawingCopy || options.markCurves ||
+        options.markClosing || painter.device() != m_recordingNow->Device() || !m_paintTransform.isAffine() ||
         !m_recordedSteps.Step(m_paintTransform, step))
         return false;
     const QTransform& t = m_paintTransform;
@@ -351,7 +351,7 @@ bool EditWindow::RecordOutline(QPainter& painter, Shape* shape, PathShape* path,
                            options.curves};
     // About the points it draws: a few a curve.
     const double work = 8.0 + 3.0 * double(path->PrimCount());
-    if (!m_recording->AddPolylines(painter, box, &MakeOutline, &made, sizeof made, work))
+    if (!m_recordingNow->AddPolylines(painter, box, &MakeOutline, &made, sizeof made, work))
         return false;
     ++FrameCounters.walkedInParts;
     return true;
@@ -461,8 +461,8 @@ void EditWindow::SetPaintTransform(const XForm& shapeToWorld)
 
 void EditWindow::SetShapePen(QPainter& painter, const QPen& pen)
 {
-    if (m_recordingPens && painter.device() == m_recording->Device())
-        m_recording->SetPen(painter, pen);
+    if (m_recordingPens && m_recordingNow && painter.device() == m_recordingNow->Device())
+        m_recordingNow->SetPen(painter, pen);
     else
         painter.setPen(pen);
 }
@@ -531,11 +531,19 @@ void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& pa
     if (UsesIndex(first, depth, insideArray))
     {
         // Nothing below the top level asks the index, so its answer stays.
-        const std::vector<qint32>& positions = m_index->PositionsMeeting(first, m_visibleWorld);
+        // A walk in slices keeps the answer of its first.
+        const std::vector<qint32>& positions =
+            m_slice ? *m_slice->positions : m_index->PositionsMeeting(first, m_visibleWorld);
         KeepSlotsFresh();
         const size_t n = positions.size();
-        for (size_t k = 0; k < n; ++k)
+        for (size_t k = m_slice ? m_slice->next : 0; k < n; ++k)
         {
+            if (m_slice && (k & 7) == 0 && m_slice->Due())
+            {
+                m_slice->next = k;
+                m_slice->paused = true;
+                return;
+            }
             // The shapes lie all over memory: ask for the next ones early,
             // the shape and its kept entry first, then what the entry
             // points to.
@@ -584,6 +592,11 @@ void EditWindow::PaintShapeList(QPainter& painter, Shape* first, const XForm& pa
                 m_keptSlot = &m_keptSlots[size_t(positions[k])];
             paint(shape);
             m_keptSlot = nullptr;
+        }
+        if (m_slice)
+        {
+            m_slice->next = n;
+            m_slice->paused = false;
         }
         return;
     }
@@ -1158,19 +1171,37 @@ void EditWindow::CollectArrayCopies(Shape* shape, const XForm& parent, int depth
 
 void EditWindow::PaintByLayer(QPainter& painter, Shape* first, const XForm& parent)
 {
-    m_layerOrder.clear();
-    m_layerEntries.clear();
-    CollectLayerEntries(first, parent, 0, false, false);
-    for (auto it = m_layerOrder.cbegin(); it != m_layerOrder.cend(); ++it)
+    WalkSlice whole;
+    WalkSlice& walk = m_slice ? *m_slice : whole;
+    if (!walk.collected)
     {
-        for (CutSetting* layer : it.value())
-            DrawLayer(painter, layer);
+        m_layerOrder.clear();
+        m_layerEntries.clear();
+        CollectLayerEntries(first, parent, 0, false, false);
+        walk.layers.clear();
+        for (auto it = m_layerOrder.cbegin(); it != m_layerOrder.cend(); ++it)
+            walk.layers.insert(walk.layers.end(), it.value().cbegin(), it.value().cend());
+        walk.collected = true;
+        walk.layer = 0;
+        walk.pass = 0;
+        walk.entry = 0;
     }
+    for (; walk.layer < walk.layers.size(); ++walk.layer)
+    {
+        if (!DrawLayer(painter, walk.layers[walk.layer], walk))
+        {
+            walk.paused = true;
+            return;
+        }
+        walk.pass = 0;
+        walk.entry = 0;
+    }
+    walk.paused = false;
     m_layerOrder.clear();
     m_layerEntries.clear();
 }
 
-void EditWindow::DrawLayer(QPainter& painter, CutSetting* layer)
+bool EditWindow::DrawLayer(QPainter& painter, CutSetting* layer, WalkSlice& walk)
 {
     const QList<LayerEntry> entries = m_layerEntries.value(layer);
     const LayerLook look = LookOf(layer);
@@ -1183,57 +1214,102 @@ void EditWindow::DrawLayer(QPainter& painter, CutSetting* layer)
         PaintShapeOutline(painter, e.shape, (e.flags & EntryNested) ? 1 : 0, (e.flags & EntrySelected) != 0, overlay);
         m_drawingCopy = false;
     };
+    // The passes over the layer's entries, in order; a walk in slices goes
+    // on where the last slice left off.
+    auto begin = [&](int pass)
+    {
+        if (walk.pass < pass)
+        {
+            walk.pass = pass;
+            walk.entry = 0;
+        }
+        return walk.pass == pass;
+    };
+    auto each = [&](int pass, const auto& draw)
+    {
+        if (!begin(pass))
+            return true;
+        for (; walk.entry < entries.size(); ++walk.entry)
+        {
+            if (walk.Due())
+                return false;
+            draw(entries[walk.entry]);
+        }
+        walk.pass = pass + 1;
+        walk.entry = 0;
+        return true;
+    };
+    auto once = [&](int pass, const auto& step)
+    {
+        if (!begin(pass))
+            return;
+        step();
+        walk.pass = pass + 1;
+        walk.entry = 0;
+    };
 
     if (look.hasFill && !look.IsImage())
     {
-        QPainterPath ordinary;
-        QPainterPath copies;
-        for (const LayerEntry& e : entries)
-        {
-            PathShape* path = e.shape->GetPath();
-            if (!e.shape->IsClosed() && !(path && path->IsClosedByPosition()))
-                continue;
-            SetPaintTransform(e.transform);
-            AddOutlineToPath((e.flags & EntryArrayCopy) ? copies : ordinary, e.shape);
-        }
-        if (antialiasing)
-            painter.setRenderHint(QPainter::Antialiasing, false);
-        QColor fill;
-        if (flashing)
-            fill = (m_flashCount % 2) ? Qt::black : Qt::white;
-        else
-            fill = look.doOutput ? look.colour : Faded(look.colour, m_backgroundGrey);
-        painter.fillPath(ordinary, fill);
-        painter.fillPath(copies, Faded(look.colour, m_backgroundGrey));
-        for (const LayerEntry& e : entries)
-            outline(e, false);
+        const bool built = each(0,
+                                [&](const LayerEntry& e)
+                                {
+                                    PathShape* path = e.shape->GetPath();
+                                    if (!e.shape->IsClosed() && !(path && path->IsClosedByPosition()))
+                                        return;
+                                    SetPaintTransform(e.transform);
+                                    AddOutlineToPath((e.flags & EntryArrayCopy) ? walk.copies : walk.ordinary,
+                                                     e.shape);
+                                });
+        if (!built)
+            return false;
+        once(1,
+             [&]
+             {
+                 if (antialiasing)
+                     painter.setRenderHint(QPainter::Antialiasing, false);
+                 QColor fill;
+                 if (flashing)
+                     fill = (m_flashCount % 2) ? Qt::black : Qt::white;
+                 else
+                     fill = look.doOutput ? look.colour : Faded(look.colour, m_backgroundGrey);
+                 painter.fillPath(walk.ordinary, fill);
+                 painter.fillPath(walk.copies, Faded(look.colour, m_backgroundGrey));
+                 walk.ordinary = QPainterPath();
+                 walk.copies = QPainterPath();
+             });
+        if (!each(2, [&](const LayerEntry& e) { outline(e, false); }))
+            return false;
     }
-    if (antialiasing)
-        painter.setRenderHint(QPainter::Antialiasing, true);
+    once(3,
+         [&]
+         {
+             if (antialiasing)
+                 painter.setRenderHint(QPainter::Antialiasing, true);
+         });
 
     if (!look.IsImage() && (look.hasLine || look.IsTool() || (antialiasing && look.hasFill)))
     {
-        for (const LayerEntry& e : entries)
-            outline(e, false);
+        if (!each(4, [&](const LayerEntry& e) { outline(e, false); }))
+            return false;
     }
     // On image layers only the bitmaps show.
     if (!look.IsImage())
     {
-        for (const LayerEntry& e : entries)
-        {
-            if (e.flags & EntryArrayCopy)
-                outline(e, true);
-        }
+        return each(5,
+                    [&](const LayerEntry& e)
+                    {
+                        if (e.flags & EntryArrayCopy)
+                            outline(e, true);
+                    });
     }
-    else
-    {
-        for (const LayerEntry& e : entries)
-        {
-            if (e.shape->GetType() != ShapeType_Bitmap)
-                continue;
-            SetPaintTransform(e.transform);
-            PaintBitmapShape(painter, e.shape, 0, (e.flags & EntrySelected) != 0, (e.flags & EntryArrayCopy) != 0);
-            ++FrameCounters.shapes;
-        }
-    }
+    return each(6,
+                [&](const LayerEntry& e)
+                {
+                    if (e.shape->GetType() != ShapeType_Bitmap)
+                        return;
+                    SetPaintTransform(e.transform);
+                    PaintBitmapShape(painter, e.shape, 0, (e.flags & EntrySelected) != 0,
+                                     (e.flags & EntryArrayCopy) != 0);
+                    ++FrameCounters.shapes;
+                });
 }

@@ -28,7 +28,8 @@ public:
         if ((flags & (DirtyClipPath | DirtyClipRegion | DirtyClipEnabled)) && s.painter() &&
             s.painter()->hasClipping())
             m_recording.Refuse();
-        if ((flags & DirtyBackgroundMode) && s.backgroundMode() == Qt::OpaqueMode)
+        if (((flags & DirtyBackgroundMode) && s.backgroundMode() == Qt::OpaqueMode) ||
+            (s.painter() && s.painter()->backgroundMode() == Qt::OpaqueMode))
             m_recording.Refuse();
         constexpr DirtyFlags kept = DirtyPen | DirtyBrush | DirtyBrushOrigin | DirtyTransform | DirtyHints |
                                     DirtyOpacity | DirtyCompositionMode;
@@ -139,7 +140,17 @@ public:
         m_recording.Add(Kind::Ellipse, corners, 2);
     }
     void drawEllipse(const QRect& r) override { drawEllipse(QRectF(r)); }
-    void drawPath(const QPainterPath&) override { m_recording.Refuse(); }
+    void drawPath(const QPainterPath& path) override
+    {
+        // An opaque background's dash gaps come as a path filled with the
+        // background brush, which the state does not hold.
+        if (painter() && painter()->backgroundMode() == Qt::OpaqueMode)
+        {
+            m_recording.Refuse();
+            return;
+        }
+        m_recording.AddPath(path);
+    }
     void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF& source) override
     {
         if (pixmap.depth() == 1)
@@ -273,6 +284,10 @@ void PaintRecording::Begin(QSize size, const QPainter& from)
     for (size_t i = 0; i < m_images.used; ++i)
         m_images.blocks[i / 64][i % 64] = QImage();
     m_images.used = 0;
+    for (size_t i = 0; i < m_paths.used; ++i)
+        m_paths.blocks[i / 64][i % 64] = QPainterPath();
+    m_paths.used = 0;
+    m_abandoned = false;
     m_states.used = 0;
     m_count = 0;
     m_pointsUsed = 0;
@@ -497,6 +512,7 @@ PaintRecording::Command* PaintRecording::NextCommand(Kind kind)
     c.kind = kind;
     c.state = &state;
     c.image = nullptr;
+    c.path = nullptr;
     c.make = nullptr;
     c.counted.store(false, std::memory_order_relaxed);
     return &c;
@@ -545,6 +561,26 @@ void PaintRecording::Add(Kind kind, const QPointF* points, int count, const QIma
     }
     // A polyline costs its points and a call.
     Recorded(c, box, double(count) + 8.0);
+}
+
+void PaintRecording::AddPath(const QPainterPath& path)
+{
+    if (!m_replayable || m_muted || path.isEmpty())
+        return;
+    Command* made = NextCommand(Kind::Path);
+    if (!made)
+        return;
+    Command& c = *made;
+    QPainterPath& kept = m_paths.Push();
+    kept = path;
+    // Asked here, where the path's shared data may fill its caches; the
+    // readers only read its elements.
+    const QRectF box = kept.controlPointRect();
+    c.path = &kept;
+    c.points = nullptr;
+    // Its elements count as points of what the recording holds.
+    c.count = qint32(std::min<qsizetype>(kept.elementCount(), std::numeric_limits<qint32>::max()));
+    Recorded(c, box, double(c.count) + 8.0);
 }
 
 bool PaintRecording::AddPolylines(QPainter& recorder, const QRectF& box, Maker make, const void* data,
@@ -718,6 +754,38 @@ void PaintRecording::Drain(int parts)
     Recycle(std::max(drawn, needed));
 }
 
+bool PaintRecording::TryDrain(int parts, size_t keepBytes)
+{
+    if (!m_streaming || !m_replayable)
+        return true;
+    PublishAll();
+    const size_t needed = FirstToKeep(keepBytes);
+    size_t drawn = m_count;
+    {
+        std::lock_guard<std::mutex> lock(m_readersLock);
+        if (m_readParts < parts)
+            return false;
+        for (const auto& slot : m_slots)
+        {
+            if (slot->stopped.load())
+                continue;
+            const size_t at = slot->drawn.load();
+            if (at < needed)
+                return false;
+            drawn = std::min(drawn, at);
+        }
+    }
+    Recycle(drawn);
+    return true;
+}
+
+void PaintRecording::Abandon()
+{
+    m_abandoned = true;
+    m_streaming = false;
+    Publish(quint64(m_publishedCount) | kGivenUp, true);
+}
+
 void PaintRecording::Recycle(size_t drawn)
 {
     drawn = std::min(drawn, m_count);
@@ -743,6 +811,9 @@ void PaintRecording::Recycle(size_t drawn)
         for (size_t i = 0; i < m_images.used; ++i)
             m_images.blocks[i / 64][i % 64] = QImage();
         m_images.used = 0;
+        for (size_t i = 0; i < m_paths.used; ++i)
+            m_paths.blocks[i / 64][i % 64] = QPainterPath();
+        m_paths.used = 0;
         // The readers caught up: the next slice wakes them soon.
         m_wakeGap = kFirstWakeGap;
     }
@@ -793,9 +864,18 @@ PaintRecording::Part::~Part() = default;
 PaintRecording::Part::Part(Part&&) noexcept = default;
 PaintRecording::Part& PaintRecording::Part::operator=(Part&&) noexcept = default;
 
-QPainter& PaintRecording::Part::PainterFor(const PaintRecording& recording, const State* state)
+QPainter& PaintRecording::Part::PainterFor(const PaintRecording& recording, const State* state, bool given)
 {
     ++clock;
+    if (given)
+    {
+        Kept& first = painters[0];
+        if (first.applied != state)
+            recording.Apply(*first.painter, first.pen, first.applied, *state);
+        first.applied = state;
+        first.used = clock;
+        return *first.painter;
+    }
     Kept* least = &painters[0];
     for (Kept& k : painters)
     {
@@ -861,11 +941,91 @@ inline bool Meets(const QRectF& reach, const QRectF& part)
 }
 } // namespace
 
+namespace
+{
+// Past this, in logical pixels, Qt clips a path's outline before filling
+// it, by where the whole path reaches: a part fills all of such a path.
+constexpr double kFillsWhole = 30000.0;
+
+// The contours of `whole` that may leave pixels in `area` through `t`, as
+// a path of the reader's own (the shared one's data is only read). A
+// contour that reaches no row of the part crosses none of its rows, so the
+// part fills the same pixels with or without it.
+void PathForPart(const QPainterPath& whole, const QTransform& t, double penReach, const QRectF& area,
+                 QPainterPath& out)
+{
+    out.clear();
+    out.setFillRule(whole.fillRule());
+    const int n = whole.elementCount();
+    const QRectF all = t.mapRect(whole.controlPointRect());
+    const bool everyContour = !t.isAffine() || !(std::fabs(all.left()) < kFillsWhole) ||
+                              !(std::fabs(all.right()) < kFillsWhole) || !(std::fabs(all.top()) < kFillsWhole) ||
+                              !(std::fabs(all.bottom()) < kFillsWhole);
+    // The pen's stroke, a pixel for antialiasing and one for rounding.
+    const double margin = penReach + 2.0;
+    const QRectF reach = area.adjusted(-margin, -margin, margin, margin);
+    int start = 0;
+    while (start < n)
+    {
+        int end = start + 1;
+        while (end < n && whole.elementAt(end).type != QPainterPath::MoveToElement)
+            ++end;
+        bool meets = everyContour;
+        if (!meets)
+        {
+            const QPainterPath::Element& first = whole.elementAt(start);
+            double x0 = first.x, x1 = first.x, y0 = first.y, y1 = first.y;
+            for (int i = start + 1; i < end; ++i)
+            {
+                const QPainterPath::Element& e = whole.elementAt(i);
+                x0 = std::min(x0, e.x);
+                x1 = std::max(x1, e.x);
+                y0 = std::min(y0, e.y);
+                y1 = std::max(y1, e.y);
+            }
+            const QRectF box = t.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
+            meets = box.top() <= reach.bottom() && box.bottom() >= reach.top() && box.left() <= reach.right() &&
+                    box.right() >= reach.left();
+        }
+        if (meets)
+        {
+            for (int i = start; i < end; ++i)
+            {
+                const QPainterPath::Element& e = whole.elementAt(i);
+                switch (e.type)
+                {
+                case QPainterPath::MoveToElement:
+                    out.moveTo(e.x, e.y);
+                    break;
+                case QPainterPath::LineToElement:
+                    out.lineTo(e.x, e.y);
+                    break;
+                case QPainterPath::CurveToElement:
+                    if (i + 2 < end)
+                    {
+                        const QPainterPath::Element& c2 = whole.elementAt(i + 1);
+                        const QPainterPath::Element& to = whole.elementAt(i + 2);
+                        out.cubicTo(e.x, e.y, c2.x, c2.y, to.x, to.y);
+                        i += 2;
+                    }
+                    break;
+                case QPainterPath::CurveToDataElement:
+                    break;
+                }
+            }
+        }
+        start = end;
+    }
+}
+} // namespace
+
 void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to, Made& made) const
 {
     std::vector<QRectF> rects;
     for (size_t i = from; i < to; ++i)
     {
+        if (m_abandoned.load(std::memory_order_relaxed))
+            return;
         const Command& c = At(i);
         bool madeHere = false;
         for (int k = 0; k < count; ++k)
@@ -873,6 +1033,11 @@ void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to, Made& 
             Part& part = parts[k];
             if (!Meets(c.reach, part.area))
                 continue;
+            if (c.kind == Kind::Path)
+            {
+                FillForPart(part, c, made);
+                continue;
+            }
             QPainter& painter = part.PainterFor(*this, c.state);
             const QPointF* p = c.points;
             switch (c.kind)
@@ -932,9 +1097,57 @@ void PaintRecording::Draw(Part* parts, int count, size_t from, size_t to, Made& 
                 painter.drawImage(QRectF(p[0], QSizeF(p[1].x(), p[1].y())), *c.image,
                                   QRectF(p[2], QSizeF(p[3].x(), p[3].y())));
                 break;
+            case Kind::Path:
+                FillForPart(part, c, made);
+                break;
             }
         }
     }
+}
+
+void PaintRecording::FillForPart(Part& part, const Command& c, Made& made) const
+{
+    PathForPart(*c.path, c.state->transform, c.state->penReach, part.area, made.path);
+    const QPainter& given = *part.painters[0].painter;
+    QPaintDevice* device = given.device();
+    // About what Qt's fill takes for each element of a path, and what the
+    // fills of one recording may take at once.
+    constexpr size_t kFillBytesPerElement = 600;
+    constexpr size_t kMostFillBytes = size_t(2) << 30;
+    const size_t cost = size_t(made.path.elementCount()) * kFillBytesPerElement;
+    {
+        std::unique_lock<std::mutex> lock(m_fillLock);
+        m_fillDone.wait(lock, [&] { return m_fillBytes == 0 || m_fillBytes + cost <= kMostFillBytes; });
+        m_fillBytes += cost;
+    }
+    if (device && device->devType() == QInternal::Image)
+    {
+        const auto* image = static_cast<const QImage*>(device);
+        QImage view(const_cast<uchar*>(image->constBits()), image->width(), image->height(), image->bytesPerLine(),
+                    image->format());
+        view.setDevicePixelRatio(image->devicePixelRatio());
+        QPainter painter(&view);
+        if (given.hasClipping())
+        {
+            painter.setTransform(given.transform());
+            painter.setClipRegion(given.clipRegion());
+        }
+        QPen pen;
+        Apply(painter, pen, nullptr, *c.state);
+        painter.drawPath(made.path);
+    }
+    else
+    {
+        QPainter& painter = part.PainterFor(*this, c.state);
+        painter.drawPath(made.path);
+    }
+    // The reader's own path goes too.
+    made.path = QPainterPath();
+    {
+        std::lock_guard<std::mutex> lock(m_fillLock);
+        m_fillBytes -= cost;
+    }
+    m_fillDone.notify_all();
 }
 
 void PaintRecording::AddMadeCounts(Made& made) const

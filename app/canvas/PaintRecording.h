@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QPointF>
 #include <QRect>
@@ -86,6 +87,14 @@ public:
     // (all of them without a limit), then lets go of the calls all drew.
     // Replay cannot draw them any more.
     void Drain(int parts);
+    // Drain without the wait: false, letting go of nothing, while readers
+    // of `parts` parts have not all drawn enough of the calls that those
+    // still to draw take at most `keepBytes`.
+    bool TryDrain(int parts, size_t keepBytes);
+    // On the recording thread: the frame is no longer wanted. Readers stop
+    // at their next call, those waiting too, and draw nothing more.
+    void Abandon();
+    bool Abandoned() const { return m_abandoned.load(std::memory_order_relaxed); }
     // Polylines a reader makes itself as it draws a call (AddPolylines):
     // their points one after another, and where each one ends.
     struct Polylines
@@ -121,8 +130,9 @@ public:
     size_t MostHeldBytes() const { return m_mostHeld; }
 
     // False once anything was drawn that Replay cannot draw again (text,
-    // paths, tiled pixmaps, clipping, an opaque background): draw such a
-    // picture with one painter. A streamed recording tells its readers to
+    // tiled pixmaps, clipping, an opaque background): draw such a picture
+    // with one painter. Paths are kept, each part filling from a path of
+    // its own made of the contours that reach it. A streamed recording tells its readers to
     // stop then.
     bool Replayable() const { return m_replayable; }
     size_t Commands() const { return m_count; }
@@ -150,6 +160,8 @@ public:
     struct Made
     {
         Polylines scratch;
+        // The path a part fills for a recorded one.
+        QPainterPath path;
         qint64 points = 0;
         qint64 tally = 0;
     };
@@ -202,6 +214,8 @@ private:
         Rects,
         Ellipse,
         Image,
+        // A path: `path` holds it, shared with no reader's painter.
+        Path,
         // Polylines the readers make (AddPolylines): `points` holds the
         // maker's data.
         Made,
@@ -230,6 +244,7 @@ private:
         // size, then the source's.
         const QPointF* points = nullptr;
         const QImage* image = nullptr;
+        const QPainterPath* path = nullptr;
         Maker make = nullptr;
         // Where it can leave pixels, in logical pixels.
         QRectF reach;
@@ -261,6 +276,7 @@ private:
 
 
     void Add(Kind kind, const QPointF* points, int count, const QImage* image = nullptr);
+    void AddPath(const QPainterPath& path);
     // The next command, with the current state; null when no more can be
     // held.
     Command* NextCommand(Kind kind);
@@ -278,6 +294,9 @@ private:
     State* FreshState(bool newPen);
     static void OwnPen(QPen& slot, const QPen& pen);
     void Draw(Part* parts, int count, size_t from, size_t to, Made& made) const;
+    // Fills a path for one part with a painter of its own, which lets go
+    // of the buffers Qt grew for it when it ends.
+    void FillForPart(Part& part, const Command& c, Made& made) const;
     void AddMadeCounts(Made& made) const;
     QPointF* PointSpace(size_t count);
     const Command& At(size_t i) const { return m_commandBlocks[i / kCommandBlock][i % kCommandBlock]; }
@@ -310,6 +329,7 @@ private:
     QPen m_directPen;
     QPen m_standIn = StandInPen();
     Blocks<QImage, 64> m_images;
+    Blocks<QPainterPath, 64> m_paths;
     // Fixed once made, so that a reader finds a command's block without
     // reading anything the recording thread changes: alone on its cache
     // line, which readers on other threads read at every call they draw.
@@ -364,6 +384,12 @@ private:
     mutable std::vector<std::unique_ptr<Slot>> m_slots;
     mutable int m_readParts = 0;
     mutable std::atomic<bool> m_draining{false};
+    std::atomic<bool> m_abandoned{false};
+    // What the paths being filled now take inside Qt, about, so that the
+    // parts fill large paths only as many at once as memory allows.
+    mutable std::mutex m_fillLock;
+    mutable std::condition_variable m_fillDone;
+    mutable size_t m_fillBytes = 0;
 
     // What readers may draw: the commands published, and whether the
     // recording ended or was given up.
@@ -396,8 +422,10 @@ struct PaintRecording::Part
     Part(Part&&) noexcept;
     Part& operator=(Part&&) noexcept;
 
-    // The painter to draw a call of `state` with, set to it.
-    QPainter& PainterFor(const PaintRecording& recording, const State* state);
+    // The painter to draw a call of `state` with, set to it; with `given`,
+    // the given one (each painter keeps buffers as large as the largest
+    // path it filled).
+    QPainter& PainterFor(const PaintRecording& recording, const State* state, bool given = false);
 
     struct Kept
     {

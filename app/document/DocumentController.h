@@ -67,6 +67,8 @@ public:
     bool RefusedDuringRead();
     // False when the user cancels or the save fails (or a read runs).
     bool CloseProject();
+    // The box Open shows for a path that names no file it can read.
+    void ReportMissingFile(const QString& path);
     // Writes the count of the shapes a close left, made before `mark`, to
     // the debug log when it is not zero, once the shapes handed over to be
     // freed are gone.
@@ -160,6 +162,8 @@ public:
     QString autoSavePath;
     QSet<QString> writtenAutoSaves;
     bool autoSaveFailureShown = false;
+    // Why the Documents folder could not be made was told (once a run).
+    bool autoSaveFolderShown = false;
     // An auto-save is making its bytes (events run meanwhile); a save or
     // close since it began; documents closed meanwhile, deleted after it;
     // how long it writes between events.

@@ -91,12 +91,28 @@ void DocumentController::DoAutoSave()
             candidate = stem + QStringLiteral("_%1.kwrk2").arg(n);
         return SameFile(candidate);
     };
+    // The Documents folder of a fresh home may be missing: it is made. One
+    // that cannot be made leaves the copy beside the restore file, so that
+    // crash recovery still works, and the user is told why once.
+    QString folderProblem;
     if (project->filePath.isEmpty())
     {
         if (autoSavePath.isEmpty())
+        {
+            QString folder = DocumentsFolder();
+            QString reason;
+            if (!MakeFolder(folder, &reason))
+            {
+                const QString kept = SettingsFolder();
+                folderProblem = tr("Auto-save cannot make the folder %1 (%2): the copy is kept in %3")
+                                    .arg(folder, reason, kept);
+                qDebug().noquote() << folderProblem;
+                folder = kept;
+            }
             autoSavePath = freeName(
-                DocumentsFolder() +
+                folder +
                 QStringLiteral("/AutoSave_%1").arg(QString::number(QCoreApplication::applicationPid(), 16)));
+        }
     }
     else
     {
@@ -153,13 +169,18 @@ void DocumentController::DoAutoSave()
         CountShapesLeftAfterClose(mark);
     const bool dropped = autoSaveCancelled || GetCurrentProject() != project;
     const QString copyPath = autoSavePath;
-    auto finished = [this, copyPath](bool saved, bool restoreWritten)
+    auto finished = [this, copyPath, folderProblem](bool saved, bool restoreWritten)
     {
         if (saved)
             writtenAutoSaves.insert(copyPath);
         window.ClearHighlightMessage();
         if (saved && restoreWritten)
+        {
             autoSaveFailureShown = false;
+            if (!folderProblem.isEmpty() && !autoSaveFolderShown)
+                window.ShowStatusText(folderProblem);
+            autoSaveFolderShown = autoSaveFolderShown || !folderProblem.isEmpty();
+        }
         else
         {
             const QString failedPath = saved ? RestoreFilePath() : copyPath;
@@ -178,6 +199,8 @@ void DocumentController::DoAutoSave()
         const QByteArray restore =
             (project->filePath.isEmpty() ? QStringLiteral("<untitled>") : project->filePath).toUtf8() + '\n' +
             copyPath.toUtf8() + '\n';
+        // The settings folder of a fresh home may not be made yet.
+        MakeFolder(SettingsFolder());
         if (!saveQueue)
             saveQueue = new SaveQueue(this);
         // Folders others can write hold the copies: a link put in place of

@@ -280,6 +280,12 @@ void DocumentController::OpenRecentProject()
     OpenProject(action->data().toString(), true, true, false);
 }
 
+void DocumentController::ReportMissingFile(const QString& path)
+{
+    ShowCriticalMessage(tr("Project not found"), tr("The file '%1' could not be found").arg(path), false, false,
+                        window.Widget());
+}
+
 void DocumentController::OpenProject(const QString& path, bool remember, bool interactive,
                                      bool switchDeviceSilently)
 {
@@ -293,8 +299,7 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
     {
         NewProject();
-        ShowCriticalMessage(tr("Project not found"), tr("The file '%1' could not be found").arg(path), false,
-                            false, window.Widget());
+        ReportMissingFile(path);
         return;
     }
 

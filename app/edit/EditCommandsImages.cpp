@@ -402,8 +402,10 @@ void EditCommands::on_actionNest_Selected_triggered()
     m_window.StopAutoSaveTimer();
     Nesting nesting(NestingUiOverride());
     // The hand-off file lies in the Documents folder, where the user finds
-    // it from the nesting page.
+    // it from the nesting page; a fresh home gets the folder. One that
+    // cannot be made is told as a file that cannot be written.
     nesting.exportFolder = DocumentsFolder();
+    MakeFolder(nesting.exportFolder);
     nesting.Run(shapes);
     m_window.StartAutoSaveTimer();
 }

@@ -203,6 +203,7 @@ QString JobRoad::JobLogPath()
 void JobRoad::WriteJobLog(const QString& sentFile)
 {
     const QString path = JobLogPath();
+    MakeFolder(QFileInfo(path).absolutePath());
     const bool exists = QFileInfo::exists(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))

@@ -466,5 +466,7 @@ void JobRoad::UpdateModeIndicators()
     modeLabel->setText(text);
     modeLabel->setStyleSheet(GetCoreServices().styles.Lookup(
         text.isEmpty() ? QStringLiteral("LabelStatusNormal") : QStringLiteral("LabelStatusSuccess")));
-    ui.statusBar->repaint();
+    // Drawn with the next frame: a repaint now would paint the whole
+    // window, the canvas too, inside the caller.
+    ui.statusBar->update();
 }

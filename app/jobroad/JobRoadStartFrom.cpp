@@ -51,7 +51,6 @@ void JobRoad::RefreshStartFromBox()
                     origin.CutOrigin = 3;
                     box->addItem(tr("Controller Setting"), 3);
                     box->setCurrentIndex(0);
-                    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
                 }
                 if (!driver->SupportsStartFromChoice())
                 {
@@ -76,6 +75,9 @@ void JobRoad::RefreshStartFromBox()
                 }
             }
         }
+        // The box's own minimum stays what it was when first shown (often
+        // empty, before the device): the panel would cut its entry.
+        box->setMinimumWidth(box->sizeHint().width());
         ui.owJobOrigin->setEnabled(origin.CutOrigin != 2);
         ui.owJobOrigin->SetOrigin(ALIGN_H(origin.AlignH), ALIGN_V(origin.AlignV));
         // Sees updatingControls and only recolours.

@@ -8,6 +8,7 @@
 #include "CoreGui/services/Core_Downloader.h"
 #include "CoreGui/services/ServiceAddresses.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "widgets/RestrictedTextBrowser.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -15,7 +16,9 @@
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
@@ -214,6 +217,29 @@ bool StartsListItem(QByteArrayView line)
     return i == line.size() || line.at(i) == ' ' || line.at(i) == '\t';
 }
 
+// The text without control characters but tabs, line feeds and carriage
+// returns (which end lines): C0 codes, DEL and the C1 codes U+0080 to U+009F.
+// Qt's layout of a line takes time quadratic in some of them (NUL bytes).
+QByteArray WithoutControls(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i)
+    {
+        const uchar c = uchar(text.at(i));
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+            continue;
+        if (c == 0xC2 && i + 1 < size && uchar(text.at(i + 1)) >= 0x80 && uchar(text.at(i + 1)) <= 0x9F)
+        {
+            ++i;
+            continue;
+        }
+        out.append(char(c));
+    }
+    return out;
+}
+
 // The last whole UTF-8 character before `at` ends there or earlier.
 qsizetype CharacterStart(QByteArrayView text, qsizetype at)
 {
@@ -223,9 +249,10 @@ qsizetype CharacterStart(QByteArrayView text, qsizetype at)
 }
 } // namespace
 
-QString CheckForUpdatesDialog::ChangeLogShown(const QByteArray& text, const QString& fullUrl)
+QString CheckForUpdatesDialog::ChangeLogShown(const QByteArray& reply, const QString& fullUrl)
 {
     static const QByteArray ellipsis = QStringLiteral("\u2026").toUtf8();
+    const QByteArray text = WithoutControls(reply);
     const qsizetype size = text.size();
     QByteArray shown;
     qsizetype position = 0;
@@ -247,7 +274,8 @@ QString CheckForUpdatesDialog::ChangeLogShown(const QByteArray& text, const QStr
         if (end < size && text.at(end) == '\r' && next < size && text.at(next) == '\n')
             ++next;
         QByteArrayView body = QByteArrayView(text).sliced(position, end - position);
-        const QByteArrayView ending = QByteArrayView(text).sliced(end, next - end);
+        // Every line ends as Markdown reads it, with a line feed.
+        const QByteArrayView ending = next > end ? QByteArrayView("\n") : QByteArrayView();
         // A long line is cut between characters, with an ellipsis.
         const bool cut = body.size() > MaxChangeLogLineBytes;
         if (cut)
@@ -310,6 +338,41 @@ void CheckForUpdatesDialog::ShowChangeLog(const QByteArray& text, const QString&
 {
     ui->txtChangeLog->ShowMarkdown(ChangeLogShown(text, fullUrl));
     ui->txtChangeLog->show();
+    m_imageDownloaders.clear();
+    QPointer<QTextDocument> document = ui->txtChangeLog->document();
+    for (const QUrl& name : ui->txtChangeLog->ImageNames())
+    {
+        if (!IsReleaseHostImage(name) || int(m_imageDownloaders.size()) >= MaxChangeLogImages)
+            continue;
+        auto downloader = std::make_unique<Core_Downloader>();
+        Core_Downloader* d = downloader.get();
+        connect(
+            d, &Core_Downloader::complete, this,
+            [d, document, name]
+            {
+                if (!document || !d->Success())
+                    return;
+                const QImage image = RestrictedTextBrowser::DecodeImage(d->Buffer());
+                if (image.isNull())
+                    return;
+                document->addResource(QTextDocument::ImageResource, name, image);
+                document->markContentsDirty(0, document->characterCount());
+            });
+        m_imageDownloaders.push_back(std::move(downloader));
+        d->Download(name.toString());
+    }
+}
+
+bool CheckForUpdatesDialog::IsReleaseHostImage(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty() ||
+        !url.userInfo().isEmpty())
+        return false;
+    // The release host as the addresses name it: a host, with a port when
+    // not the default.
+    const QUrl release(QStringLiteral("https://") + GetServiceAddresses().releaseHost);
+    return release.isValid() && url.host().compare(release.host(), Qt::CaseInsensitive) == 0 &&
+           url.port(443) == release.port(443);
 }
 
 void CheckForUpdatesDialog::changelog_complete()

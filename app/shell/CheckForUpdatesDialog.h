@@ -4,9 +4,11 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class Core_Downloader;
 class QDate;
+class QUrl;
 struct AppPrefs;
 
 namespace Ui
@@ -61,10 +63,16 @@ public:
     // it fits the bounds; else the newest entries (those before the first
     // heading that does not fit, or the lines that fit when the first entry
     // alone is too long), then a link to `fullUrl`; the link also follows
-    // a change log with a line cut.
-    static QString ChangeLogShown(const QByteArray& text, const QString& fullUrl);
-    // Shows the change log above the offer.
+    // a change log with a line cut. Control characters are left out but
+    // tabs and line ends, and every line ends with a line feed.
+    static QString ChangeLogShown(const QByteArray& reply, const QString& fullUrl);
+    // Shows the change log above the offer. Its images come from the text
+    // itself or, over HTTPS, from the release host (at most
+    // MaxChangeLogImages, fetched once shown); no other image is shown.
     void ShowChangeLog(const QByteArray& text, const QString& fullUrl);
+    static constexpr int MaxChangeLogImages = 8;
+    // An image address the dialog fetches: https on the release host.
+    static bool IsReleaseHostImage(const QUrl& url);
 
 public slots:
     void on_CheckForUpdatesDialog_accepted();
@@ -89,6 +97,7 @@ private:
     bool m_automatic = false;
     std::unique_ptr<Core_Downloader> m_versionDownloader;
     std::unique_ptr<Core_Downloader> m_changeLogDownloader;
+    std::vector<std::unique_ptr<Core_Downloader>> m_imageDownloaders;
     QString m_offerText;
     qint64 m_releaseStamp;
 };

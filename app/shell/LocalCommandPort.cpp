@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -30,6 +32,18 @@ std::optional<quint16> g_defaultPort;
 bool ModalDialogOpen()
 {
     return QApplication::activeModalWidget() != nullptr;
+}
+
+// The commands that open or import a file: never refused, they wait.
+bool IsFileCommand(const QByteArray& data)
+{
+    return data.startsWith("LOADFILE:") || data.startsWith("FORCELOAD:") || data.startsWith("IMPORT:");
+}
+
+bool ReadableFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isReadable();
 }
 
 struct SocketEnd
@@ -92,8 +106,24 @@ bool LocalCommandPort::Bind()
         connect(socket, &QUdpSocket::readyRead, this, &LocalCommandPort::TakeArrivals);
         return true;
     }
+    const QString error = socket->errorString();
     delete socket;
     socket = nullptr;
+    // The window works without the port; the tick tries again. Said once.
+    if (!bindFailureLogged)
+    {
+        bindFailureLogged = true;
+        QStringList owners;
+        const uint self = uint(::geteuid());
+        for (const uint uid : LoopbackPortOwners(ReadUdpSockets(), listenPort))
+            owners.append(uid == self ? QStringLiteral("this user") : QStringLiteral("user %1").arg(uid));
+        owners.removeDuplicates();
+        qDebug().noquote() << QStringLiteral("Command port %1 cannot be bound (%2; held by %3): this instance "
+                                             "works without it")
+                                  .arg(listenPort)
+                                  .arg(error, owners.isEmpty() ? QStringLiteral("no one known")
+                                                               : owners.join(QStringLiteral(", ")));
+    }
     return false;
 }
 
@@ -122,7 +152,7 @@ qsizetype LocalCommandPort::Waiting()
 
 void LocalCommandPort::TakeArrivals()
 {
-    while (socket && socket->hasPendingDatagrams() && arrived.size() + heldFiles.size() < kMostTaken)
+    while (socket && socket->hasPendingDatagrams())
     {
         const std::optional<SocketEnd> peeked = PeekSender(socket->socketDescriptor());
         const bool sentBySameUser = peeked && SentBySameUser(peeked->address, peeked->port);
@@ -150,17 +180,29 @@ void LocalCommandPort::TakeArrivals()
             continue;
         if (DebugLogEnabled)
             qDebug() << "DGRec:" << data;
+        if (arrived.size() + heldFiles.size() >= kMostTaken)
+        {
+            if (DebugLogEnabled)
+                qDebug() << "Command datagram dropped:" << kMostTaken << "wait already:" << data;
+            continue;
+        }
         // A second start hands its file over and ends, whatever the window
         // shows: a refusal would lose it.
-        if (startupRunning && data.startsWith("LOADFILE:"))
+        if (startupRunning && IsFileCommand(data))
         {
             heldFiles.append(PortCommand{data, sender});
             if (DebugLogEnabled)
-                qDebug() << "Opens once the start-up is done:" << data.mid(9);
+                qDebug() << "Opens once the start-up is done:" << data;
             continue;
         }
         arrived.append(PortCommand{data, sender});
     }
+}
+
+bool LocalCommandPort::FileCommandsWait()
+{
+    return ModalDialogOpen() || m_window.ToolDialogOpen() || FileReadRunning() || portCommandRunning ||
+           queuedPortCommand.has_value();
 }
 
 void LocalCommandPort::readCommandData()
@@ -172,11 +214,13 @@ void LocalCommandPort::readCommandData()
     // waits.
     if (queuedPortCommand)
         return;
-    // So do the files held over the start-up until they are open.
+    // So do the files held over the start-up or a window until they are
+    // open; under a window the other commands are answered meanwhile.
     if (!startupRunning && !heldFiles.isEmpty())
     {
         RunNextHeldFile();
-        return;
+        if (queuedPortCommand)
+            return;
     }
     while (socket && !arrived.isEmpty())
     {
@@ -186,6 +230,16 @@ void LocalCommandPort::readCommandData()
         QUdpSocket* replySocket = socket;
         auto reply = [&](const QByteArray& bytes) { replySocket->writeDatagram(bytes, sender, replyPort); };
 
+        // A file handed over under a window (or behind one that waits)
+        // opens once the window is closed, in the order the files came;
+        // its answer comes then.
+        if (IsFileCommand(data) && (startupRunning || !heldFiles.isEmpty() || FileCommandsWait()))
+        {
+            heldFiles.append(command);
+            if (DebugLogEnabled)
+                qDebug() << "Opens once the window is closed:" << data;
+            continue;
+        }
         // A file read on a worker lets events in: nothing starts under it,
         // nor under a command of the port that is still running.
         if (data != "PING" &&
@@ -194,8 +248,7 @@ void LocalCommandPort::readCommandData()
             reply("!");
             continue;
         }
-        if (data.startsWith("LOADFILE:") || data.startsWith("FORCELOAD:") || data.startsWith("IMPORT:") ||
-            data.startsWith("LASER:") || data == "START")
+        if (IsFileCommand(data) || data.startsWith("LASER:") || data == "START")
         {
             // Opening a file or starting a job may ask or warn. Run from
             // here, under the timer that reads the port, its message box
@@ -251,17 +304,30 @@ void LocalCommandPort::RunPortCommand()
     {
         const QString path = QString::fromUtf8(data.mid(9));
         m_window.Activate();
-        const QString lower = path.toLower();
-        m_window.OpenProject(path,
-                             lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")),
-                             true, false);
+        // A path that names no file to read changes nothing: the design
+        // stays, unasked.
+        if (!ReadableFile(path))
+            m_window.ReportMissingFile(path);
+        else
+        {
+            const QString lower = path.toLower();
+            m_window.OpenProject(path,
+                                 lower.endsWith(QLatin1String("kwrk")) || lower.endsWith(QLatin1String("kwrk2")),
+                                 true, false);
+        }
     }
     else if (data.startsWith("FORCELOAD:"))
     {
-        if (Project* project = GetCurrentProject())
-            project->modified = false;
+        const QString path = QString::fromUtf8(data.mid(10));
         m_window.Activate();
-        m_window.OpenProject(QString::fromUtf8(data.mid(10)), false, false, false);
+        if (!ReadableFile(path))
+            m_window.ReportMissingFile(path);
+        else
+        {
+            if (Project* project = GetCurrentProject())
+                project->modified = false;
+            m_window.OpenProject(path, false, false, false);
+        }
     }
     else if (data.startsWith("IMPORT:"))
     {
@@ -307,7 +373,7 @@ void LocalCommandPort::RunPortCommand()
 
 void LocalCommandPort::RunNextHeldFile()
 {
-    // One that runs goes on with them when it ends; under a dialog or a
+    // One that runs goes on with them when it ends; under a window or a
     // read the next tick tries again.
     if (queuedPortCommand || portCommandRunning || heldFiles.isEmpty())
         return;

@@ -5,7 +5,8 @@
 // whether the machine is idle through one-datagram text commands on UDP
 // 127.0.0.1. Replies go to the sender's port 19841. Only loopback senders
 // of this user are answered, and a Start through the port passes the Start
-// button's checks. Datagrams are taken from the socket as they arrive (the
+// button's checks. A port another program holds (another user's instance
+// among them) leaves the window without one, said once in the debug log. Datagrams are taken from the socket as they arrive (the
 // sender's account is known only while its socket lives) and answered from
 // the window's timers. The window owns it. GUI thread.
 
@@ -42,9 +43,11 @@ public:
     // A port held by another program is tried again every eighth call.
     void RetryBind();
 
-    // Files handed over ("LOADFILE:") while the window's start-up runs (its
-    // first-start windows among it) wait for its end; then they open in
-    // the order they came, each answered once it is open.
+    // Files handed over ("LOADFILE:", "FORCELOAD:", "IMPORT:") while the
+    // window's start-up runs (its first-start windows among it), or while
+    // a window is up that keeps commands off (a message box, a dialog),
+    // wait for its end; then they open in the order they came, each
+    // answered once it is open.
     void StartupDone();
     bool StartupRunning() const { return startupRunning; }
     // Takes what waits in the socket, then counts the datagrams taken and
@@ -63,9 +66,12 @@ public slots:
 private:
     // Takes the datagrams waiting in the socket into `arrived` (or, during
     // the start-up, the files into `heldFiles`), dropping those from
-    // elsewhere; at most kMostTaken wait, the rest stay in the socket.
+    // elsewhere; at most kMostTaken wait, what comes beyond is dropped
+    // with a debug line.
     void TakeArrivals();
     void RunNextHeldFile();
+    // A window, a read or a command of the port keeps a file from opening.
+    bool FileCommandsWait();
     static constexpr qsizetype kMostTaken = 64;
 
     // A command of the port that may open dialogs runs after the datagram
@@ -85,4 +91,5 @@ private:
     std::optional<PortCommand> queuedPortCommand;
     bool portCommandRunning = false;
     int rebindCounter = 0;
+    bool bindFailureLogged = false;
 };

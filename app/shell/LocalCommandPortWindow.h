@@ -18,6 +18,8 @@ public:
     // The document commands' open and import of a file.
     virtual void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) = 0;
     virtual void ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent) = 0;
+    // Tells the user that `path` names no file to open, as Open does.
+    virtual void ReportMissingFile(const QString& path) = 0;
     // Makes the device of that exact name in the device box current; false
     // when the box has none of that name.
     virtual bool SelectDevice(const QString& name) = 0;

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QUdpSocket>
@@ -160,9 +161,22 @@ bool SendFileToRunningInstance(int argc, char* argv[])
     if (!InstanceMarker::Exists())
         return false;
     // What the window would open; with nothing to open this start goes on.
-    const QString path = FileArgument(DecodeArguments(argc, argv));
+    // The running instance has a working folder of its own: a relative
+    // path is made absolute against this start's.
+    QString path = FileArgument(DecodeArguments(argc, argv));
     if (path.isEmpty())
         return false;
+    if (QDir::isRelativePath(path))
+        path = QFileInfo(path).absoluteFilePath();
+    // Only to an instance of this user: the port's holder may be another
+    // user's program (their instance among them), and a datagram to a port
+    // nobody holds is lost. Either way this start runs as an instance of
+    // its own.
+    if (!PortHeldBySameUser(CommandPort()))
+    {
+        qDebug() << "Command port" << CommandPort() << "not held by this user: no hand-over";
+        return false;
+    }
 
     QString error;
     if (!g_channel->Start(error))

@@ -5,12 +5,14 @@
 
 // One instance per user: the first instance holds a marker, a locked file
 // in the runtime folder; a second start that names a file hands it to the
-// running instance as one UDP datagram "LOADFILE:" + UTF-8 path to
-// 127.0.0.1:19840 and ends. GUI thread, before the event loop.
+// running instance as one UDP datagram "LOADFILE:" + UTF-8 path (made
+// absolute against this start's working folder) to 127.0.0.1:19840 and
+// ends. GUI thread, before the event loop.
 //
 // The running instance acts only on datagrams whose sending socket belongs
 // to its own user, which it looks up while the datagram waits to be read:
-// the hand-over keeps its socket until then.
+// the hand-over keeps its socket until then. The hand-over looks up the
+// port's holder the same way and sends only to a socket of its own user.
 
 // False when the start-up probe found a running instance. Stays true when
 // the probe is skipped ("--forcenew").
@@ -68,8 +70,9 @@ inline constexpr quint16 kCommandPort = 19840;
 quint16 CommandPort();
 
 // True when the command line's file was handed to a running instance and
-// this process must end. Never with "-d" first, without a running instance
-// or without a file; every failure is logged and returns false.
+// this process must end. Never with "-d" first, without a running instance,
+// without a file or when the port is not held by this user's socket; every
+// failure is logged and returns false.
 bool SendFileToRunningInstance(int argc, char* argv[]);
 
 // The start-up step: unless `forceNew`, probes for a running instance

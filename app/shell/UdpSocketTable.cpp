@@ -140,6 +140,27 @@ bool SentBySameUser(const QHostAddress& address, quint16 port)
     return SentByUser(ReadUdpSockets(), address, port, uint(::geteuid()));
 }
 
+bool PortHeldBySameUser(quint16 port)
+{
+    // A datagram to the port reaches the socket bound there as it would
+    // come from it.
+    return SentByUser(ReadUdpSockets(), QHostAddress(QHostAddress::LocalHost), port, uint(::geteuid()));
+}
+
+QList<uint> LoopbackPortOwners(const QList<UdpSocketRow>& rows, quint16 port)
+{
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    const quint32 v4 = loopback.toIPv4Address();
+    QList<uint> owners;
+    for (const UdpSocketRow& row : rows)
+    {
+        const std::optional<quint32> rowV4 = AsIPv4(row.localAddress);
+        if (row.localPort == port && ((rowV4 && *rowV4 == v4) || IsAnyAddress(row.localAddress)))
+            owners.append(row.uid);
+    }
+    return owners;
+}
+
 bool WaitUntilLoopbackPortRead(quint16 port, int timeoutMs)
 {
     const QHostAddress loopback(QHostAddress::LocalHost);

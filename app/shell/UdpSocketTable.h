@@ -36,6 +36,14 @@ bool SentByUser(const QList<UdpSocketRow>& rows, const QHostAddress& address, qu
 // The same for the live tables and this process's user.
 bool SentBySameUser(const QHostAddress& address, quint16 port);
 
+// True when the socket a datagram to 127.0.0.1:`port` reaches exists and
+// every socket that may take it belongs to this process's user.
+bool PortHeldBySameUser(quint16 port);
+
+// The owners of the sockets bound to `port` on the loopback address, to its
+// IPv4-mapped form or to any address; empty when none is.
+QList<uint> LoopbackPortOwners(const QList<UdpSocketRow>& rows, quint16 port);
+
 // Waits until no socket bound to `port` on the loopback address holds an
 // unread datagram, at most `timeoutMs`. False on the timeout.
 bool WaitUntilLoopbackPortRead(quint16 port, int timeoutMs);

@@ -31,6 +31,11 @@ void LocalCommandPortWindowAdapter::ImportFile(const QString& path, const Point2
     w.documentController().ImportFile(path, position, asUndoStep, silent);
 }
 
+void LocalCommandPortWindowAdapter::ReportMissingFile(const QString& path)
+{
+    w.documentController().ReportMissingFile(path);
+}
+
 bool LocalCommandPortWindowAdapter::SelectDevice(const QString& name)
 {
     const int index = w.ui->cbDeviceList->findText(name, Qt::MatchExactly);

@@ -14,6 +14,7 @@ public:
     void Activate() override;
     void OpenProject(const QString& path, bool remember, bool showNotes, bool noDevicePrompt) override;
     void ImportFile(const QString& path, const Point2& position, bool asUndoStep, bool silent) override;
+    void ReportMissingFile(const QString& path) override;
     bool SelectDevice(const QString& name) override;
     bool StartAllowed() override;
     void StartJob() override;

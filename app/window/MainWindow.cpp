@@ -72,6 +72,7 @@
 #include "dialogs/shapeops/text/QTextOptions.h"
 #include "dialogs/shapeops/text/VariableTextWidget.h"
 #include "widgets/ArtBrowser.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/MultiActionButton.h"
 #include "widgets/QDragTreeWidget.h"
 #include "widgets/QNumEntry.h"
@@ -761,12 +762,15 @@ void MainWindow::BuildNumericEdits()
 
 void MainWindow::BuildStatusBar()
 {
-    coordinatesLabel = new QLabel(this);
+    // A long message (a file name of hundreds of characters) is drawn cut
+    // in the middle and shown whole as the tooltip: the window never widens
+    // for it.
+    coordinatesLabel = new ElidedLabel(this);
     coordinatesLabel->setObjectName(QStringLiteral("coordinatesLabel"));
     coordinatesLabel->setMinimumWidth(300);
-    messageLabel = new QLabel(this);
+    messageLabel = new ElidedLabel(this);
     messageLabel->setObjectName(QStringLiteral("messageLabel"));
-    modeLabel = new QLabel(this);
+    modeLabel = new ElidedLabel(this);
     modeLabel->setObjectName(QStringLiteral("modeLabel"));
 
     auto makeSwitch = [this](QCheckBox*& box, const char* name, const QString& text, const char* tip,
@@ -817,7 +821,7 @@ void MainWindow::ShowHighlightMessage(const QString& text, bool info)
     messageLabel->setText(text);
     messageLabel->setStyleSheet(GetCoreServices().styles.Lookup(info ? QStringLiteral("LabelStatusInfo")
                                                                      : QStringLiteral("LabelStatusSuccess")));
-    ui->statusBar->repaint();
+    ui->statusBar->update();
     highlightActive = true;
 }
 
@@ -827,7 +831,7 @@ void MainWindow::ClearHighlitMessage_Slot()
         return;
     messageLabel->clear();
     messageLabel->setStyleSheet(GetCoreServices().styles.Lookup(QStringLiteral("LabelStatusNormal")));
-    ui->statusBar->repaint();
+    ui->statusBar->update();
     highlightActive = false;
 }
 

@@ -426,6 +426,9 @@ void BuildLaserDock(Ui_MainWindow& ui, QMainWindow* window)
     ui.gridLayout->addWidget(ui.lblStartPos, 0, 2);
     ui.cbCutOrigin = new QComboBox(contents);
     ui.cbCutOrigin->setObjectName(QStringLiteral("cbCutOrigin"));
+    // Its entries come with the device, often after the first show: its
+    // size follows them (the start-from refill keeps its minimum there too).
+    ui.cbCutOrigin->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ui.gridLayout->addWidget(ui.cbCutOrigin, 0, 3);
 
     ui.gridLayout_2 = new QGridLayout();

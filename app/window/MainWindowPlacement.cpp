@@ -132,6 +132,10 @@ void MainWindow::RestoreWindowPosition()
     const QScreen* shown = screen();
     const bool compact = shown && shown->availableGeometry().width() < CompactScreenWidth;
     SetCompactPanels(compact);
+    // The minimum size the restored state left was measured before the
+    // compact panels: measured again, or the check below finds the window
+    // too tall for a column it has room for.
+    layout()->activate();
     if (compact && !placed)
     {
         ResetDockLayout(false);
@@ -139,10 +143,13 @@ void MainWindow::RestoreWindowPosition()
     }
     // Nothing stored (or Shift held): the form's size, centred, and never
     // larger than the screen's usable area; a stored placement the panels do
-    // not fit is fitted again. A screen too low for the panels one above the
+    // not fit, or that its panels' minimum made larger than the screen, is
+    // fitted again. A screen too low for the panels one above the
     // other gets the Laser panel stacked behind the layer list first, so that
     // no panel's buttons fall below the screen's edge.
-    if (QScreen* target = screen(); target && (!placed || DocksNeedStacking()))
+    const auto outside = [this](const QScreen* on)
+    { return !isMaximized() && !on->availableGeometry().contains(frameGeometry()); };
+    if (QScreen* target = screen(); target && (!placed || DocksNeedStacking() || outside(target)))
     {
         if (DocksNeedStacking())
         {

@@ -553,9 +553,8 @@ void MoveLaserWidget::ShowPosition(const AxisPosition& position)
     text(f.lblXPos, "X: ", position.X(), lf);
     text(f.lblYPos, "Y: ", position.Y(), lf);
     text(f.lblZPos, "Z: ", position.Z(), lf);
+    // setText has each label drawn with the window's next frame.
     text(f.lblUPos, "U: ", position.U(), 1.0f);
-    for (QLabel* l : {f.lblXPos, f.lblYPos, f.lblZPos, f.lblUPos})
-        l->repaint();
 }
 
 void MoveLaserWidget::on_pbQueryPos_clicked()

@@ -56,13 +56,31 @@ struct DXFLineType
     QList<float> elements; // > 0 dash, < 0 gap, 0 dot (drawing units)
 };
 
+struct DXFBlock;
+
+// A nested insert once resolved: the block it places and how.
+struct DXFPlacement
+{
+    const DXFBlock* block = nullptr;
+    Point2 insertion;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float rotation = 0.0f; // degrees counter-clockwise
+};
+
+// A block's group holds its own shapes and, where it inserts another block,
+// a placeholder. Resolved placeholders stay and name their placement: the
+// nested blocks are copied only when the block itself is placed, so a chain
+// of blocks keeps one level each rather than a copy of every level below.
 struct DXFBlock
 {
     QByteArray name;
     GroupShape* group = nullptr; // owned
     QSet<QString> waitsFor;
-    qint32 depth = 1;      // block levels in the group, itself included
-    qint64 shapeCount = 0; // shapes below the group, updated as references resolve
+    qint32 depth = 1;      // block levels of a placed copy, itself included
+    qint64 shapeCount = 0; // shapes below a placed copy, updated as references resolve
+    qint32 placeholders = 0;
+    QHash<const Shape*, DXFPlacement> placed; // by placeholder
 };
 
 struct DXFBlockRef
@@ -212,6 +230,11 @@ private:
     void ResolveBlockReferences();
     void RegisterShapeTree(Shape* shape);
     void Place(Shape* copy, const Point2& insertion, float scaleX, float scaleY, float rotation) const;
+    // A placed copy of the block, its resolved inserts copied in their places.
+    GroupShape* CopyOfBlock(const DXFBlock* block) const;
+    // The import's warnings for what the shape limit and the nesting bound
+    // left out, once the entities are read.
+    void NoteLimits();
     void DeleteBlock(DXFBlock* block);
 
     // --- text (DxfText.cpp) ---
@@ -264,6 +287,9 @@ private:
     qint32 m_nextShapeNumber = 0;
     qint64 m_shapesMade = 0;
     bool m_limitNoted = false;
+    // Nested inserts the depth bound and the shape limit left out.
+    qint64 m_insertsTooDeep = 0;
+    qint64 m_insertsPastLimit = 0;
     bool m_rangeNoted = false;
     // Where the entity being read begins, and how far the lines were counted.
     qint64 m_entityStart = 0;

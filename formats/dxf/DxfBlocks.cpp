@@ -8,6 +8,7 @@
 #include "formats/dxf/DxfValues.h"
 
 #include <cmath>
+#include <set>
 
 using namespace DxfValues;
 
@@ -70,11 +71,8 @@ void DXFTranslator::EndBlock()
     const QString name = QString::fromUtf8(block->name);
     if (!block->name.isEmpty() && block->group->ChildCount() > 0)
     {
-        block->shapeCount = CountShapes(block->group);
-        for (const QList<DXFBlockRef>& refs : std::as_const(m_pendingRefs))
-            for (const DXFBlockRef& ref : refs)
-                if (ref.parent == block->group)
-                    --block->shapeCount; // placeholders bring nothing themselves
+        // Placeholders bring nothing themselves.
+        block->shapeCount = CountShapes(block->group) - block->placeholders;
         block->group->Translate(-m_blockBase);
         auto found = m_blocks.find(block->name);
         if (found != m_blocks.end())
@@ -102,14 +100,17 @@ void DXFTranslator::EndBlock()
         }
         m_pendingRefs.erase(refs);
     }
-    for (auto it = m_pendingRefs.begin(); it != m_pendingRefs.end();)
+    // The block's own references are the last of each list it waits on:
+    // they were added while it was the one open.
+    for (const QString& waited : std::as_const(block->waitsFor))
     {
-        QList<DXFBlockRef>& list = it.value();
-        list.removeIf([block](const DXFBlockRef& ref) { return ref.parent == block->group; });
-        if (list.isEmpty())
-            it = m_pendingRefs.erase(it);
-        else
-            ++it;
+        auto list = m_pendingRefs.find(waited);
+        if (list == m_pendingRefs.end())
+            continue;
+        while (!list->isEmpty() && list->last().parent == block->group)
+            list->removeLast();
+        if (list->isEmpty())
+            m_pendingRefs.erase(list);
     }
     for (Shape* child : block->group->Children())
         RemoveShape(child);
@@ -123,6 +124,28 @@ void DXFTranslator::Place(Shape* copy, const Point2& insertion, float scaleX, fl
     xf.Rotate(-rotation * 0.017453292f);
     xf.Translate(insertion);
     copy->SetTransform(xf);
+}
+
+GroupShape* DXFTranslator::CopyOfBlock(const DXFBlock* block) const
+{
+    auto* copy = new GroupShape;
+    copy->CopyBaseFrom(*block->group);
+    for (Shape* child : block->group->Children())
+    {
+        const auto found = block->placed.constFind(child);
+        if (found == block->placed.constEnd())
+        {
+            // The copies share the geometry lists of the block's shapes.
+            copy->AddChild(child->Clone(), false);
+            continue;
+        }
+        GroupShape* inner = CopyOfBlock(found->block);
+        Place(inner, found->insertion, found->scaleX, found->scaleY, found->rotation);
+        copy->AddChild(inner, false);
+    }
+    if (copy->FirstChild())
+        copy->InvalidateGeometry();
+    return copy;
 }
 
 void DXFTranslator::ReadInsert()
@@ -167,9 +190,10 @@ void DXFTranslator::ReadInsert()
         if (m_shapesMade + block->shapeCount + 1 > maxShapes)
         {
             Log(QStringLiteral("DXF import: shape limit reached, insert of %1 skipped").arg(name));
+            ++m_insertsPastLimit;
             return;
         }
-        Shape* copy = block->group->Clone();
+        Shape* copy = CopyOfBlock(block);
         Place(copy, insertion, scaleX, scaleY, rotation);
         // Scales that blow the block up past what a float holds, through its
         // own inserts too, leave it out.
@@ -186,6 +210,7 @@ void DXFTranslator::ReadInsert()
         return;
     }
     m_currentBlock->waitsFor.insert(name);
+    ++m_currentBlock->placeholders;
     auto* placeholder = new PathShape;
     ++m_nextShapeNumber;
     m_container->AddChild(placeholder, false);
@@ -216,58 +241,64 @@ void DXFTranslator::RegisterShapeTree(Shape* shape)
 
 void DXFTranslator::ResolveBlockReferences()
 {
-    bool resolved = true;
-    while (!m_pendingRefs.isEmpty() && resolved)
+    // Which blocks wait for a name, and the names whose block waits for
+    // nothing: each pass takes the first of these in the order of the
+    // pending names, as a walk over all of them would.
+    QHash<QString, QList<DXFBlock*>> waiting;
+    for (DXFBlock* b : std::as_const(m_blocks))
+        for (const QString& n : std::as_const(b->waitsFor))
+            waiting[n].append(b);
+    for (DXFBlock* b : std::as_const(m_retiredBlocks))
+        for (const QString& n : std::as_const(b->waitsFor))
+            waiting[n].append(b);
+    auto isReady = [this](const QString& name)
     {
-        resolved = false;
-        const QStringList names = m_pendingRefs.keys();
-        DXFBlock* block = nullptr;
-        QString name;
-        for (const QString& candidate : names)
-        {
-            auto found = m_blocks.constFind(candidate.toUtf8());
-            if (found != m_blocks.constEnd() && found.value()->waitsFor.isEmpty())
-            {
-                block = found.value();
-                name = candidate;
-                break;
-            }
-        }
-        if (!block)
-            break;
-        const QList<DXFBlockRef> refs = m_pendingRefs.value(name);
+        const auto found = m_blocks.constFind(name.toUtf8());
+        return found != m_blocks.constEnd() && found.value()->waitsFor.isEmpty();
+    };
+    std::set<QString> ready;
+    for (auto it = m_pendingRefs.cbegin(); it != m_pendingRefs.cend(); ++it)
+        if (isReady(it.key()))
+            ready.insert(it.key());
+    while (!ready.empty())
+    {
+        const QString name = *ready.begin();
+        ready.erase(ready.begin());
+        DXFBlock* block = m_blocks.value(name.toUtf8());
+        const QList<DXFBlockRef> refs = m_pendingRefs.take(name);
         for (const DXFBlockRef& ref : refs)
         {
             DXFBlock* parentBlock = m_blockOfGroup.value(ref.parent, nullptr);
             const bool tooDeep = block->depth + 1 > MaxBlockDepth;
-            const bool tooMany = m_shapesMade + block->shapeCount + 1 > maxShapes;
-            if (tooDeep || tooMany)
+            // A block holds no more than one import may place.
+            const bool tooMany = parentBlock && parentBlock->shapeCount + block->shapeCount + 1 > maxShapes;
+            if (!parentBlock || tooDeep || tooMany)
             {
+                if (!parentBlock)
+                {
+                    ref.parent->RemoveChild(ref.placeholder, true);
+                    delete ref.placeholder;
+                    continue;
+                }
                 Log(tooDeep ? QStringLiteral("DXF import: blocks nested too deeply, insert of %1 skipped").arg(name)
                             : QStringLiteral("DXF import: shape limit reached, insert of %1 skipped").arg(name));
+                ++(tooDeep ? m_insertsTooDeep : m_insertsPastLimit);
                 ref.parent->RemoveChild(ref.placeholder, true);
                 delete ref.placeholder;
                 continue;
             }
-            m_shapesMade += block->shapeCount + 1;
-            Shape* copy = block->group->Clone();
-            Place(copy, ref.insertion, ref.scaleX, ref.scaleY, ref.rotation);
-            ref.parent->InsertChild(copy, ref.placeholder, false);
-            ref.parent->RemoveChild(ref.placeholder, true);
-            delete ref.placeholder;
-            RegisterShapeTree(copy);
-            if (parentBlock)
-            {
-                parentBlock->depth = std::max(parentBlock->depth, block->depth + 1);
-                parentBlock->shapeCount += block->shapeCount + 1;
-            }
+            parentBlock->placed.insert(ref.placeholder, DXFPlacement{block, ref.insertion, ref.scaleX, ref.scaleY,
+                                                                     ref.rotation});
+            parentBlock->depth = std::max(parentBlock->depth, block->depth + 1);
+            parentBlock->shapeCount += block->shapeCount + 1;
         }
-        for (DXFBlock* b : std::as_const(m_blocks))
+        for (DXFBlock* b : waiting.value(name))
+        {
             b->waitsFor.remove(name);
-        for (DXFBlock* b : std::as_const(m_retiredBlocks))
-            b->waitsFor.remove(name);
-        m_pendingRefs.remove(name);
-        resolved = true;
+            const QString other = QString::fromUtf8(b->name);
+            if (b->waitsFor.isEmpty() && m_pendingRefs.contains(other) && isReady(other))
+                ready.insert(other);
+        }
     }
     if (m_pendingRefs.isEmpty())
         return;
@@ -282,4 +313,19 @@ void DXFTranslator::ResolveBlockReferences()
         }
     }
     m_pendingRefs.clear();
+}
+
+void DXFTranslator::NoteLimits()
+{
+    if (m_limitNoted)
+        warnings.append(QStringLiteral("Entities past the limit of %1 shapes were not imported").arg(maxShapes));
+    if (m_insertsPastLimit > 0)
+        warnings.append(QStringLiteral("%1 block inserts that would have passed the limit of %2 shapes were not "
+                                       "placed")
+                            .arg(m_insertsPastLimit)
+                            .arg(maxShapes));
+    if (m_insertsTooDeep > 0)
+        warnings.append(QStringLiteral("%1 block inserts nested more than %2 blocks deep were not placed")
+                            .arg(m_insertsTooDeep)
+                            .arg(MaxBlockDepth));
 }

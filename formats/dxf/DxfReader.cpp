@@ -847,6 +847,7 @@ Shape* DXFTranslator::Import(const char* bytes, qsizetype size)
     ReadEntities(false);
     m_container = nullptr;
     m_root = nullptr;
+    NoteLimits();
     if (m_stopped || root->ChildCount() == 0)
         return nullptr;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 void NurbsCurve::Note(const QString& text) const
 {
@@ -73,6 +74,132 @@ bool UnclampedUniform(const QList<double>& knots, qint32 d)
     }
     return true;
 }
+
+// A list whose items before a gap stand in `front` and those after it, last
+// first, in `back`: an insertion costs the distance from the last one.
+template <typename T> class GapList
+{
+public:
+    explicit GapList(const QList<T>& items) : front(items.cbegin(), items.cend()) {}
+    qsizetype size() const { return qsizetype(front.size() + back.size()); }
+    const T& at(qsizetype i) const { return i < Gap() ? front[size_t(i)] : back[size_t(size() - 1 - i)]; }
+    T& operator[](qsizetype i) { return i < Gap() ? front[size_t(i)] : back[size_t(size() - 1 - i)]; }
+    void insert(qsizetype i, const T& value)
+    {
+        MoveGap(i);
+        front.push_back(value);
+    }
+    QList<T> take()
+    {
+        MoveGap(size());
+        QList<T> out(front.cbegin(), front.cend());
+        front.clear();
+        return out;
+    }
+
+private:
+    qsizetype Gap() const { return qsizetype(front.size()); }
+    void MoveGap(qsizetype i)
+    {
+        while (Gap() > i)
+        {
+            back.push_back(front.back());
+            front.pop_back();
+        }
+        while (Gap() < i)
+        {
+            front.push_back(back.back());
+            back.pop_back();
+        }
+    }
+    std::vector<T> front;
+    std::vector<T> back;
+};
+
+// Knot insertion as NurbsCurve::InsertKnot does it, on lists that keep a
+// gap at the last insertion, so that knots inserted from left to right cost
+// a span each rather than the whole curve.
+class KnotInserter
+{
+public:
+    explicit KnotInserter(NurbsCurve& curve)
+        : c(curve), knots(curve.knots), points(curve.points), weights(curve.weights)
+    {
+    }
+    qsizetype KnotCount() const { return knots.size(); }
+    qsizetype PointCount() const { return points.size(); }
+    double Knot(qsizetype i) const { return knots.at(i); }
+
+    // The first span k with knot k < t <= knot k + 1, looked for from
+    // `from` on (no earlier span may hold t); false when none does.
+    bool Insert(double t, qsizetype from)
+    {
+        const qint32 d = c.degree;
+        const qsizetype n = points.size();
+        const qsizetype limit = std::min<qsizetype>(knots.size(), n + d + 1);
+        qsizetype k = -1;
+        for (qsizetype i = std::max<qsizetype>(from, 0); i + 1 < limit; ++i)
+        {
+            if (knots.at(i) < t && t <= knots.at(i + 1))
+            {
+                k = i;
+                break;
+            }
+        }
+        if (k < 0)
+            return false;
+        // Q_i for k - d < i <= k from the old points; Q_(k+1) is the old P_k.
+        const qsizetype first = std::max<qsizetype>(k - d + 1, 0);
+        QPointF q[4];
+        double w[4];
+        for (qsizetype i = first; i <= k; ++i)
+        {
+            const double denominator = knots.at(i + d) - knots.at(i);
+            const double a = denominator == 0.0 ? 0.0 : (t - knots.at(i)) / denominator;
+            QPointF& qi = q[i - first];
+            double& wi = w[i - first];
+            if (a == 0.0)
+            {
+                qi = points.at(i - 1);
+                wi = weights.at(i - 1);
+            }
+            else if (a == 1.0)
+            {
+                qi = points.at(i);
+                wi = weights.at(i);
+            }
+            else
+            {
+                qi = points.at(i - 1) * (1.0 - a) + points.at(i) * a;
+                wi = weights.at(i - 1) * (1.0 - a) + weights.at(i) * a;
+            }
+        }
+        const QPointF last = points.at(k);
+        const double lastWeight = weights.at(k);
+        for (qsizetype i = first; i <= k; ++i)
+        {
+            points[i] = q[i - first];
+            weights[i] = w[i - first];
+        }
+        points.insert(k + 1, last);
+        weights.insert(k + 1, lastWeight);
+        knots.insert(k + 1, t);
+        return true;
+    }
+
+    void Finish()
+    {
+        c.knots = knots.take();
+        c.points = points.take();
+        c.weights = weights.take();
+    }
+
+private:
+    NurbsCurve& c;
+    GapList<double> knots;
+    GapList<QPointF> points;
+    GapList<double> weights;
+};
 } // namespace
 
 void NurbsCurve::Prepare(bool periodicCurve, bool closedCurve)
@@ -154,14 +281,17 @@ bool NurbsCurve::ToBeziers()
         Note(QStringLiteral("uneven knot spacing, %1 vs %2 == %3").arg(s).arg(span).arg(span - s));
         return false;
     }
+    // The knots go in left to right, each touching only the points of its
+    // own span: the lists keep a gap where the last insertion was.
+    KnotInserter inserter(*this);
     if (doubles)
     {
-        for (qsizetype i = 1; i < points.size() && i < knots.size();)
+        for (qsizetype i = 1; i < inserter.PointCount() && i < inserter.KnotCount();)
         {
-            const double span = knots.at(i) - knots.at(i - 1);
+            const double span = inserter.Knot(i) - inserter.Knot(i - 1);
             if (span > 1e-7 && std::fabs(span / s - 2.0) <= 1e-7)
             {
-                if (!InsertKnot(knots.at(i - 1) + s))
+                if (!inserter.Insert(inserter.Knot(i - 1) + s, i - 1))
                     return false;
                 continue; // the same position again, now an even span
             }
@@ -170,30 +300,31 @@ bool NurbsCurve::ToBeziers()
     }
     // Every run of equal knots to multiplicity d + 1: the control points then
     // fall into one group of d + 1 per span.
-    auto raise = [this, d](qsizetype runStart, qsizetype runEnd)
+    auto raise = [&inserter, d](qsizetype runStart, qsizetype runEnd)
     {
-        const double value = knots.at(runEnd);
+        const double value = inserter.Knot(runEnd);
         for (qsizetype m = runEnd - runStart + 1; m < d + 1; ++m)
         {
-            if (!InsertKnot(value))
+            if (!inserter.Insert(value, runStart - 1))
                 return false;
         }
         return true;
     };
     qsizetype runStart = 0;
-    for (qsizetype i = 0; i + 1 < knots.size(); ++i)
+    for (qsizetype i = 0; i + 1 < inserter.KnotCount(); ++i)
     {
-        if (knots.at(i + 1) - knots.at(i) > 1e-7)
+        if (inserter.Knot(i + 1) - inserter.Knot(i) > 1e-7)
         {
-            const qsizetype before = knots.size();
+            const qsizetype before = inserter.KnotCount();
             if (!raise(runStart, i))
                 return false;
-            i += knots.size() - before;
+            i += inserter.KnotCount() - before;
             runStart = i + 1;
         }
     }
-    if (!knots.isEmpty() && !raise(runStart, knots.size() - 1))
+    if (inserter.KnotCount() > 0 && !raise(runStart, inserter.KnotCount() - 1))
         return false;
+    inserter.Finish();
 
     auto p = [this](qsizetype i) { return Point2(points.at(i)); };
     if (d == 3)

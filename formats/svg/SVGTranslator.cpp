@@ -124,8 +124,12 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     unfilled.clear();
     clipBuilding = 0;
     clipRegions.clear();
+    lastClipKey.clear();
+    lastClipRegion.reset();
+    keptClipPoints = 0;
     clipWork = 0;
     clipWorkNoted = false;
+    clipsRefused = 0;
     inDefinitions = false;
     depth = 0;
     depthNoted = false;
@@ -146,6 +150,8 @@ Shape* SVGTranslator::Import(const char* bytes, qsizetype size)
     usesRefused = 0;
     masksRefused = 0;
     unplacedTextPaths = 0;
+    textPathsOnNoShape = 0;
+    textPathsNoOutline = 0;
 
     SvgDocument doc;
     QString error;
@@ -274,12 +280,31 @@ void SVGTranslator::NoteLeftOut()
                  "%1 elements nested more than %2 levels deep were not imported, with all they hold")
                  .arg(nestingRefused)
                  .arg(MaxDepth));
+    if (clipsRefused > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 shapes were left unclipped: clipping them would pass the %2 outline points one import "
+                 "may clip")
+                 .arg(clipsRefused)
+                 .arg(maxClipWork));
     if (unplacedTextPaths > 0)
         tell(QCoreApplication::translate(
                  "SVGTranslator",
                  "%1 texts on a path were placed at the text's own position: the path they name is not "
                  "in the file")
                  .arg(unplacedTextPaths));
+    if (textPathsOnNoShape > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 texts on a path were placed at the text's own position: the element they name is not a "
+                 "shape")
+                 .arg(textPathsOnNoShape));
+    if (textPathsNoOutline > 0)
+        tell(QCoreApplication::translate(
+                 "SVGTranslator",
+                 "%1 texts on a path were placed at the text's own position: the shape they name has no "
+                 "outline")
+                 .arg(textPathsNoOutline));
 }
 
 void SVGTranslator::DetectProducer(const QStringList& comments)

@@ -276,9 +276,11 @@ private:
     // advance of them all.
     void CloseTextChunk(TextLayout& layout, Point2& pen);
     void PlaceOnGuide(TextLayout& layout, float width);
-    // The outline of a path element under `xf`, one path of all its
-    // subpaths; null when it draws nothing.
-    std::unique_ptr<PathShape> GuideOutline(const SvgNode* path, const XForm& xf);
+    // The outline of a path element or a basic shape under `xf` (each
+    // shape from where SVG 2 starts its path), one path of all its
+    // subpaths; null when it has none.
+    std::unique_ptr<PathShape> GuideOutline(const SvgNode* element, const XForm& xf);
+    std::unique_ptr<PathShape> ShapeGuide(const SvgNode* element, const XForm& xf);
     // A font size relative to `inherited` (%, em) or in user units; false
     // for a size that does not read or is not above 0.
     bool ReadFontSize(const QString& text, float inherited, float& height) const;
@@ -373,8 +375,13 @@ private:
     // Regions built so far, by clip path and placement; the points clipping
     // has handled, which one import may not take past maxClipWork.
     QHash<QByteArray, std::shared_ptr<const ClipRegion>> clipRegions;
+    QByteArray lastClipKey;
+    std::shared_ptr<const ClipRegion> lastClipRegion;
+    static constexpr qint64 MaxKeptClipPoints = 3000000;
+    qint64 keptClipPoints = 0;
     qint64 clipWork = 0;
     bool clipWorkNoted = false;
+    qint64 clipsRefused = 0; // shapes left whole past maxClipWork
     QSet<const Shape*> unfilled; // shapes whose fill does not show
     float exportSx = 1.0f;       // the export's axis flip
     float exportSy = -1.0f;
@@ -435,7 +442,9 @@ private:
     bool copyLimitNoted = false;
     qint64 usesRefused = 0;       // uses the copy bound left out
     qint64 masksRefused = 0;      // clip masks of images the copy bound left out
-    qint64 unplacedTextPaths = 0; // textPaths naming no path
+    qint64 unplacedTextPaths = 0;   // textPaths naming no element of the file
+    qint64 textPathsOnNoShape = 0;  // ... naming an element that is no shape
+    qint64 textPathsNoOutline = 0;  // ... naming a shape without an outline
 };
 
 // Fixed notation with 6 decimals, trailing zeros and a final point removed:

@@ -11,11 +11,13 @@
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/geometry/ShapeBoolean.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "formats/svg/PreparedClip.h"
 #include "formats/svg/SvgDocument.h"
 
 #include <polyclipping/clipper.hpp>
 
 #include <QDebug>
+#include <QSet>
 
 #include <exception>
 #include <memory>
@@ -24,6 +26,13 @@
 struct SVGTranslator::ClipRegion
 {
     ClipperLib::Paths polygons; // library units, nonzero fill
+    // Prepared once for every shape the region clips: areas are cut to the
+    // region itself, lines to the region and what lies within the clipping's
+    // tolerance of its edge, so that a line along the edge stays.
+    PreparedClip areas;
+    mutable std::unique_ptr<PreparedClip> lines;
+    const PreparedClip& Areas() const { return areas; }
+    const PreparedClip& Lines() const;
 };
 
 namespace
@@ -97,6 +106,25 @@ PathShape* PieceToPath(const ClipperLib::Path& points, bool closed)
 }
 } // namespace
 
+const PreparedClip& SVGTranslator::ClipRegion::Lines() const
+{
+    if (!lines)
+    {
+        // Grown by the tolerance curves are followed with: an outline drawn
+        // on the clip's edge lies within it, however either was flattened.
+        ClipperLib::Paths simple;
+        ClipperLib::Clipper union_;
+        union_.AddPaths(polygons, ClipperLib::ptSubject, true);
+        union_.Execute(ClipperLib::ctUnion, simple, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        ClipperLib::Paths grown;
+        ClipperLib::ClipperOffset offset;
+        offset.AddPaths(simple, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        offset.Execute(grown, double(ClipFlattenTolerance) * ClipScale);
+        lines = std::make_unique<PreparedClip>(grown);
+    }
+    return *lines;
+}
+
 void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, GroupShape* parent,
                                   qsizetype first)
 {
@@ -109,13 +137,12 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
     // A reference to something that is no clip path clips nothing.
     if (!clip || clip->name != u"clipPath")
         return;
+    // The element's shapes are the last ones of the parent: walked back from
+    // its end, so that many clipped siblings cost each their own shapes.
     QList<Shape*> added;
-    qsizetype index = 0;
-    for (Shape* child : parent->Children())
-    {
-        if (index++ >= first)
-            added.append(child);
-    }
+    for (Shape* child = parent->LastChild(); child && parent->ChildCount() - added.size() > first;
+         child = static_cast<Shape*>(child->prev))
+        added.prepend(child);
     if (added.isEmpty())
         return;
 
@@ -161,11 +188,26 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
     const float numbers[6] = {regionXf.m11, regionXf.m12, regionXf.m21,
                               regionXf.m22, regionXf.dx,  regionXf.dy};
     key.append(reinterpret_cast<const char*>(numbers), sizeof(numbers));
-    std::shared_ptr<const ClipRegion> cached = clipRegions.value(key);
+    std::shared_ptr<const ClipRegion> cached = key == lastClipKey ? lastClipRegion : clipRegions.value(key);
+    // Past the bound of clipping the element's shapes stay whole, counted.
+    auto leftWhole = [this, &added]
+    {
+        for (Shape* shape : std::as_const(added))
+        {
+            QList<Shape*> leaves;
+            CollectLeaves(shape, leaves);
+            for (Shape* leaf : std::as_const(leaves))
+                if (Clippable(leaf) && !leaf->TestFlag(Shape::UsedByLink))
+                    ++clipsRefused;
+        }
+    };
     if (!cached)
     {
         if (!TakeClipWork(0))
+        {
+            leftWhole();
             return;
+        }
         auto built = std::make_shared<ClipRegion>();
         if (!empty && !BuildClipRegion(clip, regionXf, *built))
             return;
@@ -173,13 +215,39 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
         for (const ClipperLib::Path& polygon : built->polygons)
             points += qint64(polygon.size());
         if (!TakeClipWork(points))
+        {
+            leftWhole();
             return;
+        }
+        try
+        {
+            built->areas = PreparedClip(built->polygons);
+        }
+        catch (const std::exception& e)
+        {
+            if (DebugLogEnabled)
+                qDebug() << "SVG import: clipping failed:" << e.what();
+            return;
+        }
         cached = built;
-        // Small regions are kept for the elements that share them.
-        if (points <= 10000 && clipRegions.size() < 1000)
+        // Small regions are kept for the elements that share them, the last
+        // one whatever its size for the siblings that follow. A region
+        // prepared keeps about three times its points (its cells and, for
+        // lines, its grown copy): the kept ones stay within a bound of their
+        // own, whatever the file's transforms.
+        if (points <= 10000 && clipRegions.size() < 1000 && keptClipPoints + 3 * points <= MaxKeptClipPoints)
+        {
             clipRegions.insert(key, cached);
+            keptClipPoints += 3 * points;
+        }
     }
+    lastClipKey = key;
+    lastClipRegion = cached;
     const ClipRegion& region = *cached;
+    // Only the groups whose members changed go stale, each for its own
+    // bounds: invalidating all the parent holds at each clipped sibling made
+    // a row of them quadratic.
+    QSet<GroupShape*> changed;
     for (Shape* shape : std::as_const(added))
     {
         // Groups are entered; a group left without children goes too.
@@ -197,7 +265,8 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
                     stack.push_back({child, g});
                 continue;
             }
-            ClipShape(s, owner, region);
+            if (ClipShape(s, owner, region))
+                changed.insert(owner);
         }
         for (auto it = groups.rbegin(); it != groups.rend(); ++it)
         {
@@ -205,11 +274,18 @@ void SVGTranslator::ApplyClipPath(const SvgNode* element, const XForm& userXf, G
             if (g->ChildCount() > 0)
                 continue;
             if (auto* owner = static_cast<GroupShape*>(g->parent))
+            {
                 owner->RemoveChild(g, false);
+                changed.insert(owner);
+            }
+            changed.remove(g);
             Discard(g);
         }
     }
-    parent->InvalidateGeometry();
+    for (GroupShape* g : std::as_const(changed))
+        g->InvalidateOwnGeometry();
+    if (!changed.isEmpty())
+        parent->InvalidateOwnGeometry();
 }
 
 bool SVGTranslator::TakeClipWork(qint64 points)
@@ -229,28 +305,61 @@ bool SVGTranslator::BuildClipRegion(const SvgNode* clip, const XForm& regionXf, 
 {
     if (!EnterNesting())
         return false;
-    auto outlines = std::make_unique<GroupShape>();
     const qint64 made = shapesMade;
     ++clipBuilding;
-    ReadChildren(clip, regionXf, outlines.get(), QColor());
+    // The region is the union of what each child covers: a child's outline
+    // is made whole on its own first, so that children drawn the other way
+    // round do not cancel where they overlap.
+    for (const SvgNode* child : clip->children)
+    {
+        if (stopped)
+            break;
+        if (!child->isElement)
+            continue;
+        if (child->name == u"style")
+        {
+            ReadStyleSheet(child->AllText());
+            continue;
+        }
+        auto outlines = std::make_unique<GroupShape>();
+        ReadElement(child, regionXf, outlines.get(), QColor());
+        QList<Shape*> leaves;
+        CollectLeaves(outlines.get(), leaves);
+        ClipperLib::Paths covered;
+        for (Shape* leaf : std::as_const(leaves))
+        {
+            if (!Clippable(leaf))
+                continue;
+            std::unique_ptr<PathShape> flat(MakeOutputPath(leaf, ClipFlattenTolerance, nullptr));
+            if (!flat)
+                continue;
+            for (ClipperLib::Path& polygon : LineContours(*flat, XForm::Identity, ClipScale))
+            {
+                if (polygon.size() >= 3)
+                    covered.push_back(std::move(polygon));
+            }
+        }
+        Discard(outlines.release());
+        if (covered.empty())
+            continue;
+        ClipperLib::Paths whole;
+        try
+        {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(covered, ClipperLib::ptSubject, true);
+            clipper.Execute(ClipperLib::ctUnion, whole, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        }
+        catch (const std::exception& e)
+        {
+            if (DebugLogEnabled)
+                qDebug() << "SVG import: clipping failed:" << e.what();
+            continue;
+        }
+        for (ClipperLib::Path& polygon : whole)
+            region.polygons.push_back(std::move(polygon));
+    }
     --clipBuilding;
     --depth;
-    QList<Shape*> leaves;
-    CollectLeaves(outlines.get(), leaves);
-    for (Shape* leaf : std::as_const(leaves))
-    {
-        if (!Clippable(leaf))
-            continue;
-        std::unique_ptr<PathShape> flat(MakeOutputPath(leaf, ClipFlattenTolerance, nullptr));
-        if (!flat)
-            continue;
-        for (ClipperLib::Path& polygon : LineContours(*flat, XForm::Identity, ClipScale))
-        {
-            if (polygon.size() >= 3)
-                region.polygons.push_back(std::move(polygon));
-        }
-    }
-    Discard(outlines.release());
     // The region's outlines were never shapes of the drawing.
     shapesMade = made;
     return true;
@@ -265,31 +374,46 @@ bool SVGTranslator::ClipShape(Shape* shape, GroupShape* parent, const ClipRegion
     if (!flat)
         return false;
     const ClipperLib::Paths subject = LineContours(*flat, XForm::Identity, ClipScale);
-    qint64 work = 0;
-    for (const ClipperLib::Path& contour : subject)
-        work += qint64(contour.size());
-    for (const ClipperLib::Path& polygon : region.polygons)
-        work += qint64(polygon.size());
-    if (!TakeClipWork(work))
+    if (subject.empty())
         return false;
     const bool area = !unfilled.contains(shape) && shape->IsClosed();
     QList<PathShape*> pieces;
     bool whole = false;
     try
     {
+        const PreparedClip& prepared = area ? region.Areas() : region.Lines();
+        const PreparedClip::Box box = PreparedClip::BoxOf(subject);
+        const PreparedClip::Cover cover = prepared.Classify(box);
+        // Wholly inside: the shape keeps its exact outline.
+        if (cover == PreparedClip::Cover::Inside)
+            return false;
+        ClipperLib::Paths near;
+        if (cover == PreparedClip::Cover::Partly)
+            near = prepared.Around(box);
+        qint64 work = 0;
+        for (const ClipperLib::Path& contour : subject)
+            work += qint64(contour.size());
+        for (const ClipperLib::Path& polygon : near)
+            work += qint64(polygon.size());
+        if (!TakeClipWork(work))
+        {
+            ++clipsRefused;
+            return false;
+        }
         ClipperLib::Clipper clipper;
         for (const ClipperLib::Path& contour : subject)
         {
             if (contour.size() >= 2)
                 clipper.AddPath(contour, ClipperLib::ptSubject, area);
         }
-        if (!region.polygons.empty())
-            clipper.AddPaths(region.polygons, ClipperLib::ptClip, true);
-        // Wholly inside: the shape keeps its exact outline.
-        ClipperLib::PolyTree outside;
-        clipper.Execute(ClipperLib::ctDifference, outside, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-        whole = outside.Total() == 0;
-        if (!whole && !region.polygons.empty())
+        if (!near.empty())
+        {
+            clipper.AddPaths(near, ClipperLib::ptClip, true);
+            ClipperLib::PolyTree outside;
+            clipper.Execute(ClipperLib::ctDifference, outside, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            whole = outside.Total() == 0;
+        }
+        if (!whole && !near.empty())
         {
             ClipperLib::PolyTree inside;
             clipper.Execute(ClipperLib::ctIntersection, inside, ClipperLib::pftNonZero,

@@ -650,10 +650,18 @@ void SVGTranslator::ReadTextPath(const SvgNode* node, Point2& pen, TextState sta
             reference = node->Attr(u"xlink:href");
         const SvgNode* target =
             reference.startsWith(u'#') && document ? document->FindId(reference.mid(1)) : nullptr;
-        if (target && target->isElement && target->name == u"path")
+        const bool shape = target && target->isElement &&
+                           (target->name == u"path" || target->name == u"circle" || target->name == u"ellipse" ||
+                            target->name == u"rect" || target->name == u"line" || target->name == u"polyline" ||
+                            target->name == u"polygon");
+        if (shape)
             guide = GuideOutline(target, layout.transform);
-        if (!guide)
+        if (!target || !target->isElement)
             ++unplacedTextPaths;
+        else if (!shape)
+            ++textPathsOnNoShape;
+        else if (!guide)
+            ++textPathsNoOutline;
     }
     if (!guide)
     {
@@ -778,14 +786,16 @@ void SVGTranslator::PlaceOnGuide(TextLayout& layout, float width)
     layout.runs.clear();
 }
 
-std::unique_ptr<PathShape> SVGTranslator::GuideOutline(const SvgNode* path, const XForm& xf)
+std::unique_ptr<PathShape> SVGTranslator::GuideOutline(const SvgNode* element, const XForm& xf)
 {
+    if (element->name != u"path")
+        return ShapeGuide(element, xf);
     // The outline alone, as clip regions read theirs: no paint is asked
     // for, nothing is filed, and it makes no shape of the drawing.
     GroupShape holder;
     const qint64 made = shapesMade;
     ++clipBuilding;
-    ReadPath(path, xf, &holder, QColor());
+    ReadPath(element, xf, &holder, QColor());
     --clipBuilding;
     shapesMade = made;
     std::unique_ptr<PathShape> outline;
@@ -800,4 +810,155 @@ std::unique_ptr<PathShape> SVGTranslator::GuideOutline(const SvgNode* path, cons
     if (outline && outline->PrimCount() == 0)
         outline.reset();
     return outline;
+}
+
+namespace
+{
+// A geometry attribute as a number of user units (its unit dropped, as the
+// shape readers read it); `fallback` when it is missing or does not read.
+float GeometryNumber(const SvgNode* element, QStringView name, float fallback = 0.0f)
+{
+    float value = 0.0f;
+    qint32 unit = 0;
+    return SVGTranslator::ParseLength(element->Attr(name).trimmed(), value, unit) && std::isfinite(value)
+               ? value
+               : fallback;
+}
+
+// A radius of an ellipse or a rounded rectangle: negative when it is not
+// given, does not read or is below 0 (SVG 2's auto).
+float GivenRadius(const SvgNode* element, QStringView name)
+{
+    if (element->Attr(name).trimmed().isEmpty())
+        return -1.0f;
+    const float r = GeometryNumber(element, name, -1.0f);
+    return r >= 0.0f ? r : -1.0f;
+}
+} // namespace
+
+std::unique_ptr<PathShape> SVGTranslator::ShapeGuide(const SvgNode* element, const XForm& xf)
+{
+    // The path SVG 2 gives each shape, from the point where it starts; arcs
+    // in the positive angle direction (down from the right in user space).
+    const XForm w = ElementTransform(element, xf);
+    auto path = std::make_unique<PathShape>();
+    auto moveTo = [&](const Point2& p) { path->verts.Append(PathVertex(w.Map(p))); };
+    auto lineTo = [&](const Point2& p) { PathLineTo(p, w, *path); };
+    auto arcTo = [&](const Point2& from, const Point2& to, const Point2& radii)
+    { PathArcTo(from, to, radii, 0.0f, 0.0f, 1.0f, w, *path); };
+    const QString& name = element->name;
+    bool closed = true;
+    if (name == u"circle" || name == u"ellipse")
+    {
+        const float cx = GeometryNumber(element, u"cx");
+        const float cy = GeometryNumber(element, u"cy");
+        float rx = 0.0f, ry = 0.0f;
+        if (name == u"circle")
+        {
+            rx = ry = GeometryNumber(element, u"r");
+        }
+        else
+        {
+            // One radius given stands for both.
+            rx = GivenRadius(element, u"rx");
+            ry = GivenRadius(element, u"ry");
+            if (rx < 0.0f)
+                rx = ry;
+            if (ry < 0.0f)
+                ry = rx;
+        }
+        if (!(rx > 0.0f) || !(ry > 0.0f))
+            return nullptr;
+        const Point2 r(rx, ry);
+        const Point2 right(cx + rx, cy), down(cx, cy + ry), left(cx - rx, cy), up(cx, cy - ry);
+        moveTo(right);
+        arcTo(right, down, r);
+        arcTo(down, left, r);
+        arcTo(left, up, r);
+        arcTo(up, right, r);
+    }
+    else if (name == u"rect")
+    {
+        const float x = GeometryNumber(element, u"x");
+        const float y = GeometryNumber(element, u"y");
+        const float width = GeometryNumber(element, u"width");
+        const float height = GeometryNumber(element, u"height");
+        if (!(width > 0.0f) || !(height > 0.0f))
+            return nullptr;
+        float rx = GivenRadius(element, u"rx");
+        float ry = GivenRadius(element, u"ry");
+        if (rx < 0.0f)
+            rx = std::max(ry, 0.0f);
+        if (ry < 0.0f)
+            ry = rx;
+        rx = std::min(rx, width / 2.0f);
+        ry = std::min(ry, height / 2.0f);
+        const Point2 r(rx, ry);
+        const bool round = rx > 0.0f && ry > 0.0f;
+        const float right = x + width, bottom = y + height;
+        moveTo(Point2(x + rx, y));
+        lineTo(Point2(right - rx, y));
+        if (round)
+            arcTo(Point2(right - rx, y), Point2(right, y + ry), r);
+        lineTo(Point2(right, bottom - ry));
+        if (round)
+            arcTo(Point2(right, bottom - ry), Point2(right - rx, bottom), r);
+        lineTo(Point2(x + rx, bottom));
+        if (round)
+            arcTo(Point2(x + rx, bottom), Point2(x, bottom - ry), r);
+        lineTo(Point2(x, y + ry));
+        if (round)
+            arcTo(Point2(x, y + ry), Point2(x + rx, y), r);
+    }
+    else if (name == u"line")
+    {
+        closed = false;
+        moveTo(Point2(GeometryNumber(element, u"x1"), GeometryNumber(element, u"y1")));
+        lineTo(Point2(GeometryNumber(element, u"x2"), GeometryNumber(element, u"y2")));
+    }
+    else if (name == u"polyline" || name == u"polygon")
+    {
+        closed = name == u"polygon";
+        QList<QStringView> tokens;
+        const QString points = element->Attr(u"points");
+        TokenizePathData(points, tokens);
+        bool started = false;
+        for (qsizetype k = 0; k + 1 < tokens.size(); k += 2)
+        {
+            bool okX = false, okY = false;
+            const float px = NumberText::QtFloat(tokens.at(k), &okX);
+            const float py = NumberText::QtFloat(tokens.at(k + 1), &okY);
+            // SVG stops the points where they stop reading.
+            if (!okX || !okY || !std::isfinite(px) || !std::isfinite(py))
+                break;
+            if (!started)
+                moveTo(Point2(px, py));
+            else
+                lineTo(Point2(px, py));
+            started = true;
+        }
+    }
+    else
+    {
+        return nullptr;
+    }
+    if (path->PrimCount() == 0)
+        return nullptr;
+    if (closed)
+    {
+        // Back to the start: the closing side, or the end joined to it.
+        const qint32 last = qint32(path->VertexCount()) - 1;
+        if ((path->Vertex(last).Pos() - path->Vertex(0).Pos()).Length() < 0.001f)
+        {
+            path->verts[0].SetInHandle(path->Vertex(last).InHandle());
+            path->prims[path->PrimCount() - 1].end = 0;
+            if (path->VertexUseCount(last) == 0)
+                path->verts.list.removeLast();
+        }
+        else
+        {
+            path->prims.Append(PathPrim(PrimType_Line, last, 0));
+        }
+    }
+    return path;
 }

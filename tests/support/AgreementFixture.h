@@ -47,3 +47,26 @@ inline bool WriteReadySettings(const QString& folder, QJsonObject extra = {})
     QFile file(folder + QStringLiteral("/prefs.ini"));
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(extra).toJson()) > 0;
 }
+
+// The same with one GRBL machine on the serial port `port` (a pseudo-
+// terminal's name, the only port a test harness lists), named
+// `displayName`, of the device type `type`, that neither homes nor asks for
+// its position at start.
+inline bool WriteGrblSettings(const QString& folder, const QString& port, const QString& displayName,
+                              const QString& type = QStringLiteral("GRBL"))
+{
+    QJsonObject settings;
+    settings.insert(QStringLiteral("CommPort"), port);
+    settings.insert(QStringLiteral("EnableDTR"), true);
+    QJsonObject grbl;
+    grbl.insert(QStringLiteral("Name"), type);
+    grbl.insert(QStringLiteral("DisplayName"), displayName);
+    grbl.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
+    grbl.insert(QStringLiteral("Width"), 400.0);
+    grbl.insert(QStringLiteral("Height"), 300.0);
+    grbl.insert(QStringLiteral("HomeOnStartup"), false);
+    grbl.insert(QStringLiteral("PositionTimerEnable"), false);
+    grbl.insert(QStringLiteral("Settings"), settings);
+    return WriteReadySettings(folder, QJsonObject{{QStringLiteral("DeviceList"), QJsonArray{grbl}},
+                                                  {QStringLiteral("DefaultDevice"), 0}});
+}

@@ -8,9 +8,9 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/Point2.h"
 
+#include "support/ImageBytes.h"
 #include "support/Python.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
 #include <QFile>
@@ -142,13 +142,7 @@ inline QByteArray ReadBytes(const QString& path)
 
 inline QByteArray SolidPng(const QColor& colour, int size = 256)
 {
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return PngBytes(size, size, colour);
 }
 
 // A closed rectangle outline from (x, y), w by h millimetres.

@@ -16,10 +16,18 @@
 
 #include <optional>
 
-// A left click at a screen point.
+// A left click at a screen point. A move there with --sync waits for the
+// pointer to arrive, which it never does when it is there already (as after
+// a click on the same button of an earlier box): then it is not moved.
 inline bool ClickAt(int x, int y)
 {
-    return Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)}) &&
+    QByteArray where;
+    if (!Xdo({QStringLiteral("getmouselocation"), QStringLiteral("--shell")}, &where))
+        return false;
+    const bool there = where.contains("X=" + QByteArray::number(x) + '\n') &&
+                       where.contains("Y=" + QByteArray::number(y) + '\n');
+    return (there ||
+            Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)})) &&
            Xdo({QStringLiteral("click"), QStringLiteral("1")});
 }
 

@@ -1,13 +1,21 @@
 // The browser for downloaded text: local files and pages are never loaded
 // as resources (a plain QTextBrowser beside it shows the set-up would load
-// them), the program's own resources are, and only http and https links go
-// to the desktop's browser (a URL handler records them).
+// them), not even by Qt's image handler behind it (the folder's opens are
+// watched with inotify), the program's own resources and images the text
+// carries are, and only http and https links go to the desktop's browser (a
+// URL handler records them).
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "widgets/RestrictedTextBrowser.h"
 
+#include "support/FolderWatch.h"
+#include "support/ImageBytes.h"
+
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -24,6 +32,16 @@ public slots:
 public:
     QStringList opened;
 };
+
+// Shown, laid out and painted.
+void Show(QTextBrowser& browser)
+{
+    browser.resize(300, 200);
+    browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&browser));
+    browser.grab();
+    QCoreApplication::processEvents();
+}
 } // namespace
 
 class TestRestrictedTextBrowser : public QObject
@@ -54,43 +72,98 @@ private slots:
     void resources_data()
     {
         QTest::addColumn<QString>("image");
-        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QSize>("shown"); // 1 x 1: the blank of an image not shown
         QTest::newRow("local file") << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("red.png"))).toString()
-                                    << false;
-        QTest::newRow("relative to the search path") << "red.png" << false;
-        QTest::newRow("own resource") << "qrc:/res/icons/shx-16.png" << true;
+                                    << QSize(1, 1);
+        QTest::newRow("relative to the search path") << "red.png" << QSize(1, 1);
+        QTest::newRow("own resource") << "qrc:/res/icons/shx-16.png" << QSize(16, 16);
+        QTest::newRow("carried in the text") << "data:image/png;base64," + QString::fromLatin1(PngBytes(5, 3, Qt::blue).toBase64())
+                                             << QSize(5, 3);
     }
     void resources()
     {
         QFETCH(QString, image);
-        QFETCH(bool, loaded);
+        QFETCH(QSize, shown);
         const QString markdown = QStringLiteral("# Changes\n\n![picture](%1)\n").arg(image);
         const QUrl url(image);
 
         QTextBrowser plain;
         plain.setSearchPaths({m_dir.path()});
         plain.setMarkdown(markdown);
-        plain.resize(300, 200);
-        plain.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&plain));
-        QVERIFY(!plain.document()->resource(QTextDocument::ImageResource, url).isNull());
+        Show(plain);
+        QVERIFY(!DocumentImage(plain.document(), url).isNull());
 
         RestrictedTextBrowser browser;
         browser.setSearchPaths({m_dir.path()});
         browser.setMarkdown(markdown);
-        browser.resize(300, 200);
-        browser.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&browser));
-        QCOMPARE(!browser.document()->resource(QTextDocument::ImageResource, url).isNull(), loaded);
-        QCOMPARE(!browser.loadResource(QTextDocument::ImageResource, url).isNull(), loaded);
+        Show(browser);
+        QCOMPARE(DocumentImage(browser.document(), url).size(), shown);
+        // The browser itself hands out its own resources only.
+        QCOMPARE(!browser.loadResource(QTextDocument::ImageResource, url).isNull(), url.scheme() == "qrc");
 
         // Shown through a fresh document, twice: the same rule each time.
         for (int i = 0; i < 2; ++i)
         {
             browser.ShowMarkdown(markdown);
+            Show(browser);
             QCOMPARE(browser.toPlainText().left(7), QStringLiteral("Changes"));
-            QCOMPARE(!browser.document()->resource(QTextDocument::ImageResource, url).isNull(), loaded);
+            QCOMPARE(DocumentImage(browser.document(), url).size(), shown);
         }
+    }
+
+    // Qt's image handler loads an image's name from the file system when
+    // the document gives it none: a file the text names is never opened,
+    // whatever form the name takes. A plain browser beside it opens it.
+    void namedFilesAreNeverOpened_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("absolute path") << m_dir.filePath(QStringLiteral("red.png"));
+        QTest::newRow("file URL") << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("red.png"))).toString();
+        QTest::newRow("relative to the working folder") << "red.png";
+    }
+    void namedFilesAreNeverOpened()
+    {
+        QFETCH(QString, image);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        auto back = qScopeGuard([before] { QDir::setCurrent(before); });
+        FolderWatch watch(m_dir.path());
+        QVERIFY(watch.Valid());
+        const QString markdown = QStringLiteral("# Changes\n\n![picture](%1)\n").arg(image);
+
+        QTextBrowser plain;
+        plain.setMarkdown(markdown);
+        Show(plain);
+        QVERIFY(watch.Touched().contains(QStringLiteral("red.png")));
+
+        RestrictedTextBrowser browser;
+        browser.ShowMarkdown(markdown);
+        Show(browser);
+        browser.setMarkdown(markdown);
+        Show(browser);
+        QCOMPARE(watch.Touched(), QStringList());
+        QCOMPARE(DocumentImage(browser.document(), QUrl(image)).size(), QSize(1, 1));
+    }
+
+    void imagesOfTheText_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("a picture") << PngBytes(7, 2, Qt::green) << QSize(7, 2);
+        // 2048 x 2048 pixels are the most an image of the text may have.
+        QTest::newRow("at the bound") << PngBytes(2048, 2048, Qt::white) << QSize(2048, 2048);
+        QTest::newRow("past the bound") << PngBytes(2049, 2048, Qt::white) << QSize(1, 1);
+        QTest::newRow("not an image") << QByteArray("GIF89a-not-really") << QSize(1, 1);
+    }
+    void imagesOfTheText()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QSize, shown);
+        const QUrl url(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(data.toBase64()));
+        QCOMPARE(RestrictedTextBrowser::ImageFor(url).size(), shown);
+        RestrictedTextBrowser browser;
+        browser.ShowMarkdown(QStringLiteral("![x](%1)").arg(url.toString()));
+        QCOMPARE(browser.ImageNames(), QList<QUrl>{url});
     }
 
     void links_data()

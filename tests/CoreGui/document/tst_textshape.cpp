@@ -81,6 +81,58 @@ public:
 private:
     AppPrefs prefs;
 };
+
+// The largest distance from a vertex of either outline to the nearest
+// vertex of the other (world units, each through its own transform).
+double VertexDistance(const PathShape& a, const PathShape& b)
+{
+    auto points = [](const PathShape& p)
+    {
+        QList<Point2> out;
+        for (qsizetype i = 0; i < p.VertexCount(); ++i)
+            out.append(p.transform.Map(p.Vertex(i).Pos()));
+        return out;
+    };
+    const QList<Point2> pa = points(a);
+    const QList<Point2> pb = points(b);
+    auto oneWay = [](const QList<Point2>& from, const QList<Point2>& to)
+    {
+        double worst = 0.0;
+        for (const Point2& p : from)
+        {
+            double best = 1e30;
+            for (const Point2& q : to)
+                best = std::min(best, double((p - q).Length()));
+            worst = std::max(worst, best);
+        }
+        return worst;
+    };
+    if (pa.isEmpty() || pb.isEmpty())
+        return 1e30;
+    return std::max(oneWay(pa, pb), oneWay(pb, pa));
+}
+
+// The middle of each contour's vertices, in the order the outline holds them.
+QList<Point2> ContourMiddles(const PathShape& path)
+{
+    QList<Point2> out;
+    Point2 sum;
+    int count = 0;
+    for (qsizetype i = 0; i < path.PrimCount(); ++i)
+    {
+        if (i > 0 && path.Prim(i).start != path.Prim(i - 1).end)
+        {
+            out.append(sum / float(count));
+            sum = Point2();
+            count = 0;
+        }
+        sum = sum + path.Vertex(path.Prim(i).start).Pos();
+        ++count;
+    }
+    if (count > 0)
+        out.append(sum / float(count));
+    return out;
+}
 } // namespace
 
 class TestTextShape : public QObject
@@ -114,6 +166,10 @@ private slots:
     void textOnPathAlignmentAndEnd();
     void textOnPathMirrorTurnsCharacters();
     void emptyTextOnPathHasOneFrame();
+    void straightPathSetsTheTextAsStraight_data();
+    void straightPathSetsTheTextAsStraight();
+    void arcKeepsTheStraightSpacing();
+    void lineBreakOnAPathIsASpace();
     void linkResolutionJoinsTheText();
     void cloningTextWithItsPath();
     void destroyedPathReleasesTheText();
@@ -729,6 +785,125 @@ void TestTextShape::emptyTextOnPathHasOneFrame()
     const TextCharFrame f = t->GetCharFrame(0);
     QVERIFY(Point2::IsNear(f.bottom, Point2(10, 5), 1e-4f));
     QVERIFY(Point2::IsNear(f.top, Point2(10, 15), 1e-4f));
+}
+
+// Along a straight path each glyph lies where the same line set straight
+// puts it: ligatures and kerned pairs move no letter after them.
+void TestTextShape::straightPathSetsTheTextAsStraight_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("spacing");
+    QTest::newRow("ligatures and kerned pairs") << QStringLiteral("fi fl ff Off AV") << 0.0f;
+    QTest::newRow("kerned capitals") << QStringLiteral("AVATAR WAVE Ty") << 0.0f;
+    QTest::newRow("letter spacing") << QStringLiteral("fi fl ff Off AV") << 20.0f;
+}
+
+void TestTextShape::straightPathSetsTheTextAsStraight()
+{
+    QFETCH(QString, text);
+    QFETCH(float, spacing);
+    // The pen's place, not the ink's, at the origin, as on the path.
+    auto straight = MakeText(text, SystemFont());
+    straight->OldWidth = true;
+    straight->Weld = false;
+    straight->LS = spacing;
+    std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(300, 0)}, false));
+    auto onPath = MakeText(text, SystemFont());
+    onPath->Weld = false;
+    onPath->LS = spacing;
+    onPath->pathShape = line.get();
+    const PathShape* a = straight->GetPath();
+    const PathShape* b = onPath->GetPath();
+    QVERIFY(a && b);
+    QCOMPARE(Contours(*b), Contours(*a));
+    const double distance = VertexDistance(*a, *b);
+    QVERIFY2(distance <= 0.05, qPrintable(QStringLiteral("%1 mm apart").arg(distance)));
+    // One frame for each character, at the middle of its advance.
+    QCOMPARE(onPath->charFrames.size(), text.size());
+    for (qsizetype k = 1; k < text.size(); ++k)
+        QVERIFY(onPath->charFrames[k].bottom.x >= onPath->charFrames[k - 1].bottom.x);
+}
+
+// Along an arc the characters keep the order and the spacing they have on
+// a straight line: the distances along the arc between them are those of
+// the straight line.
+void TestTextShape::arcKeepsTheStraightSpacing()
+{
+    const QString text = QStringLiteral("fi fl ff Off AV");
+    std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(300, 0)}, false));
+    // A quarter turn of radius 300 about (0, -300), from its left end over
+    // the top to its right end.
+    const float radius = 300.0f;
+    QList<Point2> points;
+    for (int k = 0; k <= 4000; ++k)
+    {
+        const double a = 3.0 * M_PI / 4.0 - M_PI / 2.0 * k / 4000.0;
+        points.append(Point2(float(radius * std::cos(a)), float(-radius + radius * std::sin(a))));
+    }
+    std::unique_ptr<PathShape> arc(MakePolyline(points, false));
+    auto flat = MakeText(text, SystemFont());
+    flat->Weld = false;
+    flat->pathShape = line.get();
+    auto bent = MakeText(text, SystemFont());
+    bent->Weld = false;
+    bent->pathShape = arc.get();
+    // The same line set straight, from the pen's place.
+    auto straight = MakeText(text, SystemFont());
+    straight->OldWidth = true;
+    straight->Weld = false;
+    const PathShape* a = straight->GetPath();
+    const PathShape* b = bent->GetPath();
+    QVERIFY(a && b && flat->GetPath());
+    // Distance along the arc from its start.
+    auto alongArc = [radius](const Point2& p)
+    { return double(radius) * (3.0 * M_PI / 4.0 - std::atan2(double(p.y) + radius, double(p.x))); };
+    QCOMPARE(bent->charFrames.size(), text.size());
+    QCOMPARE(flat->charFrames.size(), text.size());
+    for (qsizetype k = 1; k < text.size(); ++k)
+    {
+        const double onArc = alongArc(bent->charFrames[k].bottom) - alongArc(bent->charFrames[k - 1].bottom);
+        const double straight = flat->charFrames[k].bottom.x - flat->charFrames[k - 1].bottom.x;
+        QVERIFY(onArc > 0.0);
+        QVERIFY2(std::fabs(onArc - straight) <= 0.05,
+                 qPrintable(QStringLiteral("character %1: %2 mm along the arc, %3 mm straight")
+                                .arg(k)
+                                .arg(onArc)
+                                .arg(straight)));
+    }
+    // The glyphs too: each contour's middle, turned upright with the arc,
+    // lies as far along it as in the line set straight (glyphs of some 3 mm
+    // turned on a radius of 300 mm keep their middles within 0.03 mm).
+    const QList<Point2> straightMiddles = ContourMiddles(*a);
+    const QList<Point2> arcMiddles = ContourMiddles(*b);
+    QCOMPARE(arcMiddles.size(), straightMiddles.size());
+    for (qsizetype k = 0; k < arcMiddles.size(); ++k)
+    {
+        const double onArc = alongArc(arcMiddles[k]);
+        QVERIFY2(std::fabs(onArc - straightMiddles[k].x) <= 0.05,
+                 qPrintable(QStringLiteral("contour %1: %2 mm along the arc, %3 mm straight")
+                                .arg(k)
+                                .arg(onArc)
+                                .arg(straightMiddles[k].x)));
+    }
+}
+
+// A path has one line: a line break in the text stands there as a space,
+// and the characters after it follow on.
+void TestTextShape::lineBreakOnAPathIsASpace()
+{
+    std::unique_ptr<PathShape> line(MakePolyline({Point2(0, 0), Point2(300, 0)}, false));
+    auto broken = MakeText(QStringLiteral("ab\ncd"), SystemFont());
+    broken->Weld = false;
+    broken->pathShape = line.get();
+    auto spaced = MakeText(QStringLiteral("ab cd"), SystemFont());
+    spaced->Weld = false;
+    spaced->pathShape = line.get();
+    const PathShape* a = broken->GetPath();
+    const PathShape* b = spaced->GetPath();
+    QVERIFY(a && b);
+    QCOMPARE(broken->charFrames.size(), 5);
+    QCOMPARE(Contours(*a), Contours(*b));
+    QVERIFY(VertexDistance(*a, *b) < 1e-4);
 }
 
 void TestTextShape::linkResolutionJoinsTheText()

@@ -461,25 +461,45 @@ private slots:
             QVERIFY2(walked > 3000, qPrintable(QString::number(walked)));
     }
 
-    // What the parts cannot draw again (the fill preview's paths) is drawn
-    // by one painter, the same picture.
-    void fillPreviewDrawsWithOnePainter()
+    // The fill preview drawn in parts, its layers' paths filled by every
+    // part from the contours that reach it: the picture one painter draws,
+    // aliased and antialiased.
+    void fillPreviewDrawsInParts_data()
     {
+        QTest::addColumn<bool>("antialiasing");
+        QTest::addColumn<int>("bands");
+        QTest::newRow("aliased, 4 parts") << false << 4;
+        QTest::newRow("antialiased, 7 parts") << true << 7;
+    }
+    void fillPreviewDrawsInParts()
+    {
+        QFETCH(bool, antialiasing);
+        QFETCH(int, bands);
         CanvasRig rig(QSize(640, 360));
         rig.prefs.FilledView = true;
+        rig.prefs.Antialiasing = antialiasing;
         Scene scene;
         scene.Fill(rig.document);
-        rig.canvas->SetDrawingBands(4);
+        // The scene's layers filled.
+        for (Shape* shape = rig.document.project->FirstShape(); shape; shape = static_cast<Shape*>(shape->next))
+            if (shape->layer && shape->layer->SubLayersConst().first().type == CutType_Line)
+                shape->layer->SubLayers().first().type = CutType_Fill;
+        rig.canvas->SetDrawingBands(bands);
         EditWindow one(&rig.host.window);
         one.setGeometry(0, 0, 640, 360);
         one.SetDrawingBands(1);
-        rig.canvas->SetView(1.5f, Point2(200, 200));
-        one.SetView(1.5f, Point2(200, 200));
-        const QImage frame = rig.Frame();
-        QCOMPARE(FrameCounters.bands, 1);
-        const QImage expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 4000);
-        QCOMPARE(DifferentPixels(frame, expected), 0);
+        for (float zoom : {1.5f, 4.0f})
+        {
+            rig.canvas->SetView(zoom, Point2(200, 200));
+            one.SetView(zoom, Point2(200, 200));
+            const QImage frame = rig.Frame();
+            QCOMPARE(FrameCounters.bands, bands);
+            const QImage expected = one.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(FrameCounters.bands, 1);
+            QVERIFY(PixelsUnlike(expected, qRgb(248, 248, 248)) > 20000);
+            const QString differ = PixelDifference(frame, expected);
+            QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        }
     }
 
     // Left to itself the canvas draws a small frame with one painter and
@@ -554,6 +574,8 @@ private slots:
         // the device, which the recording leaves to the caller.
         int made = 0;
         int madeHere = 0;
+        // The largest call: the path of many contours, its elements.
+        size_t largest = 512;
         qint64 madePoints = 0;
         auto draw = [&](QPainter& p, PaintRecording* into)
         {
@@ -594,6 +616,29 @@ private slots:
             p.setBrush(QColor(0, 200, 200, 90));
             const QPointF triangle[] = {{20, 100}, {100, 20}, {170, 105}};
             p.drawPolygon(triangle, 3, Qt::OddEvenFill);
+            p.setBrush(Qt::NoBrush);
+            // Paths of many contours, filled even-odd and by winding, some
+            // within one part, some across every seam, and one stroked.
+            QPainterPath rings;
+            for (int i = 0; i < 30; ++i)
+                rings.addEllipse(QRectF(5.0 + (i * 29) % 170, 3.0 + (i * 17) % 100, 6.0 + i % 7, 4.0 + i % 5));
+            rings.addRect(QRectF(12.5, 8.25, 170, 100));
+            rings.moveTo(2, 118);
+            rings.cubicTo(QPointF(60, -80), QPointF(140, 200), QPointF(198, 2));
+            p.fillPath(rings, QColor(200, 40, 160, 170));
+            largest = std::max(largest, size_t(rings.elementCount()) * sizeof(QPointF) + 512);
+            QPainterPath crossing;
+            crossing.setFillRule(Qt::WindingFill);
+            crossing.moveTo(10, 10);
+            crossing.lineTo(190, 110);
+            crossing.lineTo(190, 10);
+            crossing.lineTo(10, 110);
+            crossing.addEllipse(QRectF(80, 40, 40, 40));
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(QColor(10, 90, 200), 3.5));
+            p.setBrush(QColor(250, 220, 0, 120));
+            p.drawPath(crossing);
+            p.setRenderHint(QPainter::Antialiasing, false);
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(Qt::black, 0));
             const QPointF dots[] = {{50, 50}, {50.4, 59.6}, {120, 61}, {199, 119}};
@@ -696,14 +741,14 @@ private slots:
         QCOMPARE(made, 40);
         QCOMPARE(madeHere, 1);
         // The one off the device as its two polylines.
-        QCOMPARE(recording.Commands(), size_t(608 + 40 + 2));
+        QCOMPARE(recording.Commands(), size_t(610 + 40 + 2));
         recording.Prepare();
         if (slice > 0)
         {
             // Let go of again and again, never holding much more than the
             // limit: a call past it at most.
             QVERIFY2(recording.Drains() >= 4, qPrintable(QString::number(recording.Drains())));
-            QVERIFY2(recording.MostHeldBytes() <= size_t(slice) + 512,
+            QVERIFY2(recording.MostHeldBytes() <= size_t(slice) + largest,
                      qPrintable(QString::number(recording.MostHeldBytes())));
             if (own)
                 QCOMPARE(own->DrawPublished(), PaintRecording::Reader::Progress::Ended);
@@ -1050,6 +1095,76 @@ private slots:
         QCOMPARE(DifferentPixels(frame, expected), 0);
     }
 
+    // A drain that would wait lets go of nothing until every part's reader
+    // drew enough; a frame abandoned is drawn no further, by a reader that
+    // caught up or one that follows it from the start.
+    void abandonedRecordingIsDrawnNoFurther()
+    {
+        const QSize size(200, 100);
+        auto lines = [](QPainter& p, int from, int to)
+        {
+            for (int i = from; i < to; ++i)
+            {
+                p.setPen(QPen(QColor((i * 7) % 256, 60, 200), 0));
+                p.drawLine(QPointF(i % 200, 0), QPointF(199 - (i * 3) % 200, 99));
+            }
+        };
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            lines(painter, 0, 300);
+        }
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::white);
+        QImage late(size, QImage::Format_ARGB32_Premultiplied);
+        late.fill(Qt::white);
+        PaintRecording recording;
+        QPainter start(&frame);
+        recording.Begin(size, start);
+        recording.Stream();
+        QPainter recorder(recording.Device());
+        PaintRecording::CopyState(start, recorder);
+        lines(recorder, 0, 300);
+        const size_t held = recording.HeldBytes();
+        QVERIFY(held > 0);
+        // No reader yet.
+        QVERIFY(!recording.TryDrain(1, 0));
+        QCOMPARE(recording.HeldBytes(), held);
+        QImage view(frame.bits(), frame.width(), frame.height(), frame.bytesPerLine(), frame.format());
+        QPainter painter(&view);
+        const QRect part(QPoint(0, 0), size);
+        painter.setClipRect(part);
+        QPainter* used = &painter;
+        PaintRecording::Reader reader(recording, &used, &part, 1);
+        // Its reader drew nothing yet.
+        QVERIFY(!recording.TryDrain(1, 0));
+        QCOMPARE(recording.HeldBytes(), held);
+        QCOMPARE(reader.DrawPublished(), PaintRecording::Reader::Progress::More);
+        QVERIFY(recording.TryDrain(1, 0));
+        QCOMPARE(recording.HeldBytes(), size_t(0));
+        lines(recorder, 300, 600);
+        recording.PublishAll();
+        recording.Abandon();
+        QVERIFY(recording.Abandoned());
+        QCOMPARE(reader.DrawPublished(), PaintRecording::Reader::Progress::GivenUp);
+        std::thread follower(
+            [&]
+            {
+                QImage lateView(late.bits(), late.width(), late.height(), late.bytesPerLine(), late.format());
+                QPainter latePainter(&lateView);
+                QPainter* lateUsed = &latePainter;
+                QVERIFY(!recording.Follow(&lateUsed, &part, 1));
+            });
+        follower.join();
+        recorder.end();
+        painter.end();
+        start.end();
+        const QString differ = PixelDifference(frame, expected);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        QCOMPARE(PixelsUnlike(late, qRgb(255, 255, 255)), 0);
+    }
+
     // Threads following a recording that meets text stop, saying the
     // parts are unfinished, whether or not they had drawn anything yet.
     void followersStopWhenTheRecordingIsGivenUp_data()
@@ -1145,13 +1260,12 @@ private slots:
         }
     }
 
-    // Text, paths and clips are not kept: the recording says so, and the
-    // caller draws with one painter.
+    // Text and clips are not kept: the recording says so, and the caller
+    // draws with one painter.
     void recordingRefusesWhatItCannotDrawAgain_data()
     {
         QTest::addColumn<int>("what");
         QTest::newRow("text") << 0;
-        QTest::newRow("path") << 1;
         QTest::newRow("clip") << 2;
         QTest::newRow("opaque background") << 3;
     }
@@ -1171,13 +1285,6 @@ private slots:
         case 0:
             recorder.drawText(QPointF(5, 20), QStringLiteral("A"));
             break;
-        case 1:
-        {
-            QPainterPath path;
-            path.addEllipse(QRectF(5, 5, 20, 10));
-            recorder.fillPath(path, Qt::red);
-            break;
-        }
         case 2:
             recorder.setClipRect(QRect(0, 0, 10, 10));
             recorder.drawLine(QPointF(1, 1), QPointF(40, 30));

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace
 {
 // The root's FormatVersion as xmllint reads it.
@@ -128,6 +130,95 @@ private slots:
         QVERIFY(!QFile::exists(DocumentController::RestoreFilePath()));
         QVERIFY(w.window->documentController().autoSavePath.isEmpty());
         QVERIFY(!project->modified);
+    }
+
+    // A fresh home may have no Documents folder: the first auto-save makes
+    // it (with the user's default rights) and writes the copy there and the
+    // restore file. Where it cannot be made (its place is a file, or the
+    // home itself is one) the copy goes to the settings folder beside the
+    // restore file, so that the next start can still offer it, and the
+    // status bar says why, once.
+    void documentsFolderMissing_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("no Documents folder yet") << QString();
+        QTest::newRow("a file where Documents goes") << QStringLiteral("Documents");
+        QTest::newRow("a file for a home") << QStringLiteral(".");
+    }
+
+    void documentsFolderMissing()
+    {
+        QFETCH(QString, blocker);
+        QTemporaryDir fresh;
+        QVERIFY(fresh.isValid());
+        const QString home = fresh.filePath(QStringLiteral("home"));
+        const QString missing = home + QStringLiteral("/Documents");
+        if (blocker.isEmpty())
+            QVERIFY(QDir().mkpath(home));
+        else
+        {
+            const QString file = blocker == QLatin1String(".") ? home : missing;
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+            QFile plain(file);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.write("not a folder\n");
+        }
+        const QByteArray ownHome = qgetenv("HOME");
+        qputenv("HOME", home.toUtf8());
+        auto restoreHome = qScopeGuard([&] { qputenv("HOME", ownHome); });
+        QCOMPARE(DocumentsFolder(), missing);
+        // The reason "mkdir -p" gives for that folder, after its last ": ".
+        QString reason;
+        if (!blocker.isEmpty())
+        {
+            QProcess mkdir;
+            mkdir.start(QStringLiteral("mkdir"), {QStringLiteral("-p"), missing});
+            QVERIFY(mkdir.waitForFinished(30000));
+            QVERIFY(mkdir.exitCode() != 0);
+            reason = QString::fromLocal8Bit(mkdir.readAllStandardError()).trimmed().section(QStringLiteral(": "), -1);
+            QVERIFY(!reason.isEmpty());
+        }
+
+        SandboxedWindow w;
+        AddRect(10.0f, 5.0f);
+        Project* project = GetCurrentProject();
+        project->modified = true;
+        w.window->messageLabel->clear();
+        w.window->documentController().DoAutoSave();
+        QVERIFY(w.window->documentController().WaitForSaves());
+        const QString folder = blocker.isEmpty() ? missing : SettingsFolder();
+        const QString copy = folder + QStringLiteral("/AutoSave_%1.kwrk2").arg(PidHex());
+        QCOMPARE(w.window->documentController().autoSavePath, copy);
+        QCOMPARE(FormatOf(copy), QStringLiteral("1"));
+        QCOMPARE(ReadAll(DocumentController::RestoreFilePath()), QByteArray("<untitled>\n") + copy.toUtf8() + "\n");
+        if (blocker.isEmpty())
+        {
+            QVERIFY(QFileInfo(missing).isDir());
+            // The user's default rights: what the umask leaves of 0777.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            struct stat made{};
+            QCOMPARE(::stat(QFile::encodeName(missing).constData(), &made), 0);
+            QCOMPARE(made.st_mode & 0777, 0777 & ~mask);
+            QCOMPARE(w.window->messageLabel->text(), QString());
+        }
+        else
+        {
+            QVERIFY(!QFileInfo(missing).isDir());
+            QCOMPARE(w.window->messageLabel->text(),
+                     QStringLiteral("Auto-save cannot make the folder %1 (%2): the copy is kept in %3")
+                         .arg(missing, reason, SettingsFolder()));
+        }
+        // The next auto-save says nothing more.
+        w.window->messageLabel->clear();
+        AddRect(3.0f, 3.0f);
+        project->modified = true;
+        w.window->documentController().DoAutoSave();
+        QVERIFY(w.window->documentController().WaitForSaves());
+        QCOMPARE(w.window->messageLabel->text(), QString());
+        QVERIFY(QFile::exists(copy));
+        w.window->documentController().RemoveRestoreFile();
+        QVERIFY(!QFile::exists(copy));
     }
 
     void namedLegacyDocument()

@@ -25,6 +25,7 @@
 #include "CoreGui/settings/CutSetting.h"
 #include "dialogs/shapeops/GridArrayDialog.h"
 #include "dialogs/shapeops/text/EditTextDialog.h"
+#include "formats/svg/Nesting.h"
 #include "widgets/MultiActionButton.h"
 
 #include "support/BoxRecorder.h"
@@ -34,6 +35,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMetaMethod>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -520,6 +522,48 @@ private slots:
                  (QStringList{QStringLiteral("StopAutoSave"), QStringLiteral("StartAutoSave")}));
         QCOMPARE(rig.doc.TopLevel(), QList<Shape*>{a});
         QVERIFY(!GetUndoStack()->CanUndo());
+    }
+
+    // In a fresh home without a Documents folder, the hand-off file still
+    // reaches the nesting page: the folder is made where the user finds the
+    // file, and no warning comes.
+    void nestInAFreshHome()
+    {
+        QTemporaryDir fresh;
+        QVERIFY(fresh.isValid());
+        const QString home = fresh.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        const QByteArray ownHome = qgetenv("HOME");
+        qputenv("HOME", home.toUtf8());
+        auto restoreHome = qScopeGuard([&] { qputenv("HOME", ownHome); });
+        struct Page : NestingUi
+        {
+            QStringList copied;
+            QStringList warnings;
+            bool fileThere = false;
+            void CopyToClipboard(const QString& text) override
+            {
+                copied.append(text);
+                fileThere = QFileInfo(text).size() > 0;
+            }
+            bool OpenUrl(const QUrl&) override { return true; }
+            void ShowInfo(const QString&, const QString&) override {}
+            void ShowWarning(const QString& title, const QString& text) override
+            {
+                warnings.append(title + QLatin1Char('|') + text);
+            }
+            QString ChooseFile(const QString&, const QString&, const QString&) override { return QString(); }
+        } page;
+        EditCommands::SetNestingUi(&page);
+        auto restoreUi = qScopeGuard([] { EditCommands::SetNestingUi(nullptr); });
+        Rig rig;
+        rig.prefs.NestingPageUrl = QStringLiteral("https://nesting.example/");
+        rig.Square(0, 0, 10);
+        rig.form.actionNest_Selected->trigger();
+        QVERIFY2(page.warnings.isEmpty(), qPrintable(page.warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(page.copied, QStringList{home + QStringLiteral("/Documents/KerfwerksNest.svg")});
+        QVERIFY(page.fileThere);
+        QVERIFY(QFileInfo(home + QStringLiteral("/Documents")).isDir());
     }
 
     // Nesting an empty design says so on the status line and leaves the

@@ -3,8 +3,10 @@
 #include "support/Python.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -19,6 +21,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -226,11 +230,16 @@ private slots:
         QTest::newRow("-d first") << QStringList{prog, "-d", file} << true << QByteArray();
         QTest::newRow("no instance") << QStringList{prog, file} << false << QByteArray();
         QTest::newRow("file then -d")
-            << QStringList{prog, "a.kwrk", "-d"} << true << QByteArray("LOADFILE:a.kwrk");
+            << QStringList{prog, "a.kwrk", "-d"} << true << QByteArray("LOADFILE:CWD/a.kwrk");
+        // The running instance works in a folder of its own.
+        QTest::newRow("relative path, below")
+            << QStringList{prog, "sub/c.kwrk"} << true << QByteArray("LOADFILE:CWD/sub/c.kwrk");
+        QTest::newRow("relative path, beside")
+            << QStringList{prog, "./../y/d.svg"} << true << QByteArray("LOADFILE:UP/y/d.svg");
         QTest::newRow("--prefsdir folder alone")
             << QStringList{prog, "--prefsdir", "X"} << true << QByteArray();
         QTest::newRow("--devname name after the file")
-            << QStringList{prog, "b.kwrk", "--devname", "Laser"} << true << QByteArray("LOADFILE:b.kwrk");
+            << QStringList{prog, "b.kwrk", "--devname", "Laser"} << true << QByteArray("LOADFILE:CWD/b.kwrk");
         QTest::newRow("no arguments") << QStringList{prog} << true << QByteArray();
         QTest::newRow("options only")
             << QStringList{prog, "--forcenew", "--prefsdir"} << true << QByteArray();
@@ -245,6 +254,9 @@ private slots:
         for (QString& a : arguments)
             a.replace(QStringLiteral("FOLDER"), folder);
         expected.replace("FOLDER", folder.toUtf8());
+        const QString cwd = QDir::currentPath();
+        expected.replace("CWD", cwd.toUtf8());
+        expected.replace("UP", QFileInfo(cwd).path().toUtf8());
         InstanceMarker marker;
         if (running)
             QVERIFY(marker.Create());
@@ -292,7 +304,7 @@ private slots:
             [&] { return HandOverToRunningInstance(argv.argc(), argv.argv(), false, true); }, 100);
         QVERIFY(run.handedOver);
         QVERIFY(!IsFirstInstance());
-        QCOMPARE(run.datagrams, QList<QByteArray>{QByteArray("LOADFILE:x.kwrk")});
+        QCOMPARE(run.datagrams, QList<QByteArray>{"LOADFILE:" + QDir::current().filePath("x.kwrk").toUtf8()});
     }
 
     // The running instance looks up who sent a datagram while it waits
@@ -319,7 +331,7 @@ private slots:
         QVERIFY(listener->hasPendingDatagrams());
         QThread::msleep(500);
         QVERIFY2(!done, "the hand-over ended before its datagram was read");
-        QCOMPARE(Received(0), QList<QByteArray>{QByteArray("LOADFILE:x.kwrk")});
+        QCOMPARE(Received(0), QList<QByteArray>{"LOADFILE:" + QDir::current().filePath("x.kwrk").toUtf8()});
         timer.restart();
         while (!done && timer.elapsed() < 5000)
             QThread::msleep(10);
@@ -327,6 +339,75 @@ private slots:
         join.dismiss();
         sender.join();
         QVERIFY(handedOver);
+    }
+
+    // The hand-over goes only to a port this user's socket holds: held by
+    // another account (a program of the account nobody) or by no one, the
+    // start goes on as an instance of its own and nothing is sent.
+    void handsOverOnlyToThisUsersPort_data()
+    {
+        QTest::addColumn<bool>("otherAccount");
+        QTest::newRow("held by another account") << true;
+        QTest::newRow("held by no one") << false;
+    }
+
+    void handsOverOnlyToThisUsersPort()
+    {
+        QFETCH(bool, otherAccount);
+        const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups")};
+        if (otherAccount && ::geteuid() == 65534)
+            QSKIP("the test runs as the other account itself");
+        if (otherAccount && QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList{"true"}) != 0)
+            QSKIP("cannot run a program as another account here: it takes root");
+        InstanceMarker marker;
+        QVERIFY(marker.Create());
+        // The other account's socket prints its port, then what reaches it.
+        QProcess holder;
+        quint16 port = 0;
+        if (otherAccount)
+        {
+            holder.start(QStringLiteral("setpriv"),
+                         asNobody + QStringList{SystemPython(), QStringLiteral("-c"),
+                                                QStringLiteral("import socket,sys\n"
+                                                               "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+                                                               "s.bind(('127.0.0.1',0))\n"
+                                                               "print(s.getsockname()[1],flush=True)\n"
+                                                               "while True:\n"
+                                                               "    print(s.recv(65535).hex(),flush=True)\n")});
+            QVERIFY(holder.waitForStarted(10000));
+            QVERIFY(holder.waitForReadyRead(10000));
+            port = quint16(holder.readLine().trimmed().toUInt());
+        }
+        else
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+        }
+        QVERIFY(port != 0);
+        const QByteArray own = qgetenv("KW_TEST_COMMAND_PORT");
+        qputenv("KW_TEST_COMMAND_PORT", QByteArray::number(port));
+        auto restore = qScopeGuard([&] { qputenv("KW_TEST_COMMAND_PORT", own); });
+        Argv argv({QStringLiteral("Kerfwerks"), files.filePath(QStringLiteral("x.kwrk"))});
+        bool handedOver = true;
+        QStringList said;
+        {
+            MessageCapture capture;
+            handedOver = HandOverToRunningInstance(argv.argc(), argv.argv(), false, true);
+            said = capture.DebugTexts();
+        }
+        QVERIFY(!handedOver);
+        // Another instance of its own user's may run: the probe says so.
+        QVERIFY(!IsFirstInstance());
+        QVERIFY2(said.filter(QStringLiteral("not held by this user")).size() == 1, qPrintable(said.join('|')));
+        if (otherAccount)
+        {
+            QVERIFY(!holder.waitForReadyRead(300));
+            QCOMPARE(holder.readAll(), QByteArray());
+            holder.kill();
+            holder.waitForFinished(10000);
+        }
     }
 
     void reuseOffStartsNormally()

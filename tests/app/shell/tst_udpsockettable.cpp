@@ -148,6 +148,33 @@ private slots:
         QCOMPARE(SentByUser(rows, QHostAddress(sender), 5000, 1000), expected);
     }
 
+    // Who holds the port a datagram to 127.0.0.1 reaches: every socket bound
+    // there, to its IPv4-mapped form or to any address; not one bound to
+    // another address or port.
+    void loopbackPortOwners_data()
+    {
+        QTest::addColumn<QList<UdpSocketRow>>("rows");
+        QTest::addColumn<QList<uint>>("owners");
+        using Rows = QList<UdpSocketRow>;
+        using Owners = QList<uint>;
+        QTest::newRow("none") << Rows{} << Owners{};
+        QTest::newRow("loopback") << Rows{Row("127.0.0.1", 5000, 1001)} << Owners{1001};
+        QTest::newRow("any address") << Rows{Row("0.0.0.0", 5000, 7)} << Owners{7};
+        QTest::newRow("IPv4-mapped") << Rows{Row("::ffff:127.0.0.1", 5000, 8)} << Owners{8};
+        QTest::newRow("IPv6 any") << Rows{Row("::", 5000, 9)} << Owners{9};
+        QTest::newRow("another port, another address, IPv6 loopback")
+            << Rows{Row("127.0.0.1", 5001, 1), Row("127.0.0.2", 5000, 2), Row("::1", 5000, 3)} << Owners{};
+        QTest::newRow("two sharing it")
+            << Rows{Row("127.0.0.1", 5000, 1000), Row("0.0.0.0", 5000, 1001)} << Owners{1000, 1001};
+    }
+
+    void loopbackPortOwners()
+    {
+        QFETCH(QList<UdpSocketRow>, rows);
+        QFETCH(QList<uint>, owners);
+        QCOMPARE(LoopbackPortOwners(rows, 5000), owners);
+    }
+
     // The live tables hold sockets bound here, with this process's user;
     // a port nobody holds has no sender. Bound by the system's own calls:
     // Qt binds no IPv4-mapped address.
@@ -191,6 +218,7 @@ private slots:
                                       : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
 
         QVERIFY(SentBySameUser(QHostAddress(QHostAddress::LocalHost), port));
+        QVERIFY(PortHeldBySameUser(port));
         bool listed = false;
         for (const UdpSocketRow& row : ReadUdpSockets())
         {
@@ -201,6 +229,7 @@ private slots:
         closeSocket.dismiss();
         ::close(fd);
         QVERIFY(!SentBySameUser(QHostAddress(QHostAddress::LocalHost), port));
+        QVERIFY(!PortHeldBySameUser(port));
     }
 
     // A listening socket holds its unread datagram until it is read.

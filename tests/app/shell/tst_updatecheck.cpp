@@ -11,9 +11,12 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 
+#include "support/FolderWatch.h"
+#include "support/ImageBytes.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WidgetFakes.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -166,10 +169,19 @@ private slots:
         returnsLog.body = ReturnsChangeLog();
         Route backslashLog;
         backslashLog.body = BackslashChangeLog();
+        Route imageLog;
+        imageLog.body = "# Release 2.0.4\n\n![logo](https://127.0.0.1:{PORT}/img/logo.png)\n"
+                        "![far](https://elsewhere.test/img/logo.png)\n"
+                        "![plain](http://127.0.0.1:{PORT}/img/logo.png)\n";
+        Route logo;
+        logo.body = PngBytes(6, 4, Qt::red);
+        logo.type = "image/png";
         QVERIFY2(m_releaseHost.Start({{QStringLiteral("/d/CHANGELOG"), log},
                                       {QStringLiteral("/long/CHANGELOG"), longLog},
                                       {QStringLiteral("/cr/CHANGELOG"), returnsLog},
-                                      {QStringLiteral("/bs/CHANGELOG"), backslashLog}},
+                                      {QStringLiteral("/bs/CHANGELOG"), backslashLog},
+                                      {QStringLiteral("/img/CHANGELOG"), imageLog},
+                                      {QStringLiteral("/img/logo.png"), logo}},
                                      m_certs.path(), error),
                  qPrintable(error));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_urls, "open");
@@ -335,12 +347,21 @@ private slots:
                                             QStringLiteral("\n```\n") + FullLink(url);
         // A carriage return alone ends a line as a line feed does; with
         // a line feed after it, the pair ends one line.
+        // The lines are given on with line feeds.
         QTest::newRow("lines ended by carriage returns")
-            << ReturnsChangeLog() << url
-            << QString::fromUtf8(Release(4, 48).chopped(1).replace('\n', '\r')) + FullLink(url);
+            << ReturnsChangeLog() << url << QString::fromUtf8(Release(4, 48).chopped(1)) + FullLink(url);
         QTest::newRow("lines ended by both")
             << Release(4, 1600).replace("\n", "\r\n") << url
-            << QString::fromUtf8(Release(4, 48).chopped(1).replace("\n", "\r\n")) + FullLink(url);
+            << QString::fromUtf8(Release(4, 48).chopped(1)) + FullLink(url);
+        // Control characters are left out but tabs and line ends: C0 codes
+        // (an escape sequence keeps its printable rest), DEL, and the C1
+        // codes U+0085 and U+009B; a no-break space U+00A0 is no control.
+        QTest::newRow("control characters")
+            << QByteArray("# Release 2.0.4\n\n- A\x01" "B\x1b[31mC\x7f\tD\x0b\x0c" "E\xc2\x85" "F\xc2\x9b" "G\xc2\xa0H\0\n", 45)
+            << url << QStringLiteral("# Release 2.0.4\n\n- AB[31mC\tDEFG\u00a0H\n");
+        QTest::newRow("an image named through NUL bytes")
+            << "# Release 2.0.4\n\n![im" + QByteArray(400, '\0') + "g](file:///etc/passwd)\n" << url
+            << QStringLiteral("# Release 2.0.4\n\n![img](file:///etc/passwd)\n");
         QTest::newRow("brackets and blanks in the address")
             << LongChangeLog() << QStringLiteral("https://notes.test/d (1)/CHANGELOG")
             << QString::fromUtf8(Release(4, 48).chopped(1)) +
@@ -388,6 +409,79 @@ private slots:
         QCOMPARE(last.text(), QStringLiteral("Full change log"));
         QCOMPARE(last.begin().fragment().charFormat().anchorHref(),
                  QStringLiteral("https://%1/%2/CHANGELOG").arg(m_releaseHost.HostPort(), folder));
+    }
+
+    // A change log's image is fetched over HTTPS from the release host and
+    // shown; one on another host, or over plain HTTP, is neither fetched
+    // nor shown.
+    void changeLogImagesComeFromTheReleaseHost()
+    {
+        ServeDocument(Document("\"2.0.4\"", "\"https://127.0.0.1:{PORT}/img/k.exe\"", QByteArray()));
+        const qsizetype before = m_releaseHost.Requests().size();
+        CheckForUpdatesDialog dialog;
+        RunCheck(dialog, false);
+        QTRY_VERIFY_WITH_TIMEOUT(Buttons(dialog) & QDialogButtonBox::Yes, 30000);
+        auto* log = dialog.findChild<QTextBrowser*>(QStringLiteral("txtChangeLog"));
+        const QString port = m_releaseHost.HostPort();
+        const QUrl logo(QStringLiteral("https://%1/img/logo.png").arg(port));
+        QTRY_COMPARE_WITH_TIMEOUT(DocumentImage(log->document(), logo).size(), QSize(6, 4), 30000);
+        QCOMPARE(DocumentImage(log->document(), logo).pixelColor(2, 2), QColor(Qt::red));
+        QCOMPARE(m_releaseHost.Requests().mid(before),
+                 (QStringList{QStringLiteral("/img/CHANGELOG"), QStringLiteral("/img/logo.png")}));
+        QCOMPARE(DocumentImage(log->document(), QUrl(QStringLiteral("https://elsewhere.test/img/logo.png"))).size(),
+                 QSize(1, 1));
+        QCOMPARE(DocumentImage(log->document(), QUrl(QStringLiteral("http://%1/img/logo.png").arg(port))).size(),
+                 QSize(1, 1));
+    }
+
+    void releaseHostImages_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("https on the host") << "https://notes.test/i/a.png" << true;
+        QTest::newRow("scheme in capitals") << "HTTPS://NOTES.test/i/a.png" << true;
+        QTest::newRow("plain http") << "http://notes.test/i/a.png" << false;
+        QTest::newRow("another port") << "https://notes.test:8443/i/a.png" << false;
+        QTest::newRow("another host") << "https://notes.test.example/i/a.png" << false;
+        QTest::newRow("user before the host") << "https://notes.test@evil.test/i/a.png" << false;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("carried in the text") << "data:image/png;base64,AAAA" << false;
+    }
+    void releaseHostImages()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, fetched);
+        ServiceAddresses a = ServiceAddresses::Defaults();
+        a.releaseHost = QStringLiteral("notes.test");
+        SetServiceAddresses(a);
+        QCOMPARE(CheckForUpdatesDialog::IsReleaseHostImage(QUrl(url)), fetched);
+    }
+
+    // A change log that names local files as images, one through a run of
+    // NUL bytes: none of them is opened (the folder's opens are watched),
+    // and the text shown holds no NUL.
+    void changeLogReadsNoLocalFile()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("secret.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(PngBytes(8, 8, Qt::blue)) > 0);
+        file.close();
+        FolderWatch watch(folder.path());
+        QVERIFY(watch.Valid());
+        const QByteArray text = "# Release 2.0.4\n\n![im" + QByteArray(400, '\0') + "g](" + path.toUtf8() + ")\n\n" +
+                                "![x](" + QUrl::fromLocalFile(path).toEncoded() + ")\n";
+        CheckForUpdatesDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.ShowChangeLog(text, QStringLiteral("https://notes.test/d/CHANGELOG"));
+        auto* log = dialog.findChild<QTextBrowser*>(QStringLiteral("txtChangeLog"));
+        log->grab();
+        QCoreApplication::processEvents();
+        QCOMPARE(watch.Touched(), QStringList());
+        QVERIFY(!log->toPlainText().contains(QChar(0)) && !log->toPlainText().contains(QChar(0xFFFD)));
+        QCOMPARE(DocumentImage(log->document(), QUrl(path)).size(), QSize(1, 1));
     }
 
     // Addresses that do not begin with "http": the offer comes at once,

@@ -224,6 +224,18 @@ bool WriteEmptyProject(const QString& path)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// A legacy project of one circle of radius `radius` mm.
+bool WriteOneShapeProject(const QString& path, int radius)
+{
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<KerfwerksProject AppVersion=\"2.0.0\" FormatVersion=\"0\">\n"
+                            "<Shape Type=\"Ellipse\" CutIndex=\"0\" Rx=\"" +
+                            QByteArray::number(radius) + "\" Ry=\"" + QByteArray::number(radius) +
+                            "\"/>\n</KerfwerksProject>\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
 // argv for a list of arguments, as the process would get them.
 struct Argv
 {
@@ -287,6 +299,7 @@ private slots:
         QVERIFY2(holder->bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress),
                  qPrintable(holder->errorString()));
         const quint16 kProgramPort = holder->localPort();
+        MessageCapture capture;
         MainWindow window(nullptr, kProgramPort);
         QVERIFY(!window.m_commandPort->socket);
         // Still taken: the first tick tries and fails.
@@ -300,6 +313,13 @@ private slots:
             ++ticks;
         }
         QVERIFY2(window.m_commandPort->socket, "not bound within 8 ticks");
+        // The failure was logged once, at the first try, naming the port.
+        const QStringList said = capture.DebugTexts().filter(QStringLiteral("cannot be bound"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(QStringLiteral("Command port %1 cannot be bound").arg(kProgramPort)) &&
+                     said.first().contains(QStringLiteral("held by this user")) &&
+                     said.first().endsWith(QStringLiteral("this instance works without it")),
+                 qPrintable(said.first()));
         QCOMPARE(ticks, 8);
         QCOMPARE(window.m_commandPort->socket->localAddress(), QHostAddress(QHostAddress::LocalHost));
         QCOMPARE(window.m_commandPort->socket->localPort(), kProgramPort);
@@ -328,8 +348,9 @@ private slots:
         QTest::newRow("unknown device, next read") << L{"LASER:Nope", "PING"} << false << L{"!", "OK"} << L{};
         QTest::newRow("rest waits a tick") << L{"FOO", "PING", "PING"} << false << L{"?"} << L{"OK", "OK"};
         QTest::newRow("modal: ping") << L{"PING"} << true << L{"OK"} << L{};
-        QTest::newRow("modal: others refused") << L{"STATUS", "LOADFILE:/x.kwrk2", "PING"} << true
-                                               << L{"!", "!", "OK"} << L{};
+        // The file waits for the window: no answer until it has opened.
+        QTest::newRow("modal: a file waits, others refused")
+            << L{"STATUS", "LOADFILE:/x.kwrk2", "PING", "START"} << true << L{"!", "OK", "!"} << L{};
     }
 
     void answers()
@@ -785,6 +806,147 @@ private slots:
                                                              "could not be found")
                                                   .arg(paths.first())});
         }
+    }
+
+    // A file handed over while a window is up (here a modal dialog, as a
+    // question box or a dialog of the user's) is not refused: it waits,
+    // unanswered, while the other commands get their answers, and opens
+    // once the window is closed, the files in the order they came, each
+    // answered "OK" when it is open.
+    void fileHandedOverUnderAWindowOpensAfterIt_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("LOADFILE") << QByteArray("LOADFILE:");
+        QTest::newRow("FORCELOAD") << QByteArray("FORCELOAD:");
+        QTest::newRow("IMPORT") << QByteArray("IMPORT:");
+    }
+
+    void fileHandedOverUnderAWindowOpensAfterIt()
+    {
+        QFETCH(QByteArray, command);
+        ScriptedBoxes boxes;
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        QVERIFY(FinishStartup(*w.window));
+        const QString first = w.sandbox.Path(QStringLiteral("first.kwrk"));
+        const QString second = w.sandbox.Path(QStringLiteral("second.kwrk"));
+        QVERIFY(WriteOneShapeProject(first, 10));
+        QVERIFY(WriteOneShapeProject(second, 20));
+        const Project* before = GetCurrentProject();
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(*w.window, Hex({command + first.toUtf8(), "PING", command + second.toUtf8()}), error),
+                 qPrintable(error));
+        QVERIFY(Pending(w.window->m_commandPort->socket));
+        {
+            QDialog dialog;
+            dialog.setModal(true);
+            dialog.show();
+            QVERIFY(QApplication::activeModalWidget());
+            ReadPort(*w.window);
+            QCOMPARE(client.Collect(), QList<QByteArray>{"OK"});
+            ReadPort(*w.window);
+            QCOMPARE(client.Collect(), QList<QByteArray>{});
+            QCOMPARE(GetCurrentProject(), before);
+            QCOMPARE(GetCurrentProject()->CountShapes(), 0);
+        }
+        QVERIFY(!QApplication::activeModalWidget());
+        // Each tick opens the next one.
+        QList<QByteArray> answers;
+        for (int tick = 0; tick < 4 && answers.size() < 2; ++tick)
+        {
+            ReadPort(*w.window);
+            answers += client.Collect();
+        }
+        QCOMPARE(answers, (QList<QByteArray>{"OK", "OK"}));
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.join(QLatin1Char('\n'))));
+        if (command == "IMPORT:")
+        {
+            // Both imported into the document, one shape each.
+            QCOMPARE(GetCurrentProject()->CountShapes(), 2);
+        }
+        else
+        {
+            QCOMPARE(GetCurrentProject()->filePath, second);
+            QCOMPARE(GetCurrentProject()->CountShapes(), 1);
+            if (command == "LOADFILE:")
+                QCOMPARE(GetAppPrefs()->RecentFiles.mid(0, 2), (QStringList{second, first}));
+        }
+    }
+
+    // A path that names no file it can read changes nothing: the changed
+    // design stays as it is, with no "Save Project?" before one box that
+    // says the file was not found, the box Open shows for it. The answer is
+    // still "OK".
+    void pathWithoutAFileLeavesTheDesign_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("LOADFILE, no such file") << QByteArray("LOADFILE:") << QStringLiteral("gone/none.kwrk");
+        QTest::newRow("LOADFILE, a folder") << QByteArray("LOADFILE:") << QStringLiteral("folder.kwrk");
+        QTest::newRow("FORCELOAD, no such file") << QByteArray("FORCELOAD:") << QStringLiteral("none.svg");
+    }
+
+    void pathWithoutAFileLeavesTheDesign()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QString, name);
+        ScriptedBoxes boxes;
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        QVERIFY(FinishStartup(*w.window));
+        const QString design = w.sandbox.Path(QStringLiteral("design.kwrk"));
+        QVERIFY(WriteOneShapeProject(design, 10));
+        w.window->documentController().OpenProject(design, true, true, false);
+        Project* open = GetCurrentProject();
+        QCOMPARE(open->CountShapes(), 1);
+        open->modified = true;
+        QVERIFY(QDir().mkpath(w.sandbox.Path(QStringLiteral("folder.kwrk"))));
+        const QString path = w.sandbox.Path(name);
+        boxes.boxes.clear();
+
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(*w.window, Hex({command + path.toUtf8()}), error), qPrintable(error));
+        QVERIFY(Pending(w.window->m_commandPort->socket));
+        ReadPort(*w.window);
+        QCOMPARE(client.Collect(), QList<QByteArray>{"OK"});
+        QCOMPARE(boxes.boxes, QStringList{QStringLiteral("critical | Project not found | The file '%1' could not be "
+                                                         "found")
+                                              .arg(path)});
+        QCOMPARE(GetCurrentProject(), open);
+        QVERIFY(open->modified);
+        QCOMPARE(open->filePath, design);
+        QCOMPARE(open->CountShapes(), 1);
+    }
+
+    // At most 64 datagrams wait: what comes beyond, under a window that
+    // keeps the files waiting, is dropped and the debug log names each.
+    void boundDropsWithALogLine()
+    {
+        SandboxedWindow w;
+        StopMainTick(*w.window);
+        QVERIFY(FinishStartup(*w.window));
+        QList<QByteArray> commands;
+        for (int i = 0; i < 66; ++i)
+            commands.append("IMPORT:/nowhere/" + QByteArray::number(i) + ".svg");
+        Client client;
+        QString error;
+        QVERIFY2(client.Start(*w.window, Hex(commands), error), qPrintable(error));
+        QVERIFY(Pending(w.window->m_commandPort->socket));
+        QStringList dropped;
+        {
+            QDialog dialog;
+            dialog.setModal(true);
+            dialog.show();
+            MessageCapture capture;
+            ReadPort(*w.window);
+            dropped = capture.DebugTexts().filter(QStringLiteral("Command datagram dropped"));
+        }
+        QCOMPARE(dropped.size(), 2);
+        QVERIFY2(dropped[0].contains(QStringLiteral("IMPORT:/nowhere/64.svg")), qPrintable(dropped[0]));
+        QVERIFY2(dropped[1].contains(QStringLiteral("IMPORT:/nowhere/65.svg")), qPrintable(dropped[1]));
+        QVERIFY(!w.window->m_commandPort->socket->hasPendingDatagrams());
     }
 
     // A datagram whose source address is not a loopback address reaches

@@ -24,6 +24,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 namespace
@@ -121,6 +122,36 @@ private slots:
         else
             QCOMPARE(w.window->jobRoad().GetStartFromMode(), 2);
         QCOMPARE(w.window->ui->owJobOrigin->isEnabled(), mode != 2);
+    }
+
+    // The box is shown empty (no device yet, as at a first start) and
+    // filled once a device is chosen: it then asks for the room of its
+    // longest entry, so that the panel never cuts "Absolute Coords".
+    void filledAfterItWasShown()
+    {
+        RoadWindow w;
+        w.window->m_deviceSwitch->SetDevice(nullptr, QString(), false);
+        w.window->jobRoad().RefreshStartFromBox();
+        QComboBox* box = w.window->ui->cbCutOrigin;
+        QCOMPARE(box->count(), 0);
+        box->show();
+        QCoreApplication::processEvents();
+        DriverSpec spec;
+        spec.startFromChoice = true;
+        DeviceRecord* device = w.AddDevice(QStringLiteral("Bench"), DeviceRecord::Connection_None, spec);
+        w.window->m_deviceSwitch->SetDevice(device, QString(), false);
+        w.window->jobRoad().RefreshStartFromBox();
+        QCOMPARE(box->count(), 3);
+        const QFontMetrics metrics = box->fontMetrics();
+        int longest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            longest = qMax(longest, metrics.horizontalAdvance(box->itemText(i)));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        // The least a layout gives it.
+        option.rect = QRect(QPoint(0, 0), box->minimumSize().expandedTo(box->minimumSizeHint()));
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(field.width() >= longest, qPrintable(QStringLiteral("%1 < %2").arg(field.width()).arg(longest)));
     }
 
     void colour_data()

@@ -9,6 +9,8 @@
 #include "support/Python.h"
 
 #include <QBuffer>
+#include <QImageReader>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace
@@ -417,6 +419,114 @@ sys.stdout.buffer.write(b"%d\n" % tags[262] + "".join("".join(map(str, r)) for r
         std::unique_ptr<Shape> result = ImportWith(reader, page);
         QVERIFY(result);
         QCOMPARE(static_cast<GroupShape*>(result.get())->ChildCount(), 1);
+    }
+
+    // The pixels an image may have are those the image reader allows a
+    // picture of the other roads (an SVG's embedded PNG): under a limit of
+    // 1 MB, 512 x 512 pixels pass and 512 x 513 do not, on both roads. The
+    // page's rectangle stays; the warnings name the image and its size.
+    void imagesPastThePixelLimitAreRefused_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("at the limit") << 512 << 512 << true;
+        QTest::newRow("one row more") << 512 << 513 << false;
+        QTest::newRow("long and thin") << 262145 << 1 << false;
+        QTest::newRow("small") << 40 << 30 << true;
+    }
+    void imagesPastThePixelLimitAreRefused()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, kept);
+        const int previous = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(1);
+        auto restore = qScopeGuard([previous] { QImageReader::setAllocationLimit(previous); });
+        QCOMPARE(AITranslator::ImagePixelLimit(), 262144);
+
+        // The other road: a PNG of that size through the image reader.
+        {
+            QImage picture(width, height, QImage::Format_Grayscale8);
+            QImageReader::setAllocationLimit(0);
+            QVERIFY(!picture.isNull());
+            picture.fill(100);
+            QByteArray png;
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+            QImageReader::setAllocationLimit(1);
+            BitmapShape other;
+            QCOMPARE(other.LoadFromData(png, true), kept);
+        }
+
+        const QByteArray page = OnePagePdf(
+            "0 0 72 36 re S\nq 100 0 0 100 0 0 cm /Im1 Do Q", "/Resources << /XObject << /Im1 5 0 R >> >>",
+            {{5, PdfStream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height " +
+                               QByteArray::number(height) + " /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                           QByteArray(qsizetype(width) * height, '\x40'))}});
+        AITranslator reader;
+        std::unique_ptr<Shape> result = ImportWith(reader, page);
+        const QString tree = DescribeTree(result.get(), nullptr, false);
+        QCOMPARE(tree, kept ? QStringLiteral("G[P4/4c B%1x%2]").arg(width).arg(height) : QStringLiteral("G[P4/4c]"));
+        QCOMPARE(reader.warnings,
+                 kept ? QStringList()
+                      : QStringList{QStringLiteral("Image Im1 of %1 x %2 pixels was not imported: an image may have "
+                                                   "at most 262144 pixels and sides of at most 65535")
+                                        .arg(width)
+                                        .arg(height)});
+    }
+
+    // A refused image's data is never inflated, and an image drawn again
+    // and again is named once; an inline image and an Illustrator raster
+    // past the limit are named as such.
+    void refusedImagesAreNotDecoded()
+    {
+        // 40,000 x 40,000 claimed: 1.6 billion pixels, past any limit.
+        const QByteArray flate = qCompress(QByteArray(1 << 20, '\0'), 9).mid(4);
+        QByteArray content = "0 0 72 36 re S\n";
+        for (int i = 0; i < 50; ++i)
+            content += "/Im1 Do\n";
+        content += "BI\n/W 600 /H 600 /BPC 8\nID " + QByteArray(360000, 'x') + "\nEI\n";
+        const QByteArray page = OnePagePdf(
+            content, "/Resources << /XObject << /Im1 5 0 R >> >>",
+            {{5, PdfStream("/Type /XObject /Subtype /Image /Width 40000 /Height 40000 /BitsPerComponent 8 "
+                           "/ColorSpace /DeviceGray /Filter /FlateDecode",
+                           flate)}});
+        const int previous = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(1);
+        auto restore = qScopeGuard([previous] { QImageReader::setAllocationLimit(previous); });
+        AITranslator reader;
+        reader.budget = std::make_shared<DecodeBudget>(4 << 20);
+        const qint64 before = reader.budget->remaining;
+        std::unique_ptr<Shape> result = ImportWith(reader, page);
+        QCOMPARE(DescribeTree(result.get(), nullptr, false), QStringLiteral("G[P4/4c]"));
+        // The content stream is not compressed: nothing was inflated at all.
+        QCOMPARE(reader.budget->remaining, before);
+        const QString limits = QStringLiteral(" was not imported: an image may have at most 262144 pixels and sides "
+                                              "of at most 65535");
+        QCOMPARE(reader.warnings, (QStringList{QStringLiteral("Image Im1 of 40000 x 40000 pixels") + limits,
+                                               QStringLiteral("An inline image of 600 x 600 pixels") + limits}));
+
+        AITranslator illustrator;
+        std::unique_ptr<Shape> art = ImportWith(
+            illustrator, AiDocument("1 0 0 1 0 0 0 0 9 9 600 600 8 1 0 0 1 XI\n" + QByteArray(360000, 'x') +
+                                    "%%EndData\n0 0 m\n10 0 L\nS\n"));
+        QCOMPARE(DescribeTree(art.get(), nullptr, false), QStringLiteral("G[P2/1o]"));
+        QCOMPARE(illustrator.warnings, QStringList{QStringLiteral("An Illustrator image of 600 x 600 pixels") + limits});
+    }
+
+    // An Illustrator body compressed inside the file is read by a nested
+    // reader: what it leaves out reaches the outer reader's warnings.
+    void nestedReadersTellTheirWarnings()
+    {
+        const QByteArray inner = AiDocument("1 0 0 1 0 0 0 0 9 9 70000 2 8 1 0 0 1 XI\nxx%%EndData\n0 0 m\n10 0 L\nS\n");
+        const QByteArray outer = AiDocument("%AI12_CompressedData" + qCompress(inner, 9).mid(4));
+        AITranslator reader;
+        std::unique_ptr<Shape> art = ImportWith(reader, outer);
+        QCOMPARE(DescribeTree(art.get(), nullptr, false), QStringLiteral("G[P2/1o]"));
+        QCOMPARE(reader.warnings.size(), 1);
+        QVERIFY2(reader.warnings.first().startsWith(QStringLiteral("An Illustrator image of 70000 x 2 pixels")),
+                 qPrintable(reader.warnings.first()));
     }
 
     void forms()

@@ -132,6 +132,127 @@ private slots:
         // The innermost 256 levels nest; the outer blocks keep their own lines.
         QCOMPARE(lines, 300 - DXFTranslator::MaxBlockDepth);
         QVERIFY(reader.log.join(u'|').contains(QLatin1String("nested too deeply")));
+        // One insert was cut, and the import says so.
+        QCOMPARE(reader.warnings,
+                 QStringList{QStringLiteral("1 block inserts nested more than 256 blocks deep were not placed")});
+    }
+
+    // Blocks nested in a chain, each with its own base point, scale and
+    // turn, each inserting the one before twice: every line lands where the
+    // reference puts it. ezdxf's own decomposition of the inserts where each
+    // level is a similarity (it approximates a nested insert that a
+    // non-uniform scale would shear); the placement rule itself, ((q - base)
+    // scaled, turned) + insertion applied level by level in doubles, where
+    // non-uniform scales and turns shear the inner blocks.
+    void nestedChainLandsWhereTheReferencePutsIt_data()
+    {
+        QTest::addColumn<QString>("scales"); // Python: the (x, y) scale of level i
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("similarities, ezdxf") << "(1.5, 1.5) if i % 2 else (-0.8, 0.8)" << "ezdxf" << 127 + 1;
+        QTest::newRow("sheared, the rule") << "(1.5, 1.2) if i % 2 else (-0.8, 1.3)" << "rule" << 127 + 1;
+    }
+    void nestedChainLandsWhereTheReferencePutsIt()
+    {
+        QFETCH(QString, scales);
+        QFETCH(QString, reference);
+        QFETCH(int, lines);
+        AppPrefsScope prefs;
+        prefs.prefs.DXFAutoClose = 0.0f;
+        const QByteArray dxf = EzdxfDrawing(QStringLiteral(
+            "prev = None\n"
+            "for i in range(7):\n"
+            "    b = doc.blocks.new(name='C%d' % i, base_point=(i, 2 * i))\n"
+            "    b.add_line((i, 0), (i + 3, 1 + i))\n"
+            "    if prev:\n"
+            "        sx, sy = %1\n"
+            "        b.add_blockref(prev, (5 + i, -2), dxfattribs={'xscale': sx, 'yscale': sy, 'rotation': 30 * i})\n"
+            "        b.add_blockref(prev, (-3, 4 + i))\n"
+            "    prev = 'C%d' % i\n"
+            "msp.add_blockref(prev, (100, 50), dxfattribs={'rotation': 15})\n"
+            "msp.add_blockref('C0', (-40, 10), dxfattribs={'xscale': -1, 'yscale': 2, 'rotation': 40})\n").arg(scales));
+        const QString script = QStringLiteral(
+            "import sys, io, math, ezdxf\n"
+            "from ezdxf.disassemble import recursive_decompose\n"
+            "doc = ezdxf.read(io.StringIO(sys.stdin.read()))\n"
+            "def rule(entities, place):\n"
+            "    for e in entities:\n"
+            "        if e.dxftype() == 'LINE':\n"
+            "            yield place(e.dxf.start) + place(e.dxf.end)\n"
+            "        elif e.dxftype() == 'INSERT':\n"
+            "            block = doc.blocks[e.dxf.name]\n"
+            "            base, at = block.block.dxf.base_point, e.dxf.insert\n"
+            "            sx, sy, r = e.dxf.xscale, e.dxf.yscale, math.radians(e.dxf.rotation)\n"
+            "            def inner(p, place=place, base=base, at=at, sx=sx, sy=sy, r=r):\n"
+            "                x, y = (p[0] - base[0]) * sx, (p[1] - base[1]) * sy\n"
+            "                return place((x * math.cos(r) - y * math.sin(r) + at[0],\n"
+            "                              x * math.sin(r) + y * math.cos(r) + at[1]))\n"
+            "            yield from rule(block, inner)\n"
+            "if '%1' == 'ezdxf':\n"
+            "    for e in recursive_decompose(doc.modelspace()):\n"
+            "        if e.dxftype() == 'LINE':\n"
+            "            s, t = e.dxf.start, e.dxf.end\n"
+            "            print(s.x, s.y, t.x, t.y)\n"
+            "else:\n"
+            "    for q in rule(doc.modelspace(), lambda p: (p[0], p[1])):\n"
+            "        print(*q)\n")
+                                   .arg(reference);
+        QByteArray out;
+        QString error;
+        QVERIFY2(RunPython(script, dxf, out, error), qPrintable(error));
+        QList<std::pair<Point2, Point2>> expected;
+        for (const QByteArray& line : out.split('\n'))
+        {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 4)
+                expected.append({Point2(f.at(0).toFloat(), f.at(1).toFloat()),
+                                 Point2(f.at(2).toFloat(), f.at(3).toFloat())});
+        }
+        // 2^7 - 1 copies of the chain's lines, and C0 once on its own.
+        QCOMPARE(expected.size(), lines);
+        DXFTranslator reader;
+        auto root = ImportDxf(reader, dxf);
+        QVERIFY(root);
+        const QList<PathShape*> paths = LeavesOf<PathShape>(root.get(), ShapeType_Path);
+        QCOMPARE(paths.size(), expected.size());
+        QList<bool> taken(expected.size(), false);
+        for (const PathShape* path : paths)
+        {
+            QCOMPARE(path->VertexCount(), 2);
+            const Point2 a = WorldVertex(path, 0), b = WorldVertex(path, 1);
+            qsizetype match = -1;
+            for (qsizetype i = 0; i < expected.size() && match < 0; ++i)
+                if (!taken.at(i) && (a - expected.at(i).first).Length() < 1e-3f &&
+                    (b - expected.at(i).second).Length() < 1e-3f)
+                    match = i;
+            QVERIFY2(match >= 0, qPrintable(PointText(a) + " " + PointText(b)));
+            taken[match] = true;
+        }
+        QVERIFY(reader.warnings.isEmpty());
+    }
+
+    // Placed copies hold the geometry of the block's own shapes, as the
+    // document's shared lists do, however deep they were placed.
+    void placedCopiesShareTheBlocksGeometry()
+    {
+        AppPrefsScope prefs;
+        prefs.prefs.DXFAutoClose = 0.0f;
+        const QByteArray polyline =
+            "0\nLWPOLYLINE\n90\n4\n70\n0\n10\n0\n20\n0\n10\n8\n20\n0\n10\n8\n20\n3\n10\n1\n20\n5\n";
+        const QByteArray blocks = Block("S", polyline) + Block("T", Insert("S", 20, 0) + Insert("S", 40, 0, "50\n90\n"));
+        auto root = ImportDxf(Drawing(blocks, Insert("S", 0, 0) + Insert("T", 0, 30) + Insert("T", 0, 60)));
+        const QList<PathShape*> paths = LeavesOf<PathShape>(root.get(), ShapeType_Path);
+        QCOMPARE(paths.size(), 5);
+        for (const PathShape* path : paths)
+        {
+            QCOMPARE(path->VertexCount(), 4);
+            QCOMPARE(path->verts.list.constData(), paths.first()->verts.list.constData());
+            QCOMPARE(path->prims.list.constData(), paths.first()->prims.list.constData());
+        }
+        // Each where its inserts put it.
+        QVERIFY((WorldVertex(paths.at(1), 2) - Point2(28, 33)).Length() < 1e-4f);
+        QVERIFY((WorldVertex(paths.at(2), 2) - Point2(37, 38)).Length() < 1e-4f);
+        QVERIFY((WorldVertex(paths.at(4), 2) - Point2(37, 68)).Length() < 1e-4f);
     }
 
     void doublingBlocksStopAtTheShapeLimit()

@@ -53,6 +53,133 @@ float DistanceToPath(const PathShape* path, const Point2& p)
 {
     return DistanceToOutline(path, p);
 }
+
+// The conversion as first written, kept as the reference: every knot is
+// inserted into the whole curve with the public single insertion, the
+// double spans first, then each run of equal knots raised to degree + 1.
+// Degrees 2 and 3, unit weights, a curve that holds no wrapped points.
+bool ReferenceToBeziers(NurbsCurve& c)
+{
+    const qint32 d = c.degree;
+    if (d > 3 || d < 2)
+        return false;
+    for (double w : std::as_const(c.weights))
+        if (w != 1.0)
+            return false;
+    double s = 0.0;
+    bool doubles = false;
+    for (qsizetype i = 1; i < c.points.size() && i < c.knots.size(); ++i)
+    {
+        const double span = c.knots.at(i) - c.knots.at(i - 1);
+        if (!(span > 1e-7))
+            continue;
+        if (s == 0.0)
+            s = span;
+        else if (std::fabs(span / s - 2.0) <= 1e-7)
+            doubles = true;
+        else if (std::fabs(span - s) > 1e-7)
+            return false;
+    }
+    for (qsizetype i = 1; doubles && i < c.points.size() && i < c.knots.size();)
+    {
+        const double span = c.knots.at(i) - c.knots.at(i - 1);
+        if (span > 1e-7 && std::fabs(span / s - 2.0) <= 1e-7)
+        {
+            if (!c.InsertKnot(c.knots.at(i - 1) + s))
+                return false;
+            continue;
+        }
+        ++i;
+    }
+    auto raise = [&c, d](qsizetype from, qsizetype to)
+    {
+        const double value = c.knots.at(to);
+        for (qsizetype m = to - from + 1; m < d + 1; ++m)
+            if (!c.InsertKnot(value))
+                return false;
+        return true;
+    };
+    qsizetype from = 0;
+    for (qsizetype i = 0; i + 1 < c.knots.size(); ++i)
+    {
+        if (c.knots.at(i + 1) - c.knots.at(i) > 1e-7)
+        {
+            const qsizetype before = c.knots.size();
+            if (!raise(from, i))
+                return false;
+            i += c.knots.size() - before;
+            from = i + 1;
+        }
+    }
+    if (!raise(from, c.knots.size() - 1))
+        return false;
+    c.beziers.clear();
+    auto p = [&c](qsizetype i) { return Point2(c.points.at(i)); };
+    if (d == 3)
+    {
+        for (qsizetype i = 0; i + 3 < c.points.size(); i += 4)
+            c.beziers << p(i) << p(i + 1) << p(i + 2) << p(i + 3);
+    }
+    else
+    {
+        for (qsizetype i = 0; i + 2 < c.points.size(); i += 3)
+        {
+            const Point2 p0 = p(i), p1 = p(i + 1), p2 = p(i + 2);
+            if (((p0 + p2) * 0.5f - p1).Length() <= 0.0001f)
+                c.beziers << p0 << p0 << p2 << p2;
+            else
+                c.beziers << p0 << p0 + (p1 - p0) * (2.0f / 3.0f) << p2 + (p1 - p2) * (2.0f / 3.0f) << p2;
+        }
+    }
+    return !c.beziers.isEmpty();
+}
+
+// The curve's point at t by de Boor's algorithm, in doubles, straight from
+// the knots and control points (unit weights); t within [knot d, knot n].
+QPointF DeBoor(const QList<double>& u, const QList<QPointF>& p, int d, double t)
+{
+    const int n = int(p.size());
+    int k = d;
+    while (k + 1 < n && !(t < u.at(k + 1)))
+        ++k;
+    QList<QPointF> q;
+    for (int j = 0; j <= d; ++j)
+        q.append(p.at(k - d + j));
+    for (int r = 1; r <= d; ++r)
+    {
+        for (int j = d; j >= r; --j)
+        {
+            const int i = k - d + j;
+            const double a = (t - u.at(i)) / (u.at(i + d - r + 1) - u.at(i));
+            q[j] = q.at(j - 1) * (1.0 - a) + q.at(j) * a;
+        }
+    }
+    return q.at(d);
+}
+
+// Control points of a wave, none three in line.
+QList<QPointF> Wave(int n, double step = 7.0)
+{
+    QList<QPointF> out;
+    for (int i = 0; i < n; ++i)
+        out.append(QPointF(i * step, 20.0 * std::sin(0.9 * i) + 3.0 * std::cos(2.3 * i)));
+    return out;
+}
+
+// Clamped knots 0 (d + 1 times), 1, 2, ..., with the inner knots named in
+// `repeats` given that many times in all.
+QList<double> ClampedKnots(int n, int d, const QMap<int, int>& repeats = {})
+{
+    QList<double> inner;
+    for (int v = 1; qsizetype(inner.size()) < n - d - 1; ++v)
+        for (int r = 0; r < repeats.value(v, 1) && qsizetype(inner.size()) < n - d - 1; ++r)
+            inner.append(v);
+    const double last = inner.isEmpty() ? 1.0 : inner.last() + 1.0;
+    QList<double> out(d + 1, 0.0);
+    out += inner;
+    out += QList<double>(d + 1, last);
+    return out;
+}
 } // namespace
 
 class TestDxfSpline : public QObject
@@ -122,6 +249,133 @@ private slots:
                 QVERIFY2((got - expected).Length() < 1e-3f, qPrintable(PointText(got) + " vs " + PointText(expected)));
             }
         }
+    }
+
+    // The one-pass conversion gives the pieces the knot-by-knot one gives,
+    // and each piece runs along the curve de Boor's algorithm evaluates.
+    void onePassMatchesTheReference_data()
+    {
+        QTest::addColumn<int>("degree");
+        QTest::addColumn<QList<double>>("knots");
+        QTest::addColumn<QList<double>>("weights");
+        QTest::addColumn<bool>("converts");
+        const auto n = [](const QList<double>& k, int d) { return int(k.size()) - d - 1; };
+        const QList<double> uniform = ClampedKnots(40, 3);
+        QTest::newRow("uniform cubic") << 3 << uniform << QList<double>() << true;
+        QTest::newRow("uniform cubic, 700 points") << 3 << ClampedKnots(700, 3) << QList<double>() << true;
+        QTest::newRow("uniform quadratic") << 2 << ClampedKnots(31, 2) << QList<double>() << true;
+        QTest::newRow("one piece") << 3 << QList<double>{0, 0, 0, 0, 1, 1, 1, 1} << QList<double>() << true;
+        QTest::newRow("knots repeated twice and three times")
+            << 3 << ClampedKnots(30, 3, {{4, 2}, {9, 3}, {10, 2}}) << QList<double>() << true;
+        QTest::newRow("a knot of full multiplicity") << 3 << ClampedKnots(24, 3, {{5, 4}}) << QList<double>()
+                                                     << true;
+        QTest::newRow("quadratic, repeated knots") << 2 << ClampedKnots(25, 2, {{3, 2}, {7, 3}}) << QList<double>()
+                                                   << true;
+        QTest::newRow("double spans") << 3 << QList<double>{0, 0, 0, 0, 1, 3, 4, 6, 8, 9, 10, 10, 10, 10}
+                                      << QList<double>() << true;
+        QTest::newRow("offset and scaled knots")
+            << 3 << QList<double>{2.5, 2.5, 2.5, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0, 5.0, 5.0, 5.0} << QList<double>()
+            << true;
+        QList<double> rational(n(uniform, 3), 1.0);
+        rational[7] = 0.5;
+        QTest::newRow("rational") << 3 << uniform << rational << false;
+        QTest::newRow("uneven") << 3 << QList<double>{0, 0, 0, 0, 1, 2.5, 4, 5, 5, 5, 5} << QList<double>() << false;
+    }
+    void onePassMatchesTheReference()
+    {
+        QFETCH(int, degree);
+        QFETCH(QList<double>, knots);
+        QFETCH(QList<double>, weights);
+        QFETCH(bool, converts);
+        NurbsCurve curve;
+        curve.degree = degree;
+        curve.knots = knots;
+        curve.points = Wave(int(knots.size()) - degree - 1);
+        curve.weights = weights;
+        QString invalid;
+        QVERIFY2(curve.IsValid(invalid), qPrintable(invalid));
+        curve.Prepare(false);
+        const NurbsCurve original = curve;
+        NurbsCurve reference = curve;
+        const bool expected = ReferenceToBeziers(reference);
+        QCOMPARE(expected, converts);
+        QCOMPARE(curve.ToBeziers(), converts);
+        if (!converts)
+        {
+            QVERIFY(curve.beziers.isEmpty());
+            return;
+        }
+        QCOMPARE(curve.points.size(), reference.points.size());
+        QCOMPARE(curve.knots, reference.knots);
+        for (qsizetype i = 0; i < curve.points.size(); ++i)
+        {
+            const QPointF delta = curve.points.at(i) - reference.points.at(i);
+            QVERIFY2(std::hypot(delta.x(), delta.y()) <= 1e-9, qPrintable(QString::number(i)));
+        }
+        QCOMPARE(curve.beziers, reference.beziers);
+
+        // Piece by piece against the curve: the pieces stand for the spans
+        // of positive length in order (double spans in two halves).
+        QList<std::pair<double, double>> spans;
+        for (qsizetype i = degree; i + 1 < curve.knots.size() && i < curve.points.size(); ++i)
+            if (curve.knots.at(i + 1) - curve.knots.at(i) > 1e-7)
+                spans.append({curve.knots.at(i), curve.knots.at(i + 1)});
+        QCOMPARE(curve.beziers.size(), 4 * spans.size());
+        float worst = 0.0f;
+        for (qsizetype k = 0; k < spans.size(); ++k)
+        {
+            const Point2* b = curve.beziers.constData() + 4 * k;
+            for (int j = 0; j <= 16; ++j)
+            {
+                // The span's end from its own side: at a knot of full
+                // multiplicity the next piece may begin elsewhere.
+                const double t = j < 16 ? j / 16.0 : 1.0 - 1e-12;
+                const QPointF expectedPoint = DeBoor(original.knots, original.points, degree,
+                                                     spans.at(k).first + t * (spans.at(k).second - spans.at(k).first));
+                const Point2 got = BezierPoint(b[0], b[1], b[2], b[3], float(t));
+                worst = std::max(worst, (got - Point2(expectedPoint)).Length());
+            }
+        }
+        // Float pieces: a few units in the last place of the coordinates.
+        double extent = 0.0;
+        for (const QPointF& q : std::as_const(original.points))
+            extent = std::max({extent, std::fabs(q.x()), std::fabs(q.y())});
+        QVERIFY2(worst <= 1e-4 + 4e-7 * extent, qPrintable(QStringLiteral("%1 at %2").arg(worst).arg(extent)));
+    }
+
+    // A closed periodic curve whose knots are unclamped and uniform (the
+    // wrapped form ezdxf writes) is clamped first; its pieces still follow
+    // the curve over the knots' inner range.
+    void wrappedCurveFollowsDeBoor()
+    {
+        const int d = 3;
+        QList<QPointF> points = Wave(9, 11.0);
+        points += points.mid(0, d);
+        QList<double> knots;
+        for (int i = 0; i < int(points.size()) + d + 1; ++i)
+            knots.append(i * 0.5);
+        NurbsCurve curve;
+        curve.degree = d;
+        curve.knots = knots;
+        curve.points = points;
+        curve.Prepare(true, true);
+        QVERIFY(curve.wrapped);
+        QVERIFY(curve.ToBeziers());
+        const int n = int(points.size());
+        QCOMPARE(curve.beziers.size(), 4 * (n - d));
+        for (int k = 0; k < n - d; ++k)
+        {
+            const Point2* b = curve.beziers.constData() + 4 * k;
+            for (int j = 0; j <= 16; ++j)
+            {
+                const double t = j / 16.0;
+                const QPointF expected = DeBoor(knots, points, d, knots.at(d + k) + t * 0.5);
+                const Point2 got = BezierPoint(b[0], b[1], b[2], b[3], float(t));
+                QVERIFY2((got - Point2(expected)).Length() <= 2e-4f,
+                         qPrintable(PointText(got) + " vs " + PointText(Point2(expected))));
+            }
+        }
+        QCOMPARE(curve.beziers.last(), curve.beziers.first());
     }
 
     void quadraticOnItsChordIsALine()

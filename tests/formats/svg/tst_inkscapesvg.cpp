@@ -16,6 +16,8 @@
 
 #include "CoreGui/document/FontRegistry.h"
 #include "CoreGui/document/GroupShape.h"
+#include "CoreGui/document/OutputPath.h"
+#include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -141,40 +143,54 @@ double MillimetresApart(const Rect2& ours, const RsvgInk& reference)
 // em boxes turned along the path, wider than their ink). Millimetres, y down
 // from the page's top; Inkscape runs with a home of its own and the given
 // font configuration.
-QHash<QString, QRectF> InkscapeBoxes(const QString& file, const QProcessEnvironment& environment,
-                                     QString& error)
+// Runs Inkscape with a home of its own; its standard output in `out`.
+bool RunInkscape(const QStringList& arguments, const QProcessEnvironment& environment, QByteArray* out,
+                 QString& error)
 {
-    QHash<QString, QRectF> boxes;
     QTemporaryDir home;
     QProcessEnvironment env = environment;
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
         env.insert(QLatin1String(name), home.path());
-    auto run = [&env, &error](const QStringList& arguments, QByteArray* out)
+    QProcess inkscape;
+    inkscape.setProcessEnvironment(env);
+    inkscape.start(QStringLiteral("inkscape"), arguments);
+    if (!inkscape.waitForStarted(30000))
     {
-        QProcess inkscape;
-        inkscape.setProcessEnvironment(env);
-        inkscape.start(QStringLiteral("inkscape"), arguments);
-        if (!inkscape.waitForStarted(30000))
-        {
-            error = QStringLiteral("inkscape is missing: run tools/install-deps.sh");
-            return false;
-        }
-        if (!inkscape.waitForFinished(300000) || inkscape.exitStatus() != QProcess::NormalExit ||
-            inkscape.exitCode() != 0)
-        {
-            error = QStringLiteral("inkscape failed: ") + QString::fromUtf8(inkscape.readAllStandardError());
-            return false;
-        }
-        if (out)
-            *out = inkscape.readAllStandardOutput();
-        return true;
-    };
-    const QString outlines = home.filePath(QStringLiteral("outlines.svg"));
+        error = QStringLiteral("inkscape is missing: run tools/install-deps.sh");
+        return false;
+    }
+    if (!inkscape.waitForFinished(300000) || inkscape.exitStatus() != QProcess::NormalExit ||
+        inkscape.exitCode() != 0)
+    {
+        error = QStringLiteral("inkscape failed: ") + QString::fromUtf8(inkscape.readAllStandardError());
+        return false;
+    }
+    if (out)
+        *out = inkscape.readAllStandardOutput();
+    return true;
+}
+
+// Inkscape's drawing of a file with every text turned into the outlines of
+// its glyphs, as a plain SVG file at `outlines`.
+bool InkscapeTextOutlines(const QString& file, const QString& outlines, const QProcessEnvironment& environment,
+                          QString& error)
+{
+    return RunInkscape({file, QStringLiteral("--export-text-to-path"), QStringLiteral("--export-plain-svg"),
+                        QStringLiteral("--export-filename=") + outlines},
+                       environment, nullptr, error);
+}
+
+// Inkscape's boxes of the elements of a file, texts as their glyphs' ink,
+// in millimetres at 96 pixels per inch (y down).
+QHash<QString, QRectF> InkscapeBoxes(const QString& file, const QProcessEnvironment& environment,
+                                     QString& error)
+{
+    QHash<QString, QRectF> boxes;
+    QTemporaryDir dir;
+    const QString outlines = dir.filePath(QStringLiteral("outlines.svg"));
     QByteArray listed;
-    if (!run({file, QStringLiteral("--export-text-to-path"), QStringLiteral("--export-plain-svg"),
-              QStringLiteral("--export-filename=") + outlines},
-             nullptr) ||
-        !run({QStringLiteral("--query-all"), outlines}, &listed))
+    if (!InkscapeTextOutlines(file, outlines, environment, error) ||
+        !RunInkscape({QStringLiteral("--query-all"), outlines}, environment, &listed, error))
         return boxes;
     const double mm = 25.4 / 96.0;
     for (const QByteArray& line : listed.split('\n'))
@@ -188,6 +204,58 @@ QHash<QString, QRectF> InkscapeBoxes(const QString& file, const QProcessEnvironm
     if (boxes.isEmpty())
         error = QStringLiteral("inkscape measured nothing");
     return boxes;
+}
+
+// The segments of the outlines of `shapes`, flattened (millimetres, y up).
+QList<QLineF> FlatSegments(const QList<Shape*>& shapes)
+{
+    QList<QLineF> out;
+    for (Shape* s : shapes)
+    {
+        std::unique_ptr<PathShape> flat(MakeOutputPath(s, 0.005f, nullptr));
+        if (!flat)
+            continue;
+        for (qsizetype i = 0; i < flat->PrimCount(); ++i)
+        {
+            const Point2 a = flat->Vertex(flat->Prim(i).start).Pos();
+            const Point2 b = flat->Vertex(flat->Prim(i).end).Pos();
+            out.append(QLineF(a.x, a.y, b.x, b.y));
+        }
+    }
+    return out;
+}
+
+double PointToSegment(const QPointF& p, const QLineF& s)
+{
+    const QPointF d = s.p2() - s.p1();
+    const double length2 = d.x() * d.x() + d.y() * d.y();
+    double t = length2 > 0.0 ? ((p - s.p1()).x() * d.x() + (p - s.p1()).y() * d.y()) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF q = s.p1() + t * d;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+// The largest distance from a point of either outline to the other.
+double OutlineDistance(const QList<QLineF>& a, const QList<QLineF>& b)
+{
+    auto oneWay = [](const QList<QLineF>& from, const QList<QLineF>& to)
+    {
+        double worst = 0.0;
+        for (const QLineF& s : from)
+        {
+            for (const QPointF& p : {s.p1(), s.center()})
+            {
+                double best = 1e30;
+                for (const QLineF& t : to)
+                    best = std::min(best, PointToSegment(p, t));
+                worst = std::max(worst, best);
+            }
+        }
+        return worst;
+    };
+    if (a.isEmpty() || b.isEmpty())
+        return 1e30;
+    return std::max(oneWay(a, b), oneWay(b, a));
 }
 
 // The reader of a fixture: the clone bomb gets a copy bound small enough
@@ -466,6 +534,103 @@ private slots:
                                  .arg(RectText(box)));
         }
         QVERIFY2(apart.isEmpty(), qPrintable(apart.join(u'\n')));
+    }
+
+    // A textPath may name any basic shape (SVG 2): its text follows the
+    // shape's outline from where SVG 2 starts the shape's path. librsvg
+    // draws no textPath and Inkscape 1.2 follows paths alone, so the
+    // reference is Inkscape's drawing of the same text on the path SVG 2
+    // makes of the shape (written out below), its glyphs turned into
+    // outlines: the import's glyphs lie within 0.3 mm of them.
+    void textOnShapesFollowsTheirOutline_data()
+    {
+        QTest::addColumn<QByteArray>("shape");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("textPath");
+        const QByteArray text = "<textPath xlink:href=\"#s\">Along the outline of it</textPath>";
+        QTest::newRow("circle") << QByteArray("<circle id=\"s\" cx=\"60\" cy=\"60\" r=\"35\"/>")
+                                << QByteArray("M95 60A35 35 0 0 1 60 95A35 35 0 0 1 25 60A35 35 0 0 1 60 25"
+                                              "A35 35 0 0 1 95 60Z")
+                                << text;
+        QTest::newRow("ellipse, moved by its transform")
+            << QByteArray("<ellipse id=\"s\" transform=\"translate(5 -3)\" cx=\"60\" cy=\"60\" rx=\"45\" "
+                          "ry=\"25\"/>")
+            << QByteArray("M110 57A45 25 0 0 1 65 82A45 25 0 0 1 20 57A45 25 0 0 1 65 32A45 25 0 0 1 110 57Z")
+            << text;
+        QTest::newRow("ellipse with one radius given")
+            << QByteArray("<ellipse id=\"s\" cx=\"60\" cy=\"60\" ry=\"30\"/>")
+            << QByteArray("M90 60A30 30 0 0 1 60 90A30 30 0 0 1 30 60A30 30 0 0 1 60 30A30 30 0 0 1 90 60Z")
+            << text;
+        QTest::newRow("rectangle")
+            << QByteArray("<rect id=\"s\" x=\"20\" y=\"30\" width=\"80\" height=\"50\"/>")
+            << QByteArray("M20 30H100V80H20Z") << text;
+        QTest::newRow("rounded rectangle, text from an offset")
+            << QByteArray("<rect id=\"s\" x=\"20\" y=\"30\" width=\"80\" height=\"50\" rx=\"12\" ry=\"8\"/>")
+            << QByteArray("M32 30H88A12 8 0 0 1 100 38V72A12 8 0 0 1 88 80H32A12 8 0 0 1 20 72V38"
+                          "A12 8 0 0 1 32 30Z")
+            << QByteArray("<textPath xlink:href=\"#s\" startOffset=\"40\">Along the outline of it</textPath>");
+        QTest::newRow("line, ligatures and kerned pairs")
+            << QByteArray("<line id=\"s\" x1=\"10\" y1=\"90\" x2=\"110\" y2=\"40\"/>")
+            << QByteArray("M10 90L110 40") << QByteArray("<textPath xlink:href=\"#s\">fi fl ff Off AV</textPath>");
+        // Inkscape turns a glyph over a corner by the chord between its
+        // ends, not by the direction at its middle as SVG does: the text
+        // ends before the corner.
+        QTest::newRow("polyline")
+            << QByteArray("<polyline id=\"s\" points=\"10,100 80,30 110,60\"/>")
+            << QByteArray("M10 100L80 30L110 60") << text;
+        QTest::newRow("polygon, centred on the middle")
+            << QByteArray("<polygon id=\"s\" points=\"20,100 60,20 100,100\"/>")
+            << QByteArray("M20 100L60 20L100 100Z")
+            << QByteArray("<textPath xlink:href=\"#s\" startOffset=\"50%\" text-anchor=\"middle\">"
+                          "Along the outline of it</textPath>");
+    }
+    void textOnShapesFollowsTheirOutline()
+    {
+        QFETCH(QByteArray, shape);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, textPath);
+        AppPrefsScope prefs;
+        SetPrefs(prefs);
+        auto document = [](const QByteArray& guide, const QByteArray& text)
+        {
+            return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                   "width=\"120mm\" height=\"120mm\" viewBox=\"0 0 120 120\"><defs>" +
+                   guide + "</defs><text style=\"font-size:6px;font-family:'DejaVu Sans'\">" + text +
+                   "</text></svg>";
+        };
+        const QByteArray ours = document(shape, textPath);
+        const QByteArray reference = document("<path id=\"s\" d=\"" + path + "\"/>", textPath);
+
+        SVGTranslator reader;
+        reader.quiet = true;
+        std::unique_ptr<Shape> root(reader.Import(ours.constData(), ours.size()));
+        QVERIFY2(root, "the import gave nothing");
+        QVERIFY2(reader.warnings.isEmpty(), qPrintable(reader.warnings.join(u'\n')));
+        QList<Shape*> texts;
+        for (Shape* s : Leaves(root.get()))
+            if (s->GetType() == ShapeType_Text)
+            {
+                QVERIFY(static_cast<TextShape*>(s)->pathShape);
+                texts.append(s);
+            }
+        QCOMPARE(texts.size(), 1);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString in = WriteTestFile(dir, QStringLiteral("reference.svg"), reference);
+        const QString outlines = dir.filePath(QStringLiteral("outlines.svg"));
+        QString error;
+        QVERIFY2(InkscapeTextOutlines(in, outlines, rsvgEnvironment, error), qPrintable(error));
+        QFile drawn(outlines);
+        QVERIFY(drawn.open(QIODevice::ReadOnly));
+        const QByteArray glyphs = drawn.readAll();
+        SVGTranslator glyphReader;
+        glyphReader.quiet = true;
+        std::unique_ptr<Shape> inkscape(glyphReader.Import(glyphs.constData(), glyphs.size()));
+        QVERIFY2(inkscape, "Inkscape drew no glyphs");
+
+        const double apart = OutlineDistance(FlatSegments(texts), FlatSegments(Leaves(inkscape.get())));
+        QVERIFY2(apart <= 0.3, qPrintable(QStringLiteral("%1 mm from Inkscape's glyphs").arg(apart)));
     }
 
     // Clones of clones, eight at each of seven levels (two million

@@ -432,33 +432,116 @@ private slots:
         }
     }
 
-    // A textPath that names no path leaves its text at the text's own place,
-    // and the import says so.
+    // A textPath that names no shape leaves its text at the text's own
+    // place, and the import says why.
     void textPathNamingNoPath_data()
     {
         QTest::addColumn<QByteArray>("reference");
-        QTest::newRow("no element") << QByteArray("#nothing");
-        QTest::newRow("not a path") << QByteArray("#r");
-        QTest::newRow("another file") << QByteArray("other.svg#p");
+        QTest::addColumn<QString>("cause");
+        const QString missing = QStringLiteral("the path they name is not in the file");
+        const QString noShape = QStringLiteral("the element they name is not a shape");
+        const QString noOutline = QStringLiteral("the shape they name has no outline");
+        QTest::newRow("no element") << QByteArray("#nothing") << missing;
+        QTest::newRow("another file") << QByteArray("other.svg#p") << missing;
+        QTest::newRow("a group") << QByteArray("#g") << noShape;
+        QTest::newRow("a gradient") << QByteArray("#gradient") << noShape;
+        QTest::newRow("a text") << QByteArray("#t") << noShape;
+        QTest::newRow("a circle without a radius") << QByteArray("#c") << noOutline;
+        QTest::newRow("a path without data") << QByteArray("#p") << noOutline;
     }
     void textPathNamingNoPath()
     {
         QFETCH(QByteArray, reference);
+        QFETCH(QString, cause);
         AppPrefsScope prefs;
         SVGTranslator reader;
         reader.quiet = true;
-        auto root =
-            ReadWith(reader, "<rect id=\"r\" width=\"5\" height=\"5\"/><text x=\"5\" y=\"10\"><textPath "
-                             "xlink:href=\"" +
-                                 reference + "\">Hi</textPath></text>");
+        auto root = ReadWith(reader, "<defs><g id=\"g\"><rect width=\"5\" height=\"5\"/><circle r=\"3\"/></g>"
+                                     "<linearGradient id=\"gradient\"/><circle id=\"c\" cx=\"4\"/>"
+                                     "<path id=\"p\" d=\"\"/></defs><text id=\"t\" x=\"5\" y=\"10\"><textPath "
+                                     "xlink:href=\"" +
+                                         reference + "\">Hi</textPath></text>");
         const QList<TextShape*> texts = Texts(root.get());
         QCOMPARE(texts.size(), 1);
         QVERIFY(!texts.first()->pathShape);
         QVERIFY(Near(Pen(texts.first()).x, 5.0f) && Near(Pen(texts.first()).y, 10.0f));
         QCOMPARE(reader.warnings.size(), 1);
-        QVERIFY2(reader.warnings.first().startsWith(
-                     QStringLiteral("1 texts on a path were placed at the text's own")),
-                 qPrintable(reader.warnings.first()));
+        QCOMPARE(reader.warnings.first(),
+                 QStringLiteral("1 texts on a path were placed at the text's own position: ") + cause);
+    }
+
+    // Every basic shape guides a text from where SVG 2 starts its path, in
+    // the direction it runs: the first character's frame stands on that
+    // point, its baseline along that direction (user units, y down; the
+    // curves are wide enough there for the first half letter to run
+    // straight within 0.03).
+    void textPathOnBasicShapes_data()
+    {
+        QTest::addColumn<QByteArray>("shape");
+        QTest::addColumn<QPointF>("start");
+        QTest::addColumn<QPointF>("direction");
+        QTest::addColumn<double>("length");
+        auto ellipse = [](double a, double b)
+        { return M_PI * (3.0 * (a + b) - std::sqrt((3.0 * a + b) * (a + 3.0 * b))); };
+        QTest::newRow("circle") << QByteArray("<circle id=\"s\" cx=\"50\" cy=\"45\" r=\"40\"/>")
+                                << QPointF(90, 45) << QPointF(0, 1) << 2.0 * M_PI * 40.0;
+        QTest::newRow("ellipse") << QByteArray("<ellipse id=\"s\" cx=\"50\" cy=\"40\" rx=\"10\" ry=\"30\"/>")
+                                 << QPointF(60, 40) << QPointF(0, 1) << ellipse(10.0, 30.0);
+        QTest::newRow("rectangle") << QByteArray("<rect id=\"s\" x=\"10\" y=\"20\" width=\"60\" height=\"30\"/>")
+                                   << QPointF(10, 20) << QPointF(1, 0) << 180.0;
+        QTest::newRow("rounded rectangle")
+            << QByteArray("<rect id=\"s\" x=\"10\" y=\"20\" width=\"60\" height=\"30\" rx=\"5\"/>")
+            << QPointF(15, 20) << QPointF(1, 0) << 180.0 - 40.0 + 2.0 * M_PI * 5.0;
+        QTest::newRow("rounded rectangle, radii past the sides")
+            << QByteArray("<rect id=\"s\" x=\"10\" y=\"20\" width=\"60\" height=\"30\" rx=\"40\" ry=\"40\"/>")
+            << QPointF(40, 20) << QPointF(1, 0) << ellipse(30.0, 15.0);
+        QTest::newRow("line") << QByteArray("<line id=\"s\" x1=\"90\" y1=\"10\" x2=\"30\" y2=\"70\"/>")
+                              << QPointF(90, 10) << QPointF(-1, 1) << std::hypot(60.0, 60.0);
+        QTest::newRow("polyline") << QByteArray("<polyline id=\"s\" points=\"20 80 20 10 90 10\"/>")
+                                  << QPointF(20, 80) << QPointF(0, -1) << 140.0;
+        QTest::newRow("polygon") << QByteArray("<polygon id=\"s\" points=\"20,80 20,10 90,10\"/>")
+                                 << QPointF(20, 80) << QPointF(0, -1) << 140.0 + std::hypot(70.0, 70.0);
+    }
+    void textPathOnBasicShapes()
+    {
+        QFETCH(QByteArray, shape);
+        QFETCH(QPointF, start);
+        QFETCH(QPointF, direction);
+        QFETCH(double, length);
+        AppPrefsScope prefs;
+        prefs.prefs.DefaultFontName = QStringLiteral("DejaVu Sans");
+        SVGTranslator reader;
+        reader.quiet = true;
+        auto root = ReadWith(reader, "<defs>" + shape +
+                                         "</defs><text font-size=\"4\"><textPath xlink:href=\"#s\">Hi</textPath>"
+                                         "</text>");
+        QVERIFY2(reader.warnings.isEmpty(), qPrintable(reader.warnings.join(u'\n')));
+        const QList<TextShape*> texts = Texts(root.get());
+        QCOMPARE(texts.size(), 1);
+        TextShape* text = texts.first();
+        QVERIFY(text->pathShape);
+        auto* guide = static_cast<PathShape*>(text->pathShape.get());
+        // The guide's length is the shape's perimeter (the ellipse's and the
+        // clamped corners' by Ramanujan's formula, within 0.1 mm).
+        QVERIFY2(std::fabs(guide->ComputeLength() - length) < 0.1,
+                 qPrintable(QStringLiteral("%1, not %2").arg(guide->ComputeLength()).arg(length)));
+        text->GetPath();
+        QVERIFY(!text->charFrames.isEmpty());
+        // The first frame stands half the H's advance along the start.
+        const double half = Advance("H", 4.0f) / 2.0;
+        const double norm = std::hypot(direction.x(), direction.y());
+        const QPointF along = direction / norm;
+        const TextCharFrame& frame = text->charFrames.first();
+        const QPointF want = start + along * half;
+        const QPointF got(frame.bottom.x, -frame.bottom.y);
+        QVERIFY2(std::hypot(got.x() - want.x(), got.y() - want.y()) < 0.1,
+                 qPrintable(QStringLiteral("%1,%2, not %3,%4").arg(got.x()).arg(got.y()).arg(want.x()).arg(want.y())));
+        // Upright on it: the frame's axis stands to the left of the way
+        // the outline runs (y down: up is the direction turned back).
+        const QPointF up(frame.top.x - frame.bottom.x, -(frame.top.y - frame.bottom.y));
+        const QPointF left(along.y(), -along.x());
+        QVERIFY2(up.x() * left.x() + up.y() * left.y() > 0.99 * std::hypot(up.x(), up.y()),
+                 qPrintable(QStringLiteral("up %1,%2").arg(up.x()).arg(up.y())));
     }
 
     void spanPositions()

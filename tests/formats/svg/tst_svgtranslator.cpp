@@ -365,6 +365,12 @@ private slots:
         QVERIFY2(clipped > 0 && whole > 0 && clipped + whole == 40,
                  qPrintable(QStringLiteral("%1 clipped, %2 whole").arg(clipped).arg(whole)));
         QCOMPARE(capture.DebugTexts().filter("too much to clip").size(), 1);
+        // The import tells how many it left whole.
+        QCOMPARE(reader.warnings.size(), 1);
+        QCOMPARE(reader.warnings.first(),
+                 QStringLiteral("%1 shapes were left unclipped: clipping them would pass the 200 outline "
+                                "points one import may clip")
+                     .arg(whole));
     }
 
     void shapeCountIsCapped()

@@ -44,6 +44,11 @@
 //                 top-level ones in mm ("shapes 0" for none)
 //   bed <x> <y>   "bed <x> <y>": the screen point of that point of the bed
 //                 (mm) on the canvas
+//   fits <name>   "fits <name> <1|0>": 1 when the named label, button or
+//                 combo box draws its text whole (the combo box its current
+//                 entry), 0 when it is cut; "fits <name> none" while hidden
+//   replyport <n> the command port answers to port n from now on, then
+//                 "replyport <n>"
 //   quit          closes the window as the user does, then "quitting"
 //
 // With KW_TEST_INTERFACE_FONT set, the window uses the project's interface
@@ -96,6 +101,7 @@
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QWidget>
@@ -419,6 +425,32 @@ void Run(const QString& line)
         const Point2 at = canvas->MapToScreen(Point2(xy[0].toFloat(), xy[1].toFloat()));
         const QPoint screen = canvas->mapToGlobal(QPointF(double(at.x), double(at.y))).toPoint();
         Reply(QStringLiteral("bed %1 %2").arg(screen.x()).arg(screen.y()));
+    }
+    else if (command == QLatin1String("fits"))
+    {
+        auto* widget = window->findChild<QWidget*>(argument);
+        if (!widget || !widget->isVisible())
+        {
+            Reply(QStringLiteral("fits %1 none").arg(argument));
+            return;
+        }
+        bool whole = widget->width() >= widget->sizeHint().width();
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+        {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = box->isEditable();
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            const int icon = box->itemIcon(box->currentIndex()).isNull() ? 0 : box->iconSize().width() + 4;
+            whole = box->fontMetrics().horizontalAdvance(box->currentText()) + icon <= field.width();
+        }
+        Reply(QStringLiteral("fits %1 %2").arg(argument).arg(whole ? 1 : 0));
+    }
+    else if (command == QLatin1String("replyport"))
+    {
+        window->m_commandPort->replyPort = quint16(argument.toUInt());
+        Reply(QStringLiteral("replyport %1").arg(window->m_commandPort->replyPort));
     }
     else if (command == QLatin1String("quit"))
     {

@@ -5,14 +5,21 @@
 // offscreen render of the view the canvas reports puts it. A design of
 // thousands of shapes, drawn by the window in parts on several threads
 // that walk the outlines themselves, shows on the screen the pixels one
-// painter draws offscreen.
+// painter draws offscreen. While a frame of large crossing filled paths is
+// being drawn off the window's thread (the pool's threads held, so that it
+// cannot finish), a middle-button pan moves the last finished frame on the
+// screen at once; the frame of the new view follows once they are free.
 
 #include "CoreGui/foundation/ThreadFanOut.h"
 #include "support/CanvasFixtures.h"
 #include "support/PathFixtures.h"
 #include "support/WindowTesting.h"
 
+#include "CoreGui/document/PathShape.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -20,7 +27,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <functional>
 #include <optional>
 
@@ -28,6 +37,7 @@ namespace
 {
 constexpr char kChildSwitch[] = "--canvas-window";
 constexpr char kDesignSwitch[] = "--canvas-window-design";
+constexpr char kOverlapSwitch[] = "--canvas-window-overlap";
 constexpr int kTimeoutMs = 60000;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 500;
@@ -64,6 +74,17 @@ int RunCanvasWindow(int argc, char** argv, const std::function<void(CanvasRig&)>
     return result;
 }
 
+// The canvas's view as the windows print it.
+QString ViewLine(const EditWindow& canvas)
+{
+    const Point2 c = canvas.ViewCentre();
+    return QStringLiteral("view %1 %2 %3 %4")
+        .arg(double(canvas.Zoom()), 0, 'g', 9)
+        .arg(double(c.x), 0, 'g', 9)
+        .arg(double(c.y), 0, 'g', 9)
+        .arg(canvas.ViewDragging() ? 1 : 0);
+}
+
 // A canvas that prints its view whenever it changes.
 int RunWindow(int argc, char** argv)
 {
@@ -74,12 +95,7 @@ int RunWindow(int argc, char** argv)
         [](CanvasRig& rig) { rig.canvas->SetView(1.0f, Point2(150.0f, 150.0f)); },
         [&](CanvasRig& rig)
         {
-            const Point2 c = rig.canvas->ViewCentre();
-            const QString view = QStringLiteral("view %1 %2 %3 %4")
-                                     .arg(double(rig.canvas->Zoom()), 0, 'g', 9)
-                                     .arg(double(c.x), 0, 'g', 9)
-                                     .arg(double(c.y), 0, 'g', 9)
-                                     .arg(rig.canvas->ViewDragging() ? 1 : 0);
+            const QString view = ViewLine(*rig.canvas);
             if (view != last)
             {
                 last = view;
@@ -127,8 +143,10 @@ int RunDesignWindow(int argc, char** argv)
         [&](CanvasRig& rig)
         {
             design.Fill(rig.document);
-            // No outline kept: the parts walk every outline themselves.
+            // No outline kept: the parts walk every outline themselves,
+            // every frame drawn at once.
             rig.canvas->SetOutlineBudget(1);
+            rig.canvas->SetBackgroundFrames(-1);
             rig.canvas->SetView(1.0f, Point2(200.0f, 200.0f));
         },
         [&](CanvasRig& rig)
@@ -146,6 +164,108 @@ int RunDesignWindow(int argc, char** argv)
                         static_cast<long long>(FrameCounters.walkedInParts));
             std::fflush(stdout);
         });
+}
+
+// Large paths that cross one another over the whole bed, on fill layers,
+// shown filled.
+struct OverlapDesign
+{
+    std::unique_ptr<CutSetting> layers[3] = {MakeLayer(QColor(220, 40, 40), 0, CutType_Fill),
+                                             MakeLayer(QColor(40, 160, 60), 1, CutType_Fill),
+                                             MakeLayer(QColor(40, 60, 220), 2, CutType_Fill)};
+
+    void Fill(DocumentFixture& document)
+    {
+        QRandomGenerator random(137);
+        for (int i = 0; i < 300; ++i)
+        {
+            auto* path = new PathShape;
+            path->layer = layers[i % 3].get();
+            for (int k = 0; k < 8; ++k)
+            {
+                const Point2 p(float(10.0 + 380.0 * random.generateDouble()),
+                               float(10.0 + 380.0 * random.generateDouble()));
+                const Point2 h(float(60.0 * (random.generateDouble() - 0.5)),
+                               float(60.0 * (random.generateDouble() - 0.5)));
+                path->verts.Append(PathVertex(p, p + h, p - h));
+            }
+            for (qint32 k = 0; k < 8; ++k)
+                path->prims.Append(PathPrim(PrimType_Bezier, k, (k + 1) % 8));
+            document.Add(path);
+        }
+    }
+};
+
+// The overlapping design, every frame drawn off the window's thread. Once
+// the first is shown, every thread of the pool is held and a frame asked
+// for; the threads go free when the file named by the second argument
+// appears. It prints its view as RunWindow does, "held" once the threads
+// are held, and "frame <shows the current frame> <a frame under way>"
+// whenever that changes.
+int RunOverlapWindow(int argc, char** argv)
+{
+    OverlapDesign design;
+    const QString release = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    std::mutex lock;
+    std::condition_variable freed;
+    bool free = false;
+    bool held = false;
+    QString lastView;
+    QString lastFrame;
+    const int result = RunCanvasWindow(
+        argc, argv,
+        [&](CanvasRig& rig)
+        {
+            design.Fill(rig.document);
+            rig.prefs.FilledView = true;
+            rig.canvas->SetBackgroundFrames(1);
+            rig.canvas->SetView(1.0f, Point2(200.0f, 200.0f));
+        },
+        [&](CanvasRig& rig)
+        {
+            const QString view = ViewLine(*rig.canvas);
+            const QString frame = QStringLiteral("frame %1 %2")
+                                      .arg(rig.canvas->ShowsCurrentFrame() ? 1 : 0)
+                                      .arg(rig.canvas->FrameInBackground() ? 1 : 0);
+            for (const QString* line : {&view, &frame})
+            {
+                QString& last = line == &view ? lastView : lastFrame;
+                if (*line != last)
+                {
+                    last = *line;
+                    std::printf("%s\n", qPrintable(*line));
+                    std::fflush(stdout);
+                }
+            }
+            if (!held && rig.canvas->ShowsCurrentFrame() && !rig.canvas->FrameInBackground())
+            {
+                held = true;
+                for (size_t i = 1; i < ThreadFanOut::SharedThreads(); ++i)
+                    ThreadFanOut::Post(
+                        [&]
+                        {
+                            std::unique_lock<std::mutex> guard(lock);
+                            freed.wait(guard, [&] { return free; });
+                        });
+                rig.canvas->update();
+                std::printf("held\n");
+                std::fflush(stdout);
+            }
+            if (held && !release.isEmpty() && QFile::exists(release))
+            {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    free = true;
+                }
+                freed.notify_all();
+            }
+        });
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        free = true;
+    }
+    freed.notify_all();
+    return result;
 }
 
 struct View
@@ -228,7 +348,7 @@ private:
 
     // Starts this program as the window's process in `mode` with a home of
     // its own; where the canvas's window shows, or nothing, with `why`.
-    std::optional<QPoint> OpenWindow(const char* mode, QString& why)
+    std::optional<QPoint> OpenWindow(const char* mode, QString& why, const QStringList& more = {})
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
         {
@@ -244,7 +364,7 @@ private:
         output.clear();
         child.setProcessEnvironment(home->Environment());
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
+        child.start(QCoreApplication::applicationFilePath(), QStringList{QString::fromLatin1(mode)} + more);
         if (!child.waitForStarted(30000))
         {
             why = QStringLiteral("the window's process did not start");
@@ -465,12 +585,160 @@ private slots:
         QVERIFY2(drawn > 20000, qPrintable(QString::number(drawn)));
         QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
     }
+
+    // A pan while a frame of overlapping filled paths is under way, and
+    // cannot finish: the picture on the screen moves with the view at once.
+    void panAnsweredWhileAFrameDraws()
+    {
+        QString why;
+        const QString release = QDir::temp().filePath(
+            QStringLiteral("kw-overlap-release-%1").arg(QCoreApplication::applicationPid()));
+        QFile::remove(release);
+        const auto removeRelease = qScopeGuard([&] { QFile::remove(release); });
+        const std::optional<QPoint> opened = OpenWindow(kOverlapSwitch, why, {release});
+        QVERIFY2(opened, qPrintable(why));
+        const QPoint at = *opened;
+        QByteArray out;
+        // The pointer away from the canvas until the drag.
+        QVERIFY(RunTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QString::number(at.x() + kWidth + 100),
+                         QString::number(at.y() + 10)},
+                        out));
+        auto read = [&]
+        {
+            child.waitForReadyRead(20);
+            output += QString::fromUtf8(child.readAllStandardOutput());
+        };
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         read();
+                         return output.contains(QLatin1String("\nheld\n")) || output.startsWith(QLatin1String("held\n")) ||
+                                child.state() != QProcess::Running;
+                     },
+                     kTimeoutMs),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QLatin1String("held")), qPrintable(output));
+        const QString shotPath = home->dir.filePath(QStringLiteral("overlap.png"));
+        // The first frame, still on the screen while the next one waits.
+        QImage before;
+        QVERIFY(PollUntil(
+            [&]
+            {
+                before = Screenshot(shotPath);
+                read();
+                return !before.isNull() && output.trimmed().endsWith(QLatin1String("frame 0 1"));
+            },
+            kTimeoutMs));
+        const qsizetype heldAt = output.size();
+
+        // A middle-button drag by (-100, -50) over the canvas.
+        const QPoint start = at + QPoint(600, 300);
+        QVERIFY(RunTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y())}, out));
+        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("2")}, out));
+        for (int step = 1; step <= 5; ++step)
+        {
+            const QPoint p = start - QPoint(20, 10) * step;
+            QVERIFY(RunTool(QStringLiteral("xdotool"),
+                            {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}, out));
+        }
+        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("2")}, out));
+        QVERIFY(RunTool(QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QString::number(at.x() + kWidth + 100),
+                         QString::number(at.y() + 10)},
+                        out));
+        View view;
+        QVERIFY2(WaitForView([](const View& v) { return !v.dragging && std::abs(v.cx - 280.0) < 1e-3; }, view),
+                 qPrintable(output));
+
+        // The old picture, 100 pixels left and 50 up, away from the rulers
+        // drawn afresh on top and from what came into view.
+        const QRect inner = QRect(80, 40, 680, 340).translated(at);
+        auto moved = [&](const QImage& shot)
+        {
+            if (shot.isNull())
+                return -1;
+            int differ = 0;
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x)
+                    differ += shot.pixel(x, y) != before.pixel(x + 100, y + 50);
+            return differ;
+        };
+        QImage shown;
+        int differ = -1;
+        PollUntil(
+            [&]
+            {
+                shown = Screenshot(shotPath);
+                differ = moved(shown);
+                return differ == 0;
+            },
+            15000);
+        const QString keep = qEnvironmentVariable("KW_WINDOW_SHOTS");
+        if (!keep.isEmpty())
+        {
+            before.save(keep + QStringLiteral("/canvas_overlap_before.png"));
+            shown.save(keep + QStringLiteral("/canvas_overlap_moved.png"));
+        }
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ from the moved picture").arg(differ)));
+        // Enough of the design in the area that a slip shows.
+        int coloured = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x)
+                coloured += QColor(shown.pixel(x, y)).saturation() > 100;
+        QVERIFY2(coloured > 40000, qPrintable(QString::number(coloured)));
+        // No frame was finished meanwhile: the moved picture is the old one.
+        read();
+        QVERIFY2(!output.mid(heldAt).contains(QLatin1String("frame 1 0")), qPrintable(output.mid(heldAt)));
+
+        // Free, the frame of the new view is drawn: what one painter draws
+        // of that view offscreen.
+        QFile mark(release);
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.close();
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         read();
+                         return output.trimmed().endsWith(QLatin1String("frame 1 0"));
+                     },
+                     kTimeoutMs),
+                 qPrintable(output.mid(heldAt)));
+        CanvasRig rig(QSize(kWidth, kHeight));
+        OverlapDesign design;
+        design.Fill(rig.document);
+        rig.prefs.FilledView = true;
+        rig.canvas->SetDrawingBands(1);
+        rig.canvas->SetView(1.0f, Point2(float(view.cx), float(view.cy)));
+        const QImage expected = rig.Frame();
+        QCOMPARE(FrameCounters.bands, 1);
+        QImage after;
+        PollUntil(
+            [&]
+            {
+                after = Screenshot(shotPath);
+                if (after.isNull())
+                    return false;
+                differ = 0;
+                for (int y = inner.top(); y <= inner.bottom(); ++y)
+                    for (int x = inner.left(); x <= inner.right(); ++x)
+                        differ += after.pixel(x, y) != expected.pixel(x - at.x(), y - at.y());
+                return differ == 0;
+            },
+            15000);
+        if (!keep.isEmpty())
+            after.save(keep + QStringLiteral("/canvas_overlap_after.png"));
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels of the new frame differ").arg(differ)));
+    }
 };
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], kChildSwitch) == 0)
         return RunWindow(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], kOverlapSwitch) == 0)
+        return RunOverlapWindow(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], kDesignSwitch) == 0)
         return RunDesignWindow(argc, argv);
     // The test itself renders its predictions offscreen; only the child

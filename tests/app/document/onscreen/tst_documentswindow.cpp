@@ -298,10 +298,32 @@ private slots:
             QCOMPARE(devices.first().toObject().value(QLatin1String(key)), device.value(QLatin1String(key)));
     }
 
+    // Also in a fresh home without a Documents folder (the first auto-save
+    // makes it) and in one where it cannot be made (a file stands in its
+    // place: the copy goes beside the restore file).
+    void crashLeavesACopyThatRestores_data()
+    {
+        QTest::addColumn<QString>("documents");
+        QTest::newRow("Documents there") << QStringLiteral("folder");
+        QTest::newRow("no Documents folder") << QStringLiteral("missing");
+        QTest::newRow("a file in its place") << QStringLiteral("file");
+    }
+
     void crashLeavesACopyThatRestores()
     {
+        QFETCH(QString, documents);
         TestHome home;
         QVERIFY(home.Prepare());
+        if (documents != QLatin1String("folder"))
+        {
+            QVERIFY(QDir(home.Documents()).removeRecursively());
+            if (documents == QLatin1String("file"))
+            {
+                QFile plain(home.Documents());
+                QVERIFY(plain.open(QIODevice::WriteOnly));
+                plain.write("not a folder\n");
+            }
+        }
         const QString prefsDir = home.dir.filePath(QStringLiteral("fixture"));
         QJsonObject everySecond;
         everySecond.insert(QStringLiteral("AutoSaveSeconds"), 1);
@@ -332,7 +354,8 @@ private slots:
                 qPrintable(WindowName(window->id)));
 
             // The copy is named after the process id in lower-case hex.
-            copy = home.Documents() + QStringLiteral("/AutoSave_%1.kwrk2").arg(QString::number(pid, 16));
+            copy = (documents == QLatin1String("file") ? prefsDir : home.Documents()) +
+                   QStringLiteral("/AutoSave_%1.kwrk2").arg(QString::number(pid, 16));
             QVERIFY2(PollUntil([&] { return QFile::exists(restoreFile) && QFile::exists(copy); }, kTimeoutMs),
                      "no auto-save within the time");
             QCOMPARE(ReadAll(restoreFile), "<untitled>\n" + copy.toUtf8() + "\n");

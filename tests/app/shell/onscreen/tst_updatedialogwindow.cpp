@@ -1,6 +1,6 @@
 // The update dialog in a real window under the test's X server. The test
-// serves the version document and a change log (1,200 changes, or a line of
-// 16,000 backslashes) from two python3 http.server instances over TLS on
+// serves the version document and a change log (1,200 changes, a line of
+// 16,000 backslashes, or two images) from two python3 http.server instances over TLS on
 // the loopback interface and runs itself as the program that shows a manual
 // check ("--show-update"): it
 // trusts the servers' certificate, reports where the dialog's parts are once
@@ -12,6 +12,8 @@
 #include "CoreGui/foundation/AppVersion.h"
 #include "CoreGui/services/ServiceAddresses.h"
 
+#include "support/FolderWatch.h"
+#include "support/ImageBytes.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WindowTesting.h"
 
@@ -320,6 +322,106 @@ private slots:
         QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), box.id},
                         tool));
         QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, tool));
+        QVERIFY(shower.waitForFinished(30000));
+        QCOMPARE(shower.exitCode(), 0);
+    }
+
+    // A change log with two images: one on the release host, fetched over
+    // HTTPS and drawn in the log (its red on the screen), and one that
+    // names a local file, which is never opened (the folder's opens are
+    // watched) and leaves no trace of its blue.
+    void changeLogImagesInTheWindow()
+    {
+        QTemporaryDir local;
+        QVERIFY(local.isValid());
+        const QString bluePath = local.filePath(QStringLiteral("blue.png"));
+        QFile blue(bluePath);
+        QVERIFY(blue.open(QIODevice::WriteOnly) && blue.write(PngBytes(120, 60, Qt::blue)) > 0);
+        blue.close();
+        FolderWatch watch(local.path());
+        QVERIFY(watch.Valid());
+
+        LoopbackHttpServer files;
+        LoopbackHttpServer releases;
+        LoopbackHttpServer::Route document;
+        document.body = "{\"win64\": {\"ver\": \"2.1.0\", \"file\": \"https://127.0.0.1:{PORT}/d/k.exe\"}}";
+        LoopbackHttpServer::Route changeLog;
+        changeLog.body = "# Kerfwerks 2.1.0\n\n![logo](https://127.0.0.1:{PORT}/d/logo.png)\n\n![local](" +
+                         bluePath.toUtf8() + ")\n\n- One change\n";
+        LoopbackHttpServer::Route logo;
+        logo.body = PngBytes(120, 60, Qt::red);
+        logo.type = "image/png";
+        QString error;
+        QVERIFY2(files.Start({{QStringLiteral("/Kerfwerks/cv_private/%1.json").arg(AppVersion::ChannelName()),
+                               document}},
+                             m_certs.path(), error),
+                 qPrintable(error));
+        QVERIFY2(releases.Start({{QStringLiteral("/d/CHANGELOG"), changeLog}, {QStringLiteral("/d/logo.png"), logo}},
+                                m_certs.path(), error),
+                 qPrintable(error));
+
+        TestHome home;
+        QVERIFY(home.Prepare());
+        QProcess shower;
+        shower.setProcessEnvironment(home.Environment());
+        shower.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--show-update"), m_certs.path(), files.HostPort(), releases.HostPort()});
+        QVERIFY(shower.waitForStarted(30000));
+        auto guard = qScopeGuard([&] { KillIfRunning(shower); });
+        QByteArray out;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         shower.waitForReadyRead(20);
+                         out += shower.readAllStandardOutput();
+                         return out.contains("READY\n") || shower.state() != QProcess::Running;
+                     },
+                     60000) &&
+                     out.contains("READY\n"),
+                 out.constData());
+        QRect log;
+        for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("LOG ")))
+                log = ParseRect(line);
+        QVERIFY(!log.isEmpty());
+
+        // Pixels of the log near pure red or pure blue.
+        auto count = [&log](const QImage& shot, QRgb colour)
+        {
+            int n = 0;
+            for (int y = log.top(); y <= log.bottom(); ++y)
+                for (int x = log.left(); x <= log.right(); ++x)
+                {
+                    const QRgb p = shot.pixel(x, y);
+                    if (qAbs(qRed(p) - qRed(colour)) < 40 && qAbs(qGreen(p) - qGreen(colour)) < 40 &&
+                        qAbs(qBlue(p) - qBlue(colour)) < 40)
+                        ++n;
+                }
+            return n;
+        };
+        QTemporaryDir shots;
+        QImage shot;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         shot = Screenshot(shots.filePath(QStringLiteral("images.png")));
+                         return !shot.isNull() && count(shot, qRgb(255, 0, 0)) >= 120 * 60 / 2;
+                     },
+                     30000),
+                 "the release host's image was not drawn");
+        if (qEnvironmentVariableIsSet("KW_WINDOW_SHOTS"))
+            shot.save(qEnvironmentVariable("KW_WINDOW_SHOTS") + QStringLiteral("/updatedialog-images.png"));
+        QCOMPARE(count(shot, qRgb(0, 0, 255)), 0);
+        QCOMPARE(watch.Touched(), QStringList());
+        QCOMPARE(releases.Requests(), (QStringList{QStringLiteral("/d/CHANGELOG"), QStringLiteral("/d/logo.png")}));
+
+        // No, then the dialog is gone and the program ends.
+        const QList<ShownWindow> windows = VisibleWindows(shower.processId());
+        QCOMPARE(windows.size(), 1);
+        QByteArray tool;
+        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first().id},
+                        tool));
+        QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}, tool));
         QVERIFY(shower.waitForFinished(30000));
         QCOMPARE(shower.exitCode(), 0);
     }

@@ -5,10 +5,9 @@
 // at once; with its tab chosen by a click the Laser panel's Start button and
 // the layer list with its right edge are on the screen, drawn where the
 // window says they are, and a panel behind the layer list shows its buttons
-// (pixel probes in the screenshot). Started again on 1366 x 768, where the
-// stored window is too tall for its panels one above the other, the Laser
-// panel is stacked behind the layer list, which stays in front with its tab
-// in view.
+// (pixel probes in the screenshot). Started again on 1366 x 768, the
+// layer list stays in front with its tab in view and the Laser panel's
+// Start stays in sight under it, also after a Save As under a long name.
 
 #include "support/AgreementFixture.h"
 #include "support/FakeController.h"
@@ -16,8 +15,6 @@
 #include "support/InterfaceFont.h"
 #include "support/PtyPair.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QMap>
 #include <QtTest>
 
@@ -26,24 +23,6 @@
 namespace
 {
 constexpr int kTimeoutMs = 90000;
-
-bool WritePrefs(const QString& folder, const QString& port)
-{
-    QJsonObject settings;
-    settings.insert(QStringLiteral("CommPort"), port);
-    settings.insert(QStringLiteral("EnableDTR"), true);
-    QJsonObject grbl;
-    grbl.insert(QStringLiteral("Name"), QStringLiteral("GRBL"));
-    grbl.insert(QStringLiteral("DisplayName"), QStringLiteral("Laptop GRBL"));
-    grbl.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
-    grbl.insert(QStringLiteral("Width"), 400.0);
-    grbl.insert(QStringLiteral("Height"), 300.0);
-    grbl.insert(QStringLiteral("HomeOnStartup"), false);
-    grbl.insert(QStringLiteral("PositionTimerEnable"), false);
-    grbl.insert(QStringLiteral("Settings"), settings);
-    return WriteReadySettings(folder, QJsonObject{{QStringLiteral("DeviceList"), QJsonArray{grbl}},
-                                                  {QStringLiteral("DefaultDevice"), 0}});
-}
 
 // An X server of the screen's size, a home of the test's own and a GRBL
 // machine on a pseudo-terminal, the only port the program lists.
@@ -61,7 +40,7 @@ struct LaptopRig
             return false;
         machine = std::make_unique<FakeController>(pair.PeerDevice(), FakeController::Options());
         prefsDir = home.dir.filePath(QStringLiteral("prefs"));
-        return machine->IsOpen() && WritePrefs(prefsDir, pair.PortInfo().portName);
+        return machine->IsOpen() && WriteGrblSettings(prefsDir, pair.PortInfo().portName, QStringLiteral("Laptop GRBL"));
     }
 
     bool Start(HarnessSession& program)
@@ -83,6 +62,22 @@ QString Keep(const QImage& shot, const QString& name)
     if (!keep.isEmpty() && !shot.isNull())
         shot.save(keep + QLatin1Char('/') + name);
     return name;
+}
+
+// The Laser panel's and the status bar's texts that are cut where the
+// panel or the bar is too narrow for them.
+QStringList CutTexts(HarnessSession& program)
+{
+    QStringList cut;
+    for (const char* name : {"lblStartPos", "cbCutOrigin", "lblJobOrigin", "pbHome", "pbGotoUserOrigin", "pbFrame",
+                             "pbOFrame", "pbSaveToUFile", "pbRunFile", "pbShowLaserPos", "pbOptimizationSettings",
+                             "cbCutSelected", "cbSelectionOrigin", "pbDevices", "cbDeviceList", "coordinatesLabel"})
+    {
+        const QString answer = program.Ask("fits " + QByteArray(name), QStringLiteral("fits %1 ").arg(name));
+        if (answer.endsWith(QLatin1String(" 0")) || answer.isEmpty())
+            cut.append(QLatin1String(name));
+    }
+    return cut;
 }
 
 int Luma(QRgb c)
@@ -186,6 +181,9 @@ private slots:
             QVERIFY2(!at.intersects(canvas), qPrintable(QLatin1String(name)));
             controls.insert(QLatin1String(name), at);
         }
+        // Every text of the Laser panel and the status bar is drawn whole.
+        const QStringList cut = CutTexts(program);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
         const QImage column = Screenshot(home.dir.filePath(QStringLiteral("column.png")));
         QVERIFY(!column.isNull());
         Keep(column, QStringLiteral("laptop_%1_column.png").arg(screen.width()));
@@ -275,11 +273,14 @@ private slots:
         QVERIFY(program.Quit());
     }
 
-    // The second start finds the window stored as it closed, too tall for
-    // the panels one above the other: the Laser panel goes behind the layer
-    // list, which stays in front, its tab drawn inside the bar and lighter
-    // than the tab beside it.
-    void restartKeepsTheLayerListInFront()
+    // The second start finds the window stored as it closed: the layer
+    // list stays in front of the panels behind it, its tab drawn inside the
+    // bar and lighter than the tab beside it, and the Laser panel keeps its
+    // own place under it with Start in sight, no click needed. A Save As
+    // under a 250-character name then puts the name in the status bar
+    // without widening the window: it stays 1366 wide, Start and the list
+    // still on the screen.
+    void restartKeepsStartAndTheLayerListInSight()
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "runs under xvfb-run");
         const QSize screen(1366, 768);
@@ -297,54 +298,108 @@ private slots:
         QVERIFY(rig.Start(program));
         const std::optional<ShownWindow> window = program.MainWindow(kTimeoutMs);
         QVERIFY2(window, "no main window after the restart");
+        QVERIFY2(rig.machine->WaitForLine("$#", kTimeoutMs), "the GRBL driver never connected");
         const QRect screenRect(QPoint(0, 0), screen);
-        QRect list;
+        const auto text = [](const QRect& r)
+        { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+        QVERIFY2(screenRect.contains(QRect(window->x, window->y, window->width, window->height)),
+                 qPrintable(text(QRect(window->x, window->y, window->width, window->height))));
+
+        // Both in sight, side by side in one column: the layer list in front
+        // of its bar, the Laser panel in front of its own.
+        const auto bothInSight = [&](const QString& when)
+        {
+            QRect list;
+            QRect start;
+            const bool seen = PollUntil(
+                [&]
+                {
+                    list = program.Where(QStringLiteral("tvCutSettings"));
+                    start = program.Where(QStringLiteral("pbStart"));
+                    return !list.isEmpty() && !start.isEmpty();
+                },
+                20000);
+            if (!seen)
+                return QStringLiteral("%1: the layer list (%2) or Start (%3) is hidden")
+                    .arg(when, text(list), text(start));
+            if (!screenRect.contains(list) || !screenRect.contains(start) || list.intersects(start))
+                return QStringLiteral("%1: list %2, Start %3").arg(when, text(list), text(start));
+            const std::optional<TabPlace> cuts = TabOf(program, QStringLiteral("dwCuts"));
+            if (!cuts || !cuts->current || !cuts->shown.contains(cuts->tab))
+                return QStringLiteral("%1: the layer list's tab is not in front").arg(when);
+            const std::optional<TabPlace> laser = TabOf(program, QStringLiteral("dwLaser"));
+            if (laser && !laser->current)
+                return QStringLiteral("%1: the Laser panel is behind another tab").arg(when);
+            const QStringList cut = CutTexts(program);
+            if (!cut.isEmpty())
+                return QStringLiteral("%1: cut %2").arg(when, cut.join(QStringLiteral(", ")));
+            const QImage shot = Screenshot(rig.home.dir.filePath(QStringLiteral("sight.png")));
+            if (shot.isNull())
+                return QStringLiteral("%1: no screenshot").arg(when);
+            Keep(shot, QStringLiteral("laptop_1366_%1.png").arg(when));
+            // Start's label and icon, the list's column headers, the tab's
+            // title on the lighter face of the tab in front.
+            const int startInk = InkIn(shot, start.adjusted(4, 4, -4, -4), 80);
+            const int headerInk = InkIn(shot, QRect(list.left(), list.top(), list.width(), 24), 60);
+            const int titleInk = InkIn(shot, cuts->tab.adjusted(3, 3, -3, -3), 60);
+            if (startInk <= 30 || headerInk <= 40 || titleInk <= 20)
+                return QStringLiteral("%1: ink of Start %2, list headers %3, tab title %4")
+                    .arg(when)
+                    .arg(startInk)
+                    .arg(headerInk)
+                    .arg(titleInk);
+            for (const char* name : {"Move", "Console", "Macros"})
+            {
+                const std::optional<TabPlace> other = TabOf(program, QLatin1String(name));
+                if (!other || other->current || !other->shown.contains(other->tab))
+                    continue;
+                const int front = MeanLuma(shot, cuts->tab.adjusted(2, 2, -2, -2));
+                const int behind = MeanLuma(shot, other->tab.adjusted(2, 2, -2, -2));
+                if (front <= behind)
+                    return QStringLiteral("%1: tab in front %2, behind %3").arg(when).arg(front).arg(behind);
+                return QString();
+            }
+            return QStringLiteral("%1: no other tab in view").arg(when);
+        };
+        const QString restarted = bothInSight(QStringLiteral("restart"));
+        QVERIFY2(restarted.isEmpty(), qPrintable(restarted));
+
+        // Save As under a name of 250 characters, typed into the dialog.
+        const QString name = QString(244, QLatin1Char('n')) + QStringLiteral(".kwrk2");
+        QCOMPARE(name.size(), 250);
+        const QString path = rig.home.dir.filePath(name);
+        QVERIFY(KeysTo(window->id, {QStringLiteral("ctrl+shift+s")}));
+        QVERIFY2(PollUntil([&] { return program.Ask("modal", QStringLiteral("modal ")).contains("Save Project"); },
+                           kTimeoutMs),
+                 "no Save Project dialog");
+        QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), path}));
+        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Return")}));
+        const QString saved = QStringLiteral("Project file saved as %1.").arg(QFileInfo(path).completeBaseName());
+        QString message;
         QVERIFY2(PollUntil(
                      [&]
                      {
-                         list = program.Where(QStringLiteral("tvCutSettings"));
-                         return !list.isEmpty();
+                         message = program.Ask("text messageLabel", QStringLiteral("text messageLabel"))
+                                       .mid(QStringLiteral("text messageLabel ").size());
+                         return message == saved;
                      },
-                     20000),
-                 "the layer list is not in front");
-        // Stacked: the Laser panel shares the layer list's bar, behind it.
-        const std::optional<TabPlace> laser = TabOf(program, QStringLiteral("dwLaser"));
-        QVERIFY2(laser, "the Laser panel has no tab beside the layer list");
-        QVERIFY(!laser->current);
-        // A panel behind another is kept off the screen.
-        QVERIFY(!screenRect.intersects(program.Where(QStringLiteral("pbStart"))));
-        const std::optional<TabPlace> cuts = TabOf(program, QStringLiteral("dwCuts"));
-        QVERIFY(cuts);
-        QVERIFY(cuts->current);
-        const auto text = [](const QRect& r)
-        { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
-        QVERIFY2(screenRect.contains(cuts->shown), qPrintable(text(cuts->shown)));
-        QVERIFY2(cuts->shown.contains(cuts->tab),
-                 qPrintable(QStringLiteral("tab %1 in %2").arg(text(cuts->tab), text(cuts->shown))));
-        QVERIFY2(screenRect.contains(list), qPrintable(text(list)));
-
-        // The tab beside it, for the pixels of a tab not in front.
-        std::optional<TabPlace> other;
-        for (const char* name : {"Move", "Console", "Macros"})
-        {
-            other = TabOf(program, QLatin1String(name));
-            if (other && !other->current && other->shown.contains(other->tab))
-                break;
-            other.reset();
-        }
-        QVERIFY2(other, "no other tab in view");
-
-        const QImage shot = Screenshot(rig.home.dir.filePath(QStringLiteral("restart.png")));
-        QVERIFY(!shot.isNull());
-        Keep(shot, QStringLiteral("laptop_1366_restart.png"));
-        // The tab's title is drawn, on the lighter face of the tab in front.
-        const int titleInk = InkIn(shot, cuts->tab.adjusted(3, 3, -3, -3), 60);
-        QVERIFY2(titleInk > 20, qPrintable(QString::number(titleInk)));
-        const int front = MeanLuma(shot, cuts->tab.adjusted(2, 2, -2, -2));
-        const int behind = MeanLuma(shot, other->tab.adjusted(2, 2, -2, -2));
-        QVERIFY2(front > behind, qPrintable(QStringLiteral("front %1, behind %2").arg(front).arg(behind)));
-        // The list draws its column headers.
-        QVERIFY2(InkIn(shot, QRect(list.left(), list.top(), list.width(), 24), 60) > 40, "no list headers");
+                     kTimeoutMs),
+                 qPrintable(message));
+        QVERIFY(QFileInfo::exists(path));
+        // The window as it stands now: as wide as the screen at most.
+        const std::optional<ShownWindow> after = MainWindowOf(program.process.processId());
+        QVERIFY(after);
+        QVERIFY2(screenRect.contains(QRect(after->x, after->y, after->width, after->height)),
+                 qPrintable(text(QRect(after->x, after->y, after->width, after->height))));
+        // The message is drawn inside the status bar, on the screen.
+        const QRect label = program.Where(QStringLiteral("messageLabel"));
+        QVERIFY2(screenRect.contains(label), qPrintable(text(label)));
+        const QImage bar = Screenshot(rig.home.dir.filePath(QStringLiteral("saved.png")));
+        QVERIFY(!bar.isNull());
+        Keep(bar, QStringLiteral("laptop_1366_saved.png"));
+        QVERIFY2(InkIn(bar, label, 60) > 40, "the message is not drawn");
+        const QString saveAs = bothInSight(QStringLiteral("saved"));
+        QVERIFY2(saveAs.isEmpty(), qPrintable(saveAs));
 
         QVERIFY(program.Quit());
     }

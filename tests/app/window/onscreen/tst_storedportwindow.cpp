@@ -24,20 +24,7 @@ constexpr int kTimeoutMs = 90000;
 
 bool WritePrefs(const QString& folder, const QString& type, const QString& port)
 {
-    QJsonObject settings;
-    settings.insert(QStringLiteral("CommPort"), port);
-    settings.insert(QStringLiteral("EnableDTR"), true);
-    QJsonObject grbl;
-    grbl.insert(QStringLiteral("Name"), type);
-    grbl.insert(QStringLiteral("DisplayName"), QStringLiteral("Bench GRBL"));
-    grbl.insert(QStringLiteral("Type"), QStringLiteral("Serial"));
-    grbl.insert(QStringLiteral("Width"), 400.0);
-    grbl.insert(QStringLiteral("Height"), 300.0);
-    grbl.insert(QStringLiteral("HomeOnStartup"), false);
-    grbl.insert(QStringLiteral("PositionTimerEnable"), false);
-    grbl.insert(QStringLiteral("Settings"), settings);
-    return WriteReadySettings(folder, QJsonObject{{QStringLiteral("DeviceList"), QJsonArray{grbl}},
-                                                  {QStringLiteral("DefaultDevice"), 0}});
+    return WriteGrblSettings(folder, port, QStringLiteral("Bench GRBL"), type);
 }
 
 // The first device's "CommPort" in the saved preferences, by python3;
