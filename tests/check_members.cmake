@@ -15,8 +15,6 @@ endif()
 # until their files can be moved. The check fails on an entry it no longer
 # finds, so that the list only shrinks.
 set(allowed_outside
-    # A shape query of the project, still with the planner that uses it most.
-    "CoreGui/planning/ShapeQueries.cpp:Project::CollectShapesTouchingRect"
     # The project file's reader and writer, still members of Project: they share
     # its reading state (the shapes read so far, the paths to mirror).
     "CoreGui/projectfile/ModelRecord.cpp:Project::ReadModelFaces"
@@ -53,9 +51,7 @@ set(allowed_outside
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShape"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapeList"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapesFlattened"
-    "CoreGui/projectfile/TextRecords.cpp:Project::ReadBackupPath"
-    # The thumbnail, drawn by the shape renderer.
-    "CoreGui/raster/ShapeRenderer.cpp:Project::RenderThumbnail")
+    "CoreGui/projectfile/TextRecords.cpp:Project::ReadBackupPath")
 if(DEFINED ALLOWED_OUTSIDE)
     string(REPLACE "|" ";" allowed_outside "${ALLOWED_OUTSIDE}")
 endif()

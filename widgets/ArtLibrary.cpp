@@ -9,6 +9,7 @@
 #include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/ReplacingFile.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileCommands.h"
 
@@ -502,7 +503,7 @@ bool ArtLibrary::AddShapes(const QList<Shape*>& shapes, const QString& requested
             top.append(s);
         document.WriteShapes(&buffer, top);
     }
-    document.RenderThumbnail();
+    RenderProjectThumbnail(document);
 
     ArtLibraryAddition addition;
     addition.name = entryName;

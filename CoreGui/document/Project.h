@@ -103,7 +103,7 @@ public:
     // The same into a plain list: a ShapeList of the selection's kind marks
     // its members selected, which a query must not do.
     bool CollectShapesInRect(const Rect2& rect, QList<Shape*>& out, bool includeHidden) const;
-    // --- membership and hit queries on the top-level list (ShapeQueries.cpp) ---
+    // --- membership and hit queries on the top-level list ---
     // The very object is a top-level shape; one inside a group is not.
     bool ContainsShape(const Shape* shape) const;
     // Append, in document order, the top-level shapes whose outline touches
@@ -140,14 +140,6 @@ public:
     // group stands for the shapes inside it. Virtual arrays are passed
     // over; null when nothing qualifies.
     Shape* FindFilledShapeAt(const Point2& pt, qint32& threshold, bool includeHidden) const;
-    // Refreshes `thumbnail`: the top-level shapes fitted into a 256 x 256
-    // PNG on white, under the current view mirroring. Both are defined beside
-    // the renderer that draws them, in CoreGui/raster/ShapeRenderer.cpp.
-    void RenderThumbnail();
-    // The same drawn a slice at a time, `pause` running between slices; the
-    // shapes must not change meanwhile.
-    void RenderThumbnail(const std::function<void()>& pause, int sliceMs);
-
     // --- links ---
     void AddShapeLink(Shape* user, Shape* used);
     void RemoveLinkPair(Shape* shape);
@@ -357,6 +349,7 @@ public:
     // Image data the reader could not decode, by "SourceHash"; one read.
     QHash<QString, QByteArray> undecodedImages;
 
+    // The PNG preview stored in the file (RenderProjectThumbnail makes it).
     QByteArray thumbnail;
     QString notes;
     QString appVersion;

@@ -9,6 +9,7 @@
 #include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/projectfile/PathRecord.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -416,7 +417,7 @@ QByteArray SnapshotSave::RenderThumbnail(const std::function<void()>& pause, int
             current = GetCurrentProject();
             SetCurrentProject(&c);
         };
-    c.RenderThumbnail(letEventsIn, sliceMs);
+    RenderProjectThumbnail(c, letEventsIn, sliceMs);
     SetCurrentProject(current);
     head.replace(thumbnailAt, thumbnailLength, c.thumbnail.toBase64());
     thumbnailAt = -1;

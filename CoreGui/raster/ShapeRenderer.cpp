@@ -176,24 +176,19 @@ void ShapeRenderer::DrawOutline(QPainter& painter, Shape* shape)
     }
 }
 
-// --- the project's thumbnail, drawn by the renderer ---
+// --- the project's thumbnail ---
 
-void Project::RenderThumbnail()
+void RenderProjectThumbnail(Project& project, const std::function<void()>& pause, int sliceMs)
 {
-    RenderThumbnail({}, 0);
-}
-
-void Project::RenderThumbnail(const std::function<void()>& pause, int sliceMs)
-{
-    thumbnail.clear();
+    project.thumbnail.clear();
     QList<Shape*> list;
-    for (Shape* shape : MinListRange<Shape>(shapes))
+    for (Shape* shape : MinListRange<Shape>(project.shapes))
         list.append(shape);
     ShapeRenderer renderer;
     renderer.SetSize(256, 256);
     renderer.SetShapes(list);
     renderer.RenderShapes(true, true, pause, sliceMs);
-    QBuffer buffer(&thumbnail);
+    QBuffer buffer(&project.thumbnail);
     buffer.open(QIODevice::WriteOnly);
     renderer.image.save(&buffer, "PNG");
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class BitmapShape;
+class Project;
 class QPainter;
 class Shape;
 
@@ -53,3 +54,9 @@ public:
     QTransform spare;
     QTransform renderTransform;
 };
+
+// Refreshes the project's `thumbnail`: its top-level shapes fitted into a
+// 256 x 256 PNG on white, under the current view mirroring. With `pause`,
+// drawn a slice at a time, `pause` running between slices; the shapes must
+// not change meanwhile.
+void RenderProjectThumbnail(Project& project, const std::function<void()>& pause = {}, int sliceMs = 0);
