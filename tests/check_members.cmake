@@ -40,8 +40,6 @@ set(allowed_outside
     "CoreGui/projectfile/ProjectFile.cpp:Project::WriteDocument"
     "CoreGui/projectfile/ProjectFile.cpp:Project::WriteHead"
     "CoreGui/projectfile/ProjectFile.cpp:Project::WriteNotes"
-    "CoreGui/projectfile/ShapeListFile.cpp:Project::ReadShapes"
-    "CoreGui/projectfile/ShapeListFile.cpp:Project::WriteShapes"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::ForgetReadShape"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::MayMake"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::NoteReaderError"

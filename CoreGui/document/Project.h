@@ -244,12 +244,6 @@ public:
     // Tells, in saveMessages, that the write dissolved groups nested too deep.
     void NoteFlattenedGroups();
 
-    // --- shape lists (projectfile/ShapeListFile.cpp) ---
-    void WriteShapes(QIODevice* device, const QList<Shape*>& list);
-    // Appends the shapes of a shape-list document (or of a project file) to
-    // this document. False when the stream holds no such document.
-    bool ReadShapes(QIODevice* device, bool takeLayerRefs);
-
     // --- shape records (projectfile/ShapeRecords.cpp) ---
     void WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml);
     // Where a member of a shape list stands: how many elements are open

@@ -23,6 +23,7 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laserstatus/LaserStatus.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/projectfile/SnapshotSave.h"
@@ -499,7 +500,7 @@ Project* DocumentController::ReadProjectFile(Project* placeholder, QFile& file, 
             drawn.append(shape);
         QBuffer buffer(&drawnMeanwhile);
         buffer.open(QIODevice::WriteOnly);
-        placeholder->WriteShapes(&buffer, drawn);
+        ProjectFileIO(*placeholder).WriteShapes(&buffer, drawn);
     }
     GetUndoStack()->Clear();
     SetCurrentProject(nullptr);
