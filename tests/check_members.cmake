@@ -17,10 +17,6 @@ endif()
 set(allowed_outside
     # The project file's reader and writer, still members of Project: they share
     # its reading state (the shapes read so far, the paths to mirror).
-    "CoreGui/projectfile/ModelRecord.cpp:Project::ReadModelFaces"
-    "CoreGui/projectfile/ModelRecord.cpp:Project::ReadModelVertices"
-    "CoreGui/projectfile/PathRecord.cpp:Project::ParsePrimList"
-    "CoreGui/projectfile/PathRecord.cpp:Project::ParseVertList"
     "CoreGui/projectfile/ProjectFile.cpp:Project::ApplyDeferredGlobals"
     "CoreGui/projectfile/ProjectFile.cpp:Project::BeginShapeRead"
     "CoreGui/projectfile/ProjectFile.cpp:Project::EnableLegacyLayerTabs"
@@ -48,8 +44,7 @@ set(allowed_outside
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteRaw"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShape"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapeList"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapesFlattened"
-    "CoreGui/projectfile/TextRecords.cpp:Project::ReadBackupPath")
+    "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapesFlattened")
 if(DEFINED ALLOWED_OUTSIDE)
     string(REPLACE "|" ";" allowed_outside "${ALLOWED_OUTSIDE}")
 endif()

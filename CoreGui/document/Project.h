@@ -268,16 +268,6 @@ public:
     // new shape belongs to the caller; null when the element gives none.
     Shape* ReadShape(QXmlStreamReader& xml, GroupShape* parent);
     void ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group);
-    // A text's "BackupPath" child; skipped for any other kind.
-    void ReadBackupPath(QXmlStreamReader& xml, Shape* shape);
-    // The mesh texts of a model, appended to its lists.
-    void ReadModelVertices(QXmlStreamReader& xml, ModelShape* model);
-    void ReadModelFaces(QXmlStreamReader& xml, ModelShape* model);
-    // The compact path texts of kwrk2 files, appended to the path's lists;
-    // primitives are checked against the vertices the path holds.
-    static void ParseVertList(const QByteArray& text, PathShape& path);
-    static void ParseVertList(const QByteArray& text, QList<PathVertex>& out);
-    static void ParsePrimList(const QByteArray& text, PathShape& path);
     // Adds the reader's error with its line to the load warnings.
     void NoteReaderError(const QXmlStreamReader& xml);
     // Takes a shape the reader drops out of every reader table.

@@ -357,7 +357,7 @@ public:
     {
         if (name != u"BackupPath")
             return false;
-        ctx.doc.ReadBackupPath(ctx.xml, &shape);
+        ReadBackupPath(ctx.doc, ctx.xml, &shape);
         return true;
     }
 
@@ -503,7 +503,7 @@ QString FontDescription(const QFont& font)
     return text;
 }
 
-void Project::ReadBackupPath(QXmlStreamReader& xml, Shape* shape)
+void ReadBackupPath(Project& doc, QXmlStreamReader& xml, Shape* shape)
 {
     auto* text = dynamic_cast<TextShape*>(shape);
     if (!text)
@@ -511,10 +511,10 @@ void Project::ReadBackupPath(QXmlStreamReader& xml, Shape* shape)
         xml.skipCurrentElement();
         return;
     }
-    Shape* read = ReadShape(xml, nullptr);
+    Shape* read = doc.ReadShape(xml, nullptr);
     auto* path = read && read->GetType() == ShapeType_Path ? static_cast<PathShape*>(read) : nullptr;
     if (path && !text->backupFontName.isEmpty())
-        mirrorFixPaths.append(path);
+        doc.mirrorFixPaths.append(path);
     else if (path)
         KeepOutOfPools(*path);
     // Only a path can stand in for the outline.
