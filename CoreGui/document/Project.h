@@ -221,13 +221,6 @@ public:
     // variable text, device options, legacy tabs, layer usage), in the
     // order the file gave it.
     void ApplyDeferredGlobals();
-    // The file's application version and device name, from its first element.
-    void PeekHeader(QIODevice* device, QString& versionOut, QString& deviceNameOut);
-    static void ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut,
-                                     QString& deviceNameOut);
-    // Both versions hold exactly three dot-separated decimal numbers and
-    // `version` is not below `minimum`; anything else counts as older.
-    static bool VersionAtLeast(const QString& version, const QString& minimum);
     // Around the shapes of a project or shape-list read: the reader's tables
     // and limits start afresh, images are shared for the read; afterwards
     // links, arrays and (for projects) mirrored text outlines are resolved.
@@ -238,9 +231,6 @@ public:
     void EndShapeRead(bool fixMirroredPaths);
     // "FormatVersion", "MirrorX" and "MirrorY" of a project or shape-list root.
     void ReadFormatAndMirror(const QXmlStreamAttributes& attrs);
-    // Older files kept tabs on while their layers said nothing of them.
-    void EnableLegacyLayerTabs(const MinList& list);
-    void WriteNotes(QXmlStreamWriter& xml);
     // Tells, in saveMessages, that the write dissolved groups nested too deep.
     void NoteFlattenedGroups();
 

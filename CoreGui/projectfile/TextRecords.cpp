@@ -8,6 +8,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/XmlText.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -329,16 +330,16 @@ public:
         t.Av = IntAttr(attrs, "Av");
         t.Bold = FlagAttr(attrs, "Bold", t.Bold);
         t.Italic = FlagAttr(attrs, "Italic", t.Italic);
-        t.OldWidth = FlagAttr(attrs, "OldWidth", !Project::VersionAtLeast(version, QStringLiteral("1.5.00")));
+        t.OldWidth = FlagAttr(attrs, "OldWidth", !ProjectFileIO::VersionAtLeast(version, QStringLiteral("1.5.00")));
         t.OldCentering = FlagAttr(attrs, "OldCentering", t.OldCentering) ||
-                         !Project::VersionAtLeast(version, QStringLiteral("2.0.00"));
+                         !ProjectFileIO::VersionAtLeast(version, QStringLiteral("2.0.00"));
         // Older texts were laid out at 100 pixels; their glyphs sit where
         // that size put them.
         if (t.OldCentering)
             t.layoutSize = 100.0f;
         t.Weld = IntAttr(attrs, "Weld") != 0;
         t.BendDistort =
-            FlagAttr(attrs, "BendDistort", !Project::VersionAtLeast(version, QStringLiteral("1.3.00")));
+            FlagAttr(attrs, "BendDistort", !ProjectFileIO::VersionAtLeast(version, QStringLiteral("1.3.00")));
         t.ForceCase = FlagAttr(attrs, "ForceCase", t.ForceCase);
         ReadIntAttr(attrs, "Eval", t.Eval);
         ReadIntAttr(attrs, "VariableOffset", t.VariableOffset);
@@ -388,7 +389,7 @@ public:
         }
 
         const QString& version = doc.appVersion;
-        if (!version.isEmpty() && !Project::VersionAtLeast(version, QStringLiteral("0.9.00")))
+        if (!version.isEmpty() && !ProjectFileIO::VersionAtLeast(version, QStringLiteral("0.9.00")))
         {
             const float s = ScreenPointScale();
             if (s != 1.0f)

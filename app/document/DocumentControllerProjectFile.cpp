@@ -337,7 +337,7 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
         project->filePath = path;
         QString fileVersion;
         QString fileDevice;
-        project->PeekHeader(&file, fileVersion, fileDevice);
+        ProjectFileIO(*project).PeekHeader(&file, fileVersion, fileDevice);
         bool goOn = true;
         const AppVersion version(fileVersion);
         if (version.valid && version > AppVersion::Current())
