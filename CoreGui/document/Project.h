@@ -231,8 +231,6 @@ public:
     void EndShapeRead(bool fixMirroredPaths);
     // "FormatVersion", "MirrorX" and "MirrorY" of a project or shape-list root.
     void ReadFormatAndMirror(const QXmlStreamAttributes& attrs);
-    // Tells, in saveMessages, that the write dissolved groups nested too deep.
-    void NoteFlattenedGroups();
 
     // --- shape records (projectfile/ShapeRecords.cpp) ---
     void WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml);
@@ -258,10 +256,6 @@ public:
     // new shape belongs to the caller; null when the element gives none.
     Shape* ReadShape(QXmlStreamReader& xml, GroupShape* parent);
     void ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group);
-    // Adds the reader's error with its line to the load warnings.
-    void NoteReaderError(const QXmlStreamReader& xml);
-    // Takes a shape the reader drops out of every reader table.
-    void ForgetReadShape(Shape* shape);
 
     void SetNotes(const QString& text) { notes = text; }
     void SetShowNotesOnLoad(qint32 value) { showNotesOnLoad = value; }

@@ -278,7 +278,7 @@ bool Project::WriteBody(QXmlStreamWriter& xml, QIODevice* device)
     WriteShapeList(shapes, formatVersion, xml);
     if (xml.hasError() || rawWriteFailed)
         return false;
-    NoteFlattenedGroups();
+    ProjectFileIO(*this).NoteFlattenedGroups();
 
     ClearShapeIds();
     LinkRecordTable::Clear();
@@ -288,14 +288,14 @@ bool Project::WriteBody(QXmlStreamWriter& xml, QIODevice* device)
     return !xml.hasError() && !rawWriteFailed;
 }
 
-void Project::NoteFlattenedGroups()
+void ProjectFileIO::NoteFlattenedGroups()
 {
-    if (writeFlattened)
-        saveMessages.append(
+    if (doc.writeFlattened)
+        doc.saveMessages.append(
             QStringLiteral("Groups nested more than %1 levels deep were saved with the groups inside "
                            "them dissolved, so that other programs can read the file; every shape "
                            "keeps its place.")
-                .arg(MaxWrittenGroupDepth));
+                .arg(Project::MaxWrittenGroupDepth));
 }
 
 void ProjectFileIO::WriteNotes(QXmlStreamWriter& xml)
@@ -359,7 +359,7 @@ bool Project::Load(QIODevice* device)
         // An empty stream is an empty document; anything else that holds no
         // element is at least told.
         if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            NoteReaderError(xml);
+            ProjectFileIO(*this).NoteReaderError(xml);
         return true;
     }
     if (xml.name() != kProjectRoot)
@@ -516,9 +516,9 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
         {
             xml.skipCurrentElement();
         }
-        NoteReaderError(xml);
+        ProjectFileIO(*this).NoteReaderError(xml);
     }
-    NoteReaderError(xml);
+    ProjectFileIO(*this).NoteReaderError(xml);
 
     EndShapeRead(true);
 

@@ -7,6 +7,7 @@ class MinList;
 class Project;
 class QIODevice;
 class QXmlStreamAttributes;
+class QXmlStreamReader;
 class QXmlStreamWriter;
 class Shape;
 
@@ -34,6 +35,14 @@ public:
     // Older files kept tabs on while their layers said nothing of them.
     static void EnableLegacyLayerTabs(const MinList& list);
     void WriteNotes(QXmlStreamWriter& xml);
+    // Tells, in saveMessages, that the write dissolved groups nested too deep.
+    void NoteFlattenedGroups();
+
+    // --- shape records (ShapeRecords.cpp) ---
+    // Adds the reader's error with its line to the load warnings.
+    void NoteReaderError(const QXmlStreamReader& xml);
+    // Takes a shape the reader drops out of every reader table.
+    void ForgetReadShape(Shape* shape);
 
 private:
     Project& doc;

@@ -41,7 +41,7 @@ void ProjectFileIO::WriteShapes(QIODevice* device, const QList<Shape*>& list)
         if (shape && doc.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, nullptr, &place))
             afterSibling = true;
     }
-    doc.NoteFlattenedGroups();
+    NoteFlattenedGroups();
 
     doc.ClearShapeIds();
     LinkRecordTable::Clear();
