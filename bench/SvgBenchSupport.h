@@ -7,6 +7,7 @@
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "formats/svg/SVGTranslator.h"
+#include "support/GeneratedSvg.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -52,28 +53,6 @@ inline std::unique_ptr<Shape> ImportOnThisThread(const QByteArray& bytes)
     if (!root || !reader.warnings.isEmpty())
         std::abort();
     return root;
-}
-
-// n filled and stroked paths of `pieces` cubic pieces each in 10 colours,
-// the same file for the same arguments.
-inline QByteArray GenerateBenchSvg(long n, int pieces)
-{
-    QRandomGenerator random(19);
-    QByteArray out = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"500mm\" "
-                     "height=\"500mm\" viewBox=\"0 0 500 500\">\n";
-    auto coordinate = [&random] { return QByteArray::number(random.bounded(50000) / 100.0, 'f', 2); };
-    for (long i = 0; i < n; ++i)
-    {
-        out += "<path fill=\"#" +
-               QByteArray::number(0x102030 * (i % 10 + 1) & 0xffffff, 16).rightJustified(6, '0') +
-               "\" stroke=\"#000\" d=\"M" + coordinate() + ' ' + coordinate();
-        for (int k = 0; k < pieces; ++k)
-            out += " C" + coordinate() + ' ' + coordinate() + ' ' + coordinate() + ' ' + coordinate() + ' ' +
-                   coordinate() + ' ' + coordinate();
-        out += "Z\"/>\n";
-    }
-    out += "</svg>\n";
-    return out;
 }
 
 // What rsvg-convert took to read a file and draw it at 20 x 20 pixels: so

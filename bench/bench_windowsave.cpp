@@ -14,6 +14,7 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/projectfile/SaveQueue.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "app/document/DocumentController.h"
 
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
              const QByteArray written = file.readAll();
              const DeviceRecord* device = GetCurrentDevice();
              doc->thumbnail.clear();
-             doc->RenderThumbnail();
+             RenderProjectThumbnail(*doc);
              const QByteArray expected = SaveToBytes(*doc, 1, device ? device->displayName : QString());
              const bool same = written == expected && !written.isEmpty();
              std::fprintf(stderr, "  file of %.1f MB %s the writer's bytes\n", written.size() / 1e6,

@@ -20,10 +20,33 @@ function(kw_add_library name)
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     kw_apply_warnings(${name})
-    if(ARG_PCH)
+    if(ARG_PCH AND CMAKE_DISABLE_PRECOMPILE_HEADERS)
+        # The same headers, read by each compile: the code counts on them.
+        kw_library_headers(headers)
+        target_compile_options(${name} PRIVATE "SHELL:-include ${headers}")
+    elseif(ARG_PCH)
         kw_library_pch()
         target_precompile_headers(${name} REUSE_FROM kw_lib_pch)
     endif()
+endfunction()
+
+# Qt headers that nearly every file of the libraries pulls in, named as
+# system headers so that the generated header names no folder of ours.
+set(KW_LIB_PCH_HEADERS <QtCore> <QtGui> <QtWidgets> <cmath> <algorithm> <vector>)
+
+# Where a build without precompiled headers (CMAKE_DISABLE_PRECOMPILE_HEADERS,
+# the Debian package's) finds them instead: in a plain header of the build
+# folder. GCC's precompiled headers hold pointers into the compiler's memory,
+# and the debug information of objects made with them follows the folders
+# the build ran in.
+function(kw_library_headers out)
+    set(file "${PROJECT_BINARY_DIR}/kw_lib_headers.h")
+    set(text "")
+    foreach(header IN LISTS KW_LIB_PCH_HEADERS)
+        string(APPEND text "#include ${header}\n")
+    endforeach()
+    file(CONFIGURE OUTPUT "${file}" CONTENT "${text}" @ONLY)
+    set(${out} "${file}" PARENT_SCOPE)
 endfunction()
 
 # One precompiled header for every library that asks for one: each would
@@ -38,9 +61,7 @@ function(kw_library_pch)
     target_link_libraries(kw_lib_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
     set_target_properties(kw_lib_pch PROPERTIES POSITION_INDEPENDENT_CODE ${KW_SHARED_LIBS})
     kw_apply_warnings(kw_lib_pch)
-    # Qt headers that nearly every file pulls in, named as system headers so
-    # that the generated header names no folder of ours.
-    target_precompile_headers(kw_lib_pch PRIVATE <QtCore> <QtGui> <QtWidgets> <cmath> <algorithm> <vector>)
+    target_precompile_headers(kw_lib_pch PRIVATE ${KW_LIB_PCH_HEADERS})
 endfunction()
 
 # Qt Test names the build's folders in every test's compile, for

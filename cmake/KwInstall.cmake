@@ -1,7 +1,7 @@
 # Installing and packing: the program in a private folder with its plug-in
 # and libraries beside it, a link to it in bin/, and what the desktop needs
-# (entry, icon, file types, manual page, package documents). The Debian
-# package is made from these rules (tools/package.sh).
+# (entry, icon, file types, manual page, the README). The Debian package
+# (debian/, made by tools/package.sh) installs the program by these rules.
 #
 # <prefix>/lib/kerfwerks/Kerfwerks                   the program
 # <prefix>/lib/kerfwerks/iconengines/libglyphtint.so the icon engine it loads
@@ -51,23 +51,10 @@ foreach(size 16 22 24 32 48 64 128 256)
     install(FILES "${png}" DESTINATION "share/icons/hicolor/${size}x${size}/apps")
 endforeach()
 
-set(KW_PACKAGE_MAINTAINER "Kerfwerks maintainers <maintainers@kerfwerks.com>"
-    CACHE STRING "Maintainer named in the package")
-
-# The licence is the one the program shows at its first start.
-file(READ "${PROJECT_SOURCE_DIR}/resources/docs/EULA.html" kw_eula)
-string(REGEX REPLACE ".*<body>(.*)</body>.*" "\\1" kw_eula "${kw_eula}")
-string(REGEX REPLACE "</(h[1-6]|p)>[ \t\r\n]*" "\n\n" kw_eula "${kw_eula}")
-string(REGEX REPLACE "<[^>]*>" "" kw_eula "${kw_eula}")
-string(STRIP "${kw_eula}" kw_eula)
-string(REGEX REPLACE "\n\n+" "\n.\n" kw_eula "${kw_eula}")
-string(REGEX REPLACE "\n" "\n " kw_eula "${kw_eula}")
-set(KW_LICENSE_TEXT " ${kw_eula}")
-
-# The dates the package's files carry (the manual page's, the change log's,
-# the release's and the copyright year): SOURCE_DATE_EPOCH when set
-# (tools/package.sh sets it from the commit), else the last commit's time,
-# else the time of configuring.
+# The date the installed files carry (the manual page's and the release's):
+# SOURCE_DATE_EPOCH when set (dpkg-buildpackage sets it from
+# debian/changelog), else the last commit's time, else the time of
+# configuring.
 set(kw_epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT kw_epoch MATCHES "^[0-9]+$")
     set(kw_epoch "")
@@ -101,23 +88,19 @@ set(kw_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT kw_epoch STREQUAL "")
     set(ENV{SOURCE_DATE_EPOCH} "${kw_epoch}")
 endif()
-string(TIMESTAMP KW_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-string(TIMESTAMP KW_COPYRIGHT_YEAR "%Y" UTC)
 string(TIMESTAMP KW_RELEASE_DATE "%Y-%m-%d" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${kw_saved_epoch}")
-configure_file("${KW_LINUX_SOURCE_DIR}/changelog.in" "${KW_LINUX_BINARY_DIR}/changelog" @ONLY)
-configure_file("${KW_LINUX_SOURCE_DIR}/copyright.in" "${KW_LINUX_BINARY_DIR}/copyright" @ONLY)
 configure_file("${KW_LINUX_SOURCE_DIR}/kerfwerks.1" "${KW_LINUX_BINARY_DIR}/kerfwerks.1" @ONLY)
 # The store entry, named by its component id, for software centres.
 set(KW_METAINFO_NAME "com.kerfwerks.kerfwerks.metainfo.xml")
 configure_file("${KW_LINUX_SOURCE_DIR}/kerfwerks.metainfo.xml.in" "${KW_LINUX_BINARY_DIR}/${KW_METAINFO_NAME}" @ONLY)
 install(FILES "${KW_LINUX_BINARY_DIR}/${KW_METAINFO_NAME}" DESTINATION share/metainfo)
 
-# Manual page and package documents; Debian wants them compressed the
-# same way on every build (no name, no time stamp). The README goes with
-# them, as the manual page names it.
+# The manual page and the README it names; Debian wants them compressed the
+# same way on every build (no name, no time stamp). The package's copyright
+# file and change log are debian/'s, installed by debhelper.
 set(KW_GZIPPED_DOCS)
-foreach(doc "${KW_LINUX_BINARY_DIR}/kerfwerks.1" "${KW_LINUX_BINARY_DIR}/changelog" "${PROJECT_SOURCE_DIR}/README.md")
+foreach(doc "${KW_LINUX_BINARY_DIR}/kerfwerks.1" "${PROJECT_SOURCE_DIR}/README.md")
     get_filename_component(name "${doc}" NAME)
     add_custom_command(OUTPUT "${KW_LINUX_BINARY_DIR}/${name}.gz"
         COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" "${doc}" "${KW_LINUX_BINARY_DIR}/${name}.gz"
@@ -127,50 +110,4 @@ foreach(doc "${KW_LINUX_BINARY_DIR}/kerfwerks.1" "${KW_LINUX_BINARY_DIR}/changel
 endforeach()
 add_custom_target(kw_desktop_files ALL DEPENDS ${KW_ICON_PNGS} ${KW_GZIPPED_DOCS})
 install(FILES "${KW_LINUX_BINARY_DIR}/kerfwerks.1.gz" DESTINATION share/man/man1)
-install(FILES "${KW_LINUX_BINARY_DIR}/copyright" "${KW_LINUX_BINARY_DIR}/changelog.gz"
-    "${KW_LINUX_BINARY_DIR}/README.md.gz"
-    DESTINATION share/doc/kerfwerks)
-
-# ---- The Debian package (cpack -G DEB in a Release build: tools/package.sh)
-# Its text is the README's first paragraph, under a one-line synopsis.
-file(READ "${PROJECT_SOURCE_DIR}/README.md" kw_readme)
-if(NOT kw_readme MATCHES "^# [^\n]*\n\n([^\n]+(\n[^\n]+)*)")
-    message(FATAL_ERROR "README.md does not open with a title and a paragraph")
-endif()
-set(CPACK_PACKAGE_DESCRIPTION "${CMAKE_MATCH_1}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "program for designing and running laser-cutter, engraver and galvo-marker jobs")
-
-set(CPACK_GENERATOR "DEB")
-set(CPACK_PACKAGE_NAME "kerfwerks")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
-set(CPACK_PACKAGE_CONTACT "${KW_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://kerfwerks.com")
-set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
-set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
-set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The libraries it links are found by dpkg-shlibdeps; what Qt loads at run
-# time is not: the SVG reader behind the SVG icons; the image formats beyond
-# Qt's own for imported pictures; and the GStreamer elements behind Qt
-# Multimedia's cameras (the capture source is in "good", the conversions
-# and the sink in "base"), without which no system camera is listed.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "qt6-image-formats-plugins, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
-# Stripped as dh_strip strips (the debug part split off into the
-# kerfwerks-dbgsym package by CPack, the compiler's notes removed first),
-# never by the install step, which would leave nothing to split off.
-set(CPACK_STRIP_FILES OFF)
-set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-find_program(KW_OBJCOPY objcopy REQUIRED)
-find_program(KW_DPKG_DEB dpkg-deb)
-set(CPACK_KW_OBJCOPY "${KW_OBJCOPY}")
-set(CPACK_KW_DPKG_DEB "${KW_DPKG_DEB}")
-set(CPACK_KW_EPOCH "${kw_epoch}")
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/KwPackageStrip.cmake")
-# The packages made again by dpkg-deb: Installed-Size from the files as
-# installed (CPack counts a link as its target's size), every date the
-# source date.
-set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/KwPackageRepack.cmake")
-include(CPack)
+install(FILES "${KW_LINUX_BINARY_DIR}/README.md.gz" DESTINATION share/doc/kerfwerks)

@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 
 #include <QBuffer>
 
@@ -17,7 +18,7 @@ Shape* KWRKTranslator::Import(const char* bytes, qsizetype size)
     // A scratch document holds the shapes while the reader resolves their
     // links and the mirroring is matched to the current device.
     Project scratch;
-    if (!scratch.ReadShapes(&device, false) || scratch.CountShapes() == 0)
+    if (!ProjectFileIO(scratch).ReadShapes(&device, false) || scratch.CountShapes() == 0)
         return nullptr;
     scratch.PostLoadFixups();
 

@@ -8,8 +8,8 @@
 # members live in app/window/, the controllers do without MainWindow.h, only
 # app/window/ includes the window's whole form (a controller takes the
 # widgets of its role), a dialog or camera file uses only its role's hooks,
-# CoreGui keeps off Qt Widgets, and only the drivers name a concrete driver
-# class.
+# CoreGui keeps off Qt Widgets, the drivers' interfaces stand on foundation/
+# alone, and only the drivers name a concrete driver class.
 # -DROOT=<tree> -DQT_WIDGETS_DIR=<the QtWidgets include folder>
 # CoreGui's rooms, bottom to top: the value types and basic services, the
 # settings, the document's shapes with their own state and path algorithms,
@@ -84,6 +84,15 @@ set(laser_interfaces
     "CoreGui/laser/ControllerFile.h"
     "CoreGui/laser/transport/Connection.h"
     "CoreGui/laser/transport/ConnectionRegistry.h")
+# Those interfaces sit below every room but foundation/: each includes
+# foundation/ and the other interfaces, and beyond them only what is named
+# here for it (interface=included header|...). The G-code family, the
+# transports and the drivers' own sources take any room of CoreGui.
+if(DEFINED LASER_INTERFACE_EXTRAS)
+    string(REPLACE "|" ";" laser_interface_extras "${LASER_INTERFACE_EXTRAS}")
+else()
+    set(laser_interface_extras "")
+endif()
 
 # A subsystem folder of dialogs/ includes only its own folder and kit/, and
 # these few others (subsystem:included subsystem):
@@ -198,6 +207,12 @@ foreach(layer ${order})
         starts_with_any("${rel}" "${controller_folders}" in_controller)
         starts_with("${rel}" "app/" in_app)
         starts_with("${rel}" "app/window/" in_window)
+        list(FIND laser_interfaces "${rel}" laser_interface_index)
+        if(laser_interface_index EQUAL -1)
+            set(is_laser_interface FALSE)
+        else()
+            set(is_laser_interface TRUE)
+        endif()
         file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
         foreach(line ${lines})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
@@ -209,6 +224,14 @@ foreach(layer ${order})
             if(layer STREQUAL "plugins")
                 list(FIND plugin_shared_headers "${inc}" shared)
                 if(NOT shared EQUAL -1)
+                    set(ok TRUE)
+                endif()
+            endif()
+            if(is_laser_interface)
+                starts_with("${inc}" "CoreGui/foundation/" ok)
+                list(FIND laser_interfaces "${inc}" iface)
+                list(FIND laser_interface_extras "${rel}=${inc}" named)
+                if(NOT iface EQUAL -1 OR NOT named EQUAL -1)
                     set(ok TRUE)
                 endif()
             endif()

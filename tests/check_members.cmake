@@ -15,61 +15,28 @@ endif()
 # until their files can be moved. The check fails on an entry it no longer
 # finds, so that the list only shrinks.
 set(allowed_outside
-    # ShxFont's bodies, still with the shapes that draw its text.
-    "CoreGui/document/ShxFont.cpp:ShxFont::BuildTextPath"
-    "CoreGui/document/ShxFont.cpp:ShxFont::CharWidth"
-    "CoreGui/document/ShxFont.cpp:ShxFont::DecodeGlyph"
-    "CoreGui/document/ShxFont.cpp:ShxFont::DrawText"
-    "CoreGui/document/ShxFont.cpp:ShxFont::FinishLoad"
-    "CoreGui/document/ShxFont.cpp:ShxFont::Parse"
-    "CoreGui/document/ShxFont.cpp:ShxFont::RunProgram"
-    "CoreGui/document/ShxFont.cpp:ShxFont::SetSize"
-    "CoreGui/document/ShxFont.cpp:ShxFont::ShxFont"
-    "CoreGui/document/ShxFont.cpp:ShxFont::TextToPath"
-    "CoreGui/document/ShxFont.cpp:ShxFont::TextWidth"
-    # The shape queries of the project, still with the planner that uses them most.
-    "CoreGui/planning/ShapeQueries.cpp:Project::CollectShapesInOrTouchingRect"
-    "CoreGui/planning/ShapeQueries.cpp:Project::CollectShapesTouchingRect"
-    "CoreGui/planning/ShapeQueries.cpp:Project::ContainsShape"
     # The project file's reader and writer, still members of Project: they share
     # its reading state (the shapes read so far, the paths to mirror).
-    "CoreGui/projectfile/ModelRecord.cpp:Project::ReadModelFaces"
-    "CoreGui/projectfile/ModelRecord.cpp:Project::ReadModelVertices"
-    "CoreGui/projectfile/PathRecord.cpp:Project::ParsePrimList"
-    "CoreGui/projectfile/PathRecord.cpp:Project::ParseVertList"
     "CoreGui/projectfile/ProjectFile.cpp:Project::ApplyDeferredGlobals"
     "CoreGui/projectfile/ProjectFile.cpp:Project::BeginShapeRead"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::EnableLegacyLayerTabs"
     "CoreGui/projectfile/ProjectFile.cpp:Project::EndShapeRead"
     "CoreGui/projectfile/ProjectFile.cpp:Project::Load"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::NoteFlattenedGroups"
     "CoreGui/projectfile/ProjectFile.cpp:Project::NumberForWrite"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::PeekHeader"
     "CoreGui/projectfile/ProjectFile.cpp:Project::ReadDocument"
     "CoreGui/projectfile/ProjectFile.cpp:Project::ReadFormatAndMirror"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::ReadHeaderAttributes"
     "CoreGui/projectfile/ProjectFile.cpp:Project::Save"
     "CoreGui/projectfile/ProjectFile.cpp:Project::SaveToBytes"
     "CoreGui/projectfile/ProjectFile.cpp:Project::SaveToPath"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::VersionAtLeast"
     "CoreGui/projectfile/ProjectFile.cpp:Project::WriteBody"
     "CoreGui/projectfile/ProjectFile.cpp:Project::WriteDocument"
     "CoreGui/projectfile/ProjectFile.cpp:Project::WriteHead"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::WriteNotes"
-    "CoreGui/projectfile/ShapeListFile.cpp:Project::ReadShapes"
-    "CoreGui/projectfile/ShapeListFile.cpp:Project::WriteShapes"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::ForgetReadShape"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::MayMake"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::NoteReaderError"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::ReadShape"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::ReadShapeChildren"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteRaw"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShape"
     "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapeList"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapesFlattened"
-    "CoreGui/projectfile/TextRecords.cpp:Project::ReadBackupPath"
-    # The thumbnail, drawn by the shape renderer.
-    "CoreGui/raster/ShapeRenderer.cpp:Project::RenderThumbnail")
+    "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapesFlattened")
 if(DEFINED ALLOWED_OUTSIDE)
     string(REPLACE "|" ";" allowed_outside "${ALLOWED_OUTSIDE}")
 endif()

@@ -23,7 +23,7 @@ qt6-image-formats-plugins qpdf zstd poppler-utils
 python3-fonttools
 jq
 unzip
-dpkg-dev fakeroot lintian desktop-file-utils shared-mime-info xdg-utils man-db appstream libglib2.0-bin
+dpkg-dev debhelper fakeroot lintian desktop-file-utils shared-mime-info xdg-utils man-db appstream libglib2.0-bin
 "
 
 missing=""

@@ -1,79 +1,61 @@
 #!/bin/sh
 # Makes the Debian package build-package/kerfwerks_<version>_amd64.deb and its
-# debug symbols, build-package/kerfwerks-dbgsym_<version>_amd64.deb, from a
-# Release build of its own (the install rules in cmake/KwInstall.cmake, packed
-# by CPack) and checks both with lintian, which must find no error and no
-# warning.
+# debug symbols, build-package/kerfwerks-dbgsym_<version>_amd64.deb, with
+# dpkg-buildpackage from the debian/ folder (the install rules in
+# cmake/KwInstall.cmake, stripped and packed by debhelper), and checks both
+# with lintian, which must find no error and no warning.
 #
 # KW_JOBS sets how many compilers run at once (all processors by default).
-# Two runs on the same commit, in any folders, make the same bytes: every
-# date in the package is the commit's (SOURCE_DATE_EPOCH, from git; outside
-# a checkout the one given in SOURCE_DATE_EPOCH, else the newest time of the
-# source files).
+# Two runs on the same commit, in any folders, with or without ccache, make
+# the same bytes: every date in the package is debian/changelog's
+# (SOURCE_DATE_EPOCH, set by dpkg-buildpackage).
 set -e
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/tools/install-deps.sh"
 
 BUILD="$ROOT/build-package"
+SOURCE="$BUILD/kerfwerks"
 JOBS="${KW_JOBS:-$(nproc)}"
 # From an empty folder every time: files an earlier build made (moc's and
 # rcc's among them) are not always made again when their inputs change, and
 # they would end up in the package.
 rm -rf "$BUILD"
+mkdir -p "$SOURCE"
+# dpkg-buildpackage writes the packages beside the tree it builds: it builds
+# a copy of the sources in build-package/, so that they land there and
+# nothing is written beside the checkout. In a checkout the copy holds the
+# files git knows and the new ones it does not ignore, as they stand in the
+# work tree; elsewhere all but the build folders.
 cd "$ROOT"
-if COMMIT_TIME="$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null)" && [ -n "$COMMIT_TIME" ]; then
-    SOURCE_DATE_EPOCH="$COMMIT_TIME"
-elif [ -z "$SOURCE_DATE_EPOCH" ]; then
-    SOURCE_DATE_EPOCH="$(find "$ROOT" -path "$BUILD" -prune -o -path "$ROOT/build-*" -prune -o \
-        -type f -printf '%T@\n' | sort -n | tail -n 1 | cut -d. -f1)"
-fi
-export SOURCE_DATE_EPOCH
-# The flags a Debian build gets (all the hardening, and sources named
-# relative to the source folder): dpkg-buildflags maps the folder it runs in.
-export DEB_BUILD_MAINT_OPTIONS="hardening=+all"
-CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-# One moc or uic at a time in each target's code generation: run side by
-# side, moc reads a form's ui_ header only when uic happened to make it
-# first (a header that includes it), and writes other includes then.
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_AUTOGEN_PARALLEL=1 \
-      -DKW_BUILD_TESTS=OFF -DKW_BUILD_BENCH=OFF -DKW_SHARED_LIBS=OFF -DKW_SANITIZE=OFF \
-      "-DCMAKE_CXX_FLAGS=$CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" \
-      "-DCMAKE_SHARED_LINKER_FLAGS=$LDFLAGS" "-DCMAKE_MODULE_LINKER_FLAGS=$LDFLAGS"
-# GCC's precompiled headers hold pointers into the compiler's memory, and
-# some objects made with them (their debug information's location lists)
-# follow where the system put that memory: the compilers run with the same
-# placement every time.
-FIXED_PLACEMENT=""
-if setarch "$(uname -m)" -R true 2>/dev/null; then
-    FIXED_PLACEMENT="setarch $(uname -m) -R"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z --cached --others --exclude-standard |
+        xargs -0 sh -c 'for f; do if [ -e "$f" ] || [ -L "$f" ]; then printf "%s\0" "$f"; fi; done' sh |
+        tar --null --no-recursion -T - -cf - | tar -xf - -C "$SOURCE"
 else
-    echo "package.sh: address randomisation cannot be turned off here; two builds may differ" >&2
+    find . -path './build-*' -prune -o ! -name . -print0 |
+        tar --null --no-recursion -T - -cf - | tar -xf - -C "$SOURCE"
 fi
-$FIXED_PLACEMENT cmake --build "$BUILD" -j "$JOBS"
 
-# CPack's staging folder would hold a second copy of each package.
-rm -rf "$BUILD"/kerfwerks_*.deb "$BUILD"/kerfwerks-dbgsym_*.deb "$BUILD"/kerfwerks-dbgsym_*.ddeb \
-       "$BUILD/_CPack_Packages"
-(cd "$BUILD" && cpack -G DEB)
-rm -rf "$BUILD/_CPack_Packages"
-# Debian names a debug-symbol package's file as any other package's.
-for ddeb in "$BUILD"/kerfwerks-dbgsym_*.ddeb; do
-    if [ -f "$ddeb" ]; then
-        mv "$ddeb" "${ddeb%.ddeb}.deb"
+# debhelper gives the build a home of its own, where ccache would start an
+# empty cache on every run: the caller's cache stays in use.
+if [ -z "$CCACHE_DIR" ] && command -v ccache >/dev/null 2>&1; then
+    CCACHE_DIR="$(ccache -k cache_dir)"
+    export CCACHE_DIR
+fi
+
+cd "$SOURCE"
+dpkg-buildpackage -b -us -uc -J"$JOBS"
+
+VERSION="$(dpkg-parsechangelog -S Version)"
+ARCH="$(dpkg-architecture -q DEB_HOST_ARCH)"
+PACKAGE="$BUILD/kerfwerks_${VERSION}_$ARCH.deb"
+DBGSYM="$BUILD/kerfwerks-dbgsym_${VERSION}_$ARCH.deb"
+for deb in "$PACKAGE" "$DBGSYM"; do
+    if [ ! -f "$deb" ]; then
+        echo "package.sh: dpkg-buildpackage made no $deb" >&2
+        exit 1
     fi
 done
-set -- "$BUILD"/kerfwerks_*_amd64.deb
-if [ ! -f "$1" ]; then
-    echo "package.sh: CPack made no kerfwerks_<version>_amd64.deb" >&2
-    exit 1
-fi
-PACKAGE="$1"
-set -- "$BUILD"/kerfwerks-dbgsym_*_amd64.deb
-if [ ! -f "$1" ]; then
-    echo "package.sh: CPack made no kerfwerks-dbgsym_<version>_amd64.deb" >&2
-    exit 1
-fi
-lintian --pedantic --fail-on error,warning --display-info "$PACKAGE" "$1"
+lintian --pedantic --fail-on error,warning --display-info "$PACKAGE" "$DBGSYM"
 echo "Package: $PACKAGE"
-echo "Debug symbols: $1"
+echo "Debug symbols: $DBGSYM"

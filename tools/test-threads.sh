@@ -7,9 +7,10 @@
 # built with the sanitizer: tests/tsan.supp leaves out reports on memory
 # they own, and tools/tsan-races.py fails the check on any report with a
 # frame of ours on both sides (unless an entry of tests/tsan-reviewed.txt
-# names both), a use of freed memory with a frame of ours, a lost stack
-# against ours, or our own access (a Qt header's code in our modules on our
-# data included) against a library's thread.
+# names the library function of one side and our function of the other), a
+# use of freed memory with a frame of ours or a free against our access,
+# a lost stack against ours, or our own access (a Qt header's code in our
+# modules on our data included) against a library's thread.
 # Not part of .ci/run (it takes long); run it before a change to threaded
 # code lands.
 #
@@ -32,7 +33,7 @@ RUNS="${KW_THREAD_RUNS:-3}"
 # and logs posted from other threads. Add a test here when it exercises a
 # thread.
 TESTS="
-tst_threadfanout tst_laserevent tst_numbertext tst_toolmodel tst_debuglog tst_highrestimer
+tst_threadfanout tst_threadhandoff tst_laserevent tst_numbertext tst_toolmodel tst_debuglog tst_highrestimer
 tst_dialogfeedback tst_bitmapimage
 tst_projectfile tst_vertextextcuts tst_vertextextbatch tst_importedgeometry tst_savequeue tst_geometrypool
 tst_snapshotsave tst_shapelist tst_selectionplacement tst_shapepropertiespanel tst_cutlayerlist
@@ -46,7 +47,7 @@ tst_driverthreadend tst_xtool tst_corvane tst_tessivo tst_fabkitilaser
 tst_jczthread tst_jczfield tst_bsldriver tst_bsljobwriter tst_bsllibrary
 tst_dspdrivers tst_dspjobsend tst_dsppackets
 tst_svgpathdata tst_svgimageuse tst_svgiconthemes tst_importranges
-tst_cutbuilder tst_pathtree tst_orderplan tst_shape
+tst_cutbuilder tst_pathtree tst_pathtreerules tst_orderplan tst_shape
 tst_textoutlines
 tst_projectfilecommands tst_autosave tst_documentcontroller tst_filecommands
 tst_bandeddrawing tst_editwindowframe tst_retaineddrawing tst_outlinecache tst_selectiontool tst_arrange
@@ -77,7 +78,8 @@ selftest=0
 python3 "$ROOT/tests/threadcheck/test_tsan_races.py" || selftest=1
 rm -rf "$BUILD/tsan-selftest"
 for plant in plain-int shared-text write-against-atomic deleted-wait-condition unrelated-hand-offs \
-    timer-after-hand-off reviewed-one-side freed-qt-object lost-stack; do
+    timer-after-hand-off reviewed-one-side freed-qt-object lost-stack queued-lambda \
+    call-before-unrelated-release own-shared-pointers read-of-what-qt-frees; do
     options="$(cat "$BUILD/tsan-options")"
     if [ "$plant" = lost-stack ]; then
         options="$options:history_size=0"
@@ -105,6 +107,11 @@ for plant in plain-int shared-text write-against-atomic deleted-wait-condition u
             selftest=1
         elif [ "$plant-$form" = lost-stack-race ] && ! grep -q "^ *1  unknown" "$reports.judged"; then
             echo "test-threads: the lost stack of $plant is not judged unknown:" >&2
+            cat "$reports.judged" >&2
+            selftest=1
+        elif [ "$form" = race ] && { [ "$plant" = reviewed-one-side ] || [ "$plant" = own-shared-pointers ]; } &&
+            ! grep -q "^ *0  ours on both sides, reviewed" "$reports.judged"; then
+            echo "test-threads: a reviewed entry took a report of the planted $plant:" >&2
             cat "$reports.judged" >&2
             selftest=1
         fi

@@ -18,22 +18,28 @@ Its access (the first frame outside the sanitizer's runtime) is ours when
 that frame's line is in our sources (under --root, or a path relative to
 the build folder, not one Qt's moc wrote there), and also when it is code
 of a library's header (Qt's, the C++ library's, moc's) compiled into a
-module of ours running on our data: a
-block our code allocated (not one a library made, even for a call of
-ours), a global of our modules, a thread's stack. Otherwise it is a
-library's. A report is then
-  freed            a use of freed memory (the sanitizer's
-                   heap-use-after-free) with a frame of ours on either
-                   side: fails the run, whatever else its sides are, and
-                   no entry takes it;
+module of ours running on our data: a block a frame of ours had made (the
+first frame past the allocation functions of Qt's containers and of the
+C++ library, QArrayData::allocate, operator new, std::allocator, so that a
+container of ours is ours, and a block a library function made is the
+library's, even for a call of ours), a global of our modules, a thread's
+stack. Otherwise it is a library's. A side frees when the allocator's free
+or operator delete is on top of its stack, or when a library's destructor
+makes its access. A report is then
+  freed            a use of freed memory with a frame of ours on either
+                   side (the sanitizer's heap-use-after-free), or a free
+                   on one side against an access made in a module of ours
+                   on the other, whatever kind the sanitizer gives it:
+                   fails the run, whatever else its sides are, and no
+                   entry takes it;
   ours             a frame of ours on both sides: fails the run, unless
-                   it matches the reviewed list ("reviewed");
+                   an entry of the reviewed list takes it ("reviewed");
   unknown          a lost side whose other side is not wholly in a
                    library: fails the run;
   one side direct  ours against a side wholly in a library, our access:
-                   fails the run unless reviewed (our code touched memory
-                   a library's thread touches, and nothing the sanitizer
-                   sees orders the two);
+                   fails the run (our code touched memory a library's
+                   thread touches, and nothing the sanitizer sees orders
+                   the two);
   one side         ours against a library, library code making the access
                    on both sides (memory the library handles, ordered by
                    its own unseen locks and atomics): passes, listed;
@@ -44,12 +50,14 @@ A report of another kind (a lock, a thread leak, a signal) is judged by
 its stacks (not those of a mutex's or a block's making): ours when one of
 them has a frame of ours, unknown when one is lost, else a library's.
 
-The reviewed list holds one entry a line, "library function | our frame |
-why", fnmatch patterns on function names ("function (module)" to name the
-module as well). An entry takes a report by both its sides: the access of
-one side is library code matching the library function, and a frame of
-ours on the other side matches our frame. No entry takes a report whose
-access is ours on either side.
+The reviewed list holds one entry a line, "library function | our function
+| why": each an exact function name, without parameters, template
+arguments written "<...>" (no pattern, no unnamed function). An entry takes
+a report by both its sides: the access of one side lies in the library
+function, compiled into a library (not a header's or moc's code in our
+modules), and the other side has a frame of the function of ours, one whose
+line is in our sources. No entry takes a report whose access is ours on
+either side.
 
 Prints each class with its count, every report that is not wholly inside
 libraries (grouped, failing ones with their stacks) and the number of lost
@@ -57,7 +65,6 @@ stacks; exits with 1 when a report fails the run.
 """
 import argparse
 import collections
-import fnmatch
 import os
 import re
 import sys
@@ -212,8 +219,20 @@ class Judge:
         if header.startswith("location is global"):
             m = re.search(r"\(([^()\s]*?)(?:\+0x[0-9a-f]+)?\)\s*$", where.header)
             return bool(m) and self.ours(Frame("", "", os.path.basename(m.group(1))))
-        maker = self.access_frame(where)
+        maker = self.maker_frame(where)
         return maker is not None and self.ours(maker)
+
+    def maker_frame(self, section):
+        """The frame that had a block made: the first one past the
+        sanitizer's runtime and past the allocation functions of Qt's
+        containers and of the C++ library, so that a container of ours
+        (its header code in our module) makes a block of ours, and one a
+        library function made is the library's."""
+        for frame in section.frames:
+            if frame.module.startswith(RUNTIME_MODULES) or allocation_function(frame):
+                continue
+            return frame
+        return None
 
     def side(self, section):
         """ours, library or lost."""
@@ -228,6 +247,26 @@ class Judge:
                 return frame
         return None
 
+    def frees(self, section):
+        """The side frees the memory: the allocator's free or operator
+        delete on top of its stack, or a library's destructor making the
+        access, whatever kind of report the sanitizer gives it."""
+        if section is None or section.lost or not section.frames:
+            return False
+        if any(FREE_FUNCTIONS.match(f.function) for f in section.frames
+               if f.module.startswith(RUNTIME_MODULES)):
+            return True
+        access = self.access_frame(section)
+        return access is not None and not self.ours(access) and destructor(access)
+
+    def made_by_ours(self, section):
+        """The side's access was made in a module of ours: our own lines or
+        a library header's code compiled into ours, on whatever memory."""
+        if section is None or section.lost or not section.frames:
+            return False
+        access = self.access_frame(section)
+        return access is not None and self.ours(access)
+
     def direct(self, section, report):
         """Our code made the access: our own lines, or a library header's
         code compiled into our module on our data."""
@@ -235,6 +274,37 @@ class Judge:
         if frame is None or not self.ours(frame):
             return False
         return self.our_source(frame) or self.our_data(report)
+
+
+# The allocation functions a block's maker is looked for past: Qt's array
+# allocation (behind every QList, QString and QByteArray), the C++
+# library's allocators and operator new, by their names without template
+# arguments.
+ALLOCATION_FUNCTIONS = (
+    "QArrayData::allocate",
+    "QArrayData::reallocateUnaligned",
+    "QTypedArrayData<...>::allocate",
+    "QTypedArrayData<...>::reallocateUnaligned",
+    "operator new",
+    "operator new[]",
+    "malloc",
+    "calloc",
+    "realloc",
+)
+ALLOCATOR_CLASSES = ("std::allocator<...>::", "std::__new_allocator<...>::", "__gnu_cxx::new_allocator<...>::",
+                     "std::allocator_traits<...>::")
+# What frees memory: the allocator's own functions on top of a stack.
+FREE_FUNCTIONS = re.compile(r"^(free|cfree|operator delete(\[\])?)\b")
+
+
+def allocation_function(frame):
+    name = short(frame.function)
+    return name in ALLOCATION_FUNCTIONS or name.startswith(ALLOCATOR_CLASSES)
+
+
+def destructor(frame):
+    """A destructor, by the last part of its name."""
+    return short(frame.function).rsplit("::", 1)[-1].startswith("~")
 
 
 def judged_stacks(report):
@@ -257,6 +327,10 @@ def classify(judge, report):
     accesses = [s for s in report.sections if s.is_access()][:2]
     if report.kind.startswith("heap-use-after-free") and any(judge.side(s) == "ours" for s in accesses):
         return "freed", accesses
+    if len(accesses) == 2:
+        for s, other in ((accesses[0], accesses[1]), (accesses[1], accesses[0])):
+            if judge.frees(s) and judge.made_by_ours(other):
+                return "freed", accesses
     if accesses:
         sides = accesses + [None] * (2 - len(accesses))
         kinds = [judge.side(s) for s in sides]
@@ -288,6 +362,13 @@ class Entry:
         self.count = 0
 
 
+# A function's name as an entry gives it: exact, without parameters, any
+# template arguments as "<...>"; no pattern and no unnamed function.
+def exact_name(name):
+    return (bool(name) and name == name.strip() and not name.startswith("<")
+            and not re.search(r"[*?\[\]|]", name) and short(name) == name)
+
+
 def read_reviewed(path):
     entries = []
     if not path:
@@ -299,31 +380,36 @@ def read_reviewed(path):
                 continue
             fields = [p.strip() for p in line.split(" | ")]
             if len(fields) != 3 or not all(fields):
-                raise SystemExit("%s:%d: want 'library function | our frame | why'" % (path, number))
+                raise SystemExit("%s:%d: want 'library function | our function | why'" % (path, number))
+            for name in fields[:2]:
+                if not exact_name(name):
+                    raise SystemExit("%s:%d: '%s' is not one function's name (no patterns, no parameters, "
+                                     "template arguments as <...>)" % (path, number, name))
             entries.append(Entry(fields[0], fields[1], fields[2], number, os.path.basename(path)))
     return entries
 
 
-def named(frame, pattern):
-    """The frame's function matches; a pattern naming a module as well
-    ("<null> (libQt6Core.so.6)") matches both."""
-    text = "%s (%s)" % (frame.function, frame.module) if " (" in pattern else frame.function
-    return fnmatch.fnmatchcase(text, pattern)
+def named(frame, name):
+    """The frame is the function of that name (template arguments and
+    parameters left out)."""
+    return short(frame.function) == name
 
 
 def reviewed_entry(judge, entries, report, sections):
-    """The first entry taking the report by both its sides: the library
-    function where one side's access lies, our frame on the other side."""
+    """The first entry taking the report by both its sides: the access of
+    one side lies in the entry's library function, compiled into a library
+    (not a header's or moc's code in our modules), and the other side has
+    the entry's function of ours, a frame whose line is in our sources."""
     known = [s for s in sections if s is not None and not s.lost and s.frames]
     if len(known) < 2 or any(judge.direct(s, report) for s in known):
         return None
     for entry in entries:
         for s in known:
             access = judge.access_frame(s)
-            if access is None or not named(access, entry.library):
+            if access is None or judge.ours(access) or not named(access, entry.library):
                 continue
             others = [f for o in known if o is not s for f in o.frames]
-            if any(judge.ours(f) and named(f, entry.ours) for f in others):
+            if any(judge.our_source(f) and named(f, entry.ours) for f in others):
                 return entry
     return None
 

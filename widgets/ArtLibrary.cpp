@@ -9,6 +9,8 @@
 #include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/ReplacingFile.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileCommands.h"
 
@@ -500,9 +502,9 @@ bool ArtLibrary::AddShapes(const QList<Shape*>& shapes, const QString& requested
         QList<Shape*> top;
         for (Shape* s = document.FirstShape(); s; s = static_cast<Shape*>(s->next))
             top.append(s);
-        document.WriteShapes(&buffer, top);
+        ProjectFileIO(document).WriteShapes(&buffer, top);
     }
-    document.RenderThumbnail();
+    RenderProjectThumbnail(document);
 
     ArtLibraryAddition addition;
     addition.name = entryName;

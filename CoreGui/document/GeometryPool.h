@@ -10,6 +10,8 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -64,6 +66,20 @@ struct PathVertex
     bool operator!=(const PathVertex& o) const { return !(*this == o); }
 };
 
+// Hash of a vertex's exact values, as its operator== compares them: -0 is
+// folded into +0 before the bits are taken, so equal vertices hash alike.
+struct PathVertexValueHash
+{
+    std::size_t operator()(const PathVertex& v) const noexcept
+    {
+        const float f[6] = {v.x + 0.0f, v.y + 0.0f, v.outX + 0.0f, v.outY + 0.0f, v.inX + 0.0f, v.inY + 0.0f};
+        std::size_t h = v.smooth ? 0x9e3779b9u : 0u;
+        for (float value : f)
+            h ^= std::size_t(std::bit_cast<quint32>(value)) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        return h;
+    }
+};
+
 enum PrimType : qint32
 {
     PrimType_Line = 0,
@@ -95,7 +111,10 @@ class GeometryPool;
 class WrittenNumbers
 {
 public:
-    bool contains(qint32 number) const { return number >= 0 && size_t(number) < bits.size() && bits[size_t(number)]; }
+    bool contains(qint32 number) const
+    {
+        return number >= 0 && size_t(number) < bits.size() && bits[size_t(number)];
+    }
     void insert(qint32 number)
     {
         if (number < 0)

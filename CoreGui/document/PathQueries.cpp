@@ -1,3 +1,4 @@
+#include "CoreGui/document/OutlineIndex.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/foundation/BezierMath.h"
 
@@ -10,50 +11,6 @@ namespace
 // Containment flattens curves at this fixed tolerance, whatever the output
 // tolerance, so the answers do not move with a preference.
 constexpr float ContainmentFlatness = 0.1f;
-
-struct RayCount
-{
-    int crossings = 0;
-    int edgeHits = 0;
-
-    bool Inside() const { return edgeHits > 0 || (crossings & 1) != 0; }
-};
-
-// One segment against the ray from (px, py) towards +x.
-void CountSegment(double px, double py, const Point2& a, const Point2& b, RayCount& count)
-{
-    const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
-    if ((py > y1 && py > y2) || (py < y1 && py < y2))
-        return;
-    if (px > x1 && px > x2)
-        return;
-    if (y1 != y2)
-    {
-        // A point sitting on a vertex is on the edge, whichever way the two
-        // segments there run (the skip below would miss a lowest vertex).
-        if ((px == x1 && py == y1) || (px == x2 && py == y2))
-        {
-            ++count.edgeHits;
-            return;
-        }
-        // A vertex on the ray counts once, with the segment below it.
-        if ((y1 == py && y2 > py) || (y2 == py && y1 > py))
-            return;
-        if (x1 > px && x2 > px)
-        {
-            ++count.crossings;
-            return;
-        }
-        const double xi = x1 + (py - y1) / (y2 - y1) * (x2 - x1);
-        if (std::fabs(xi - px) < 1e-7)
-            ++count.edgeHits;
-        else if (xi >= px)
-            ++count.crossings;
-        return;
-    }
-    if ((px >= x1 && px <= x2) || (px >= x2 && px <= x1))
-        ++count.edgeHits;
-}
 
 void CountPolyline(const Point2& pt, const CurvePointList& poly, RayCount& count)
 {
@@ -199,8 +156,8 @@ bool EnclosesArea(PathShape* path)
     return path->PrimCount() > 0 && path->IsClosedByPosition();
 }
 
-// Local segments from the end of each open contour back to its start; a
-// contour runs while each primitive starts where the one before ended.
+} // namespace
+
 QList<std::pair<Point2, Point2>> ClosingSegments(const PathShape* path)
 {
     QList<std::pair<Point2, Point2>> segs;
@@ -227,7 +184,6 @@ QList<std::pair<Point2, Point2>> ClosingSegments(const PathShape* path)
     close(path->Prim(n - 1).end, contourStart);
     return segs;
 }
-} // namespace
 
 bool PathShape::IsAllLines() const
 {

@@ -7,31 +7,12 @@
 #include "CoreGui/settings/CutSetting.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
 
 namespace
 {
-// Hash for the vertex table of Compact: equal vertices must hash alike, so
-// -0 is folded into +0 before the bits are taken.
-struct VertexHash
-{
-    size_t operator()(const PathVertex& v) const noexcept
-    {
-        const float f[6] = {v.x + 0.0f, v.y + 0.0f, v.outX + 0.0f, v.outY + 0.0f, v.inX + 0.0f, v.inY + 0.0f};
-        size_t h = v.smooth ? 0x9e3779b9u : 0u;
-        for (float value : f)
-        {
-            quint32 bits;
-            std::memcpy(&bits, &value, 4);
-            h ^= size_t(bits) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        }
-        return h;
-    }
-};
-
 // Spreads a hash over its low bits, which pick the table slot.
 size_t MixBits(size_t h)
 {
@@ -232,7 +213,7 @@ void PathShape::Compact()
     auto renumber = [&](qint32 oldIndex)
     {
         const PathVertex& v = verts.At(oldIndex);
-        size_t slot = MixBits(VertexHash()(v)) & mask;
+        size_t slot = MixBits(PathVertexValueHash()(v)) & mask;
         qint32 newIndex = -1;
         for (; taken[slot] >= 0; slot = (slot + 1) & mask)
         {

@@ -1,6 +1,7 @@
 #include "CoreGui/document/PathTree.h"
 
 #include "CoreGui/document/EnclosingBoxIndex.h"
+#include "CoreGui/document/OutlineIndex.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/ReadAhead.h"
 #include "CoreGui/document/ShapeGrid.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -27,7 +29,306 @@ namespace
 constexpr size_t kSpreadBuild = 8192;
 // A work key that no node has: a size's bits never set the top bit.
 constexpr quint64 kNoKey = ~quint64(0);
+// From this many entries the search for parents is spread, when allowed:
+// each node's search reads the outlines alone, whose caches the
+// measurement filled.
+constexpr qint32 kSpreadQueries = 512;
+// With a progress display, the spread work goes in blocks of about this
+// many entries, so that the calling thread answers between them.
+constexpr size_t kAnsweringBlock = 1024;
+// Nodes searched per block of the spread search with a display: a node
+// of a drawing of large crossing outlines meets thousands of candidates.
+constexpr size_t kAnsweringQueries = 64;
+// A line-only container with this many segments gets an index once it was
+// tested about 2048 / segments times (a big one at once).
+constexpr qsizetype kIndexFrom = 24;
+constexpr qsizetype kIndexedWork = 2048;
+// Containers whose box holds this share of the design's box or more are
+// big ones, when there are this many.
+constexpr double kBigShare = 256.0;
+constexpr size_t kBigFrom = 64;
+// The vertices of a node whose cells pick its big candidates: a node of
+// large crossing outlines has most of 16 in the cells of many containers
+// it lies outside of, and of 64 seldom all.
+constexpr qsizetype kBigProbes = 64;
 
+// How often the calling thread polls the display while blocks run.
+constexpr int kPollMs = 20;
+
+// The calling thread's side of a build with a progress display: the
+// display answers the user about every 40 ms (the work polls more often
+// than that) and shows the share done every 250 ms; once the user
+// cancelled, the work stops.
+class BuildAnswer
+{
+public:
+    BuildAnswer(ProgressSink* progress, int minimum, int maximum)
+        : m_progress(progress), m_minimum(minimum), m_maximum(maximum)
+    {
+        m_answered = m_shown = std::chrono::steady_clock::now();
+    }
+
+    // Calling thread only.
+    void Poll()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        {
+            static auto lastPoll = now;
+            if (now - lastPoll > std::chrono::milliseconds(60))
+                lastPoll = now;
+        }
+        if (now - m_answered >= std::chrono::milliseconds(40))
+        {
+            m_answered = now;
+            if (m_showing && now - m_shown >= std::chrono::milliseconds(250))
+                ShowDone();
+            m_progress->KeepAnswering();
+        }
+        if (m_progress->WasCancelled())
+            stop.store(true, std::memory_order_relaxed);
+    }
+    // From now on the share of `total` nodes searched is shown, starting
+    // at the range's start.
+    void StartShowing(qint64 total)
+    {
+        m_total = std::max<qint64>(total, 1);
+        m_showing = true;
+        ShowDone();
+    }
+    bool Stopped() const { return stop.load(std::memory_order_relaxed); }
+
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> done{0}; // nodes searched
+
+private:
+    void ShowDone()
+    {
+        m_shown = std::chrono::steady_clock::now();
+        const double fraction = double(done.load(std::memory_order_relaxed)) / double(m_total);
+        m_progress->SetValue(m_minimum + int(std::min(fraction, 1.0) * double(m_maximum - m_minimum)));
+    }
+
+    ProgressSink* m_progress;
+    int m_minimum;
+    int m_maximum;
+    qint64 m_total = 1;
+    bool m_showing = false;
+    std::chrono::steady_clock::time_point m_answered;
+    std::chrono::steady_clock::time_point m_shown;
+};
+
+// RunBlocks over 0 .. count in `parts` blocks; with a display to answer,
+// in `blocks` shorter ones that the pool's threads and this one take in
+// turn, this one answering between them.
+void RunSpread(BuildAnswer* answer, size_t parts, size_t blocks, size_t count,
+               const std::function<void(size_t, size_t, size_t)>& work)
+{
+    if (!answer)
+    {
+        ThreadFanOut::RunBlocks(parts, count, work);
+        return;
+    }
+    ThreadFanOut::RunPartsAnswering(
+        blocks, parts, [&](size_t b) { work(b, count * b / blocks, count * (b + 1) / blocks); },
+        [answer] { answer->Poll(); }, kPollMs);
+}
+
+// The blocks RunSpread makes of `count` entries in `parts`.
+size_t SpreadBlocks(const BuildAnswer* answer, size_t parts, size_t count, size_t grain)
+{
+    if (!answer)
+        return parts;
+    return std::max<size_t>({parts, 1, (count + grain - 1) / grain});
+}
+
+// A drawing of large crossing outlines makes most of its big outlines
+// candidates of nearly every node: looked at one by one, they would make
+// the search quadratic. The big line-only containers (boxes that hold a
+// good part of the design) are kept apart: each has its outline index, and
+// for every cell of a coarse grid over them a bit set says which of them
+// may hold some point of the cell (a point there is not outside for sure).
+// A container holds a node only when it holds every probe vertex, or
+// (when the quick accept applies) every corner of the node's box: so a
+// node's search meets only the containers in the bit sets of all its probe
+// cells, or of all its corner cells, which a word of 64 at a time gives.
+class BigContainers
+{
+public:
+    static constexpr int kGrid = 32;
+    static constexpr qint32 kAllOut = -1; // a point no big container may hold
+    static constexpr qint32 kAllIn = -2;  // a point any may
+
+    std::vector<qint32> ranks; // ascending
+    size_t words = 0;          // per cell
+    std::vector<quint64> bits; // cell c, word w at c * words + w
+
+    bool IsEmpty() const { return ranks.empty(); }
+
+    // The cells, over the union of the containers' segment boxes.
+    void Place(const std::vector<const OutlineIndex*>& indexes)
+    {
+        double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+        for (const OutlineIndex* index : indexes)
+        {
+            x0 = std::min(x0, double(index->Left()));
+            y0 = std::min(y0, double(index->Bottom()));
+            x1 = std::max(x1, double(index->RightEdge()));
+            y1 = std::max(y1, double(index->TopEdge()));
+        }
+        m_x0 = x0;
+        m_y0 = y0;
+        m_x1 = x1;
+        m_y1 = y1;
+        m_width = std::max(x1 - x0, 1e-30) / kGrid;
+        m_height = std::max(y1 - y0, 1e-30) / kGrid;
+        words = (ranks.size() + 63) / 64;
+        bits.assign(size_t(kGrid) * kGrid * words, 0);
+    }
+
+    // Fills the bits of containers first .. last - 1 (whole words apart).
+    void Fill(const std::vector<const OutlineIndex*>& indexes, size_t first, size_t last)
+    {
+        // A cell is taken grown by a little, past the rounding of CellOf.
+        const double mx = m_width / 64.0, my = m_height / 64.0;
+        for (size_t h = first; h < last; ++h)
+        {
+            const OutlineIndex* index = indexes[h];
+            for (int r = 0; r < kGrid; ++r)
+                for (int c = 0; c < kGrid; ++c)
+                {
+                    const double cx0 = m_x0 + c * m_width - mx, cx1 = m_x0 + (c + 1) * m_width + mx;
+                    const double cy0 = m_y0 + r * m_height - my, cy1 = m_y0 + (r + 1) * m_height + my;
+                    if (!index->OutsideAll(cx0, cy0, cx1, cy1))
+                        bits[size_t(r * kGrid + c) * words + h / 64] |= quint64(1) << (h % 64);
+                }
+        }
+    }
+
+    // The cell of a point, or kAllOut beyond every container's box, or
+    // kAllIn for a point that is no number.
+    qint32 CellOf(const Point2& p) const
+    {
+        if (std::isnan(p.x) || std::isnan(p.y))
+            return kAllIn;
+        if (!(double(p.x) >= m_x0 && double(p.x) <= m_x1 && double(p.y) >= m_y0 && double(p.y) <= m_y1))
+            return kAllOut;
+        auto index = [](double v)
+        {
+            const double f = std::floor(v);
+            return f < 0.0 ? 0 : (f >= kGrid - 1 ? kGrid - 1 : int(f));
+        };
+        return index((double(p.y) - m_y0) / m_height) * kGrid + index((double(p.x) - m_x0) / m_width);
+    }
+
+    const quint64* Cell(qint32 cell) const { return &bits[size_t(cell) * words]; }
+
+private:
+    double m_x0 = 0.0, m_y0 = 0.0, m_x1 = 0.0, m_y1 = 0.0;
+    double m_width = 1.0, m_height = 1.0;
+};
+
+// The big containers, in ascending rank, that may hold one node: those of
+// the bit sets of all its probe cells, or of all its corner cells.
+class BigCandidates
+{
+public:
+    // `from`: the first rank that may hold the node. Without `filtered`,
+    // every big container from there on.
+    BigCandidates(const BigContainers& big, qint32 from, bool filtered, const std::vector<qint32>& probeCells,
+                  const std::vector<qint32>& cornerCells, bool cornersCount)
+        : m_big(big), m_filtered(filtered)
+    {
+        m_at = size_t(std::lower_bound(big.ranks.begin(), big.ranks.end(), from) - big.ranks.begin());
+        m_word = m_at / 64;
+        if (!filtered)
+            return;
+        // A cell no container may hold empties its side; one any may hold
+        // takes nothing from it.
+        m_probesLive = true;
+        for (const qint32 cell : probeCells)
+        {
+            if (cell == BigContainers::kAllOut)
+                m_probesLive = false;
+            else if (cell != BigContainers::kAllIn)
+                m_probes.push_back(big.Cell(cell));
+        }
+        m_cornersLive = cornersCount;
+        for (const qint32 cell : cornerCells)
+        {
+            if (cell == BigContainers::kAllOut)
+                m_cornersLive = false;
+            else if (cell != BigContainers::kAllIn)
+                m_corners.push_back(big.Cell(cell));
+        }
+        Load();
+    }
+
+    // The next rank, or -1.
+    qint32 Next()
+    {
+        if (!m_filtered)
+            return m_at < m_big.ranks.size() ? m_big.ranks[m_at++] : -1;
+        while (m_bits == 0)
+        {
+            if (++m_word >= m_big.words)
+                return -1;
+            Load();
+        }
+        const size_t h = m_word * 64 + size_t(std::countr_zero(m_bits));
+        m_bits &= m_bits - 1;
+        return m_big.ranks[h];
+    }
+
+private:
+    void Load()
+    {
+        if (m_word >= m_big.words)
+        {
+            m_bits = 0;
+            return;
+        }
+        quint64 word = 0;
+        if (m_probesLive)
+        {
+            quint64 all = ~quint64(0);
+            for (const quint64* set : m_probes)
+            {
+                all &= set[m_word];
+                if (!all)
+                    break;
+            }
+            word |= all;
+        }
+        if (m_cornersLive)
+        {
+            quint64 all = ~quint64(0);
+            for (const quint64* set : m_corners)
+            {
+                all &= set[m_word];
+                if (!all)
+                    break;
+            }
+            word |= all;
+        }
+        // Neither ranks before `from` nor past the last container.
+        if (m_word == m_at / 64)
+            word &= ~quint64(0) << (m_at % 64);
+        const size_t end = m_big.ranks.size();
+        if (m_word == (end - 1) / 64 && end % 64 != 0)
+            word &= (quint64(1) << (end % 64)) - 1;
+        m_bits = word;
+    }
+
+    const BigContainers& m_big;
+    bool m_filtered;
+    size_t m_at = 0;
+    size_t m_word = 0;
+    quint64 m_bits = 0;
+    bool m_probesLive = false;
+    bool m_cornersLive = false;
+    std::vector<const quint64*> m_probes;
+    std::vector<const quint64*> m_corners;
+};
 
 // Paths the cut planner marks as fill output.
 constexpr quint8 FillPathFlags = PathShape::ScanPath | PathShape::OffsetFillPath;
@@ -124,38 +425,40 @@ std::vector<qint32> BedOrder(const EnclosingBoxIndex& index, qint32 n)
 // listed twice are measured once more afterwards, and its auxIndex then
 // names its last node, as one walk leaves it.
 std::vector<quint64> MeasureSpread(const QList<Shape*>& list, PathTreeNode* block,
-                                   QList<PathTreeNode*>& nodes, size_t parts, bool& listedOnce)
+                                   QList<PathTreeNode*>& nodes, size_t parts, bool& listedOnce,
+                                   BuildAnswer* answer)
 {
     const size_t count = size_t(list.size());
     const qsizetype base = nodes.size();
     nodes.resize(base + list.size());
     PathTreeNode** listed = nodes.data() + base;
     // Outlines made on first use (bitmaps) are made on this thread.
-    std::vector<std::vector<qint32>> later(parts);
-    ThreadFanOut::RunBlocks(parts, count,
-                            [&](size_t part, size_t begin, size_t end)
-                            {
-                                for (size_t i = begin; i < end; ++i)
-                                {
-                                    ReadShapeAhead(list, qsizetype(i));
-                                    PathTreeNode* node = &block[i];
-                                    node->index = qint32(i);
-                                    listed[i] = node;
-                                    Shape* entry = list.at(qsizetype(i));
-                                    if (!IsTreeEntry(entry))
-                                        continue;
-                                    if (entry->GetType() != ShapeType_Path)
-                                    {
-                                        later[part].push_back(qint32(i));
-                                        continue;
-                                    }
-                                    PathShape* path = entry->GetPath(); // the path itself
-                                    node->shape = entry;
-                                    node->path = path;
-                                    std::atomic_ref<qint32> named(path->auxIndex);
-                                    named.store(qint32(i), std::memory_order_relaxed);
-                                }
-                            });
+    const size_t blocks = SpreadBlocks(answer, parts, count, kAnsweringBlock);
+    std::vector<std::vector<qint32>> later(blocks);
+    RunSpread(answer, parts, blocks, count,
+              [&](size_t part, size_t begin, size_t end)
+              {
+                  for (size_t i = begin; i < end; ++i)
+                  {
+                      ReadShapeAhead(list, qsizetype(i));
+                      PathTreeNode* node = &block[i];
+                      node->index = qint32(i);
+                      listed[i] = node;
+                      Shape* entry = list.at(qsizetype(i));
+                      if (!IsTreeEntry(entry))
+                          continue;
+                      if (entry->GetType() != ShapeType_Path)
+                      {
+                          later[part].push_back(qint32(i));
+                          continue;
+                      }
+                      PathShape* path = entry->GetPath(); // the path itself
+                      node->shape = entry;
+                      node->path = path;
+                      std::atomic_ref<qint32> named(path->auxIndex);
+                      named.store(qint32(i), std::memory_order_relaxed);
+                  }
+              });
     for (const std::vector<qint32>& indices : later)
         for (const qint32 i : indices)
         {
@@ -173,34 +476,34 @@ std::vector<quint64> MeasureSpread(const QList<Shape*>& list, PathTreeNode* bloc
     // Areas and boxes of curves read the tolerance of this thread's
     // preferences.
     AppPrefs* prefs = GetAppPrefs();
-    ThreadFanOut::RunBlocks(parts, count,
-                            [&](size_t, size_t begin, size_t end)
-                            {
-                                const ScopedThreadPrefs scope(prefs);
-                                bool found = false;
-                                for (size_t i = begin; i < end; ++i)
-                                {
-                                    ReadAhead(list, qsizetype(i));
-                                    PathTreeNode* node = &block[i];
-                                    if (!node->path)
-                                        continue;
-                                    const std::atomic_ref<qint32> named(node->path->auxIndex);
-                                    if (named.load(std::memory_order_relaxed) != qint32(i))
-                                    {
-                                        found = true;
-                                        continue;
-                                    }
-                                    keys[i] = Measure(node);
-                                    // What the containment tests read of
-                                    // the node's outline, made here while it
-                                    // is at hand: later they run side by
-                                    // side, and ask the same outline.
-                                    node->path->GetBounds();
-                                    node->path->IsClosedByPosition();
-                                }
-                                if (found)
-                                    twice.store(true, std::memory_order_relaxed);
-                            });
+    RunSpread(answer, parts, blocks, count,
+              [&](size_t, size_t begin, size_t end)
+              {
+                  const ScopedThreadPrefs scope(prefs);
+                  bool found = false;
+                  for (size_t i = begin; i < end; ++i)
+                  {
+                      ReadAhead(list, qsizetype(i));
+                      PathTreeNode* node = &block[i];
+                      if (!node->path)
+                          continue;
+                      const std::atomic_ref<qint32> named(node->path->auxIndex);
+                      if (named.load(std::memory_order_relaxed) != qint32(i))
+                      {
+                          found = true;
+                          continue;
+                      }
+                      keys[i] = Measure(node);
+                      // What the containment tests read of
+                      // the node's outline, made here while it
+                      // is at hand: later they run side by
+                      // side, and ask the same outline.
+                      node->path->GetBounds();
+                      node->path->IsClosedByPosition();
+                  }
+                  if (found)
+                      twice.store(true, std::memory_order_relaxed);
+              });
     listedOnce = !twice.load(std::memory_order_relaxed);
     if (!listedOnce)
     {
@@ -306,6 +609,10 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     PathTreeNode* block = m_blocks.back().get();
     const size_t parts = spreadParts > 0 ? spreadParts : ThreadFanOut::PartsFor(count, kSpreadBuild);
     const bool spread = parts > 1 && count >= 2;
+    std::unique_ptr<BuildAnswer> answering;
+    if (progress)
+        answering = std::make_unique<BuildAnswer>(progress, progressMin, progressMax);
+    BuildAnswer* answer = answering.get();
     std::vector<quint64> order;
     bool listedOnce = true;
     if (!spread)
@@ -313,6 +620,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         order.reserve(count);
         for (qsizetype i = 0; i < list.size(); ++i)
         {
+            if (answer && (i & 255) == 0)
+                answer->Poll();
             ReadAhead(list, i);
             PathTreeNode* node = &block[i];
             node->index = qint32(i);
@@ -327,10 +636,14 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             node->path = path;
             path->auxIndex = qint32(i);
             order.push_back(Measure(node));
+            // What the containment tests read of the outline, for a search
+            // spread over threads.
+            path->GetBounds();
+            path->IsClosedByPosition();
         }
     }
     else
-        order = MeasureSpread(list, block, nodes, parts, listedOnce);
+        order = MeasureSpread(list, block, nodes, parts, listedOnce, answer);
     std::sort(order.begin(), order.end());
     const qint32 n = qint32(order.size());
     std::vector<PathTreeNode*> work(static_cast<size_t>(n));
@@ -407,20 +720,133 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     if (spread && listedOnce && !logOverflow)
     {
         AppPrefs* prefs = GetAppPrefs();
-        ThreadFanOut::RunBlocks(parts, count,
-                                [&](size_t, size_t begin, size_t end)
-                                {
-                                    const ScopedThreadPrefs scope(prefs);
-                                    for (size_t i = begin; i < end; ++i)
-                                        gather(qsizetype(i), qsizetype(end));
-                                });
+        RunSpread(answer, parts, SpreadBlocks(answer, parts, count, kAnsweringBlock), count,
+                  [&](size_t, size_t begin, size_t end)
+                  {
+                      const ScopedThreadPrefs scope(prefs);
+                      for (size_t i = begin; i < end; ++i)
+                          gather(qsizetype(i), qsizetype(end));
+                  });
     }
     else
         for (qsizetype i = 0; i < list.size(); ++i)
+        {
+            if (answer && (i & 255) == 0)
+                answer->Poll();
             gather(i, list.size());
+        }
     if (logOverflow)
         qDebug("%d floaters", int(ShapeGrid::CountOverflow(containers)));
     std::vector<qint32>().swap(rankOf);
+
+    // Spread when the caller allows: the searches read the outlines only.
+    const size_t queryParts = spreadParts == 1  ? 1
+                              : spreadParts > 1 ? spreadParts
+                                                : (n >= kSpreadQueries ? ThreadFanOut::MostThreads() : 1);
+
+    // Indexes of the outlines of line-only containers that many tests
+    // meet, made by the first search that finds one worth it; a search
+    // that finds it being made tests the plain way meanwhile.
+    enum : quint8
+    {
+        IndexNone,
+        IndexMaking,
+        IndexReady,
+        IndexRefused
+    };
+    std::vector<std::unique_ptr<OutlineIndex>> outlineIndex(static_cast<size_t>(n));
+    std::vector<std::atomic<quint8>> indexState(static_cast<size_t>(n));
+    std::vector<std::atomic<quint16>> indexUses(static_cast<size_t>(n));
+    auto indexOf = [&](qint32 rank) -> const OutlineIndex*
+    {
+        std::atomic<quint8>& state = indexState[size_t(rank)];
+        quint8 now = state.load(std::memory_order_acquire);
+        if (now == IndexReady)
+            return outlineIndex[size_t(rank)].get();
+        if (now != IndexNone)
+            return nullptr;
+        PathShape* path = entries[size_t(rank)].path;
+        const qsizetype segments = path->PrimCount();
+        if (segments < kIndexFrom)
+            return nullptr;
+        const qsizetype worth = std::max<qsizetype>(1, kIndexedWork / segments);
+        if (indexUses[size_t(rank)].fetch_add(1, std::memory_order_relaxed) + 1 < worth)
+            return nullptr;
+        if (!state.compare_exchange_strong(now, IndexMaking, std::memory_order_acq_rel))
+            return now == IndexReady ? outlineIndex[size_t(rank)].get() : nullptr;
+        auto made = std::make_unique<OutlineIndex>();
+        const bool built = made->Build(path);
+        if (built)
+            outlineIndex[size_t(rank)] = std::move(made);
+        state.store(built ? IndexReady : IndexRefused, std::memory_order_release);
+        return built ? outlineIndex[size_t(rank)].get() : nullptr;
+    };
+
+    // The big containers, and the others in the box index.
+    BigContainers big;
+    {
+        double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+        for (qint32 r = 0; r < n; ++r)
+        {
+            const Rect2& b = boxes[size_t(r)];
+            if (!entered[size_t(r)] || !std::isfinite(b.x) || !std::isfinite(b.y) ||
+                !std::isfinite(b.Right()) || !std::isfinite(b.Top()))
+                continue;
+            x0 = std::min(x0, double(b.x));
+            y0 = std::min(y0, double(b.y));
+            x1 = std::max(x1, double(b.Right()));
+            y1 = std::max(y1, double(b.Top()));
+        }
+        const double least = (x1 - x0) * (y1 - y0) / kBigShare;
+        std::vector<qint32> wanted;
+        for (qint32 r = 0; r < n && x0 <= x1; ++r)
+        {
+            const Rect2& b = boxes[size_t(r)];
+            if (entered[size_t(r)] && entries[size_t(r)].polygon &&
+                entries[size_t(r)].path->PrimCount() >= kIndexFrom &&
+                double(b.width) * double(b.height) >= least && std::isfinite(b.width) &&
+                std::isfinite(b.height))
+                wanted.push_back(r);
+        }
+        if (wanted.size() >= kBigFrom)
+        {
+            const size_t blocks = SpreadBlocks(answer, queryParts, wanted.size(), 64);
+            AppPrefs* prefs = GetAppPrefs();
+            RunSpread(answer, queryParts, blocks, wanted.size(),
+                      [&](size_t, size_t begin, size_t end)
+                      {
+                          const ScopedThreadPrefs scope(prefs);
+                          for (size_t k = begin; k < end; ++k)
+                          {
+                              // After a cancel nothing is searched: no index is wanted.
+                              if (answer && answer->Stopped())
+                                  return;
+                              const qint32 r = wanted[k];
+                              auto made = std::make_unique<OutlineIndex>();
+                              const bool built = made->Build(entries[size_t(r)].path);
+                              if (built)
+                                  outlineIndex[size_t(r)] = std::move(made);
+                              indexState[size_t(r)].store(built ? IndexReady : IndexRefused,
+                                                          std::memory_order_relaxed);
+                          }
+                      });
+            std::vector<const OutlineIndex*> indexes;
+            for (const qint32 r : wanted)
+                if (outlineIndex[size_t(r)])
+                {
+                    big.ranks.push_back(r);
+                    indexes.push_back(outlineIndex[size_t(r)].get());
+                    entered[size_t(r)] = 0;
+                }
+            if (!big.IsEmpty() && !(answer && answer->Stopped()))
+            {
+                big.Place(indexes);
+                RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, big.words, 4), big.words,
+                          [&](size_t, size_t begin, size_t end)
+                          { big.Fill(indexes, begin * 64, std::min(end * 64, indexes.size())); });
+            }
+        }
+    }
     EnclosingBoxIndex index;
     index.Build(std::move(boxes), entered);
 
@@ -452,7 +878,12 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         }
     };
 
-    auto query = [&](qint32 q, qint32 end)
+    // Progress and the cancel are this thread's: the searches on others
+    // stop when it saw the cancel.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> stopped{false};
+    std::atomic<bool>& stop = answer ? answer->stop : stopped;
+    auto query = [&](qint32 q, qint32 end, bool onCaller)
     {
         const qint32 i = queryOrder[size_t(q)];
         // The tables are by rank, which bed order visits at random: what a
@@ -471,8 +902,19 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         const Entry& e = entries[size_t(i)];
         const Rect2& nodeBounds = index.Box(i);
         qint32 best = -1;
+        quint32 met = 0;
         auto tryContainer = [&](qint32 rank)
         {
+            // A node of a drawing of large crossing outlines meets many
+            // candidates: the display answers and the cancel is heard
+            // within its search too.
+            if ((++met & 255) == 0)
+            {
+                if (onCaller && answer)
+                    answer->Poll();
+                if (stop.load(std::memory_order_relaxed))
+                    return true;
+            }
             const Entry& c = entries[size_t(rank)];
             // Not the node itself, nor its own outline (which is as large).
             if (c.path == e.path)
@@ -498,59 +940,97 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
 
             // An open candidate is only here with openContainers: it
             // encloses what its closed form would.
-            const bool contains = (c.polygon && e.polygon)
-                                      ? c.path->ContainsPolygon(e.path, vertexOnlyTest, true)
-                                      : c.path->ContainsPath(e.path, true);
+            bool contains = false;
+            if (c.polygon && e.polygon)
+            {
+                const OutlineIndex* indexed = indexOf(rank);
+                contains = indexed ? indexed->ContainsPolygon(e.path, vertexOnlyTest)
+                                   : c.path->ContainsPolygon(e.path, vertexOnlyTest, true);
+            }
+            else
+                contains = c.path->ContainsPath(e.path, true);
             if (contains)
                 best = rank;
             return contains;
         };
-        index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), nextLargerOf[size_t(i)], tryContainer);
+        const qint32 from = nextLargerOf[size_t(i)];
+        if (big.IsEmpty())
+            index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), from, tryContainer);
+        else
+        {
+            // The big containers that may hold the node, in rank order among
+            // the others. The probe vertices and corners are those the
+            // polygon test reads; other tests meet every big one.
+            std::vector<qint32> probeCells, cornerCells;
+            const bool filtered = e.polygon;
+            if (filtered)
+            {
+                const qsizetype vertices = e.path->VertexCount();
+                const qsizetype probes = std::min<qsizetype>(vertices, kBigProbes);
+                for (qsizetype k = 0; k < probes; ++k)
+                    probeCells.push_back(big.CellOf(e.path->Vertex(vertices * k / probes).Pos()));
+                for (const Point2& corner : nodeBounds.GetCorners())
+                    cornerCells.push_back(big.CellOf(corner));
+            }
+            BigCandidates bigOnes(big, from, filtered, probeCells, cornerCells, e.path->VertexCount() > 8);
+            qint32 nextBig = bigOnes.Next();
+            bool held =
+                index.VisitHolding(Point2(nodeBounds.x, nodeBounds.y), from,
+                                   [&](qint32 rank)
+                                   {
+                                       for (; nextBig >= 0 && nextBig < rank; nextBig = bigOnes.Next())
+                                           if (tryContainer(nextBig))
+                                               return true;
+                                       return tryContainer(rank);
+                                   });
+            for (; !held && nextBig >= 0; nextBig = bigOnes.Next())
+                held = tryContainer(nextBig);
+        }
+        // A search the cancel cut short placed nothing.
         parentRank[size_t(i)] = best;
     };
 
-    // Progress and the cancel are this thread's: the blocks on others stop
-    // when it saw the cancel.
-    const std::thread::id caller = std::this_thread::get_id();
-    std::atomic<bool> stop{false};
     auto queries = [&](qint32 begin, qint32 end)
     {
-        const bool reports = progress && std::this_thread::get_id() == caller;
-        QElapsedTimer progressTimer;
-        progressTimer.start();
-        bool firstUpdate = true;
+        const bool onCaller = std::this_thread::get_id() == caller;
         for (qint32 q = begin; q < end; ++q)
         {
-            if (reports)
-            {
-                // The clock only every so many queries: reading it is not
-                // free next to one.
-                if (firstUpdate || ((q & 63) == 0 && progressTimer.elapsed() >= 250))
-                {
-                    firstUpdate = false;
-                    progressTimer.restart();
-                    const double fraction = double(q - begin) / double(end - begin);
-                    progress->SetValue(progressMin + int(fraction * double(progressMax - progressMin)));
-                }
-                if (progress->WasCancelled())
-                {
-                    stop.store(true, std::memory_order_relaxed);
-                    return;
-                }
-            }
-            else if ((q & 63) == 0 && stop.load(std::memory_order_relaxed))
+            if (onCaller && answer)
+                answer->Poll();
+            if (stop.load(std::memory_order_relaxed))
                 return;
-            query(q, end);
+            query(q, end, onCaller);
         }
+        if (answer)
+            answer->done.fetch_add(end - begin, std::memory_order_relaxed);
     };
-    // A cancel before the queries is seen here: this thread's block may be
-    // too short to look.
-    if (spread && progress && progress->WasCancelled())
-        stop.store(true, std::memory_order_relaxed);
-    else if (spread)
+    if (answer)
+    {
+        answer->StartShowing(n);
+        answer->Poll();
+    }
+    if (answer && answer->Stopped())
+    {
+        // Cancelled before the search: no parents.
+    }
+    else if (answer)
+    {
+        // Short blocks, taken in turn: this thread answers between them.
+        const size_t blocks = std::max<size_t>(1, (size_t(n) + kAnsweringQueries - 1) / kAnsweringQueries);
+        AppPrefs* prefs = GetAppPrefs();
+        ThreadFanOut::RunPartsAnswering(
+            blocks, queryParts,
+            [&](size_t b)
+            {
+                const ScopedThreadPrefs scope(prefs);
+                queries(qint32(size_t(n) * b / blocks), qint32(size_t(n) * (b + 1) / blocks));
+            },
+            [answer] { answer->Poll(); }, kPollMs);
+    }
+    else if (queryParts > 1)
     {
         AppPrefs* prefs = GetAppPrefs();
-        ThreadFanOut::RunBlocks(parts, size_t(n),
+        ThreadFanOut::RunBlocks(queryParts, size_t(n),
                                 [&](size_t, size_t begin, size_t end)
                                 {
                                     const ScopedThreadPrefs scope(prefs);
@@ -559,9 +1039,22 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     }
     else
         queries(0, n);
+    // Many large outline indexes take long to let go of: with a display to
+    // answer, they go in blocks between its events.
+    if (answer)
+        RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, size_t(n), 512), size_t(n),
+                  [&](size_t, size_t begin, size_t end)
+                  {
+                      for (size_t k = begin; k < end; ++k)
+                          outlineIndex[k].reset();
+                  });
+    if (answer)
+        answer->Poll();
     link();
     if (stop.load(std::memory_order_relaxed))
         return;
+    if (answer)
+        answer->Poll();
 
     // Roots in list order. Their children lie anywhere in the list, so what
     // the walk below a root reads is fetched a few roots ahead, in steps:
@@ -579,6 +1072,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             for (const PathTreeNode* child : std::as_const(nodes.at(k + 6)->children))
                 if (child->path)
                     __builtin_prefetch(&child->path->outputFlags);
+        if (answer && (k & 4095) == 0)
+            answer->Poll();
         PathTreeNode* node = nodes.at(k);
         if (node->parent)
             continue;

@@ -103,7 +103,7 @@ public:
     // The same into a plain list: a ShapeList of the selection's kind marks
     // its members selected, which a query must not do.
     bool CollectShapesInRect(const Rect2& rect, QList<Shape*>& out, bool includeHidden) const;
-    // --- membership and hit queries on the top-level list (ShapeQueries.cpp) ---
+    // --- membership and hit queries on the top-level list ---
     // The very object is a top-level shape; one inside a group is not.
     bool ContainsShape(const Shape* shape) const;
     // Append, in document order, the top-level shapes whose outline touches
@@ -140,23 +140,6 @@ public:
     // group stands for the shapes inside it. Virtual arrays are passed
     // over; null when nothing qualifies.
     Shape* FindFilledShapeAt(const Point2& pt, qint32& threshold, bool includeHidden) const;
-    // Refreshes `thumbnail`: the top-level shapes fitted into a 256 x 256
-    // PNG on white, under the current view mirroring. Both are defined beside
-    // the renderer that draws them, in CoreGui/raster/ShapeRenderer.cpp.
-    void RenderThumbnail();
-    // The same drawn a slice at a time, `pause` running between slices; the
-    // shapes must not change meanwhile.
-    void RenderThumbnail(const std::function<void()>& pause, int sliceMs);
-    // The same image drawn in bands on the shared pool, what only the
-    // window's thread may draw handed to `onWindow` (ShapeRenderer::
-    // RenderShapesInBands); the shapes on `hiddenLayers` are the hidden
-    // ones (a copy's, as its layers were when it was taken).
-    void RenderThumbnailInBands(const std::function<void(const std::function<void()>&)>& onWindow);
-    // Builds what the drawing of RenderThumbnailInBands builds as it goes
-    // (bounds, outlines; on `onWindow` when a shape needs that thread), so
-    // that a writer reading the shapes meanwhile meets only built ones.
-    void PrepareThumbnailInBands(const std::function<void(const std::function<void()>&)>& onWindow);
-
     // --- links ---
     void AddShapeLink(Shape* user, Shape* used);
     void RemoveLinkPair(Shape* shape);
@@ -241,13 +224,6 @@ public:
     // variable text, device options, legacy tabs, layer usage), in the
     // order the file gave it.
     void ApplyDeferredGlobals();
-    // The file's application version and device name, from its first element.
-    void PeekHeader(QIODevice* device, QString& versionOut, QString& deviceNameOut);
-    static void ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut,
-                                     QString& deviceNameOut);
-    // Both versions hold exactly three dot-separated decimal numbers and
-    // `version` is not below `minimum`; anything else counts as older.
-    static bool VersionAtLeast(const QString& version, const QString& minimum);
     // Around the shapes of a project or shape-list read: the reader's tables
     // and limits start afresh, images are shared for the read; afterwards
     // links, arrays and (for projects) mirrored text outlines are resolved.
@@ -258,17 +234,6 @@ public:
     void EndShapeRead(bool fixMirroredPaths);
     // "FormatVersion", "MirrorX" and "MirrorY" of a project or shape-list root.
     void ReadFormatAndMirror(const QXmlStreamAttributes& attrs);
-    // Older files kept tabs on while their layers said nothing of them.
-    void EnableLegacyLayerTabs(const MinList& list);
-    void WriteNotes(QXmlStreamWriter& xml);
-    // Tells, in saveMessages, that the write dissolved groups nested too deep.
-    void NoteFlattenedGroups();
-
-    // --- shape lists (projectfile/ShapeListFile.cpp) ---
-    void WriteShapes(QIODevice* device, const QList<Shape*>& list);
-    // Appends the shapes of a shape-list document (or of a project file) to
-    // this document. False when the stream holds no such document.
-    bool ReadShapes(QIODevice* device, bool takeLayerRefs);
 
     // --- shape records (projectfile/ShapeRecords.cpp) ---
     void WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml);
@@ -294,20 +259,6 @@ public:
     // new shape belongs to the caller; null when the element gives none.
     Shape* ReadShape(QXmlStreamReader& xml, GroupShape* parent);
     void ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group);
-    // A text's "BackupPath" child; skipped for any other kind.
-    void ReadBackupPath(QXmlStreamReader& xml, Shape* shape);
-    // The mesh texts of a model, appended to its lists.
-    void ReadModelVertices(QXmlStreamReader& xml, ModelShape* model);
-    void ReadModelFaces(QXmlStreamReader& xml, ModelShape* model);
-    // The compact path texts of kwrk2 files, appended to the path's lists;
-    // primitives are checked against the vertices the path holds.
-    static void ParseVertList(const QByteArray& text, PathShape& path);
-    static void ParseVertList(const QByteArray& text, QList<PathVertex>& out);
-    static void ParsePrimList(const QByteArray& text, PathShape& path);
-    // Adds the reader's error with its line to the load warnings.
-    void NoteReaderError(const QXmlStreamReader& xml);
-    // Takes a shape the reader drops out of every reader table.
-    void ForgetReadShape(Shape* shape);
 
     void SetNotes(const QString& text) { notes = text; }
     void SetShowNotesOnLoad(qint32 value) { showNotesOnLoad = value; }
@@ -382,6 +333,7 @@ public:
     // Image data the reader could not decode, by "SourceHash"; one read.
     QHash<QString, QByteArray> undecodedImages;
 
+    // The PNG preview stored in the file (RenderProjectThumbnail makes it).
     QByteArray thumbnail;
     QString notes;
     QString appVersion;

@@ -1,5 +1,7 @@
 #include "CoreGui/document/ShxFontFileList.h"
 
+#include "CoreGui/document/ShxTextPath.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +21,7 @@ void ShxFontFileList::LoadFile(const QString& path)
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         data = file.readAll();
+    MeasureShxFontsByPaths();
     if (!record->font.Parse(data))
         return;
     record->fontName = record->font.name;

@@ -4,6 +4,7 @@
 
 #include "CoreGui/document/PathWalker.h"
 #include "CoreGui/document/TextLayout.h"
+#include "CoreGui/document/ShxTextPath.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -209,7 +210,7 @@ double TextShape::LayoutBentCharacters(const QString& line, const Point2& centre
         }
         else
         {
-            std::unique_ptr<PathShape> p(font.shx.BuildTextPath(line));
+            std::unique_ptr<PathShape> p(ShxTextPath(font.shx, line));
             p->SetTransform(XForm(squeeze * MirrorX() * s, 0.0f, 0.0f, -MirrorY() * s, origin.x, origin.y));
             p->BakeTransform(0);
             outline->Append(*p);
@@ -287,7 +288,7 @@ double TextShape::LayoutBentCharacters(const QString& line, const Point2& centre
         {
             std::shared_ptr<PathShape>& built = shxGlyphOf[c.unicode()];
             if (!built)
-                built.reset(font.shx.BuildTextPath(QString(c)));
+                built.reset(ShxTextPath(font.shx, QString(c)));
             std::unique_ptr<PathShape> p(static_cast<PathShape*>(built->Clone()));
             p->SetTransform(XForm(s, 0.0f, 0.0f, -s, 0.0f, 0.0f) * charXf);
             p->BakeTransform(0);
@@ -555,7 +556,7 @@ void TextShape::LayoutOnPath()
         }
         else
         {
-            std::unique_ptr<PathShape> g(font.shx.BuildTextPath(QString(glyph.character)));
+            std::unique_ptr<PathShape> g(ShxTextPath(font.shx, QString(glyph.character)));
             g->SetTransform(XForm(gx * s, 0.0f, 0.0f, -gy * s, 0.0f, 0.0f) * glyphXf);
             g->BakeTransform(0);
             outline->Append(*g);

@@ -4,6 +4,7 @@
 #include "CoreGui/document/ParametricShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/ShapeOffsetter.h"
+#include "CoreGui/document/ShxTextPath.h"
 #include "CoreGui/document/TextLayout.h"
 #include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/document/VariableText.h"
@@ -536,7 +537,7 @@ void TextShape::BuildOutline()
             }
             else
             {
-                std::unique_ptr<PathShape> p(font.shx.BuildTextPath(line));
+                std::unique_ptr<PathShape> p(ShxTextPath(font.shx, line));
                 p->SetTransform(XForm(squeeze * scale.x, 0.0f, 0.0f, -scale.y, o.x, o.y));
                 p->BakeTransform(0);
                 if (bendActive)

@@ -7,10 +7,12 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -63,6 +65,14 @@ bool DialogProgress::WasCancelled()
     return m_dialog && m_dialog->wasCanceled();
 }
 
+void DialogProgress::KeepAnswering()
+{
+    if (!m_dialog || QThread::currentThread() != m_dialog->thread())
+        return;
+    const bool blocking = m_dialog->isVisible() && m_dialog->isModal();
+    QCoreApplication::processEvents(blocking ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+}
+
 void DialogProgress::Close()
 {
     if (m_dialog)
@@ -76,6 +86,97 @@ void DialogProgress::Reopen(int value)
     m_dialog->reset();
     m_dialog->setValue(value);
     m_dialog->show();
+}
+
+namespace
+{
+// A step's dialog that shows before the operation's own (a step that began
+// within the operation's first 500 ms) would sit where that hidden dialog
+// was never placed, the screen's corner: the operation's dialog shows with
+// it, and the step's is centred over it.
+class ShowOverParent : public QObject
+{
+public:
+    ShowOverParent(QProgressDialog* step, QProgressDialog* over) : QObject(step), m_over(over) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* step = qobject_cast<QProgressDialog*>(watched);
+        if (event->type() == QEvent::Show && step && m_over && !m_over->isVisible())
+        {
+            m_over->show();
+            const QRect frame = step->frameGeometry();
+            const QPoint centre = m_over->frameGeometry().center();
+            step->move(step->pos() + centre - frame.center());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QProgressDialog> m_over;
+};
+} // namespace
+
+StepDialogProgress::StepDialogProgress(DialogProgress& over) : m_over(over) {}
+
+StepDialogProgress::~StepDialogProgress() = default;
+
+QProgressDialog* StepDialogProgress::Dialog() const
+{
+    return m_step ? m_step->Dialog() : nullptr;
+}
+
+void StepDialogProgress::SetRange(int minimum, int maximum)
+{
+    if (m_step)
+        m_step->SetRange(minimum, maximum);
+}
+
+void StepDialogProgress::SetValue(int value)
+{
+    if (m_step)
+        m_step->SetValue(value);
+}
+
+int StepDialogProgress::Value() const
+{
+    return m_step ? m_step->Value() : 0;
+}
+
+void StepDialogProgress::SetLabel(const QString& text)
+{
+    if (m_step)
+        m_step->SetLabel(text);
+}
+
+bool StepDialogProgress::WasCancelled()
+{
+    return m_step && m_step->WasCancelled();
+}
+
+void StepDialogProgress::Close()
+{
+    m_step.reset();
+}
+
+void StepDialogProgress::Reopen(int value)
+{
+    m_step.reset();
+    QProgressDialog* over = m_over.Dialog();
+    if (!over)
+        return;
+    m_step = std::make_unique<DialogProgress>(static_cast<QWidget*>(over));
+    QProgressDialog* dialog = m_step->Dialog();
+    dialog->setWindowFlags(over->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->installEventFilter(new ShowOverParent(dialog, over));
+    dialog->setValue(value);
+}
+
+void StepDialogProgress::KeepAnswering()
+{
+    if (m_step)
+        m_step->KeepAnswering();
 }
 
 std::unique_ptr<DialogProgress> MakeOperationProgress(const QString& label, int maximum, int minimumDuration,

@@ -32,12 +32,46 @@ public:
     bool WasCancelled() override;
     void Close() override;
     void Reopen(int value) override;
+    // The window's events; the user's input only while the dialog shows and
+    // is modal: before, it would reach the window whose document the work
+    // reads.
+    void KeepAnswering() override;
 
     QProgressDialog* Dialog() const { return m_dialog.data(); }
 
 private:
     QPointer<QProgressDialog> m_dialog;
     bool m_owned = true;
+};
+
+// The display of a step that has a count of its own inside an operation
+// shown by `over` (the 3-D slices of one bitmap in a job's plan): a second
+// dialog, child of the first, made anew each time the step opens it
+// (Reopen), with the first one's window flags less the context-help button,
+// modal, at least 300 wide, shown once the step lasts 500 ms, and gone on
+// Close.
+class StepDialogProgress : public ProgressSink
+{
+public:
+    explicit StepDialogProgress(DialogProgress& over);
+    ~StepDialogProgress() override;
+    StepDialogProgress(const StepDialogProgress&) = delete;
+    StepDialogProgress& operator=(const StepDialogProgress&) = delete;
+
+    void SetRange(int minimum, int maximum) override;
+    void SetValue(int value) override;
+    int Value() const override;
+    void SetLabel(const QString& text) override;
+    bool WasCancelled() override;
+    void Close() override;
+    void Reopen(int value) override;
+    void KeepAnswering() override;
+
+    QProgressDialog* Dialog() const;
+
+private:
+    DialogProgress& m_over;
+    std::unique_ptr<DialogProgress> m_step;
 };
 
 // The progress dialog of a long geometry operation: application modal over

@@ -2,6 +2,7 @@
 
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -97,8 +98,7 @@ template <typename Ask> auto OnWindowThread(Ask ask)
     if (!app || QThread::currentThread() == app->thread())
         return ask();
     decltype(ask()) answer{};
-    QMetaObject::invokeMethod(
-        app, [&answer, &ask] { answer = ask(); }, Qt::BlockingQueuedConnection);
+    ThreadHandOffBlocking(app, [&answer, &ask] { answer = ask(); });
     return answer;
 }
 

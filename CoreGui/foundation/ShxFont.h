@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreGui/foundation/Point2.h"
+#include "CoreGui/foundation/Rect2.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,7 +9,19 @@
 #include <QString>
 #include <QtGlobal>
 
-class PathShape;
+// Where a glyph program draws its strokes (font units, y up): the
+// document's path, filled by the document room.
+class ShxOutline
+{
+public:
+    virtual ~ShxOutline() = default;
+    virtual void AppendLine(const Point2& from, const Point2& to) = 0;
+    // Angles in radians.
+    virtual void AppendArc(const Point2& from, const Point2& to, const Point2& centre, float radius,
+                           float startAngle, float endAngle, bool clockwise) = 0;
+    // `bulge`: signed height above the chord, positive counter-clockwise.
+    virtual void AppendBulgeArc(const Point2& from, const Point2& to, float bulge) = 0;
+};
 
 // One glyph of a stroke font: its character code, name and the byte program
 // that draws it.
@@ -28,9 +41,9 @@ struct ShxGlyph
 // Font units have y up. `scale` maps them to output units (layout pixels),
 // set through SetSize from the font's height above the baseline.
 //
-// A value the preferences' font lists hold, so it is declared here; its
-// functions draw into the document's paths and are defined with them, in
-// CoreGui/document/ShxFont.cpp.
+// A value the preferences' font lists hold. It draws into an ShxOutline;
+// the paths of text (ShxTextPath) and the bounds its metrics come from are
+// the document room's.
 class ShxFont
 {
 public:
@@ -48,8 +61,14 @@ public:
     // that is not a complete SHX file; every read is bounded by the data.
     // The glyph table and metrics are only replaced on success.
     bool Parse(const QByteArray& data, QString* error = nullptr);
-    // Measures capital height, descent and x width from "X" and "Xj".
+    // Measures capital height, descent and x width from "X" and "Xj"
+    // (all 0 while no measure is set).
     void FinishLoad();
+    // The bounds of the raw outline of `text` drawn by `raw` (Trace); an
+    // empty rectangle for no stroke. The document room sets it as it
+    // loads (MeasureShxFontsByPaths).
+    using OutlineBounds = Rect2 (*)(ShxFont& raw, const QString& text);
+    static void SetOutlineBounds(OutlineBounds measure);
 
     bool HasGlyph(quint16 code) const { return codeIndex.contains(code); }
     bool IsEmpty() const { return glyphs.isEmpty(); }
@@ -57,11 +76,11 @@ public:
     // Runs glyph `index` from the current pen, drawing into `path` (may be
     // null: only the pen moves). Uses and updates the decoder state; gives
     // the number of commands run.
-    qint32 DecodeGlyph(qint32 index, PathShape* path);
-    // A new path (the caller owns it) with the glyphs of `text` in output
-    // units, y up, slanted when italic. Characters without a glyph are
-    // skipped without advance.
-    PathShape* BuildTextPath(const QString& text);
+    qint32 DecodeGlyph(qint32 index, ShxOutline* path);
+    // Draws the raw outline of the first `count` characters of `text` (-1:
+    // all) in font units (no scale, no slant) from a fresh pen at the
+    // origin; characters without a glyph are skipped without advance.
+    void Trace(const QString& text, qsizetype count, ShxOutline* outline);
     // Advance of the text in output units, letter spacing after every found
     // glyph included; of one character without letter spacing.
     float TextWidth(const QString& text, qsizetype count = -1) const;
@@ -98,10 +117,8 @@ public:
 
 private:
     // Takes its own reference to the program: nothing it calls can free it.
-    void RunProgram(const QByteArray program, PathShape* path, qint32 depth, qint32& steps);
-    // Raw glyph outline of `text` in font units (no scale, no slant).
-    PathShape* TextToPath(const QString& text, qsizetype count = -1);
+    void RunProgram(const QByteArray program, ShxOutline* path, qint32 depth, qint32& steps);
     // Decodes the first `count` characters (-1: all) from the pen, letter
     // spacing after each glyph found.
-    void DrawText(const QString& text, qsizetype count, PathShape* path);
+    void DrawText(const QString& text, qsizetype count, ShxOutline* path);
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -234,6 +235,61 @@ void ThreadFanOut::RunParts(size_t parts, const std::function<void(size_t)>& wor
     }
     {
         std::unique_lock<std::mutex> guard(job->lock);
+        job->done.wait(guard, [&] { return job->finished >= parts; });
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+void ThreadFanOut::RunPartsAnswering(size_t parts, size_t threads, const std::function<void(size_t)>& work,
+                                     const std::function<void()>& answer, int intervalMs)
+{
+    if (parts == 0)
+        return;
+    auto job = std::make_shared<Job>();
+    job->run = [&work](size_t part) { work(part); };
+    job->parts = parts;
+    job->next = 0;
+    const size_t helpers = std::min({parts, std::max<size_t>(threads, 1), SharedThreads()}) - 1;
+    Pool::Get().Offer(job, helpers);
+    const auto interval = std::chrono::milliseconds(std::max(intervalMs, 1));
+    auto last = std::chrono::steady_clock::now();
+    auto due = [&] { return std::chrono::steady_clock::now() - last >= interval; };
+    auto answerNow = [&]
+    {
+        answer();
+        last = std::chrono::steady_clock::now();
+    };
+    std::exception_ptr failed;
+    bool inPart = false;
+    try
+    {
+        for (size_t part = job->next.fetch_add(1); part < parts; part = job->next.fetch_add(1))
+        {
+            inPart = true;
+            work(part);
+            inPart = false;
+            job->Finished();
+            if (due())
+                answerNow();
+        }
+        std::unique_lock<std::mutex> guard(job->lock);
+        while (!job->done.wait_for(guard, interval, [&] { return job->finished >= parts; }))
+        {
+            guard.unlock();
+            answerNow();
+            guard.lock();
+        }
+    }
+    catch (...)
+    {
+        failed = std::current_exception();
+        // The parts no thread took are not run, nor is the rest of a part
+        // that threw here; those running are waited for, as they use what
+        // this call holds.
+        const size_t taken = std::min(job->next.exchange(parts), parts);
+        std::unique_lock<std::mutex> guard(job->lock);
+        job->finished += parts - taken + (inPart ? 1 : 0);
         job->done.wait(guard, [&] { return job->finished >= parts; });
     }
     if (failed)

@@ -87,6 +87,16 @@ size_t SharedThreads();
 // took by then. All parts are done when the call returns.
 void RunParts(size_t parts, const std::function<void(size_t)>& work);
 
+// RunParts for a caller that must keep answering while the parts run (the
+// window's thread under a progress display): at most `threads` of them at
+// once, this thread among them, taking parts from the same count; between
+// its parts, and while it waits for the pool's last ones, this thread calls
+// `answer` every `intervalMs` at most apart. The parts should be short: a
+// part on this thread delays the next answer. All parts are done (or, when
+// `answer` threw, every part started is) when the call returns.
+void RunPartsAnswering(size_t parts, size_t threads, const std::function<void(size_t)>& work,
+                       const std::function<void()>& answer, int intervalMs);
+
 // Runs `task` on a thread of the shared pool once one is free, perhaps
 // long after; false, with the task dropped, when the pool has no thread
 // and none could be made.

@@ -5,62 +5,42 @@
 // thread-sanitizer build cannot see (Qt is not built with the sanitizer).
 // Code of ours that hands data over such a way marks the hand-over, keyed by
 // an address both sides know, so that such a build judges it by the
-// ordering it really has: the handing side releases before it posts, emits
-// or ends, the taking side acquires before it acts. The key is the object or
-// event handed over, never one address for many hand-overs: an acquire is
+// ordering it really has: the handing side releases before it posts or
+// ends, the taking side acquires before it acts. The key is the event or
+// thread handed over, never one address for many hand-overs: an acquire is
 // ordered after every earlier release of its key, so a shared key would hide
-// a race between unrelated ones. A null key marks nothing. Every call does
+// a race between unrelated ones. A null key marks nothing. Work queued to
+// another thread goes through ThreadHandOffQueue or ThreadHandOffBlocking,
+// whose calls carry a key of their own; Qt's own queued calls and signals
+// between threads hand over nothing such a build sees. Every mark does
 // nothing in other builds.
 
-class QEvent;
+#include <functional>
+
+class QObject;
 class QThread;
 
 void ThreadHandOffRelease(const void* key);
 void ThreadHandOffAcquire(const void* key);
-// The event is a queued or blocking call's, the one kind a release by its
-// receiver's address hands over with. The receiving thread reads the type
-// Qt wrote as it made the event on the calling thread, after that thread's
-// release: in such a build the read is left unjudged, as Qt's own
-// delivery reads it.
-bool IsQueuedCall(const QEvent* event);
 
-// A call handed to a slot on another thread through a blocking queued
-// connection: what this thread did goes along (released as the call is
-// made), what the slot did comes back (acquired when the call returned).
-class ThreadHandOffCall
-{
-public:
-    explicit ThreadHandOffCall(const void* key) : m_key(key) { ThreadHandOffRelease(key); }
-    ~ThreadHandOffCall() { ThreadHandOffAcquire(m_key); }
-    ThreadHandOffCall(const ThreadHandOffCall&) = delete;
-    ThreadHandOffCall& operator=(const ThreadHandOffCall&) = delete;
+// Work handed to the thread `receiver` lives on, run there as a queued call
+// to it is: after what was posted to it before, on that thread's events,
+// and not at all once the receiver is deleted. The call travels in an event
+// of its own, released by that event's address before it is posted and
+// acquired by it as it is delivered, before anything reads the event: what
+// this thread did before (the call's captured copies made) is ordered
+// before the call, and nothing else is, neither a release by the
+// receiver's address nor another thread's call to it. Every event is
+// acquired by its address as it is delivered, so an event of ours released
+// by its address before it is posted hands over the same way. Returns
+// false, dropping the call, without a receiver.
+bool ThreadHandOffQueue(QObject* receiver, std::function<void()> call);
 
-private:
-    const void* m_key;
-};
-
-// The slot's side of such a call (or of a queued one): acquired as it
-// begins, released as it ends.
-class ThreadHandOffScope
-{
-public:
-    explicit ThreadHandOffScope(const void* key) : m_key(key) { ThreadHandOffAcquire(key); }
-    ~ThreadHandOffScope() { ThreadHandOffRelease(m_key); }
-    ThreadHandOffScope(const ThreadHandOffScope&) = delete;
-    ThreadHandOffScope& operator=(const ThreadHandOffScope&) = delete;
-
-private:
-    const void* m_key;
-};
-
-// In such a build every event is acquired by its address as it is
-// delivered, in every thread, and a queued or blocking call's event by its
-// receiver's address as well: an event of ours released by its address once
-// made, before it is posted, and a call queued to an object released by the
-// object's address before it is made, hand over what the caller did before
-// them (a call's arguments, copied by Qt on the way, excepted). Any other
-// event the object gets (a timer's, a posted one of Qt's) is ordered after
-// no release by the object's address.
+// The same call, waited for as a blocking queued call is: what the call did
+// comes back as this returns. On the receiver's own thread the call runs at
+// once. False when it did not run: no receiver, or the receiver or its
+// thread's events went first.
+bool ThreadHandOffBlocking(QObject* receiver, std::function<void()> call);
 
 // While it lives, this thread's accesses go unjudged in such a build: for
 // memory a library's own threads worked on inside a call that returned
@@ -78,8 +58,9 @@ public:
 };
 
 // The end of a QThread of ours: marked before it starts (after every other
-// connection to its finished signal, whose delivery reads the thread), the
-// thread releases its end as it says it finished, and
+// connection to its finished signal, so that the release follows what they
+// do on the ending thread), the thread releases its end as it says it
+// finished, and
 // WaitForThreadEnd acquires it once the wait succeeded, also when the thread
 // had ended before the wait began (then Qt's wait orders nothing a
 // sanitizer sees).

@@ -24,6 +24,9 @@ public:
     virtual void Close() = 0;
     // ... and brings it back with its range and the given value.
     virtual void Reopen(int value) = 0;
+    // For a long stretch that changes no value: lets the display answer
+    // the user (its Cancel among it). Called every 100 ms at most apart.
+    virtual void KeepAnswering() {}
 };
 
 // Questions and messages. Texts arrive translated.

@@ -64,19 +64,6 @@ bool FreeEnds(PathShape* path, PathEnd ends[2])
     return true;
 }
 
-// Exact value hash: equal vertices (-0 and +0 alike) hash alike.
-struct VertexValueHash
-{
-    size_t operator()(const PathVertex& v) const noexcept
-    {
-        const float f[6] = {v.x + 0.0f, v.y + 0.0f, v.outX + 0.0f, v.outY + 0.0f, v.inX + 0.0f, v.inY + 0.0f};
-        size_t h = v.smooth ? 0x9e3779b9u : 0u;
-        for (float value : f)
-            h ^= size_t(std::bit_cast<quint32>(value)) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        return h;
-    }
-};
-
 PathVertex Swapped(PathVertex v)
 {
     std::swap(v.outX, v.inX);
@@ -135,7 +122,8 @@ bool ChooseEnds(const Point2& startA, const Point2& endA, PathShape* b, float jo
 PathShape* JoinNearestEnds(PathShape* a, PathShape* b, float joinTolerance, float closeTolerance)
 {
     qint32 firstA = 0, prevA = 0, firstB = 0, prevB = 0;
-    if (!b || a == b || a->PrimCount() == 0 || b->PrimCount() == 0 || !a->FindFirstContourBreak(firstA, prevA))
+    if (!b || a == b || a->PrimCount() == 0 || b->PrimCount() == 0 ||
+        !a->FindFirstContourBreak(firstA, prevA))
         return nullptr;
     const XForm wa = a->GetWorldTransform();
     const Point2 startA = wa.Map(a->Vertex(a->Prim(firstA).start).Pos());
@@ -155,7 +143,8 @@ PathShape* JoinNearestEnds(PathShape* a, PathShape* b, float joinTolerance, floa
 class EndIndex
 {
 public:
-    EndIndex(float reach, qsizetype paths) : m_reach(double(reach)), m_side(std::max(2.5 * double(reach), 1e-6))
+    EndIndex(float reach, qsizetype paths)
+        : m_reach(double(reach)), m_side(std::max(2.5 * double(reach), 1e-6))
     {
         m_cells.reserve(size_t(2 * paths));
     }
@@ -300,7 +289,7 @@ private:
     std::deque<qint32> m_types;
     // How often each vertex value occurs in the deque; kept from the first
     // join that changes a handle on (lines never do).
-    std::unordered_map<PathVertex, int, VertexValueHash> m_counts;
+    std::unordered_map<PathVertex, int, PathVertexValueHash> m_counts;
     bool m_counting = false;
 };
 
@@ -377,7 +366,8 @@ GrowingChain::Outcome GrowingChain::JoinHeld(PathShape* other, float joinToleran
     bool bEnd = false;
     qint32 firstB = 0;
     qint32 prevB = 0;
-    if (!ChooseEnds(wa.Map(At(0).Pos()), wa.Map(At(n).Pos()), other, joinTolerance, aEnd, bEnd, firstB, prevB))
+    if (!ChooseEnds(wa.Map(At(0).Pos()), wa.Map(At(n).Pos()), other, joinTolerance, aEnd, bEnd, firstB,
+                    prevB))
         return Outcome::NoJoin;
 
     // The other path's vertices in the order they follow the chain.

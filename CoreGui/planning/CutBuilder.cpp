@@ -428,15 +428,20 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         firstTreeList = output;
     }
 
-    // 4. - 8.
+    // 4. - 8. Each a short walk over the run: the display answers the user
+    // between them.
     if (i0 == 0)
         TrimImageSubLayers(m_driver);
+    sink.KeepAnswering();
     bool entriesChanged = SplitSubLayers(*state.tree);
+    sink.KeepAnswering();
     std::stable_sort(layersUsed.begin(), layersUsed.end(),
                      [](const CutSetting* a, const CutSetting* b) { return a->priority < b->priority; });
     if (i0 == 0)
         FitLayersToDevice(m_driver);
+    sink.KeepAnswering();
     MergeFillContours(*state.tree, state.fillGroups);
+    sink.KeepAnswering();
     for (GroupShape* group : std::as_const(state.fillGroups))
         group->OrderChildrenByDistance(-1.0f, -1.0f);
     // Only the fill merge reads the split maps: their memory goes to the
@@ -455,6 +460,7 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
         output.append(group->entries);
 
     // 11. Back into flattening order.
+    sink.KeepAnswering();
     StableSortByKey(
         output, [](const Shape* entry) { return entry->sequenceIndex; },
         [this](qsizetype i) { ReadShapeAhead(output, i); });
@@ -466,6 +472,7 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
 
     // 12. The tree of the shapes cut last, for outer shapes to wait for the
     // shapes inside them.
+    sink.KeepAnswering();
     if (state.anyNeedsTree)
     {
         sink.SetLabel(Label("Computing Inner/Outer shapes..."));
@@ -571,6 +578,7 @@ bool CutBuilder::PlanRun(RunState& state, qsizetype i0, qsizetype i1, int base)
                                 });
     }
     // Outer shapes wait for the shapes inside them.
+    sink.KeepAnswering();
     if (state.anyNeedsTree)
     {
         const QList<PathTreeNode*>& treeNodes = state.tree->nodes;

@@ -4,9 +4,9 @@
 // equal scores the first in list order.
 //
 // A candidate is passed over without scoring it only when a lower bound of
-// its score (from the box of its vertices) already exceeds the best score so
-// far. The indexed search walks a k-d tree over the boxes from the leaf of
-// the path cut last outwards, visits the candidates of each part in the
+// its score (from the box of its vertices, or of its first and last vertex
+// where only those can be its entry) already exceeds the best score so far. The indexed search walks a k-d
+// tree over the boxes from the leaf of the path cut last outwards, visits the candidates of each part in the
 // order of their bounds and passes over whatever no bound in it lets beat
 // the best; it finds the same candidate as scoring every one in list order.
 
@@ -137,12 +137,13 @@ private:
     // needs them.
     struct TreeNode
     {
-        float x0, y0, x1, y1; // union of the members' vertex boxes
+        float x0, y0, x1, y1; // union of the members' boxes
         float minStatic;      // lowest position-free bound part of the members
         qint32 left = -1, right = -1;
         qint32 first, count; // members: members first .. first + count
     };
-    // A candidate in index order: its box and the position-free part of its
+    // A candidate in index order: the box of the vertices its entry may be
+    // (of its two ends, for a simple one) and the position-free part of its
     // bound. One cache line each: a step reads the members near the head.
     struct alignas(64) Member
     {
@@ -976,16 +977,34 @@ bool OrderPlan::ScoreSearch::BoxCandidate(qint32 c, Member& m, DirectionLists& o
     // Snapping moves a point by at most half a grid cell on each axis.
     const float snapSlack =
         p.gridSize > 0.0f ? 0.5f * p.gridSize * (std::fabs(md.x) + std::fabs(md.y)) : 0.0f;
+    const PathTreeNode* node = TreeNodeOf(c);
+    const bool raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
+    const bool simple = indexed && simpleSettings && listedOnce && s->startVertex == -1 &&
+                        (!p.tree || treeNodesKnown) &&
+                        !((o & OptimalEntryPoint) && !raster && node && node->isClosed);
+    const Point2 entry = VertexAt(s, s->Prim(0).start);
+    const Point2 exit = VertexAt(s, s->Prim(s->PrimCount() - 1).end);
     float x0 = std::numeric_limits<float>::infinity(), y0 = x0;
     float x1 = -x0, y1 = -x0;
-    for (qsizetype i = 0; i < s->VertexCount(); ++i)
+    if (simple)
     {
-        const PathVertex& vx = s->Vertex(i);
-        x0 = std::min(x0, vx.x);
-        y0 = std::min(y0, vx.y);
-        x1 = std::max(x1, vx.x);
-        y1 = std::max(y1, vx.y);
+        // Its score is that of its first or its last vertex: the box of the
+        // two bounds it far closer than the box of all its vertices, which
+        // for a large outline holds most of the bed.
+        x0 = std::min(entry.x, exit.x);
+        y0 = std::min(entry.y, exit.y);
+        x1 = std::max(entry.x, exit.x);
+        y1 = std::max(entry.y, exit.y);
     }
+    else
+        for (qsizetype i = 0; i < s->VertexCount(); ++i)
+        {
+            const PathVertex& vx = s->Vertex(i);
+            x0 = std::min(x0, vx.x);
+            y0 = std::min(y0, vx.y);
+            x1 = std::max(x1, vx.x);
+            y1 = std::max(y1, vx.y);
+        }
     float low = 0.0f;
     if (o & ByDirection)
     {
@@ -1007,7 +1026,6 @@ bool OrderPlan::ScoreSearch::BoxCandidate(qint32 c, Member& m, DirectionLists& o
         if (!(a.Dot(b2) < 0.9f))
             low -= (o & ReduceDirChanges) ? 500.0f : 250.0f;
     }
-    const PathTreeNode* node = TreeNodeOf(c);
     if (indexed)
     {
         m = Member{};
@@ -1017,13 +1035,12 @@ bool OrderPlan::ScoreSearch::BoxCandidate(qint32 c, Member& m, DirectionLists& o
         m.y1 = y1;
         m.staticLow = low;
         m.candidate = quint32(c);
-        m.raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
-        m.simple = simpleSettings && listedOnce && s->startVertex == -1 && (!p.tree || treeNodesKnown) &&
-                   !((o & OptimalEntryPoint) && !m.raster && node && node->isClosed);
+        m.raster = raster;
+        m.simple = simple;
         if (m.simple)
         {
-            m.ends.entry = VertexAt(s, s->Prim(0).start);
-            m.ends.exit = VertexAt(s, s->Prim(s->PrimCount() - 1).end);
+            m.ends.entry = entry;
+            m.ends.exit = exit;
             // A node without children never gains any while the pass
             // runs: only a cut child hands its own children up.
             m.holdable = (o & InnerToOuter) && !m.raster && node && !node->children.isEmpty();
@@ -1059,7 +1076,6 @@ bool OrderPlan::ScoreSearch::BoxCandidate(qint32 c, Member& m, DirectionLists& o
         out.forward.push_back(forward);
         out.back.push_back(back);
     }
-    const bool raster = (s->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)) != 0;
     if (!raster && node && node->isClosed && s->IsClosed())
     {
         // Every entry the scoring can choose pairs a vertex with the way

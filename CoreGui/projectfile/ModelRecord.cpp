@@ -125,12 +125,12 @@ public:
         }
         if (name == u"Vert3List")
         {
-            ctx.doc.ReadModelVertices(ctx.xml, &m);
+            ReadModelVertices(ctx.xml, &m);
             return true;
         }
         if (name == u"FaceList")
         {
-            ctx.doc.ReadModelFaces(ctx.xml, &m);
+            ReadModelFaces(ctx.xml, &m);
             return true;
         }
         return false;
@@ -175,7 +175,7 @@ bool ReadNormalToken(const QByteArray& text, qsizetype& pos, float& out)
 }
 } // namespace
 
-void Project::ReadModelVertices(QXmlStreamReader& xml, ModelShape* model)
+void ReadModelVertices(QXmlStreamReader& xml, ModelShape* model)
 {
     const QByteArray text = ElementText(xml).toUtf8();
     qsizetype pos = 0;
@@ -198,7 +198,7 @@ void Project::ReadModelVertices(QXmlStreamReader& xml, ModelShape* model)
     model->vertexBoxStale = model->centreStale = model->combinedStale = model->projectedBoxStale = true;
 }
 
-void Project::ReadModelFaces(QXmlStreamReader& xml, ModelShape* model)
+void ReadModelFaces(QXmlStreamReader& xml, ModelShape* model)
 {
     const QByteArray text = ElementText(xml).toUtf8();
     qsizetype pos = 0;

@@ -411,7 +411,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
         QByteArray digest;
         if (!(doc.vertexCuts && text.isEmpty() &&
               doc.vertexCuts->Take(line, path.verts.list, wasEmpty ? &digest : nullptr)))
-            Project::ParseVertList(text, path);
+            ParseVertList(text, path);
         if (path.VertexCount() > doc.maxPathVertices)
         {
             // Recorded under no id, so that no later path takes it.
@@ -451,7 +451,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             ctx.overBudget = true;
             return true;
         }
-        Project::ParsePrimList(text, path);
+        ParsePrimList(text, path);
         if (unfolded < 0 && !doc.MayMake(path.PrimCount() - before, xml))
         {
             ctx.overBudget = true;
@@ -556,12 +556,12 @@ bool ReadPrimElement(QXmlStreamReader& xml, PathShape& path)
     return true;
 }
 
-void Project::ParseVertList(const QByteArray& text, PathShape& path)
+void ParseVertList(const QByteArray& text, PathShape& path)
 {
     ParseVertList(text, path.verts.list);
 }
 
-void Project::ParseVertList(const QByteArray& text, QList<PathVertex>& out)
+void ParseVertList(const QByteArray& text, QList<PathVertex>& out)
 {
     out.reserve(out.size() + std::count(text.cbegin(), text.cend(), 'V'));
     PathVertex v;
@@ -608,7 +608,7 @@ void Project::ParseVertList(const QByteArray& text, QList<PathVertex>& out)
         out.append(v);
 }
 
-void Project::ParsePrimList(const QByteArray& text, PathShape& path)
+void ParsePrimList(const QByteArray& text, PathShape& path)
 {
     QList<PathPrim>& out = path.prims.list;
     const qint32 n = qint32(qMin<qsizetype>(path.VertexCount(), std::numeric_limits<qint32>::max()));

@@ -93,3 +93,8 @@ void ReadVertexElement(QXmlStreamReader& xml, PathShape& path);
 // One "P" element: appends the primitive and answers true when both indices
 // are given and lie within the vertices read so far; otherwise nothing.
 bool ReadPrimElement(QXmlStreamReader& xml, PathShape& path);
+// The compact path texts of kwrk2 files, appended to the path's lists;
+// primitives are checked against the vertices the path holds.
+void ParseVertList(const QByteArray& text, PathShape& path);
+void ParseVertList(const QByteArray& text, QList<PathVertex>& out);
+void ParsePrimList(const QByteArray& text, PathShape& path);

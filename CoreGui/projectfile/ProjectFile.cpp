@@ -9,6 +9,7 @@
 #include "CoreGui/foundation/XmlText.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
 #include "CoreGui/projectfile/PathRecord.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/ProjectOptionsXml.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/SaveQueue.h"
@@ -279,31 +280,31 @@ bool Project::WriteBody(QXmlStreamWriter& xml, QIODevice* device)
     WriteShapeList(shapes, formatVersion, xml);
     if (xml.hasError() || rawWriteFailed)
         return false;
-    NoteFlattenedGroups();
+    ProjectFileIO(*this).NoteFlattenedGroups();
 
     ClearShapeIds();
     LinkRecordTable::Clear();
-    WriteNotes(xml);
+    ProjectFileIO(*this).WriteNotes(xml);
     xml.writeEndElement();
     xml.writeEndDocument();
     return !xml.hasError() && !rawWriteFailed;
 }
 
-void Project::NoteFlattenedGroups()
+void ProjectFileIO::NoteFlattenedGroups()
 {
-    if (writeFlattened)
-        saveMessages.append(
+    if (doc.writeFlattened)
+        doc.saveMessages.append(
             QStringLiteral("Groups nested more than %1 levels deep were saved with the groups inside "
                            "them dissolved, so that other programs can read the file; every shape "
                            "keeps its place.")
-                .arg(MaxWrittenGroupDepth));
+                .arg(Project::MaxWrittenGroupDepth));
 }
 
-void Project::WriteNotes(QXmlStreamWriter& xml)
+void ProjectFileIO::WriteNotes(QXmlStreamWriter& xml)
 {
     xml.writeEmptyElement(QStringLiteral("Notes"));
-    xml.writeAttribute(QStringLiteral("ShowOnLoad"), QString::number(showNotesOnLoad));
-    xml.writeAttribute(QStringLiteral("Notes"), XmlSafeText(notes));
+    xml.writeAttribute(QStringLiteral("ShowOnLoad"), QString::number(doc.showNotesOnLoad));
+    xml.writeAttribute(QStringLiteral("Notes"), XmlSafeText(doc.notes));
 }
 
 // --- reading ---
@@ -360,7 +361,7 @@ bool Project::Load(QIODevice* device)
         // An empty stream is an empty document; anything else that holds no
         // element is at least told.
         if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            NoteReaderError(xml);
+            ProjectFileIO(*this).NoteReaderError(xml);
         return true;
     }
     if (xml.name() != kProjectRoot)
@@ -401,7 +402,7 @@ void Project::ApplyDeferredGlobals()
     }
     deferredElements.clear();
     if (std::exchange(deferredLegacyTabs, false))
-        EnableLegacyLayerTabs(shapes);
+        ProjectFileIO::EnableLegacyLayerTabs(shapes);
     for (Shape* shape : MinListRange<Shape>(shapes))
         shape->UpdateLayerRefs(+1);
     // Outlines made on the worker showed the counter before the file's.
@@ -517,19 +518,19 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
         {
             xml.skipCurrentElement();
         }
-        NoteReaderError(xml);
+        ProjectFileIO(*this).NoteReaderError(xml);
     }
-    NoteReaderError(xml);
+    ProjectFileIO(*this).NoteReaderError(xml);
 
     EndShapeRead(true);
 
-    if (!VersionAtLeast(appVersion, QStringLiteral("0.9.17")))
+    if (!ProjectFileIO::VersionAtLeast(appVersion, QStringLiteral("0.9.17")))
     {
         // The tabs are the layers': after the file's layers went in.
         if (deferGlobals)
             deferredLegacyTabs = true;
         else
-            EnableLegacyLayerTabs(shapes);
+            ProjectFileIO::EnableLegacyLayerTabs(shapes);
     }
     if (readPermille && !readStopped)
         readPermille->store(1000);
@@ -574,9 +575,9 @@ void Project::EndShapeRead(bool fixMirroredPaths)
     ResolveArraySources();
 }
 
-void Project::PeekHeader(QIODevice* device, QString& versionOut, QString& deviceNameOut)
+void ProjectFileIO::PeekHeader(QIODevice* device, QString& versionOut, QString& deviceNameOut)
 {
-    loadMessages.clear();
+    doc.loadMessages.clear();
     if (!device)
         return;
     QXmlStreamReader xml(device);
@@ -591,15 +592,15 @@ void Project::PeekHeader(QIODevice* device, QString& versionOut, QString& device
     ReadHeaderAttributes(xml.attributes(), versionOut, deviceNameOut);
 }
 
-void Project::ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut,
-                                   QString& deviceNameOut)
+void ProjectFileIO::ReadHeaderAttributes(const QXmlStreamAttributes& attrs, QString& versionOut,
+                                         QString& deviceNameOut)
 {
     const QString version = attrs.value(QStringLiteral("AppVersion")).toString();
     versionOut = version.isEmpty() ? kLegacyVersion : version;
     deviceNameOut = XmlRestoredText(attrs.value(QStringLiteral("DeviceName")));
 }
 
-bool Project::VersionAtLeast(const QString& version, const QString& minimum)
+bool ProjectFileIO::VersionAtLeast(const QString& version, const QString& minimum)
 {
     qint32 have[3];
     qint32 need[3];
@@ -613,7 +614,7 @@ bool Project::VersionAtLeast(const QString& version, const QString& minimum)
     return true;
 }
 
-void Project::EnableLegacyLayerTabs(const MinList& list)
+void ProjectFileIO::EnableLegacyLayerTabs(const MinList& list)
 {
     for (Shape* shape : MinListRange<Shape>(list))
     {

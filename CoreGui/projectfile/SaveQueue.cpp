@@ -1,8 +1,8 @@
 #include "CoreGui/projectfile/SaveQueue.h"
 
 #include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 namespace
@@ -286,7 +286,7 @@ void SaveQueue::Run()
         finished.push_back(std::move(job));
         writing = false;
         changed.notify_all();
-        QMetaObject::invokeMethod(this, &SaveQueue::Deliver, Qt::QueuedConnection);
+        ThreadHandOffQueue(this, [this] { Deliver(); });
     }
 }
 
@@ -317,7 +317,7 @@ void SaveQueue::Finished(Job job)
         const std::lock_guard guard(lock);
         finished.push_back(std::move(job));
     }
-    QMetaObject::invokeMethod(this, &SaveQueue::Deliver, Qt::QueuedConnection);
+    ThreadHandOffQueue(this, [this] { Deliver(); });
 }
 
 std::unique_ptr<SaveStream> SaveQueue::Stream(const QString& path, QList<SaveFile> after, Done done,

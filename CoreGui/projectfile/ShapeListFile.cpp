@@ -1,6 +1,8 @@
 // Shape-list documents: the clipboard, the art library and project import
 // carry shapes without layers, options or notes.
 
+#include "CoreGui/projectfile/ProjectFileIO.h"
+
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/projectfile/ProjectXml.h"
@@ -14,12 +16,12 @@
 
 #include <algorithm>
 
-void Project::WriteShapes(QIODevice* device, const QList<Shape*>& list)
+void ProjectFileIO::WriteShapes(QIODevice* device, const QList<Shape*>& list)
 {
-    NumberForWrite();
+    doc.NumberForWrite();
     // Only the two forms have geometry elements; a document read from a file
     // of another format copies its shapes as kwrk.
-    const qint32 form = formatVersion == 1 ? 1 : 0;
+    const qint32 form = doc.formatVersion == 1 ? 1 : 0;
 
     QXmlStreamWriter xml(device);
     xml.setAutoFormatting(true);
@@ -31,23 +33,23 @@ void Project::WriteShapes(QIODevice* device, const QList<Shape*>& list)
     xml.writeAttribute(QStringLiteral("MirrorX"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorX));
     xml.writeAttribute(QStringLiteral("MirrorY"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorY));
 
-    rawWriteFailed = false;
+    doc.rawWriteFailed = false;
     bool afterSibling = false;
     for (Shape* shape : list)
     {
-        const ListPlace place{1, afterSibling};
-        if (shape && WriteShape(shape, form, xml, QStringLiteral("Shape"), true, nullptr, &place))
+        const Project::ListPlace place{1, afterSibling};
+        if (shape && doc.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, nullptr, &place))
             afterSibling = true;
     }
     NoteFlattenedGroups();
 
-    ClearShapeIds();
+    doc.ClearShapeIds();
     LinkRecordTable::Clear();
     xml.writeEndElement();
     xml.writeEndDocument();
 }
 
-bool Project::ReadShapes(QIODevice* device, bool takeLayerRefs)
+bool ProjectFileIO::ReadShapes(QIODevice* device, bool takeLayerRefs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -61,29 +63,29 @@ bool Project::ReadShapes(QIODevice* device, bool takeLayerRefs)
         root != u"SpindlexProject")
         return false;
 
-    ReadFormatAndMirror(xml.attributes());
-    readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size(), 0);
-    BeginShapeRead();
+    doc.ReadFormatAndMirror(xml.attributes());
+    doc.readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size(), 0);
+    doc.BeginShapeRead();
 
     // Reading messages are collected into a list nobody shows: shape lists
     // report nothing.
-    const QStringList warnings = loadMessages;
+    const QStringList warnings = doc.loadMessages;
     while (xml.readNextStartElement())
     {
         if (xml.name() == u"Shape")
         {
-            if (Shape* shape = ReadShape(xml, nullptr))
-                AppendShape(shape, takeLayerRefs);
+            if (Shape* shape = doc.ReadShape(xml, nullptr))
+                doc.AppendShape(shape, takeLayerRefs);
         }
         else
         {
             xml.skipCurrentElement();
         }
     }
-    loadMessages = warnings;
+    doc.loadMessages = warnings;
 
     // Shape lists keep their outlines as written: no mirror correction.
-    EndShapeRead(false);
+    doc.EndShapeRead(false);
 
     qDebug().noquote() << QStringLiteral("ReadShapes: %1ms").arg(timer.elapsed());
     return true;

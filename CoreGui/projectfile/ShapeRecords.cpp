@@ -13,6 +13,7 @@
 #include "CoreGui/document/StarShape.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/NumberText.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/VertexTextCuts.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -611,14 +612,14 @@ bool Project::MayMake(qint64 count, const QXmlStreamReader& xml)
     return false;
 }
 
-void Project::NoteReaderError(const QXmlStreamReader& xml)
+void ProjectFileIO::NoteReaderError(const QXmlStreamReader& xml)
 {
     if (!xml.hasError())
         return;
     // Every level of the read meets the same error; it is told once.
     const QString text = xml.errorString() + QStringLiteral(" (line ") + LineText(xml) + QStringLiteral("?)");
-    if (loadMessages.isEmpty() || loadMessages.last() != text)
-        loadMessages.append(text);
+    if (doc.loadMessages.isEmpty() || doc.loadMessages.last() != text)
+        doc.loadMessages.append(text);
 }
 
 namespace
@@ -829,9 +830,9 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         {
             xml.skipCurrentElement();
         }
-        NoteReaderError(xml);
+        ProjectFileIO(*this).NoteReaderError(xml);
     }
-    NoteReaderError(xml);
+    ProjectFileIO(*this).NoteReaderError(xml);
 
     // A leaf whose element the file broke off is incomplete: its outline may
     // miss pieces or its place. A group keeps the children read whole.
@@ -848,7 +849,7 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         shape->InvalidateGeometry();
     if (!keep)
     {
-        ForgetReadShape(shape);
+        ProjectFileIO(*this).ForgetReadShape(shape);
         delete shape;
         return nullptr;
     }
@@ -869,32 +870,33 @@ void Project::ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group)
         {
             xml.skipCurrentElement();
         }
-        NoteReaderError(xml);
+        ProjectFileIO(*this).NoteReaderError(xml);
     }
-    NoteReaderError(xml);
+    ProjectFileIO(*this).NoteReaderError(xml);
     --readDepth;
 }
 
-void Project::ForgetReadShape(Shape* shape)
+void ProjectFileIO::ForgetReadShape(Shape* shape)
 {
     if (shape->GetType() == ShapeType_Group)
         for (Shape* child : static_cast<GroupShape*>(shape)->Children())
             ForgetReadShape(child);
 
-    shapeIds.remove(shape);
-    shapeRefs.remove(shape);
-    for (auto it = shapesById.begin(); it != shapesById.end();)
-        it = it.value() == shape ? shapesById.erase(it) : std::next(it);
+    doc.shapeIds.remove(shape);
+    doc.shapeRefs.remove(shape);
+    for (auto it = doc.shapesById.begin(); it != doc.shapesById.end();)
+        it = it.value() == shape ? doc.shapesById.erase(it) : std::next(it);
     if (shape->GetType() == ShapeType_VirtualArray)
-        arrayIds.remove(static_cast<ArrayShape*>(shape));
-    for (QList<Shape*>& sources : arraySources)
+        doc.arrayIds.remove(static_cast<ArrayShape*>(shape));
+    for (QList<Shape*>& sources : doc.arraySources)
         sources.removeAll(shape);
-    linkTable.remove(shape);
-    for (auto it = linkTable.begin(); it != linkTable.end();)
-        it = it.value() == shape ? linkTable.erase(it) : std::next(it);
+    doc.linkTable.remove(shape);
+    for (auto it = doc.linkTable.begin(); it != doc.linkTable.end();)
+        it = it.value() == shape ? doc.linkTable.erase(it) : std::next(it);
     LinkRecordTable::Forget(shape);
     const auto* text = dynamic_cast<const TextShape*>(shape);
     const PathShape* backup = text ? text->BackupPath.get() : nullptr;
-    mirrorFixPaths.removeIf([shape, backup](const PathShape* path)
-                            { return static_cast<const Shape*>(path) == shape || (backup && path == backup); });
+    doc.mirrorFixPaths.removeIf(
+        [shape, backup](const PathShape* path)
+        { return static_cast<const Shape*>(path) == shape || (backup && path == backup); });
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 class GroupShape;
+class ModelShape;
 class QFont;
 class Project;
 class QXmlStreamAttributes;
@@ -149,6 +150,13 @@ const ShapeRecordKind& TextRecord();
 const ShapeRecordKind& BarCodeRecord();
 const ShapeRecordKind& BitmapRecord();
 const ShapeRecordKind& ModelRecord();
+
+// A text's "BackupPath" child, read into the document's reading state;
+// skipped for any other kind.
+void ReadBackupPath(Project& doc, QXmlStreamReader& xml, Shape* shape);
+// The mesh texts of a model, appended to its lists.
+void ReadModelVertices(QXmlStreamReader& xml, ModelShape* model);
+void ReadModelFaces(QXmlStreamReader& xml, ModelShape* model);
 
 // The ten-value "Font" text of a system font: family, point size, pixel
 // size, style hint, weight (0..99, bold 75), style, underline, strike-out,

@@ -12,6 +12,7 @@
 #include "CoreGui/projectfile/PathRecord.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 
@@ -508,7 +509,7 @@ QByteArray SnapshotSave::RenderThumbnail(const std::function<void()>& pause, int
             current = GetCurrentProject();
             SetCurrentProject(&c);
         };
-    c.RenderThumbnail(letEventsIn, sliceMs);
+    RenderProjectThumbnail(c, letEventsIn, sliceMs);
     SetCurrentProject(current);
     head.replace(thumbnailAt, thumbnailLength, c.thumbnail.toBase64());
     thumbnailAt = -1;
@@ -683,7 +684,7 @@ bool SnapshotSave::WriteAside(QIODevice* device, const std::function<QEventLoop:
             {
                 if (drawTaken.exchange(true, std::memory_order_acq_rel))
                     return;
-                c.RenderThumbnailInBands(onWindow);
+                RenderProjectThumbnailInBands(c, onWindow);
                 const std::lock_guard<std::mutex> guard(drawLock);
                 drawDone = true;
                 drawn.notify_all();
@@ -701,7 +702,7 @@ bool SnapshotSave::WriteAside(QIODevice* device, const std::function<QEventLoop:
             // reads: they are built first.
             const bool canBeside = thumbnailAt >= 0 && stream && headWritten;
             if (canBeside)
-                c.PrepareThumbnailInBands(onWindow);
+                PrepareProjectThumbnailInBands(c, onWindow);
             const bool beside = canBeside && drawing.Post(draw);
             if (thumbnailAt >= 0 && !beside)
                 placeThumbnail();

@@ -8,6 +8,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/XmlText.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -329,16 +330,16 @@ public:
         t.Av = IntAttr(attrs, "Av");
         t.Bold = FlagAttr(attrs, "Bold", t.Bold);
         t.Italic = FlagAttr(attrs, "Italic", t.Italic);
-        t.OldWidth = FlagAttr(attrs, "OldWidth", !Project::VersionAtLeast(version, QStringLiteral("1.5.00")));
+        t.OldWidth = FlagAttr(attrs, "OldWidth", !ProjectFileIO::VersionAtLeast(version, QStringLiteral("1.5.00")));
         t.OldCentering = FlagAttr(attrs, "OldCentering", t.OldCentering) ||
-                         !Project::VersionAtLeast(version, QStringLiteral("2.0.00"));
+                         !ProjectFileIO::VersionAtLeast(version, QStringLiteral("2.0.00"));
         // Older texts were laid out at 100 pixels; their glyphs sit where
         // that size put them.
         if (t.OldCentering)
             t.layoutSize = 100.0f;
         t.Weld = IntAttr(attrs, "Weld") != 0;
         t.BendDistort =
-            FlagAttr(attrs, "BendDistort", !Project::VersionAtLeast(version, QStringLiteral("1.3.00")));
+            FlagAttr(attrs, "BendDistort", !ProjectFileIO::VersionAtLeast(version, QStringLiteral("1.3.00")));
         t.ForceCase = FlagAttr(attrs, "ForceCase", t.ForceCase);
         ReadIntAttr(attrs, "Eval", t.Eval);
         ReadIntAttr(attrs, "VariableOffset", t.VariableOffset);
@@ -357,7 +358,7 @@ public:
     {
         if (name != u"BackupPath")
             return false;
-        ctx.doc.ReadBackupPath(ctx.xml, &shape);
+        ReadBackupPath(ctx.doc, ctx.xml, &shape);
         return true;
     }
 
@@ -388,7 +389,7 @@ public:
         }
 
         const QString& version = doc.appVersion;
-        if (!version.isEmpty() && !Project::VersionAtLeast(version, QStringLiteral("0.9.00")))
+        if (!version.isEmpty() && !ProjectFileIO::VersionAtLeast(version, QStringLiteral("0.9.00")))
         {
             const float s = ScreenPointScale();
             if (s != 1.0f)
@@ -503,7 +504,7 @@ QString FontDescription(const QFont& font)
     return text;
 }
 
-void Project::ReadBackupPath(QXmlStreamReader& xml, Shape* shape)
+void ReadBackupPath(Project& doc, QXmlStreamReader& xml, Shape* shape)
 {
     auto* text = dynamic_cast<TextShape*>(shape);
     if (!text)
@@ -511,10 +512,10 @@ void Project::ReadBackupPath(QXmlStreamReader& xml, Shape* shape)
         xml.skipCurrentElement();
         return;
     }
-    Shape* read = ReadShape(xml, nullptr);
+    Shape* read = doc.ReadShape(xml, nullptr);
     auto* path = read && read->GetType() == ShapeType_Path ? static_cast<PathShape*>(read) : nullptr;
     if (path && !text->backupFontName.isEmpty())
-        mirrorFixPaths.append(path);
+        doc.mirrorFixPaths.append(path);
     else if (path)
         KeepOutOfPools(*path);
     // Only a path can stand in for the outline.

@@ -2,6 +2,7 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/projectfile/PathRecord.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 
 #include <algorithm>
@@ -358,7 +359,7 @@ void VertexTextCuts::Parse(size_t index)
         ParseXFormText(QString::fromLatin1(entry.text, entry.size), entry.transform);
         return;
     }
-    Project::ParseVertList(QByteArray::fromRawData(entry.text, entry.size), entry.verts);
+    ParseVertList(QByteArray::fromRawData(entry.text, entry.size), entry.verts);
     entry.digest = GeometryPool::Digest(entry.verts);
     parsedVertices.fetch_add(entry.verts.size(), std::memory_order_relaxed);
 }
@@ -426,7 +427,7 @@ bool VertexTextCuts::Take(qint64 line, QList<PathVertex>& out, QByteArray* diges
     if (!parsed)
     {
         QList<PathVertex> own;
-        Project::ParseVertList(QByteArray::fromRawData(entry->text, entry->size), own);
+        ParseVertList(QByteArray::fromRawData(entry->text, entry->size), own);
         if (out.isEmpty())
         {
             if (digest)

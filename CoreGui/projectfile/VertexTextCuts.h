@@ -43,7 +43,7 @@ public:
     qsizetype CutCount() const { return qsizetype(entries.size()); }
 
     // The text cut on `line` (counted from 1, as the XML reader counts),
-    // parsed as Project::ParseVertList parses it and appended to `out`;
+    // parsed as ParseVertList parses it and appended to `out`;
     // false when nothing was cut there. With `digest`, and `out` empty
     // before, the digest of the list (GeometryPool::Digest) goes there.
     bool Take(qint64 line, QList<PathVertex>& out, QByteArray* digest);

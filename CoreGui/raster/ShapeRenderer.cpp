@@ -422,37 +422,33 @@ void ShapeRenderer::DrawOutline(QPainter& painter, Shape* shape)
     painter.drawLines(lines.data(), int(lines.size()));
 }
 
-// --- the project's thumbnail, drawn by the renderer ---
+// --- the project's thumbnail ---
 
-void Project::RenderThumbnail()
+void RenderProjectThumbnail(Project& project, const std::function<void()>& pause, int sliceMs)
 {
-    RenderThumbnail({}, 0);
-}
-
-void Project::RenderThumbnail(const std::function<void()>& pause, int sliceMs)
-{
-    thumbnail.clear();
+    project.thumbnail.clear();
     QList<Shape*> list;
-    for (Shape* shape : MinListRange<Shape>(shapes))
+    for (Shape* shape : MinListRange<Shape>(project.shapes))
         list.append(shape);
     ShapeRenderer renderer;
     renderer.SetSize(256, 256);
     renderer.SetShapes(list);
     renderer.RenderShapes(true, true, pause, sliceMs);
-    QBuffer buffer(&thumbnail);
+    QBuffer buffer(&project.thumbnail);
     buffer.open(QIODevice::WriteOnly);
     renderer.image.save(&buffer, "PNG");
 }
 
-void Project::PrepareThumbnailInBands(const std::function<void(const std::function<void()>&)>& onWindow)
+void PrepareProjectThumbnailInBands(Project& project,
+                                    const std::function<void(const std::function<void()>&)>& onWindow)
 {
     bool anyOnWindow = false;
-    for (Shape* top : MinListRange<Shape>(shapes))
+    for (Shape* top : MinListRange<Shape>(project.shapes))
         if (!anyOnWindow)
             VisitDrawn(top, [&anyOnWindow](Shape* leaf) { anyOnWindow = anyOnWindow || !DrawnOffWindow(leaf); });
-    const auto build = [this]
+    const auto build = [&project]
     {
-        for (Shape* top : MinListRange<Shape>(shapes))
+        for (Shape* top : MinListRange<Shape>(project.shapes))
         {
             top->GetBounds();
             VisitDrawn(top, [](Shape* leaf) { leaf->GetPath(); });
@@ -464,15 +460,16 @@ void Project::PrepareThumbnailInBands(const std::function<void(const std::functi
         build();
 }
 
-void Project::RenderThumbnailInBands(const std::function<void(const std::function<void()>&)>& onWindow)
+void RenderProjectThumbnailInBands(Project& project,
+                                   const std::function<void(const std::function<void()>&)>& onWindow)
 {
-    thumbnail.clear();
+    project.thumbnail.clear();
     QList<Shape*> list;
-    for (Shape* shape : MinListRange<Shape>(shapes))
+    for (Shape* shape : MinListRange<Shape>(project.shapes))
         list.append(shape);
     ShapeRenderer renderer;
     renderer.SetSize(256, 256);
-    renderer.hiddenLayers = &hiddenLayers;
+    renderer.hiddenLayers = &project.hiddenLayers;
     // The bounds build the outlines of texts and the like too, which only
     // the window's thread may do (the writer has it build them meanwhile):
     // with any such shape all is done there.
@@ -492,7 +489,7 @@ void Project::RenderThumbnailInBands(const std::function<void(const std::functio
         renderer.SetShapes(list);
         renderer.RenderShapesInBands(true, true, onWindow);
     }
-    QBuffer buffer(&thumbnail);
+    QBuffer buffer(&project.thumbnail);
     buffer.open(QIODevice::WriteOnly);
     renderer.image.save(&buffer, "PNG");
 }

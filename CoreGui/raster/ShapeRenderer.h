@@ -16,6 +16,7 @@
 
 class BitmapShape;
 class CutSetting;
+class Project;
 class QPainter;
 class Shape;
 
@@ -93,3 +94,20 @@ private:
     void DrawOutlineRows(QPainter& painter, Shape* shape, const QRect& rows, BandPen& pen,
                          std::vector<QLineF>& lines, QList<QPointF>& flat) const;
 };
+
+// Refreshes the project's `thumbnail`: its top-level shapes fitted into a
+// 256 x 256 PNG on white, under the current view mirroring. With `pause`,
+// drawn a slice at a time, `pause` running between slices; the shapes must
+// not change meanwhile.
+void RenderProjectThumbnail(Project& project, const std::function<void()>& pause = {}, int sliceMs = 0);
+// The same image drawn in bands on the shared pool, what only the window's
+// thread may draw handed to `onWindow` (ShapeRenderer::RenderShapesInBands);
+// the shapes on the project's `hiddenLayers` are the hidden ones (a copy's,
+// as its layers were when it was taken).
+void RenderProjectThumbnailInBands(Project& project,
+                                   const std::function<void(const std::function<void()>&)>& onWindow);
+// Builds what the drawing of RenderProjectThumbnailInBands builds as it goes
+// (bounds, outlines; on `onWindow` when a shape needs that thread), so that
+// a writer reading the shapes meanwhile meets only built ones.
+void PrepareProjectThumbnailInBands(Project& project,
+                                    const std::function<void(const std::function<void()>&)>& onWindow);

@@ -22,6 +22,7 @@
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/DebugLog.h"
 #include "CoreGui/foundation/LaserEvent.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
 #include "CoreGui/undo/UndoShapeListSteps.h"
@@ -181,7 +182,7 @@ void DocumentController::CopySelection()
             QByteArray bytes;
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
-            project->WriteShapes(&buffer, window.Selection().List().Shapes());
+            ProjectFileIO(*project).WriteShapes(&buffer, window.Selection().List().Shapes());
             buffer.close();
             auto* data = new QMimeData();
             data->setData(kShapeListFormat, bytes);
@@ -344,7 +345,7 @@ void DocumentController::PasteShapeList(const QByteArray& bytes, bool place, boo
     if (!buffer.open(QIODevice::ReadOnly))
         return;
     Project scratch;
-    if (!scratch.ReadShapes(&buffer, false) || !scratch.FirstShape())
+    if (!ProjectFileIO(scratch).ReadShapes(&buffer, false) || !scratch.FirstShape())
         return;
     const QList<Shape*> shapes = TopLevelShapes(scratch);
     const Rect2 bounds = GetShapeListBounds(shapes);

@@ -23,6 +23,7 @@
 #include "CoreGui/foundation/SettingsFolder.h"
 #include "CoreGui/laser/Protocol.h"
 #include "CoreGui/laserstatus/LaserStatus.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/projectfile/SnapshotSave.h"
@@ -336,7 +337,7 @@ void DocumentController::OpenProject(const QString& path, bool remember, bool in
         project->filePath = path;
         QString fileVersion;
         QString fileDevice;
-        project->PeekHeader(&file, fileVersion, fileDevice);
+        ProjectFileIO(*project).PeekHeader(&file, fileVersion, fileDevice);
         bool goOn = true;
         const AppVersion version(fileVersion);
         if (version.valid && version > AppVersion::Current())
@@ -499,7 +500,7 @@ Project* DocumentController::ReadProjectFile(Project* placeholder, QFile& file, 
             drawn.append(shape);
         QBuffer buffer(&drawnMeanwhile);
         buffer.open(QIODevice::WriteOnly);
-        placeholder->WriteShapes(&buffer, drawn);
+        ProjectFileIO(*placeholder).WriteShapes(&buffer, drawn);
     }
     GetUndoStack()->Clear();
     SetCurrentProject(nullptr);

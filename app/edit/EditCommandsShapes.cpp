@@ -377,11 +377,14 @@ void EditCommands::on_actionConvert_to_cut_triggered()
         }
     }
     DialogProgress progress(Parent());
+    StepDialogProgress slices(progress);
     MessageBoxPrompter prompter(Parent());
     builder->progress = &progress;
+    builder->sliceProgress = &slices;
     builder->prompter = &prompter;
     builder->Build(shapes, origin, driver, XForm(m_window.OutputTransform()));
     builder->progress = nullptr;
+    builder->sliceProgress = nullptr;
     builder->prompter = nullptr;
     if (builder->cancelled)
         return;

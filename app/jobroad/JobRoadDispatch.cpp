@@ -103,11 +103,14 @@ void BuildPlan(CutBuilder& builder, const QList<Shape*>& shapes, const Point2& o
                const XForm& transform, QWidget* parent)
 {
     DialogProgress progress(parent);
+    StepDialogProgress slices(progress);
     MessageBoxPrompter prompter(parent);
     builder.progress = &progress;
+    builder.sliceProgress = &slices;
     builder.prompter = &prompter;
     builder.Build(shapes, origin, driver, transform);
     builder.progress = nullptr;
+    builder.sliceProgress = nullptr;
     builder.prompter = nullptr;
 }
 } // namespace

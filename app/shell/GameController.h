@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // The interfaces through which game controllers (joysticks, pads) would
 // report to the program. No back end feeds them yet; the controller editor
 // lists controllers and shows pressed buttons when a manager reports them.
@@ -57,7 +59,9 @@ signals:
 };
 
 // One per program when used: the known controllers, whose events it sends
-// on with the controller attached.
+// on with the controller attached, from its own thread: a controller's
+// signal emitted on another thread (a back end's polling thread) comes over
+// as a call queued to the manager with a key of its own (ThreadHandOff.h).
 class GameControllerManager : public QObject
 {
     Q_OBJECT
@@ -78,6 +82,8 @@ signals:
     void switch_event(GameController* con, GameControllerState state, int switch_index);
 
 private:
+    void Forward(std::function<void()> emitHere);
+
     QMap<QString, GameController*> controllers;
 };
 

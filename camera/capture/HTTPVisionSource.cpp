@@ -1,6 +1,5 @@
 #include "camera/capture/HTTPVisionSource.h"
 
-#include "CoreGui/foundation/ThreadHandOff.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -239,8 +238,7 @@ void HTTPVisionWorker::stop()
     stopMode(streamMode);
     Abort();
     modeGenerators.clear();
-    ThreadHandOffRelease(this);
-    emit finished();
+    ReportFinished();
 }
 
 void HTTPVisionWorker::startMode(int device_mode)
@@ -268,8 +266,7 @@ void HTTPVisionWorker::stopMode(int device_mode)
 
 void HTTPVisionWorker::requestSettings()
 {
-    ThreadHandOffRelease(this);
-    emit cameraSettings(VisionCameraSettings());
+    ReportSettings(VisionCameraSettings());
 }
 
 void HTTPVisionWorker::updateSettings(VisionCameraSettings settings)
@@ -289,8 +286,7 @@ void HTTPVisionWorker::frameChanged(QImage image)
     data->size = image.size();
     data->image = image;
     data->ref = data.get();
-    ThreadHandOffRelease(this);
-    emit frameReady(streamMode, VisionFrame(std::move(data)));
+    ReportFrame(streamMode, VisionFrame(std::move(data)));
 }
 
 // --- source
@@ -387,8 +383,7 @@ void HTTPVisionDeviceSource::CreateKWIPCamera(const QString& id, const QString& 
                 worker->modes.AddMode(i, size, QStringLiteral("JPG"), fps, true);
                 ++i;
             }
-            ThreadHandOffRelease(worker);
-            emit worker->started(&worker->modes);
+            worker->ReportStarted(&worker->modes);
         };
         return r;
     };
@@ -411,8 +406,7 @@ void HTTPVisionDeviceSource::CreateHTTPCamera(const QString& id, const QString& 
                 return;
             worker->modeGenerators[0] = CreateFrameGenerator(interval, url, 0);
             worker->modes.AddMode(0, first.size(), format, fps, true);
-            ThreadHandOffRelease(worker);
-            emit worker->started(&worker->modes);
+            worker->ReportStarted(&worker->modes);
         };
         return r;
     };

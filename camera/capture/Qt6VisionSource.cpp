@@ -296,8 +296,7 @@ void Qt6VisionWorker::start()
         if (formats[i] == now)
             current = i;
     FillQt6Modes(modes, Records(formats), current);
-    ThreadHandOffRelease(this);
-    emit started(&modes);
+    ReportStarted(&modes);
 }
 
 void Qt6VisionWorker::stop()
@@ -311,8 +310,7 @@ void Qt6VisionWorker::stop()
     captureSession = nullptr;
     delete camera;
     camera = nullptr;
-    ThreadHandOffRelease(this);
-    emit finished();
+    ReportFinished();
 }
 
 void Qt6VisionWorker::startMode(int device_mode)
@@ -358,8 +356,7 @@ void Qt6VisionWorker::requestSettings()
     if (!camera || !m_controls)
         return;
     const VisionCameraSettings settings = Qt6ControlSettings(*m_controls);
-    ThreadHandOffRelease(this);
-    emit cameraSettings(settings);
+    ReportSettings(settings);
 }
 
 void Qt6VisionWorker::updateSettings(VisionCameraSettings settings)
@@ -383,8 +380,7 @@ void Qt6VisionWorker::frameChanged(const QVideoFrame& qframe)
     // The picture is made only when someone asks, from a copy of its own.
     const QVideoFrame copy = qframe;
     data->toImage = [copy](VisionFrameData*) { return copy.toImage(); };
-    ThreadHandOffRelease(this);
-    emit frameReady(streamMode, VisionFrame(std::move(data)));
+    ReportFrame(streamMode, VisionFrame(std::move(data)));
 }
 
 // --- source

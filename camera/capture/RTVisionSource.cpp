@@ -97,9 +97,8 @@ struct RTSourceLink
         std::lock_guard<std::mutex> guard(lock);
         if (!source)
             return;
-        ThreadHandOffRelease(source);
-        QMetaObject::invokeMethod(source, "groupChanged", Qt::QueuedConnection, Q_ARG(QString, id),
-                                  Q_ARG(bool, active));
+        RTVisionDeviceSource* to = source;
+        ThreadHandOffQueue(to, [to, id, active] { to->groupChanged(id, active); });
     }
 };
 
@@ -164,8 +163,7 @@ void RTVisionWorker::HandleFrame(int mode, const QString& format, QSize size, co
     { return KeepBuffer(PlanesToImage(code, planes, size), code, hold); };
     data->toMat = [planes, size, code, hold](VisionFrameData*) { return PlanesToMat(code, planes, size); };
     m_out[hold->ref] = hold;
-    ThreadHandOffRelease(this);
-    emit frameReady(mode, VisionFrame(std::move(data)));
+    ReportFrame(mode, VisionFrame(std::move(data)));
 }
 
 void RTVisionWorker::accepted(void* ref)
@@ -210,8 +208,7 @@ void RTVisionWorker::emit_modes()
                           std::stable_sort(modes.modes.begin(), modes.modes.end(),
                                            [](const CameraMode* a, const CameraMode* b)
                                            { return PixelCount(a) > PixelCount(b); });
-                          ThreadHandOffRelease(this);
-                          emit started(&modes);
+                          ReportStarted(&modes);
                       });
 }
 
@@ -285,8 +282,7 @@ void RTVisionWorker::stopStream(bool finish)
     switch (streamState)
     {
     case Idle:
-        ThreadHandOffRelease(this);
-        emit finished();
+        ReportFinished();
         break;
     case Stopping:
         streamState = Finishing;
@@ -317,8 +313,7 @@ void RTVisionWorker::Stopped(int mode)
     }
     qDebug() << "VISION_WINRT: finished camera stream" << mode;
     streamState = Idle;
-    ThreadHandOffRelease(this);
-    emit finished();
+    ReportFinished();
 }
 
 void RTVisionWorker::requestSettings()
@@ -326,11 +321,7 @@ void RTVisionWorker::requestSettings()
     if (streamMode == -1)
         return;
     RT_getCameraSettings(id, streamMode,
-                         [this](VisionCameraSettings settings)
-                         {
-                             ThreadHandOffRelease(this);
-                             emit cameraSettings(settings);
-                         });
+                         [this](VisionCameraSettings settings) { ReportSettings(settings); });
 }
 
 void RTVisionWorker::updateSettings(VisionCameraSettings settings)

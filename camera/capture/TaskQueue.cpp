@@ -37,14 +37,15 @@ void TaskThread::run()
     job->error = error;
     job->elapsed = elapsed;
     job->done.store(true, std::memory_order_release);
-    ThreadHandOffRelease(this);
-    emit resultReady(result, error, elapsed);
 }
 
 TaskQueue::TaskQueue() : QObject(nullptr)
 {
-    connect(&m_thread, &QThread::finished, this, &TaskQueue::ThreadFinished);
-    // Last: the queued call above reads the thread as the signal goes out.
+    // The thread's end, and its job's outcome with it, comes back as a call
+    // queued from the ending thread (ThreadHandOff.h).
+    connect(
+        &m_thread, &QThread::finished, this,
+        [this] { ThreadHandOffQueue(this, [this] { ThreadFinished(); }); }, Qt::DirectConnection);
     MarkThreadEnd(&m_thread);
 }
 
@@ -92,15 +93,6 @@ void TaskQueue::RunNow(TaskWork work, TaskCompletion completion)
     catch (...)
     {
     }
-}
-
-bool TaskQueue::event(QEvent* e)
-{
-    // The thread's end (and its job's outcome) comes with its finished
-    // signal, a queued call: released by the thread under its own address.
-    if (IsQueuedCall(e))
-        ThreadHandOffAcquire(&m_thread);
-    return QObject::event(e);
 }
 
 bool TaskQueue::IsIdle() const

@@ -60,9 +60,6 @@ public:
     QElapsedTimer timer;
     Task* task = nullptr; // set by the queue before each start
 
-signals:
-    void resultReady(void* result, bool error, quint32 elapsed);
-
 protected:
     void run() override;
 };
@@ -89,9 +86,6 @@ public:
     static void RunNow(TaskWork work, TaskCompletion completion);
     // No job running and none waiting.
     bool IsIdle() const;
-
-    // The worker thread's end arrives here; see CoreGui/foundation/ThreadHandOff.h.
-    bool event(QEvent* e) override;
 
 private:
     void StartNext();

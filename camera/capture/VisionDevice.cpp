@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QMetaObject>
 #include <QThread>
 
 #include <algorithm>
@@ -24,8 +23,55 @@ void VisionWorker::accepted(void* ref)
 
 void VisionWorker::requestSettings()
 {
-    ThreadHandOffRelease(this);
-    emit cameraSettings(VisionCameraSettings());
+    ReportSettings(VisionCameraSettings());
+}
+
+void VisionWorker::AnswerTo(VisionDevice* device)
+{
+    std::lock_guard<std::mutex> guard(m_answerLock);
+    m_answerTo = device;
+}
+
+void VisionWorker::Answer(std::function<void(VisionDevice&)> answer)
+{
+    std::unique_lock<std::mutex> guard(m_answerLock);
+    VisionDevice* device = m_answerTo;
+    if (!device)
+        return;
+    if (device->thread() != QThread::currentThread())
+    {
+        // Queued under the lock: the device stops taking answers, under the
+        // same lock, before it goes.
+        ThreadHandOffQueue(device, [device, answer] { answer(*device); });
+        return;
+    }
+    // The answer may let the worker go, under the lock.
+    guard.unlock();
+    answer(*device);
+}
+
+void VisionWorker::ReportStarted(ModeList* list)
+{
+    emit started(list);
+    Answer([list](VisionDevice& device) { device.workerStarted(list); });
+}
+
+void VisionWorker::ReportFinished()
+{
+    emit finished();
+    Answer([](VisionDevice& device) { device.workerFinished(); });
+}
+
+void VisionWorker::ReportFrame(int mode, VisionFrame frame)
+{
+    emit frameReady(mode, frame);
+    Answer([mode, frame](VisionDevice& device) { device.workerFrameReady(mode, frame); });
+}
+
+void VisionWorker::ReportSettings(VisionCameraSettings settings)
+{
+    emit cameraSettings(settings);
+    Answer([settings](VisionDevice& device) { device.workerCameraSettings(settings); });
 }
 
 void VisionWorker::updateSettings(VisionCameraSettings settings)
@@ -41,35 +87,16 @@ void VisionStreamer::Stop()
         action();
 }
 
-bool VisionWorkerLink::Queue(const char* slot)
+bool VisionWorkerLink::Queue(std::function<void(VisionWorker&)> call)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    ThreadHandOffRelease(m_worker.data());
-    return m_worker && QMetaObject::invokeMethod(m_worker.data(), slot, Qt::QueuedConnection);
-}
-
-bool VisionWorkerLink::QueueInt(const char* slot, int value)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    ThreadHandOffRelease(m_worker.data());
-    return m_worker &&
-           QMetaObject::invokeMethod(m_worker.data(), slot, Qt::QueuedConnection, Q_ARG(int, value));
+    VisionWorker* worker = m_worker.data();
+    return worker && ThreadHandOffQueue(worker, [worker, call] { call(*worker); });
 }
 
 bool VisionWorkerLink::QueueAccepted(void* ref)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    ThreadHandOffRelease(m_worker.data());
-    return m_worker &&
-           QMetaObject::invokeMethod(m_worker.data(), "accepted", Qt::QueuedConnection, Q_ARG(void*, ref));
-}
-
-bool VisionWorkerLink::QueueSettings(const VisionCameraSettings& settings)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    ThreadHandOffRelease(m_worker.data());
-    return m_worker && QMetaObject::invokeMethod(m_worker.data(), "updateSettings", Qt::QueuedConnection,
-                                                 Q_ARG(VisionCameraSettings, settings));
+    return Queue([ref](VisionWorker& worker) { worker.accepted(ref); });
 }
 
 void VisionWorkerLink::Clear()
@@ -91,15 +118,6 @@ VisionDevice::~VisionDevice()
     Detach();
 }
 
-bool VisionDevice::event(QEvent* e)
-{
-    // The worker's signals come as queued calls, released by the worker's
-    // address; no other event carries what it did.
-    if (worker && IsQueuedCall(e))
-        ThreadHandOffAcquire(worker);
-    return QObject::event(e);
-}
-
 void VisionDevice::Start(StartedFn onStarted)
 {
     switch (state)
@@ -111,17 +129,9 @@ void VisionDevice::Start(StartedFn onStarted)
         if (!worker)
             return;
         if (workerThread && worker->thread() != workerThread)
-        {
-            ThreadHandOffRelease(worker);
             worker->moveToThread(workerThread);
-        }
-        connect(worker, &VisionWorker::started, this, &VisionDevice::workerStarted, Qt::UniqueConnection);
-        connect(worker, &VisionWorker::finished, this, &VisionDevice::workerFinished, Qt::UniqueConnection);
-        connect(worker, &VisionWorker::frameReady, this, &VisionDevice::workerFrameReady,
-                Qt::UniqueConnection);
-        connect(worker, &VisionWorker::cameraSettings, this, &VisionDevice::workerCameraSettings,
-                Qt::UniqueConnection);
-        m_link->Queue("start");
+        worker->AnswerTo(this);
+        m_link->Queue([](VisionWorker& w) { w.start(); });
         break;
     case Stopping:
     case Starting:
@@ -165,7 +175,7 @@ void VisionDevice::Stop(VisionStoppedFn onStopped)
         state = Stopping;
         if (onStopped)
             stopWaiters.push_back(std::move(onStopped));
-        m_link->Queue("stop");
+        m_link->Queue([](VisionWorker& w) { w.stop(); });
         break;
     }
 }
@@ -200,7 +210,7 @@ void VisionDevice::workerFinished()
     qDebug() << "VISION: worker finished" << int(state) << QThread::currentThreadId();
     state = Idle;
     if (worker)
-        disconnect(worker, nullptr, this, nullptr);
+        worker->AnswerTo(nullptr);
     std::vector<VisionStoppedFn> waiters = std::move(stopWaiters);
     stopWaiters.clear();
     for (VisionStoppedFn& waiter : waiters)
@@ -261,7 +271,7 @@ VisionStreamerPtr VisionDevice::Stream(int deviceMode, int skipFrames, int frame
     {
         streams[deviceMode].push_back(streamer);
         qDebug() << "VISION: stream start";
-        m_link->QueueInt("startMode", deviceMode);
+        m_link->Queue([deviceMode](VisionWorker& w) { w.startMode(deviceMode); });
     }
     // The action keeps its own stream alive until the stream is stopped.
     streamer->stopAction = [this, streamer] { DetachStream(streamer); };
@@ -285,7 +295,7 @@ void VisionDevice::DetachStream(const VisionStreamerPtr& streamer)
         streams.erase(found);
         if (state == Starting || state == Running)
         {
-            m_link->QueueInt("stopMode", mode);
+            m_link->Queue([mode](VisionWorker& w) { w.stopMode(mode); });
             qDebug() << "VISION: stream stop";
         }
         else
@@ -316,12 +326,12 @@ VisionStreamerPtr VisionDevice::StreamMode(int modeIndex, float modeFps, int ski
 
 void VisionDevice::RequestWorkerSettings()
 {
-    m_link->Queue("requestSettings");
+    m_link->Queue([](VisionWorker& w) { w.requestSettings(); });
 }
 
 void VisionDevice::UpdateWorkerSettings(const VisionCameraSettings& settings)
 {
-    m_link->QueueSettings(settings);
+    m_link->Queue([settings](VisionWorker& w) { w.updateSettings(settings); });
 }
 
 void VisionDevice::workerFrameReady(int device_mode, VisionFrame frame)
@@ -422,7 +432,7 @@ VisionDevice::DeviceState VisionDevice::Detach()
     startWaiters.clear();
     settingsWaiters.clear();
     if (worker)
-        disconnect(worker, nullptr, this, nullptr);
+        worker->AnswerTo(nullptr);
     m_link->Clear();
     state = Idle;
     modes = nullptr;

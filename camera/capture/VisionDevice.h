@@ -16,9 +16,11 @@
 #include <vector>
 
 class QThread;
+class VisionDevice;
 
 // A back end's per-camera object. It captures on its own thread and is
-// driven only by queued calls by slot name; it answers with its signals.
+// driven only by calls queued to it; it answers through its Report
+// functions, which emit its signals and hand the answer to its device.
 // A worker never has more than inFlightLimit frames out: a picture that
 // arrives at the limit is dropped, not queued.
 class VisionWorker : public QObject
@@ -32,9 +34,19 @@ public:
     // The camera is present (sources clear it when the camera goes away).
     virtual bool isAvailable() = 0;
 
-    // Calls queued to a worker release the worker's address before they go
-    // (its events acquire it as they are delivered); back ends release it as
-    // well before they emit, and the device acquires it (ThreadHandOff.h).
+    // The device that takes this worker's answers: set by the device as it
+    // starts the worker, cleared once the worker finished or the device
+    // let it go.
+    void AnswerTo(VisionDevice* device);
+
+    // A back end answers through these, on the worker's thread: each emits
+    // its signal and hands the answer to the device, queued to the device's
+    // thread as a call with a key of its own (ThreadHandOff.h), at once when
+    // the device lives on this thread.
+    void ReportStarted(ModeList* list);
+    void ReportFinished();
+    void ReportFrame(int mode, VisionFrame frame);
+    void ReportSettings(VisionCameraSettings settings);
 
     // Frames handed out and not yet accepted. Written on the worker's
     // thread; the diagnostics dump reads it from the GUI thread.
@@ -59,6 +71,12 @@ signals:
     void cameraSettings(VisionCameraSettings settings);
     void frameReady(int mode, VisionFrame frame);
     void finished();
+
+private:
+    void Answer(std::function<void(VisionDevice&)> answer);
+
+    std::mutex m_answerLock;
+    VisionDevice* m_answerTo = nullptr;
 };
 
 using VisionFrameFn = std::function<void(VisionFrame)>;
@@ -90,11 +108,10 @@ class VisionWorkerLink
 {
 public:
     explicit VisionWorkerLink(VisionWorker* worker) : m_worker(worker) {}
-    // Queues the slot on the worker's thread; nothing once cleared.
-    bool Queue(const char* slot);
-    bool QueueInt(const char* slot, int value);
+    // Queues the call on the worker's thread (ThreadHandOff.h), dropped if
+    // the worker goes first; nothing once cleared.
+    bool Queue(std::function<void(VisionWorker&)> call);
     bool QueueAccepted(void* ref);
-    bool QueueSettings(const VisionCameraSettings& settings);
     void Clear();
 
 private:
@@ -150,18 +167,14 @@ public:
     void RequestWorkerSettings();
     void UpdateWorkerSettings(const VisionCameraSettings& settings);
 
-    // The worker's queued signals arrive here: acquires the worker's
-    // address, which the worker released before it emitted.
-    bool event(QEvent* e) override;
-
     // This device's line of the camera dump; empty when it has no open
     // stream and no frame out.
     QString DiagnosticsLine() const;
     void LogDiagnostics() const;
 
     // For the owning source before it deletes the worker: ends every stream,
-    // runs the stop waiters, drops the other waiters, disconnects and cuts
-    // the link so that frames still held return nowhere. Gives the state it
+    // runs the stop waiters, drops the other waiters, takes no more answers
+    // and cuts the link so that frames still held return nowhere. Gives the state it
     // left (Starting or Running: the worker still needs its stop).
     DeviceState Detach();
 

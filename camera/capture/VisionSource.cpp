@@ -3,7 +3,6 @@
 #include "CoreGui/foundation/ThreadHandOff.h"
 
 #include <QDebug>
-#include <QMetaObject>
 #include <QThread>
 
 namespace
@@ -13,8 +12,6 @@ namespace
 // started and no stop was already on its way.
 class WorkerDisposal : public QObject
 {
-    Q_OBJECT
-
 public:
     WorkerDisposal(VisionWorker* worker, bool stopFirst) : m_worker(worker), m_stopFirst(stopFirst) {}
 
@@ -29,14 +26,12 @@ public:
         moveToThread(home);
         // The worker's home thread takes the worker over with this call and
         // hands its end back as the call returns.
-        const ThreadHandOffCall call(this);
-        QMetaObject::invokeMethod(this, "dispose", Qt::BlockingQueuedConnection);
+        ThreadHandOffBlocking(this, [this] { dispose(); });
     }
 
-private slots:
+private:
     void dispose()
     {
-        const ThreadHandOffScope handOff(this);
         if (m_stopFirst)
             m_worker->stop();
         delete m_worker;
@@ -168,4 +163,3 @@ void VisionSourceList::LogDiagnostics() const
         qDebug().noquote() << line;
 }
 
-#include "VisionSource.moc"

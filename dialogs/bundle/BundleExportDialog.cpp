@@ -80,18 +80,10 @@ BundleExportDialog::BundleExportDialog(QWidget* parent, bool vendor) : QDialog(p
     verticalLayout->setSpacing(2);
     verticalLayout->setContentsMargins(8, 4, 8, 4);
 
-    saVendorInfo = new QScrollArea(this);
-    saVendorInfo->setObjectName(S("saVendorInfo"));
-    saVendorInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    saVendorInfo->setWidgetResizable(true);
-    saVendorInfo->setAlignment(Qt::AlignCenter);
-    wVendorContents = new QWidget();
-    wVendorContents->setObjectName(S("wVendorContents"));
-    wVendorContents->setGeometry(0, 0, 722, 69);
-    verticalLayout_2 = new QVBoxLayout(wVendorContents);
-    verticalLayout_2->setObjectName(S("verticalLayout_2"));
-    verticalLayout_2->setContentsMargins(8, 4, 8, 4);
-    saVendorInfo->setWidget(wVendorContents);
+    const VendorInfoPanel panel = MakeVendorInfoPanel(this);
+    saVendorInfo = panel.area;
+    wVendorContents = panel.contents;
+    verticalLayout_2 = panel.column;
     verticalLayout->addWidget(saVendorInfo);
 
     fVendorTools = new QFrame(this);
@@ -263,8 +255,8 @@ void AddSettingsFileRow(ZipActionModel* model, const QString& path, const char* 
 void BundleExportDialog::AddHotkeysRow()
 {
     if (!vendorMode)
-        AddSettingsFileRow(model, SettingsFolder() + QStringLiteral("/hotkeys.json"), "Hotkeys", "import-hotkeys",
-                           "filetype:hotkeys", !exportDevice);
+        AddSettingsFileRow(model, SettingsFolder() + QStringLiteral("/hotkeys.json"), "Hotkeys",
+                           "import-hotkeys", "filetype:hotkeys", !exportDevice);
 }
 
 void BundleExportDialog::AddImagePresetsRow()
@@ -278,8 +270,8 @@ void BundleExportDialog::AddMaterialTestPresetsRow()
 {
     if (!vendorMode)
         AddSettingsFileRow(model, SettingsFolder() + QStringLiteral("/presets/material_test_presets.kwmt"),
-                           "Material Test Presets", "import-materialtestpresets", "filetype:materialtest-presets",
-                           !exportDevice);
+                           "Material Test Presets", "import-materialtestpresets",
+                           "filetype:materialtest-presets", !exportDevice);
 }
 
 void BundleExportDialog::AddDeviceRow(DeviceRecord* device)
@@ -298,7 +290,8 @@ void BundleExportDialog::AddDeviceRow(DeviceRecord* device)
         {
             const QImage vendorImage = PngBase64ToImage(vendorInfo.value(S("device_png")).toString());
             if (!vendorImage.isNull())
-                iconText = ImageToPngBase64(vendorImage.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                iconText = ImageToPngBase64(
+                    vendorImage.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
         QJsonObject settings = object.value(S("Settings")).toObject();
         settings.insert(S("DeviceIcon"), iconText);
@@ -307,8 +300,8 @@ void BundleExportDialog::AddDeviceRow(DeviceRecord* device)
     QJsonObject document;
     document.insert(S("DeviceList"), QJsonArray{object});
     ZipWriterAction* row =
-        ZipWriterDataAction(device->displayName, device->guid + QStringLiteral(".kwdev"), S("Kerfwerks Device"),
-                            QJsonDocument(document).toJson(QJsonDocument::Indented));
+        ZipWriterDataAction(device->displayName, device->guid + QStringLiteral(".kwdev"),
+                            S("Kerfwerks Device"), QJsonDocument(document).toJson(QJsonDocument::Indented));
     row->values.insert(S("icon"), QStringLiteral("protocol:") + device->typeName);
     row->values.insert(S("group"), S("Devices"));
     row->values.insert(S("action"), S("import-device"));
@@ -386,7 +379,8 @@ QString BundleExportDialog::ChooseBundleFile()
     const QString product = S("Kerfwerks");
     const QString filter = vendorMode ? tr("%1 Vendor Bundle (*.%2)").arg(product, S("kwvendor"))
                                       : tr("%1 Bundle (*.%2)").arg(product, S("kwzip"));
-    const QString title = vendorMode ? tr("Export %1 Vendor Bundle").arg(product) : tr("Export %1 Bundle").arg(product);
+    const QString title =
+        vendorMode ? tr("Export %1 Vendor Bundle").arg(product) : tr("Export %1 Bundle").arg(product);
     int selected = 0;
     return RunFileDialog(this, title, {filter}, selected, folder, FileDialog_Save).value(0);
 }
@@ -482,8 +476,8 @@ bool BundleExportDialog::ExportBundle(const QString& path)
     progress.reset();
     if (!ok)
         ShowCriticalMessage(tr("Export Bundle"),
-                            tr("The bundle could not be written to %1. Nothing was saved.").arg(path), false, false,
-                            this);
+                            tr("The bundle could not be written to %1. Nothing was saved.").arg(path), false,
+                            false, this);
     return ok;
 }
 
@@ -501,8 +495,8 @@ void BundleExportDialog::done(int result)
         {
             if (vendorInfo.value(S(key)).toString().isEmpty())
             {
-                ShowWarningMessage(S("Vendor Info"), S("Some vendor information fields are still empty"), false,
-                                   false, this);
+                ShowWarningMessage(S("Vendor Info"), S("Some vendor information fields are still empty"),
+                                   false, false, this);
                 return;
             }
         }
@@ -552,7 +546,8 @@ void BundleExportDialog::ClearVendorPanes()
             w->deleteLater();
         }
     }
-    for (QLayout* layout : {static_cast<QLayout*>(verticalLayout_2), static_cast<QLayout*>(horizontalLayout_2)})
+    for (QLayout* layout :
+         {static_cast<QLayout*>(verticalLayout_2), static_cast<QLayout*>(horizontalLayout_2)})
     {
         while (QLayoutItem* item = layout->takeAt(0))
             delete item;
@@ -589,16 +584,12 @@ void BundleExportDialog::ShowVendorInfo(QJsonObject info)
         banner->setTextFormat(Qt::RichText);
         banner->setText(VendorPlaceholderHtml(tr("no banner image")));
     }
-    banner->setAlignment(Qt::AlignHCenter);
-    QLabel* label = MakeVendorInfoLabel(VendorInfoHtml(info), this);
-    label->setObjectName(S("vendorInfoLabel"));
-    verticalLayout_2->addWidget(banner);
-    verticalLayout_2->addWidget(CenteredWidget(wVendorContents, label));
-    verticalLayout_2->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    FillVendorInfoPanel(verticalLayout_2, banner, info, this);
     if (vendorMode)
     {
         saVendorInfo->setMinimumSize(0, 0);
-        horizontalLayout_2->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        horizontalLayout_2->addSpacerItem(
+            new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
         auto* edit = new QPushButton(tr("Edit Vendor Info"), fVendorTools);
         edit->setObjectName(S("pbEditVendorInfo"));
         horizontalLayout_2->addWidget(edit);
@@ -651,14 +642,15 @@ void BundleExportDialog::EditVendorInfo(QJsonObject info)
         auto* button = new QPushButton(buttonText + QStringLiteral("..."), frame);
         button->setObjectName(QString::fromLatin1(name) + S("Button"));
         connect(button, &QPushButton::clicked, this,
-                [this, preview, banner] { banner ? ChooseBannerImage(preview) : ChooseDeviceImage(preview); });
+                [this, preview, banner]
+                { banner ? ChooseBannerImage(preview) : ChooseDeviceImage(preview); });
         form->addRow(label(rowLabel), button);
         form->addRow(new QLabel(frame), preview);
     };
     addChooser("banner_png", bannerImage, tr("Choose 256x256 to 1024x512 PNG File"), tr("Banner Image PNG"),
                "banner", true);
-    addChooser("device_png", deviceImage, tr("Choose 128x128 to 512x512 Square PNG File"), tr("Device Icon PNG"),
-               "device", false);
+    addChooser("device_png", deviceImage, tr("Choose 128x128 to 512x512 Square PNG File"),
+               tr("Device Icon PNG"), "device", false);
     verticalLayout_2->addWidget(frame);
     horizontalLayout_2->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     auto* save = new QPushButton(tr("Save Vendor Info"), fVendorTools);
@@ -717,8 +709,8 @@ bool BundleExportDialog::SaveVendorInfo()
     {
         // The editor stays with what was typed; Ok stays off.
         ShowCriticalMessage(tr("Vendor Info"),
-                            tr("The vendor information could not be saved to %1.").arg(VendorFilePath()), false,
-                            false, this);
+                            tr("The vendor information could not be saved to %1.").arg(VendorFilePath()),
+                            false, false, this);
         return false;
     }
     if (QPushButton* ok = buttonBox->button(QDialogButtonBox::Ok))

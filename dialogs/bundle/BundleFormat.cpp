@@ -17,8 +17,10 @@
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QUuid>
+#include <QVBoxLayout>
 
 #include <limits>
 
@@ -62,9 +64,9 @@ QString NewBundleGuid()
 
 bool ZipWriterManifest(ZipWriter* writer, ZipActionModel* model, const QString& entryName)
 {
-    static const QStringList excluded = {QStringLiteral("id"),        QStringLiteral("class"),
-                                         QStringLiteral("path"),      QStringLiteral("link-path"),
-                                         QStringLiteral("checked"),   QStringLiteral("checkable"),
+    static const QStringList excluded = {QStringLiteral("id"),      QStringLiteral("class"),
+                                         QStringLiteral("path"),    QStringLiteral("link-path"),
+                                         QStringLiteral("checked"), QStringLiteral("checkable"),
                                          QStringLiteral("desc")};
     QJsonArray manifest;
     ForEachRow(&model->root,
@@ -132,17 +134,18 @@ bool CheckBundleVersion(const QJsonValue& value, QWidget* parent)
     const int ownMajor = own.value(0).toInt();
     const int ownMinor = own.value(1).toInt();
     if (major > ownMajor || (major == ownMajor && minor > ownMinor))
-        ShowWarningMessage(QStringLiteral("Newer Bundle Format"),
-                           QStringLiteral("Warning: This bundle was created with a later version of the application."),
-                           false, false, parent);
+        ShowWarningMessage(
+            QStringLiteral("Newer Bundle Format"),
+            QStringLiteral("Warning: This bundle was created with a later version of the application."),
+            false, false, parent);
     return true;
 }
 
 ZipAction* ZipReaderAction(const QJsonObject& item)
 {
     auto* row = new ZipAction;
-    static const char* const texts[] = {"action", "name",  "filename",  "source",
-                                        "group",  "icon",  "link-name", "link-filename"};
+    static const char* const texts[] = {"action", "name", "filename",  "source",
+                                        "group",  "icon", "link-name", "link-filename"};
     for (const char* key : texts)
     {
         const QJsonValue value = item.value(QLatin1String(key));
@@ -169,7 +172,8 @@ QString SafeBundleFileName(const QString& name)
     QString text = name;
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString last = text.section(QLatin1Char('/'), -1);
-    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..") || last.startsWith(QLatin1Char('-')))
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..") ||
+        last.startsWith(QLatin1Char('-')))
         return QString();
     for (const QChar c : last)
     {
@@ -217,7 +221,8 @@ QString VendorInfoHtml(const QJsonObject& vendor)
         VendorTextRowHtml(tr("Vendor"), field("vendor_name"), VendorPlaceholderHtml(tr("no vendor name"))) +
         VendorTextRowHtml(tr("About"), field("vendor_about"), VendorPlaceholderHtml(tr("no vendor about"))) +
         VendorLinkRowHtml(tr("Website"), field("vendor_url"), VendorPlaceholderHtml(tr("no website url"))) +
-        VendorLinkRowHtml(tr("Resources"), field("support_url"), VendorPlaceholderHtml(tr("no resources url"))) +
+        VendorLinkRowHtml(tr("Resources"), field("support_url"),
+                          VendorPlaceholderHtml(tr("no resources url"))) +
         VendorLinkRowHtml(tr("Email"), email.isEmpty() ? QString() : QStringLiteral("mailto:") + email,
                           VendorPlaceholderHtml(tr("no email address")));
     return VendorDocumentHtml(rows);
@@ -323,6 +328,34 @@ QWidget* CenteredWidget(QWidget* parent, QWidget* widget)
     layout->addWidget(widget);
     layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
     return holder;
+}
+
+VendorInfoPanel MakeVendorInfoPanel(QWidget* parent)
+{
+    VendorInfoPanel panel;
+    panel.area = new QScrollArea(parent);
+    panel.area->setObjectName(QStringLiteral("saVendorInfo"));
+    panel.area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    panel.area->setWidgetResizable(true);
+    panel.area->setAlignment(Qt::AlignCenter);
+    panel.contents = new QWidget();
+    panel.contents->setObjectName(QStringLiteral("wVendorContents"));
+    panel.contents->setGeometry(0, 0, 722, 69);
+    panel.column = new QVBoxLayout(panel.contents);
+    panel.column->setObjectName(QStringLiteral("verticalLayout_2"));
+    panel.column->setContentsMargins(8, 4, 8, 4);
+    panel.area->setWidget(panel.contents);
+    return panel;
+}
+
+void FillVendorInfoPanel(QVBoxLayout* column, QLabel* banner, const QJsonObject& vendor, QWidget* labelParent)
+{
+    banner->setAlignment(Qt::AlignHCenter);
+    QLabel* label = MakeVendorInfoLabel(VendorInfoHtml(vendor), labelParent);
+    label->setObjectName(QStringLiteral("vendorInfoLabel"));
+    column->addWidget(banner);
+    column->addWidget(CenteredWidget(column->parentWidget(), label));
+    column->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
 }
 
 // --- pictures ---

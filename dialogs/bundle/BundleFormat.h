@@ -9,6 +9,8 @@
 #include <QVariant>
 
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 class ZipAction;
 class ZipActionModel;
@@ -75,6 +77,20 @@ QLabel* MakeVendorInfoLabel(const QString& html, QWidget* parent);
 // Opens an allowed link with the desktop services; false for any other.
 bool OpenVendorLink(const QString& link);
 QWidget* CenteredWidget(QWidget* parent, QWidget* widget);
+// The vendor information panel of the export and the import dialogs: a
+// scroll area ("saVendorInfo") whose contents ("wVendorContents") hold a
+// column ("verticalLayout_2") for the banner and the vendor view.
+struct VendorInfoPanel
+{
+    QScrollArea* area = nullptr;
+    QWidget* contents = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+VendorInfoPanel MakeVendorInfoPanel(QWidget* parent);
+// Fills the panel's column: the banner centred, the vendor view of `vendor`
+// (its label made a child of `labelParent`) centred below it, then a spacer.
+void FillVendorInfoPanel(QVBoxLayout* column, QLabel* banner, const QJsonObject& vendor,
+                         QWidget* labelParent);
 
 QString ImageToPngBase64(const QImage& image);
 QImage PngBase64ToImage(const QString& text);

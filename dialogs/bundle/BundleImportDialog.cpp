@@ -60,18 +60,10 @@ BundleImportDialog::BundleImportDialog(const QString& bundlePath, QWidget* paren
     verticalLayout->setObjectName(S("verticalLayout"));
     verticalLayout->setContentsMargins(8, 4, 8, 4);
     verticalLayout->setSpacing(2);
-    saVendorInfo = new QScrollArea(this);
-    saVendorInfo->setObjectName(S("saVendorInfo"));
-    saVendorInfo->setWidgetResizable(true);
-    saVendorInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    saVendorInfo->setAlignment(Qt::AlignCenter);
-    wVendorContents = new QWidget();
-    wVendorContents->setObjectName(S("wVendorContents"));
-    wVendorContents->setGeometry(0, 0, 722, 69);
-    verticalLayout_2 = new QVBoxLayout(wVendorContents);
-    verticalLayout_2->setObjectName(S("verticalLayout_2"));
-    verticalLayout_2->setContentsMargins(8, 4, 8, 4);
-    saVendorInfo->setWidget(wVendorContents);
+    const VendorInfoPanel panel = MakeVendorInfoPanel(this);
+    saVendorInfo = panel.area;
+    wVendorContents = panel.contents;
+    verticalLayout_2 = panel.column;
     verticalLayout->addWidget(saVendorInfo);
     tvBundle = new QTreeView(this);
     tvBundle->setObjectName(S("tvBundle"));
@@ -114,8 +106,8 @@ BundleImportDialog::BundleImportDialog(const QString& bundlePath, QWidget* paren
     usable = ParseBundleManifest();
     if (!usable)
         ShowWarningMessage(tr("Bundle Import"),
-                           tr("This file is not a bundle, or it was made by an unsupported version."), false, false,
-                           this);
+                           tr("This file is not a bundle, or it was made by an unsupported version."), false,
+                           false, this);
     tvBundle->expandAll();
     ShowVendorInfo();
     connect(pbSelectAll, &QPushButton::clicked, this, [this] { SelectAll(true); });
@@ -178,8 +170,8 @@ bool BundleImportDialog::ParseBundleManifest()
         ZipAction* row = ZipReaderAction(element.toObject());
         const QString action = row->Text(S("action"));
         // Dropped before the check, so they reserve no destination.
-        if (devicesOnly && action != QLatin1String("import-device") && action != QLatin1String("import-cutlib") &&
-            action != QLatin1String("import-toollib"))
+        if (devicesOnly && action != QLatin1String("import-device") &&
+            action != QLatin1String("import-cutlib") && action != QLatin1String("import-toollib"))
         {
             delete row;
             continue;
@@ -187,7 +179,8 @@ bool BundleImportDialog::ParseBundleManifest()
         const QString status = CheckBundleRow(reader, model, row);
         row->values.insert(S("status"), status);
         row->values.insert(S("checkable"), true);
-        row->values.insert(S("checked"), status != QLatin1String("clone") && status != QLatin1String("error"));
+        row->values.insert(S("checked"),
+                           status != QLatin1String("clone") && status != QLatin1String("error"));
         QString group = row->Text(S("group"));
         if (group.isEmpty())
             group = S("Ungrouped");
@@ -255,10 +248,5 @@ void BundleImportDialog::BuildVendorView(const QJsonObject& vendor)
         banner->setPixmap(pixmap);
         banner->setMinimumSize(pixmap.size());
     }
-    banner->setAlignment(Qt::AlignHCenter);
-    QLabel* label = MakeVendorInfoLabel(VendorInfoHtml(vendor), this);
-    label->setObjectName(S("vendorInfoLabel"));
-    verticalLayout_2->addWidget(banner);
-    verticalLayout_2->addWidget(CenteredWidget(wVendorContents, label));
-    verticalLayout_2->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    FillVendorInfoPanel(verticalLayout_2, banner, vendor, this);
 }

@@ -111,8 +111,6 @@ bool ProtocolTessivoWorker::Succeeded(const HttpResult& result) const
 
 void ProtocolTessivoWorker::fetchPosition()
 {
-    // Called from the driver's thread.
-    const ThreadHandOffScope handOff(this);
     positionFlag.Clear();
     const HttpResult r = m_http->Get(QStringLiteral("pos"));
     Log("Position", r);
@@ -126,13 +124,11 @@ void ProtocolTessivoWorker::fetchPosition()
 
 void ProtocolTessivoWorker::homeMachine()
 {
-    const ThreadHandOffScope handOff(this);
     m_http->Get(QStringLiteral("motor-init"));
 }
 
 void ProtocolTessivoWorker::move(float mmX, float mmY, float speed, float power, bool fromOrigin)
 {
-    const ThreadHandOffScope handOff(this);
     // The machine's axes run opposite to the design's.
     const Query query{{"p", Fixed(power, 1)},
                       {"s", Fixed(speed, 1)},
@@ -143,7 +139,6 @@ void ProtocolTessivoWorker::move(float mmX, float mmY, float speed, float power,
 
 void ProtocolTessivoWorker::pauseMachine()
 {
-    const ThreadHandOffScope handOff(this);
     const HttpResult r = m_http->Get(QStringLiteral("pause"));
     lastCommandResult = Answer(r).value(QLatin1StringView("success")).toBool();
     paused = true;
@@ -152,7 +147,6 @@ void ProtocolTessivoWorker::pauseMachine()
 
 void ProtocolTessivoWorker::resumeMachine()
 {
-    const ThreadHandOffScope handOff(this);
     const HttpResult r = m_http->Get(QStringLiteral("resume"));
     lastCommandResult = Answer(r).value(QLatin1StringView("success")).toBool();
     paused = false;
@@ -161,7 +155,6 @@ void ProtocolTessivoWorker::resumeMachine()
 
 void ProtocolTessivoWorker::stopMachine()
 {
-    const ThreadHandOffScope handOff(this);
     const HttpResult r = m_http->Get(QStringLiteral("stop"));
     lastCommandResult = Answer(r).value(QLatin1StringView("success")).toBool();
     stopFlag.SetDone();
@@ -229,7 +222,6 @@ void ProtocolTessivoWorker::executeFile()
 
 void ProtocolTessivoWorker::deleteFile(const QString& filename)
 {
-    const ThreadHandOffScope handOff(this);
     const HttpResult r =
         m_http->GetWithQuery(QStringLiteral("delete-uploads"), Query{{"file", filename.toUtf8()}});
     if (DebugLogEnabled)
@@ -240,7 +232,6 @@ void ProtocolTessivoWorker::deleteFile(const QString& filename)
 
 void ProtocolTessivoWorker::deleteAllFiles()
 {
-    const ThreadHandOffScope handOff(this);
     const HttpResult r = m_http->Get(QStringLiteral("delete-uploads"));
     Log("Deletion all", r);
     deleteResult = Succeeded(r);

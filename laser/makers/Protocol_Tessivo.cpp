@@ -42,9 +42,8 @@ Protocol_Tessivo::~Protocol_Tessivo()
         qDebug() << "Shutdown requested";
     if (m_worker)
         m_worker->shuttingDown = true;
-    // The worker goes on its thread as the thread ends: with no signal of
-    // this driver's left to undo, and after all this thread read of it.
-    disconnect(this, nullptr, m_worker, nullptr);
+    // The worker goes on its thread as the thread ends, with the calls
+    // still queued to it, after all this thread read of it.
     ThreadHandOffRelease(m_worker);
     m_thread->quit();
     m_thread->wait(kQuitWaitMs);
@@ -83,16 +82,9 @@ bool Protocol_Tessivo::Init()
     ProtocolTessivoWorker* w = m_worker;
     connect(m_thread, &QThread::finished, w, &QObject::deleteLater);
     MarkThreadEnd(m_thread);
-    connect(this, &Protocol_Tessivo::positionDataNeeded, w, &ProtocolTessivoWorker::fetchPosition);
-    connect(this, &Protocol_Tessivo::homeMachine, w, &ProtocolTessivoWorker::homeMachine);
-    connect(this, &Protocol_Tessivo::moveNeeded, w, &ProtocolTessivoWorker::move);
-    connect(this, &Protocol_Tessivo::pauseMachine, w, &ProtocolTessivoWorker::pauseMachine);
-    connect(this, &Protocol_Tessivo::resumeMachine, w, &ProtocolTessivoWorker::resumeMachine);
-    connect(this, &Protocol_Tessivo::stopMachine, w, &ProtocolTessivoWorker::stopMachine);
-    connect(this, &Protocol_Tessivo::deleteFile, w, &ProtocolTessivoWorker::deleteFile);
-    connect(this, &Protocol_Tessivo::deleteAllFiles, w, &ProtocolTessivoWorker::deleteAllFiles);
-    // Uploads, runs and file lists are waited for: blocking calls by name,
-    // what they carry set and taken under the worker's lock.
+    // Every request goes to the worker as a call queued to its thread
+    // (ThreadHandOff.h); uploads, runs and file lists are waited for, what
+    // they carry set and taken under the worker's lock.
     m_thread->start(QThread::InheritPriority);
     return true;
 }
@@ -140,8 +132,7 @@ bool Protocol_Tessivo::Pause()
     if (!IsConnected() || !IsBusy() || IsPaused())
         return false;
     m_worker->pauseFlag.Clear();
-    ThreadHandOffRelease(m_worker);
-    emit pauseMachine();
+    ThreadHandOffQueue(m_worker, [w = m_worker] { w->pauseMachine(); });
     return m_worker->pauseFlag.WaitDone(kAnswerWaitMs) && m_worker->lastCommandResult;
 }
 
@@ -150,8 +141,7 @@ bool Protocol_Tessivo::Resume()
     if (!IsConnected() || !IsBusy() || !IsPaused())
         return false;
     m_worker->resumeFlag.Clear();
-    ThreadHandOffRelease(m_worker);
-    emit resumeMachine();
+    ThreadHandOffQueue(m_worker, [w = m_worker] { w->resumeMachine(); });
     return m_worker->resumeFlag.WaitDone(kAnswerWaitMs) && m_worker->lastCommandResult;
 }
 
@@ -160,22 +150,21 @@ bool Protocol_Tessivo::Stop()
     if (!IsConnected() || !IsBusy())
         return false;
     m_worker->stopFlag.Clear();
-    ThreadHandOffRelease(m_worker);
-    emit stopMachine();
+    ThreadHandOffQueue(m_worker, [w = m_worker] { w->stopMachine(); });
     return m_worker->stopFlag.WaitDone(kAnswerWaitMs) && m_worker->lastCommandResult;
 }
 
 bool Protocol_Tessivo::Home(float /*speed*/)
 {
-    ThreadHandOffRelease(m_worker);
-    emit homeMachine();
+    ThreadHandOffQueue(m_worker, [w = m_worker] { w->homeMachine(); });
     return true;
 }
 
 bool Protocol_Tessivo::JogXY(float x, float y, float speed, float power, qint32 originType)
 {
-    ThreadHandOffRelease(m_worker);
-    emit moveNeeded(x, y, speed, power, originType != 0);
+    const bool fromOrigin = originType != 0;
+    ThreadHandOffQueue(m_worker, [w = m_worker, x, y, speed, power, fromOrigin]
+                       { w->move(x, y, speed, power, fromOrigin); });
     return true;
 }
 
@@ -184,8 +173,7 @@ bool Protocol_Tessivo::GetPosition(float& x, float& y, std::optional<float>& z, 
     if (!IsConnected())
         return false;
     m_worker->positionFlag.Clear();
-    ThreadHandOffRelease(m_worker);
-    emit positionDataNeeded();
+    ThreadHandOffQueue(m_worker, [w = m_worker] { w->fetchPosition(); });
     // A request that failed leaves no position: taking its zeros would put
     // the head in the far corner.
     if (!m_worker->positionFlag.WaitDone(kAnswerWaitMs) || !m_worker->positionSuccess)
@@ -241,7 +229,7 @@ qint32 Protocol_Tessivo::UploadAndRun(const QString& name, const QByteArray& job
         return Send_Failed;
     }
     m_worker->SetUpload(name, job);
-    QMetaObject::invokeMethod(m_worker, "uploadFile", Qt::BlockingQueuedConnection);
+    ThreadHandOffBlocking(m_worker, [w = m_worker] { w->uploadFile(); });
     // A failed upload leaves the machine's previous file under the name:
     // running it would run the wrong job.
     if (!m_worker->UploadTaken())
@@ -273,7 +261,7 @@ bool Protocol_Tessivo::ListFiles(QList<ControllerFile>& files, bool /*withInfo*/
 {
     if (!HasWorker() || !m_http)
         return false;
-    QMetaObject::invokeMethod(m_worker, "getFiles", Qt::BlockingQueuedConnection);
+    ThreadHandOffBlocking(m_worker, [w = m_worker] { w->getFiles(); });
     // The blocking call has returned: the worker's list is complete.
     bool valid = false;
     for (const TessivoFileEntry& entry : m_worker->Files(valid))
@@ -287,7 +275,7 @@ bool Protocol_Tessivo::RunFileNamed(const QByteArray& name)
     if (!HasWorker() || !SafeUploadName(file))
         return false;
     m_worker->SetFileToRun(file);
-    QMetaObject::invokeMethod(m_worker, "executeFile", Qt::BlockingQueuedConnection);
+    ThreadHandOffBlocking(m_worker, [w = m_worker] { w->executeFile(); });
     return true;
 }
 
@@ -297,8 +285,7 @@ bool Protocol_Tessivo::DeleteFileNamed(const QByteArray& name)
     if (!HasWorker() || !m_http || !SafeUploadName(file))
         return false;
     m_worker->deleteFlag.Clear();
-    ThreadHandOffRelease(m_worker);
-    emit deleteFile(file);
+    ThreadHandOffQueue(m_worker, [w = m_worker, file] { w->deleteFile(file); });
     return m_worker->deleteFlag.WaitDone(kAnswerWaitMs) && m_worker->deleteResult;
 }
 
@@ -307,8 +294,7 @@ bool Protocol_Tessivo::DeleteAllFiles()
     if (!HasWorker() || !m_http)
         return false;
     m_worker->deleteFlag.Clear();
-    ThreadHandOffRelease(m_worker);
-    emit deleteAllFiles();
+    ThreadHandOffQueue(m_worker, [w = m_worker] { w->deleteAllFiles(); });
     return m_worker->deleteFlag.WaitDone(kAnswerWaitMs) && m_worker->deleteResult;
 }
 

@@ -10,8 +10,9 @@ class ProtocolTessivoWorker;
 class QThread;
 
 // Tessivo 2 engravers: G-code jobs uploaded as files over HTTP and run from
-// there. Every request runs on the worker thread; the driver signals the
-// worker and, where it needs an answer, waits for the worker's done flag.
+// there. Every request runs on the worker thread; the driver queues calls to
+// the worker and, where it needs an answer, waits for the worker's done flag
+// or for the call itself.
 class Protocol_Tessivo : public Protocol_GCode
 {
     Q_OBJECT
@@ -69,16 +70,6 @@ public:
     // A name fit for the multipart header and the query: no line breaks or
     // double quotes.
     static bool SafeUploadName(const QString& name);
-
-signals:
-    void positionDataNeeded();
-    void homeMachine();
-    void moveNeeded(float mmX, float mmY, float speed, float power, bool fromOrigin);
-    void pauseMachine();
-    void resumeMachine();
-    void stopMachine();
-    void deleteFile(const QString& filename);
-    void deleteAllFiles();
 
 private:
     bool HasWorker() const { return m_thread && m_worker; }

@@ -18,6 +18,7 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/StarShape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -205,7 +206,7 @@ inline QByteArray ShapesToBytes(Project& doc, const QList<Shape*>& shapes)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    doc.WriteShapes(&buffer, shapes);
+    ProjectFileIO(doc).WriteShapes(&buffer, shapes);
     return bytes;
 }
 
@@ -214,7 +215,7 @@ inline bool ShapesFromBytes(Project& doc, const QByteArray& bytes)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return doc.ReadShapes(&buffer, false);
+    return ProjectFileIO(doc).ReadShapes(&buffer, false);
 }
 
 // A project file around the given shape elements (and other children).

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 
 // A home, configuration and runtime folder of the test's own, so that the
@@ -463,6 +464,22 @@ inline bool PollUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+// A bound on work whose time grows with its size (shapes read and drawn),
+// set from a calibration step: the same work on a part of the size, as the
+// program does it, timed by the test on this machine now, beside whatever
+// else the machine runs. The bound is `margin` times the calibration scaled
+// linearly to the whole size, and never below `floorMs`, the bound of a
+// user's step. The calibration's fixed part (its windows, screenshots and
+// tools) is scaled too, which widens the bound: the read and the drawing of
+// a project of 100,000 boxes took 5 to 9 times as long as those of 10,000
+// at loads of one to six times the processors. The margin covers the load
+// changing while the work runs.
+inline int ScaledBoundMs(qint64 calibrationMs, double scale, int floorMs, double margin = 3.0)
+{
+    const double bound = double(calibrationMs) * scale * margin;
+    return int(qBound(double(floorMs), bound, double(std::numeric_limits<int>::max() / 2)));
+}
+
 // A screenshot of the whole screen; null on failure.
 inline QImage Screenshot(const QString& path)
 {
@@ -476,6 +493,53 @@ inline QImage Screenshot(const QString& path)
 inline QRect AreaOf(const ShownWindow& w)
 {
     return QRect(w.x, w.y, w.width, w.height);
+}
+
+// The bound of a user's step in a real-window test: a window, dialog, page
+// or menu shown or gone, an area painted again. Such a step took under 3 s
+// in the sanitizer build beside a busy loop on every processor (a load of
+// five times the processors); the bound is ten times that.
+constexpr int kUserStepMs = 30000;
+
+// Pixels that differ between `a` and `b` over `area` (the whole of both
+// when empty); every pixel when their sizes differ.
+inline qint64 DifferingPixels(const QImage& a, const QImage& b, const QRect& area = QRect())
+{
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return std::numeric_limits<qint64>::max();
+    const QRect r = area.isEmpty() ? a.rect() : area & a.rect();
+    qint64 count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+// A screenshot once the screen over `area` (all of it when empty) holds
+// still: two shots in a row alike there, and when `before` is given, unlike
+// it by more than `changed` pixels, so that a step the program has not yet
+// drawn does not pass for one drawn. A text cursor's blink between two
+// shots only takes another pair. Null when that did not come within
+// `timeoutMs`.
+inline QImage SettledScreenshot(const QString& path, int timeoutMs = kUserStepMs, const QRect& area = QRect(),
+                                const QImage& before = QImage(), qint64 changed = 0)
+{
+    QImage last;
+    QImage settled;
+    PollUntil(
+        [&]
+        {
+            const QImage shot = Screenshot(path);
+            if (shot.isNull())
+                return false;
+            const bool still = DifferingPixels(shot, last, area) == 0;
+            last = shot;
+            if (still && (before.isNull() || DifferingPixels(shot, before, area) > changed))
+                settled = shot;
+            return !settled.isNull();
+        },
+        timeoutMs);
+    return settled;
 }
 
 // What the screen shows over `area` now; null on failure.

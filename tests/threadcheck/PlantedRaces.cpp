@@ -12,6 +12,8 @@
 #include "CoreGui/foundation/ThreadHandOff.h"
 
 #include <QCoreApplication>
+#include <QList>
+#include <QMetaObject>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -23,9 +25,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -216,9 +220,8 @@ int RunEventLoop(const std::function<int(QCoreApplication&)>& work)
 }
 
 // (f) A value read by an object's timer after a thread released the
-// object's address, as a driver does before it queues a call to it: the
-// timer event hands nothing over, so the read races unless the thread was
-// joined first, as the twin does.
+// object's address: the timer event hands nothing over, so the read races
+// unless the thread was joined first, as the twin does.
 int TimerAfterHandOff(bool clean)
 {
     return RunEventLoop(
@@ -353,6 +356,217 @@ int FreedQtObject(bool clean)
         });
 }
 
+// The turns of a clean twin that orders its threads by them: the same
+// counter, a release as the turn passes and an acquire as it is awaited.
+void PassTurnOrdered()
+{
+    g_turn.fetch_add(1, std::memory_order_release);
+}
+
+void AwaitTurnsOrdered(int count)
+{
+    while (g_turn.load(std::memory_order_acquire) < count)
+        std::this_thread::yield();
+}
+
+// An object on the window's thread that calls are queued to.
+class CallTarget : public QObject
+{
+};
+
+// (i) A lambda queued to an object on this thread by a thread of ours with
+// the hand-off helper: the lambda carries copies (a text, a list) that the
+// queuing thread's inline code makes as it builds the call, and reads a
+// value the queuing thread wrote. The twin writes the value before it
+// queues; the race writes it after.
+int QueuedLambda(bool clean)
+{
+    return RunEventLoop(
+        [clean](QCoreApplication& app)
+        {
+            CallTarget target;
+            int value = 0;
+            int seen = 0;
+            std::thread worker(
+                [&]
+                {
+                    const QString label = QStringLiteral("queued %1").arg(7);
+                    const std::vector<int> parts{1, 2, 3};
+                    if (clean)
+                        value = 1;
+                    ThreadHandOffQueue(&target,
+                                       [&, label, parts]
+                                       {
+                                           AwaitTurns(1);
+                                           seen = label.size() == 8 && parts.size() == 3 ? value : -1;
+                                           app.quit();
+                                       });
+                    if (!clean)
+                        value = 1;
+                    PassTurn();
+                });
+            app.exec();
+            worker.join();
+            return seen == 1 ? 0 : 1;
+        });
+}
+
+// (j) A call queued by one thread of ours, then a value written by a second
+// thread that releases the receiver's address as an older hand-over did
+// before its own call: the call, delivered after both, reads the value. It
+// carries only what its own thread did before it, so the read races. The
+// twin has the first thread queue its call after it saw the second's write.
+int CallBeforeUnrelatedRelease(bool clean)
+{
+    return RunEventLoop(
+        [clean](QCoreApplication& app)
+        {
+            CallTarget target;
+            int value = 0;
+            int seen = 0;
+            auto call = [&]
+            {
+                AwaitTurns(2);
+                seen = value;
+                app.quit();
+            };
+            std::thread queuing(
+                [&]
+                {
+                    if (clean)
+                        AwaitTurnsOrdered(1);
+                    ThreadHandOffQueue(&target, call);
+                    if (clean)
+                        PassTurnOrdered();
+                    else
+                        PassTurn();
+                });
+            std::thread writing(
+                [&]
+                {
+                    if (!clean)
+                        AwaitTurns(1);
+                    value = 1;
+                    ThreadHandOffRelease(&target);
+                    if (clean)
+                        PassTurnOrdered();
+                    else
+                        PassTurn();
+                });
+            app.exec();
+            queuing.join();
+            writing.join();
+            return seen == 1 ? 0 : 1;
+        });
+}
+
+// (k) Our own list of shared pointers, its array made by the list's header
+// code in here (through Qt's array allocation), one element replaced on one
+// thread while another thread copies it: the accesses are the C++ library's
+// header code, on a block of ours. The twin holds a lock.
+[[gnu::noinline]] std::shared_ptr<int> PlantedCopyElement(const QList<std::shared_ptr<int>>& list)
+{
+    return list.at(1);
+}
+
+[[gnu::noinline]] void PlantedReplaceElement(QList<std::shared_ptr<int>>& list)
+{
+    list[1] = std::make_shared<int>(2);
+}
+
+int OwnSharedPointers(bool clean)
+{
+    QList<std::shared_ptr<int>> list;
+    for (int i = 0; i < 4; ++i)
+        list.append(std::make_shared<int>(1));
+    std::mutex lock;
+    int first = 0;
+    std::thread reader(
+        [&]
+        {
+            {
+                const std::unique_lock<std::mutex> guard = LockedIf(clean, lock);
+                first = *PlantedCopyElement(list);
+            }
+            PassTurn();
+        });
+    std::thread writer(
+        [&]
+        {
+            AwaitTurns(1);
+            const std::unique_lock<std::mutex> guard = LockedIf(clean, lock);
+            PlantedReplaceElement(list);
+        });
+    reader.join();
+    writer.join();
+    return first == 1 && *list.at(1) == 2 ? 0 : 1;
+}
+
+// An object on a thread of Qt's that queues a call to itself by name, for
+// which Qt makes an event on that thread and frees it there once delivered;
+// as it is delivered, it shows the event to the window's thread and waits
+// until that thread has looked at it.
+class SelfCallingSink : public QObject
+{
+    Q_OBJECT
+
+public:
+    std::atomic<QEvent*> shown{nullptr};
+    bool clean = false;
+
+    void QueueOwnCall() { QMetaObject::invokeMethod(this, "call", Qt::QueuedConnection); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall && !shown.load(std::memory_order_relaxed))
+        {
+            // Made before it is shown, in both forms: only its free is left
+            // unordered in the race.
+            shown.store(e, std::memory_order_release);
+            if (clean)
+                AwaitTurnsOrdered(1);
+            else
+                AwaitTurns(1);
+        }
+        return QObject::event(e);
+    }
+
+public slots:
+    void call() {}
+};
+
+// (l) That event, read on the window's thread through Qt's inline accessor
+// while the receiver's thread delivers it, with nothing ordering the read
+// before Qt frees the event there (no frame of ours on that side): the
+// sanitizer reports the free as a data race, not as a use of freed memory.
+// The twin orders the read before the free by the turn.
+int ReadOfWhatQtFrees(bool clean)
+{
+    return RunEventLoop(
+        [clean](QCoreApplication&)
+        {
+            QThread thread;
+            SelfCallingSink sink;
+            sink.clean = clean;
+            sink.moveToThread(&thread);
+            MarkThreadEnd(&thread);
+            thread.start();
+            ThreadHandOffQueue(&sink, [&sink] { sink.QueueOwnCall(); });
+            QEvent* event = nullptr;
+            while (!(event = sink.shown.load(std::memory_order_acquire)))
+                std::this_thread::yield();
+            const QEvent::Type type = event->type();
+            if (clean)
+                PassTurnOrdered();
+            else
+                PassTurn();
+            thread.quit();
+            WaitForThreadEnd(&thread);
+            return type == QEvent::MetaCall ? 0 : 1;
+        });
+}
+
 // Called often enough to run past the shortest history the sanitizer keeps;
 // it writes through a pointer, so that each call is recorded.
 [[gnu::noinline]] int Churn(int* slot, int step)
@@ -405,6 +619,10 @@ int main(int argc, char** argv)
         {"reviewed-one-side", ReviewedOneSide},
         {"freed-qt-object", FreedQtObject},
         {"lost-stack", LostStack},
+        {"queued-lambda", QueuedLambda},
+        {"call-before-unrelated-release", CallBeforeUnrelatedRelease},
+        {"own-shared-pointers", OwnSharedPointers},
+        {"read-of-what-qt-frees", ReadOfWhatQtFrees},
     };
     const auto found = argc == 3 ? cases.find(argv[1]) : cases.end();
     const bool race = argc == 3 && std::strcmp(argv[2], "race") == 0;
@@ -419,3 +637,5 @@ int main(int argc, char** argv)
     }
     return found->second(clean);
 }
+
+#include "PlantedRaces.moc"

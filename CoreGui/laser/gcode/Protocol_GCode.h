@@ -16,9 +16,9 @@ public:
     bool GenerateCuts(CutBuilder& plan, const JobOptions& options, QByteArray& out, bool forFile) override;
     QByteArray ReturnToStartCommand(qint32 startFrom) override;
     // Jogs; GRBL's "$J=" form where the dialect has it and the device asks.
-    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
-    bool JogZ(float z, float speed, float power, qint32 originType) override;
-    bool JogA(float a, float speed, float power, qint32 originType) override;
+    bool WriteJogXY(float x, float y, float speed, float power, qint32 originType) override;
+    bool WriteJogZ(float z, float speed, float power, qint32 originType) override;
+    bool WriteJogA(float a, float speed, float power, qint32 originType) override;
     bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power,
                 qint32 originType) override;
 

@@ -490,12 +490,17 @@ bool Protocol_GCode_Base::GetPosition(float& x, float& y, std::optional<float>& 
     return true;
 }
 
-bool Protocol_GCode_Base::JogXY(float, float, float, float, qint32)
+bool Protocol_GCode_Base::WriteJogXY(float, float, float, float, qint32)
 {
     return false;
 }
 
-bool Protocol_GCode_Base::JogZ(float, float, float, qint32)
+bool Protocol_GCode_Base::WriteJogZ(float, float, float, qint32)
+{
+    return false;
+}
+
+bool Protocol_GCode_Base::WriteJogA(float, float, float, qint32)
 {
     return false;
 }

@@ -3,8 +3,8 @@
 #include "CoreGui/foundation/Point2.h"
 #include "CoreGui/foundation/Rect2.h"
 #include "CoreGui/foundation/UserFeedback.h"
-#include "CoreGui/laser/gcode/GCodeFlavor.h"
 #include "CoreGui/laser/Protocol.h"
+#include "CoreGui/laser/gcode/GCodeFlavor.h"
 
 #include <QByteArray>
 #include <QList>
@@ -195,10 +195,17 @@ public:
 
     // --- Protocol: position and motion
     bool GetPosition(float& x, float& y, std::optional<float>& z, std::optional<float>& a) override;
-    // The jog texts belong to the jog commands of the family; until a
-    // dialect gives them a jog is refused.
+    // The start every jog of the family shares: refused while busy or
+    // without a link; GRBL's jog command where the controller takes one and
+    // it is chosen; else the dialect's own text (WriteJog...).
     bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
     bool JogZ(float z, float speed, float power, qint32 originType) override;
+    bool JogA(float a, float speed, float power, qint32 originType) override;
+    // The dialect's own jog texts, sent; until a dialect gives them a jog is
+    // refused.
+    virtual bool WriteJogXY(float x, float y, float speed, float power, qint32 originType);
+    virtual bool WriteJogZ(float z, float speed, float power, qint32 originType);
+    virtual bool WriteJogA(float a, float speed, float power, qint32 originType);
     // GRBL's jog command towards the work-area edge, until stopped.
     bool StartContinuousJog(qint32 axisLetter, float direction, float speed) override;
     bool StopContinuousJog() override;
@@ -378,6 +385,13 @@ protected:
     QByteArray GrblJogXY(float x, float y, float speed, qint32 originType);
     QByteArray GrblJogZA(float z, float a, float speed, qint32 originType);
     bool SendJogText(const QByteArray& text);
+    // A jog starts only when idle and linked; it goes as GRBL's jog command
+    // where the controller takes one and it is chosen.
+    bool CanStartJog();
+    // " X<x> Y<y>" in the axis letters and sign of the motion state, scaled
+    // by the length factor, at its coordinate decimals.
+    void AppendJogXYWords(QByteArray& text, float x, float y, float lengthFactor);
+    bool TakesGrblJog();
     // "SupportsG53" of the current device: on unless stored as false.
     static bool CurrentDeviceTakesG53();
     // A controller setting as the thread last read it; 0 without one.

@@ -90,9 +90,9 @@ public:
     QByteArray ExpandCommandBlock(const QString& name);
 
     // --- Jogs from the blocks (or GRBL's jog command)
-    bool JogXY(float x, float y, float speed, float power, qint32 originType) override;
-    bool JogZ(float z, float speed, float power, qint32 originType) override;
-    bool JogA(float a, float speed, float power, qint32 originType) override;
+    bool WriteJogXY(float x, float y, float speed, float power, qint32 originType) override;
+    bool WriteJogZ(float z, float speed, float power, qint32 originType) override;
+    bool WriteJogA(float a, float speed, float power, qint32 originType) override;
     bool JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power,
                 qint32 originType) override;
     // GRBL-like flavours: posts "?" as a single command.

@@ -68,12 +68,7 @@ QByteArray Protocol_GCode_Base::GrblJogXY(float x, float y, float speed, qint32 
     else if (originType == 2)
         text.append("G90");
     text.append(inches ? "G20 " : "G21 ");
-    text.append(' ');
-    text.append(m.xLetter);
-    GCodeNumber(*this, double(x) * lf * m.axisSign, m.coordDecimals, text);
-    text.append(' ');
-    text.append(m.yLetter);
-    GCodeNumber(*this, double(y) * lf * m.axisSign, m.coordDecimals, text);
+    AppendJogXYWords(text, x, y, lf);
     const float feed = speed == 0.0f ? ControllerSetting(110) : speed;
     text.append(" F");
     GCodeNumber(*this, double(feed) * 60.0 * lf, m.coordDecimals - 1, text);
@@ -106,7 +101,7 @@ QByteArray Protocol_GCode_Base::GrblJogZA(float z, float a, float speed, qint32 
 
 bool Protocol_GCode_Base::StartContinuousJog(qint32 axisLetter, float direction, float speed)
 {
-    if (IsBusy() || !IsConnected())
+    if (!CanStartJog())
         return false;
     GCodeMotionState& m = motion;
     const bool inches = InchUnits();
@@ -166,6 +161,51 @@ bool Protocol_GCode_Base::StopContinuousJog()
     return true;
 }
 
+void Protocol_GCode_Base::AppendJogXYWords(QByteArray& text, float x, float y, float lengthFactor)
+{
+    const GCodeMotionState& m = motion;
+    text.append(' ');
+    text.append(m.xLetter);
+    GCodeNumber(*this, double(x) * lengthFactor * m.axisSign, m.coordDecimals, text);
+    text.append(' ');
+    text.append(m.yLetter);
+    GCodeNumber(*this, double(y) * lengthFactor * m.axisSign, m.coordDecimals, text);
+}
+
+bool Protocol_GCode_Base::CanStartJog()
+{
+    return !IsBusy() && IsConnected();
+}
+
+bool Protocol_GCode_Base::TakesGrblJog()
+{
+    return SupportsJogCommand() && grblJogCommand;
+}
+
+bool Protocol_GCode_Base::JogXY(float x, float y, float speed, float power, qint32 originType)
+{
+    if (!CanStartJog())
+        return false;
+    return TakesGrblJog() ? SendJogText(GrblJogXY(x, y, speed, originType))
+                          : WriteJogXY(x, y, speed, power, originType);
+}
+
+bool Protocol_GCode_Base::JogZ(float z, float speed, float power, qint32 originType)
+{
+    if (!CanStartJog())
+        return false;
+    return TakesGrblJog() ? SendJogText(GrblJogZA(z, 0.0f, speed, originType))
+                          : WriteJogZ(z, speed, power, originType);
+}
+
+bool Protocol_GCode_Base::JogA(float a, float speed, float power, qint32 originType)
+{
+    if (!CanStartJog())
+        return false;
+    return TakesGrblJog() ? SendJogText(GrblJogZA(0.0f, a, speed, originType))
+                          : WriteJogA(a, speed, power, originType);
+}
+
 // --- Fixed dialects
 
 void Protocol_GCode::JogFeedAndPower(QByteArray& text, const char* prefix, double feed, float power)
@@ -185,12 +225,8 @@ bool Protocol_GCode::FinishJog(QByteArray& text, float power)
     return SendJogText(text);
 }
 
-bool Protocol_GCode::JogXY(float x, float y, float speed, float power, qint32 originType)
+bool Protocol_GCode::WriteJogXY(float x, float y, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogXY(x, y, speed, originType));
     GCodeMotionState& m = motion;
     const bool inches = InchUnits();
     const float lf = LengthFactor();
@@ -214,12 +250,7 @@ bool Protocol_GCode::JogXY(float x, float y, float speed, float power, qint32 or
     if (originType == 1 && CurrentDeviceTakesG53())
         text.append("G53");
     text.append(MotionWord(speed));
-    text.append(' ');
-    text.append(m.xLetter);
-    GCodeNumber(*this, double(x) * lf * m.axisSign, m.coordDecimals, text);
-    text.append(' ');
-    text.append(m.yLetter);
-    GCodeNumber(*this, double(y) * lf * m.axisSign, m.coordDecimals, text);
+    AppendJogXYWords(text, x, y, lf);
     if (speed != 0.0f)
         JogFeedAndPower(text, " F", double(speed) * 60.0 * lf, power);
     text.append('\n');
@@ -228,12 +259,8 @@ bool Protocol_GCode::JogXY(float x, float y, float speed, float power, qint32 or
     return FinishJog(text, power);
 }
 
-bool Protocol_GCode::JogZ(float z, float speed, float power, qint32 originType)
+bool Protocol_GCode::WriteJogZ(float z, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogZA(z, 0.0f, speed, originType));
     GCodeMotionState& m = motion;
     bool negative = false;
     if (device)
@@ -261,12 +288,8 @@ bool Protocol_GCode::JogZ(float z, float speed, float power, qint32 originType)
     return FinishJog(text, power);
 }
 
-bool Protocol_GCode::JogA(float a, float speed, float power, qint32 originType)
+bool Protocol_GCode::WriteJogA(float a, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogZA(0.0f, a, speed, originType));
     GCodeMotionState& m = motion;
     // Always metric, so the axis moves by the value as typed.
     m.coordDecimals = 3;
@@ -293,7 +316,7 @@ bool Protocol_GCode::JogA(float a, float speed, float power, qint32 originType)
 bool Protocol_GCode::JogXYZ(float x, float y, float z, float xySpeed, float zSpeed, float power,
                             qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
+    if (!CanStartJog())
         return false;
     GCodeMotionState& m = motion;
     const bool inches = InchUnits();
@@ -313,12 +336,7 @@ bool Protocol_GCode::JogXYZ(float x, float y, float z, float xySpeed, float zSpe
         text.append("G91\n");
 
     text.append(MotionWord(xySpeed));
-    text.append(' ');
-    text.append(m.xLetter);
-    GCodeNumber(*this, double(x) * lf * m.axisSign, m.coordDecimals, text);
-    text.append(' ');
-    text.append(m.yLetter);
-    GCodeNumber(*this, double(y) * lf * m.axisSign, m.coordDecimals, text);
+    AppendJogXYWords(text, x, y, lf);
     if (xySpeed != 0.0f)
     {
         text.append(" F");
@@ -399,12 +417,8 @@ bool Protocol_GCode_Custom::FinishJog(QByteArray& text, float power)
     return SendJogText(text);
 }
 
-bool Protocol_GCode_Custom::JogXY(float x, float y, float speed, float power, qint32 originType)
+bool Protocol_GCode_Custom::WriteJogXY(float x, float y, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogXY(x, y, speed, originType));
     GCodeVarTable& v = commandVars;
     v.Reset();
     QByteArray text;
@@ -433,12 +447,8 @@ bool Protocol_GCode_Custom::JogXY(float x, float y, float speed, float power, qi
     return FinishJog(text, power);
 }
 
-bool Protocol_GCode_Custom::JogZ(float z, float speed, float power, qint32 originType)
+bool Protocol_GCode_Custom::WriteJogZ(float z, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogZA(z, 0.0f, speed, originType));
     bool negative = false;
     if (device)
         device->GetSettingBool(kNegativeZ, negative);
@@ -454,12 +464,8 @@ bool Protocol_GCode_Custom::JogZ(float z, float speed, float power, qint32 origi
     return FinishJog(text, power);
 }
 
-bool Protocol_GCode_Custom::JogA(float a, float speed, float power, qint32 originType)
+bool Protocol_GCode_Custom::WriteJogA(float a, float speed, float power, qint32 originType)
 {
-    if (IsBusy() || !IsConnected())
-        return false;
-    if (SupportsJogCommand() && grblJogCommand)
-        return SendJogText(GrblJogZA(0.0f, a, speed, originType));
     GCodeVarTable& v = commandVars;
     v.Reset();
     QByteArray text;
@@ -480,7 +486,7 @@ bool Protocol_GCode_Custom::JogXYZ(float x, float y, float z, float xySpeed, flo
         qDebug() << "JogXYZ canceled: only available for OT_MACHINE and OT_WORKPIECE";
         return false;
     }
-    if (IsBusy() || !IsConnected())
+    if (!CanStartJog())
     {
         qDebug() << "JogXYZ canceled: resource unavailable.";
         return false;

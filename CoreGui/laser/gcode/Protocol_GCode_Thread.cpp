@@ -1,6 +1,7 @@
 #include "CoreGui/laser/gcode/Protocol_GCode_Thread.h"
 
 #include "CoreGui/foundation/DebugLog.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/laser/ProtocolMsgCallback.h"
 #include "CoreGui/laser/gcode/Protocol_GCode_Base.h"
 #include "CoreGui/laser/transport/Connection.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QMetaObject>
 #include <QMutexLocker>
 
 namespace
@@ -416,8 +416,7 @@ void Protocol_GCode_Thread::AskUnlock()
     if (unlockQuestionOpen.exchange(true))
         return;
     Protocol_GCode_Base* owner = driver;
-    QMetaObject::invokeMethod(
-        owner, [owner] { owner->OfferAlarmUnlock(); }, Qt::QueuedConnection);
+    ThreadHandOffQueue(owner, [owner] { owner->OfferAlarmUnlock(); });
 }
 
 void Protocol_GCode_Thread::StartupStep()

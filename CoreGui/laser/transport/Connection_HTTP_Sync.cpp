@@ -138,7 +138,7 @@ HttpResult Connection_HTTP_Sync_Private::WaitFor(quint64 id)
             // The network layer's own time-out did not end it.
             aborted = true;
             sinceAbort.start();
-            QMetaObject::invokeMethod(this, "abortCurrent", Qt::QueuedConnection);
+            ThreadHandOffQueue(this, [this] { abortCurrent(); });
         }
         else if (aborted && sinceAbort.elapsed() > TransferTimeoutMs)
         {
@@ -174,7 +174,10 @@ void Connection_HTTP_Sync_Private::postFile(const QUrl& url, const QString& file
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
                    QStringLiteral("form-data; name=\"data\"; filename=%1").arg(QuotedParameter(fileName)));
     part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
-    part.setBody(data);
+    // Bytes of the part's own, made and dropped on this thread: Qt's part
+    // drops its copy inside Qt, where no order with the caller's copy of
+    // shared bytes would be seen.
+    part.setBody(QByteArray(data.constData(), data.size()));
     multiPart->append(part);
     QNetworkReply* reply = m_manager->post(m_request, multiPart);
     multiPart->setParent(reply);
@@ -233,8 +236,7 @@ Connection_HTTP_Sync::Connection_HTTP_Sync() : m_thread(new QThread(this))
 
 Connection_HTTP_Sync::~Connection_HTTP_Sync()
 {
-    // By name: the call carries nothing of this thread's through Qt's queue.
-    QMetaObject::invokeMethod(&m_worker, "shutDown", Qt::BlockingQueuedConnection);
+    ThreadHandOffBlocking(&m_worker, [worker = &m_worker] { worker->shutDown(); });
     m_thread->quit();
     while (!WaitForThreadEnd(m_thread, 200))
     {
@@ -312,10 +314,10 @@ HttpResult Connection_HTTP_Sync::Run(Connection_HTTP_Sync_Private::Pending pendi
         qWarning() << "HTTP request from the connection's own worker thread refused";
         return NotIssued(QStringLiteral("Request from the worker thread"));
     }
-    // The request goes under the worker's lock; the call by name carries
-    // nothing of this thread's through Qt's queue.
+    // The request goes under the worker's lock, the call that issues it to
+    // the worker's thread.
     m_worker.SetPending(std::move(pending));
-    QMetaObject::invokeMethod(&m_worker, "issuePending", Qt::BlockingQueuedConnection);
+    ThreadHandOffBlocking(&m_worker, [worker = &m_worker] { worker->issuePending(); });
     return m_worker.WaitFor(m_worker.LastIssued());
 }
 
@@ -361,5 +363,5 @@ HttpResult Connection_HTTP_Sync::Delete(const QString& path)
 
 void Connection_HTTP_Sync::abort()
 {
-    QMetaObject::invokeMethod(&m_worker, "abortCurrent", Qt::QueuedConnection);
+    ThreadHandOffQueue(&m_worker, [worker = &m_worker] { worker->abortCurrent(); });
 }

@@ -1,5 +1,6 @@
 #include "app/canvas/tools/ToolCursors.h"
 
+#include "CoreGui/document/ShapeHit.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/services/PixmapLightness.h"
@@ -151,6 +152,27 @@ QCursor ToolCursors::Get(int number, bool inverted)
     return inverted ? Tables().inverted[n] : Tables().normal[n];
 }
 
+int ToolCursors::ForSnapKind(int kind, int otherwise, int midpoint)
+{
+    switch (kind)
+    {
+    case SnapKind_Center:
+    case SnapKind_Intersection:
+        return Intersection;
+    case SnapKind_Vertex:
+    case 3: // no shape offers it; kept with the node kinds
+    case SnapKind_Handle1:
+    case SnapKind_Handle2:
+        return Point;
+    case SnapKind_Edge:
+        return Line;
+    case SnapKind_Midpoint:
+        return midpoint;
+    default:
+        return otherwise;
+    }
+}
+
 void ToolCursors::Set(UITool* tool, int number)
 {
     if (!tool || !tool->canvas)
@@ -185,7 +207,8 @@ QCursor RotateCursors::Get(Corner corner)
                 picture = InvertPixmapLightness(picture);
             const qreal ratio = WindowPixelRatio();
             const int side = std::max(1, int(48.0 * double(RotateScale(sizeSetting)) * ratio));
-            QImage image = picture.toImage().scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            QImage image =
+                picture.toImage().scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             const QImage variants[4] = {image, image.mirrored(true, false), image.mirrored(false, true),
                                         image.mirrored(true, true)};
             for (int i = 0; i < 4; ++i)

@@ -45,6 +45,17 @@ public:
     static void SetCornerPoint(UITool* tool) { Set(tool, CornerPoint); }
     static void SetArrow(UITool* tool) { Set(tool, Arrow); }
 
+    // The cursor that tells what a snap of `kind` (SnapKind) found: a centre
+    // or a crossing the intersection cursor, a node or a handle the point
+    // cursor, an edge the line cursor, an edge's midpoint `midpoint`, and
+    // anything else (nothing, the grid, a box alignment) `otherwise`.
+    static int ForSnapKind(int kind, int otherwise, int midpoint = LineCenter);
+    // Shows ForSnapKind's cursor on the tool's canvas.
+    static void SetForSnapKind(UITool* tool, int kind, int otherwise, int midpoint = LineCenter)
+    {
+        Set(tool, ForSnapKind(kind, otherwise, midpoint));
+    }
+
     // Cursor `number` (clamped to 0 .. 16) of one table, built when needed.
     static QCursor Get(int number, bool inverted);
     // The set is rebuilt at its next use.

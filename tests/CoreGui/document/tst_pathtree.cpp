@@ -3,7 +3,9 @@
 #include "CoreGui/document/PathTree.h"
 #include "CoreGui/foundation/DialogFeedback.h"
 #include "CoreGui/settings/CutSetting.h"
+#include "support/FeedbackFakes.h"
 #include "support/PathFixtures.h"
+#include "support/TreeDrawings.h"
 
 #include <QProgressDialog>
 #include <QtTest>
@@ -17,32 +19,8 @@
 
 namespace
 {
-struct Scene
-{
-    std::vector<std::unique_ptr<Shape>> owned;
-    QList<Shape*> list;
-    PathTree tree;
-
-    template <typename T> T* Add(T* shape)
-    {
-        owned.emplace_back(shape);
-        list.append(shape);
-        return shape;
-    }
-    void Build(bool sameLayerOnly = false, bool skipFill = false, bool allowSame = true)
-    {
-        tree.Build(list, sameLayerOnly, skipFill, allowSame);
-    }
-    PathTreeNode* Node(Shape* shape) { return tree.NodeOf(shape); }
-    Shape* ParentOf(Shape* shape)
-    {
-        const PathTreeNode* parent = Node(shape)->parent;
-        return parent ? parent->shape : nullptr;
-    }
-};
-
 // a holds b and c, b holds d; built.
-std::array<PathShape*, 4> AddTwoLevels(Scene& s, CutSetting& layer)
+std::array<PathShape*, 4> AddTwoLevels(TreeScene& s, CutSetting& layer)
 {
     PathShape* a = s.Add(MakeSquare(0, 0, 100, &layer));
     PathShape* b = s.Add(MakeSquare(10, 10, 40, &layer));
@@ -56,199 +34,6 @@ bool HasFlag(const PathShape* path, quint8 flag)
 {
     return (path->outputFlags & flag) != 0;
 }
-
-// A square outline of `size` at (x, y) left open by a gap of 4 mm in the
-// middle of its left side.
-PathShape* MakeGappedSquare(float x, float y, float size, CutSetting* layer)
-{
-    const float gapLow = y + size / 2 - 2;
-    const float gapHigh = y + size / 2 + 2;
-    return MakePolyline({Point2(x, gapLow), Point2(x, y), Point2(x + size, y), Point2(x + size, y + size),
-                         Point2(x, y + size), Point2(x, gapHigh)},
-                        false, layer);
-}
-
-// A circle of radius r about the origin without its first quarter (the
-// quadrant of positive x and y): an open curved outline.
-PathShape* MakeThreeQuarterCircle(float r, CutSetting* layer)
-{
-    PathShape* path = MakeCircle(Point2(0, 0), r, layer);
-    path->prims.list.removeFirst();
-    return path;
-}
-
-// A seeded design of nested parts: chains of outlines inside each other over
-// four orders of size, of every kind the tree tells apart (line-only with few
-// and many vertices, curves, open outlines, both orientations), with equal
-// and crossing outlines, moved shapes, fill paths, three layers, entries that
-// are no paths, and shapes listed twice.
-void FillNested(Scene& s, unsigned seed, int parts, std::array<CutSetting, 3>& layers)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    auto pick = [&](int n) { return int(unit(rng) * float(n)) % n; };
-    auto polygon = [&](const Point2& c, float r, int sides, CutSetting* layer)
-    {
-        QList<Point2> points;
-        for (int i = 0; i < sides; ++i)
-        {
-            const double a = 2 * M_PI * i / sides;
-            points.append(Point2(float(c.x + r * std::cos(a)), float(c.y + r * std::sin(a))));
-        }
-        return MakePolyline(points, true, layer);
-    };
-    auto outline = [&](int kind, const Point2& c, float size, CutSetting* layer) -> PathShape*
-    {
-        const float half = size / 2;
-        switch (kind)
-        {
-        case 0:
-            return MakeSquare(c.x - half, c.y - half, size, layer);
-        case 1:
-            return MakeCircle(c, half, layer);
-        case 2:
-            return polygon(c, half, 12, layer);
-        case 3:
-            return MakeGappedSquare(c.x - half, c.y - half, size, layer);
-        case 4:
-            return MakeSquare(c.x - half, c.y - half, size, layer, true);
-        default:
-        {
-            PathShape* arc = MakeThreeQuarterCircle(half, layer);
-            arc->SetTransform(XForm::FromTranslation(c));
-            return arc;
-        }
-        }
-    };
-    for (int part = 0; part < parts; ++part)
-    {
-        Point2 c(unit(rng) * 1000.0f, unit(rng) * 1000.0f);
-        float size = std::pow(10.0f, -1.0f + 3.5f * unit(rng));
-        CutSetting* layer = &layers[size_t(pick(3))];
-        const int depth = 1 + pick(4);
-        for (int level = 0; level < depth; ++level)
-        {
-            PathShape* shape = s.Add(outline(pick(6), c, size, layer));
-            const float roll = unit(rng);
-            if (roll < 0.08f)
-                s.Add(outline(0, c, size, layer)); // an equal square
-            else if (roll < 0.14f)
-                s.Add(outline(0, c + Point2(size / 2, 0), size, layer)); // crossing
-            else if (roll < 0.18f)
-                s.list.append(shape); // listed twice
-            else if (roll < 0.22f)
-                shape->outputFlags = PathShape::ScanPath;
-            else if (roll < 0.25f)
-                s.list.append(nullptr);
-            if (unit(rng) < 0.3f)
-                layer = &layers[size_t(pick(3))];
-            // The next one inside, touching the edge now and then.
-            const float inner = size * (0.3f + 0.6f * unit(rng));
-            const float room = (size - inner) / 2;
-            const Point2 shift = unit(rng) < 0.15f
-                                     ? Point2(-room, 0)
-                                     : Point2((unit(rng) - 0.5f) * room, (unit(rng) - 0.5f) * room);
-            c = c + shift;
-            size = inner;
-        }
-    }
-    s.Add(new GroupShape);
-}
-
-// The containment tree as the rules define it, the plain way: every
-// candidate container of every node in order of size, without an index.
-struct ReferenceTree
-{
-    QList<qsizetype> parent;
-    QList<QList<qsizetype>> children;
-    QList<qint32> depth;
-    QList<quint8> flags; // OddDepth and Hole
-
-    ReferenceTree(const QList<Shape*>& list, bool sameLayerOnly, bool skipFill, bool allowSame,
-                  bool openContainers, bool vertexOnly)
-    {
-        const qsizetype n = list.size();
-        parent.fill(-1, n);
-        children.resize(n);
-        depth.fill(0, n);
-        flags.fill(0, n);
-        QList<PathShape*> path(n, nullptr);
-        QList<float> area(n, 0.0f);
-        QList<qsizetype> work;
-        QHash<const Shape*, qsizetype> last;
-        for (qsizetype i = 0; i < n; ++i)
-        {
-            Shape* e = list.at(i);
-            if (!e || (e->GetType() != ShapeType_Path && e->GetType() != ShapeType_Bitmap) || !e->GetPath())
-                continue;
-            path[i] = e->GetPath();
-            area[i] = path[i]->ComputeArea();
-            last[e] = i;
-            work.append(i);
-        }
-        auto size = [&](qsizetype i) { return std::fabs(area.at(i)); };
-        auto bySize = [&](qsizetype a, qsizetype b)
-        { return size(a) < size(b) || (size(a) == size(b) && a < b); };
-        std::sort(work.begin(), work.end(), bySize);
-        QList<qsizetype> containers;
-        for (qsizetype i : std::as_const(work))
-        {
-            Shape* e = list.at(i);
-            if (last.value(e) == i && path[i]->VertexCount() >= 3 && (openContainers || e->IsClosed()))
-                containers.append(i);
-        }
-        auto layerIndex = [](const CutSetting* l) { return l && l->layer ? l->layer->index : -1; };
-        auto subIndex = [](const CutSetting* l) { return l ? l->subLayerIndex : 0; };
-        auto polygonal = [&](qsizetype i)
-        { return list.at(i)->GetType() != ShapeType_Bitmap && path[i]->IsAllLines(); };
-        for (qsizetype i : std::as_const(work))
-        {
-            const Shape* e = list.at(i);
-            for (qsizetype c : std::as_const(containers))
-            {
-                const Shape* ce = list.at(c);
-                if (ce == e || ce == path[i] || size(i) >= size(c))
-                    continue;
-                const bool sameIndex = layerIndex(ce->layer) == layerIndex(e->layer);
-                const bool sameSub = subIndex(ce->layer) == subIndex(e->layer);
-                if (sameLayerOnly && !allowSame ? (!sameIndex || !sameSub) : (sameIndex && !sameSub))
-                    continue;
-                if (skipFill && (path[c]->outputFlags & (PathShape::ScanPath | PathShape::OffsetFillPath)))
-                    continue;
-                if (!allowSame && ce->layer && ce->layer == e->layer && !ce->layer->needsNesting)
-                    continue;
-                const bool contains = polygonal(c) && polygonal(i)
-                                          ? path[c]->ContainsPolygon(path[i], vertexOnly, true)
-                                          : path[c]->ContainsPath(path[i], true);
-                if (contains)
-                {
-                    parent[i] = c;
-                    children[c].append(i);
-                    break;
-                }
-            }
-        }
-        for (qsizetype i = 0; i < n; ++i)
-        {
-            if (!path[i] || parent[i] >= 0)
-                continue;
-            QList<std::pair<qsizetype, bool>> pending{{i, false}}; // node, odd count of open ancestors
-            while (!pending.isEmpty())
-            {
-                const auto [node, oddOpen] = pending.takeLast();
-                const bool below = oddOpen != !path[node]->IsClosed();
-                for (qsizetype child : std::as_const(children[node]))
-                {
-                    depth[child] = depth[node] + 1;
-                    const bool odd = depth[child] % 2 == 1;
-                    flags[child] =
-                        quint8((odd ? PathShape::OddDepth : 0) | (odd != below ? PathShape::Hole : 0));
-                    pending.append({child, below});
-                }
-            }
-        }
-    }
-};
 } // namespace
 
 class TestPathTree : public QObject
@@ -259,7 +44,7 @@ private slots:
     void nestedAndSeparateSquares()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
         PathShape* outer = s.Add(MakeSquare(0, 0, 20, &layer));
         PathShape* apart = s.Add(MakeSquare(40, 0, 10, &layer));
@@ -287,7 +72,7 @@ private slots:
     void concentricSquares()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         // Listed out of order and with mixed orientation: only sizes matter.
         PathShape* middle = s.Add(MakeSquare(5, 5, 20, &layer));
         PathShape* innermost = s.Add(MakeSquare(10, 10, 10, &layer));
@@ -308,7 +93,7 @@ private slots:
     void markingCanBeSwitchedOff()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
         s.Add(MakeSquare(0, 0, 20, &layer));
         s.tree.markInnerFlags = false;
@@ -372,7 +157,7 @@ private slots:
         QFETCH(bool, nested);
 
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         PathShape* a = s.Add(MakePolyline(outer, outerClosed, &layer));
         PathShape* b = s.Add(MakePolyline(inner, true, &layer));
         s.Build();
@@ -404,7 +189,7 @@ private slots:
         QFETCH(bool, curved);
         QFETCH(bool, openContainers);
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         // A 5 mm square inside the outline, and one beyond the line that
         // would close it.
         PathShape* open =
@@ -433,7 +218,7 @@ private slots:
         CutSetting layer;
         {
             // Closed, open, closed: the innermost lies inside one closed outline.
-            Scene s;
+            TreeScene s;
             PathShape* outer = s.Add(MakeSquare(0, 0, 100, &layer));
             PathShape* gapped = s.Add(MakeGappedSquare(10, 10, 80, &layer));
             PathShape* small = s.Add(MakeSquare(45, 20, 10, &layer));
@@ -448,7 +233,7 @@ private slots:
         {
             // Open, closed, closed: the middle square lies inside no closed
             // outline, the innermost inside one.
-            Scene s;
+            TreeScene s;
             PathShape* gapped = s.Add(MakeGappedSquare(0, 0, 100, &layer));
             PathShape* middle = s.Add(MakeSquare(20, 20, 60, &layer));
             PathShape* small = s.Add(MakeSquare(45, 45, 10, &layer));
@@ -465,7 +250,7 @@ private slots:
     void openShapesContainOnlyWhenAllowed()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         PathShape* open = s.Add(MakePolyline(
             {Point2(0, 0), Point2(20, 0), Point2(20, 20), Point2(0, 20), Point2(0, 0)}, false, &layer));
         PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
@@ -478,7 +263,7 @@ private slots:
     void curvedOutlines()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         PathShape* circle = s.Add(MakeCircle(Point2(0, 0), 10, &layer));
         PathShape* inside = s.Add(MakeSquare(-3, -3, 6, &layer));
         PathShape* corner = s.Add(MakeSquare(6, 6, 3.5f, &layer)); // in the box, outside the curve
@@ -541,7 +326,7 @@ private slots:
         outerSetting.needsNesting = needsNesting;
         innerSetting.layer->index = innerLayer;
         innerSetting.subLayerIndex = innerSub;
-        Scene s;
+        TreeScene s;
         PathShape* outer = s.Add(MakeSquare(0, 0, 20, &outerSetting));
         PathShape* inner = s.Add(MakeSquare(5, 5, 10, sameSetting ? &outerSetting : &innerSetting));
         s.Build(sameLayerOnly, false, allowSame);
@@ -565,7 +350,7 @@ private slots:
         QFETCH(bool, skip);
         QFETCH(bool, nested);
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         PathShape* outer = s.Add(MakeSquare(0, 0, 20, &layer));
         PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
         outer->outputFlags = flags;
@@ -576,7 +361,7 @@ private slots:
     void otherEntriesGetEmptyRoots()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         auto* group = s.Add(new GroupShape);
         group->AddChild(MakeSquare(1, 1, 2, &layer), true);
         s.list.append(nullptr);
@@ -603,7 +388,7 @@ private slots:
     void removeNodeHandsChildrenToParent()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         const auto [a, b, c, d] = AddTwoLevels(s, layer);
         QCOMPARE(s.ParentOf(d), b);
         QCOMPARE(s.Node(a)->children.size(), 2);
@@ -630,7 +415,7 @@ private slots:
     void detachedNodesLeaveAtPurge()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         const auto [a, b, c, d] = AddTwoLevels(s, layer);
         PathTreeNode* nodeB = s.Node(b);
 
@@ -659,7 +444,7 @@ private slots:
     void nodesDetachedInHandLeaveAtPurge()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         const auto [a, b, c, d] = AddTwoLevels(s, layer);
         PathTreeNode* nodeB = s.Node(b);
         PathTreeNode* nodeC = s.Node(c);
@@ -713,7 +498,7 @@ private slots:
         QFETCH(QString, order);
         QFETCH(bool, byShape);
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         s.Add(MakeSquare(-10, -10, 20 * float(parts) + 20, &layer));
         QList<int> holders; // list positions of parts that hold one
         for (int i = 0; i < parts; ++i)
@@ -830,7 +615,7 @@ private slots:
     void copyLeavesKeptPlacesOut()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         PathShape* edge = s.Add(MakeSquare(-10, -10, 1020, &layer));
         for (int i = 0; i < 50; ++i)
             s.Add(MakeSquare(20 * float(i), 0, 10, &layer));
@@ -864,7 +649,7 @@ private slots:
     void lookupIsMadeWhenAskedFor()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         PathShape* a = s.Add(MakeSquare(0, 0, 100, &layer));
         PathShape* b = s.Add(MakeSquare(10, 10, 10, &layer));
         s.list.append(a);
@@ -884,7 +669,7 @@ private slots:
     void replaceShapeKeepsThePlace()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         const auto [a, b, c, d] = AddTwoLevels(s, layer);
         PathTreeNode* nodeB = s.Node(b);
         std::unique_ptr<PathShape> record(MakeSquare(12, 12, 30, &layer));
@@ -913,7 +698,7 @@ private slots:
     {
         QFETCH(int, parts);
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         s.tree.spreadParts = size_t(parts);
         PathShape* inner = s.Add(MakeSquare(5, 5, 10, &layer));
         PathShape* outer = s.Add(MakeSquare(0, 0, 20, &layer));
@@ -965,46 +750,15 @@ private slots:
         QFETCH(bool, vertexOnly);
         QFETCH(int, parts);
         std::array<CutSetting, 3> layers;
-        for (int i = 0; i < 3; ++i)
-            layers[size_t(i)].layer->index = 1 + i / 2; // two share an index ...
-        layers[2].subLayerIndex = 1;                    // ... on two sub-layers
-        layers[0].needsNesting = true;
-        Scene s;
+        SetUpLayers(layers);
+        TreeScene s;
         FillNested(s, seed, 300, layers);
         s.tree.openContainers = openContainers;
         s.tree.vertexOnlyTest = vertexOnly;
         s.tree.spreadParts = size_t(parts);
         s.Build(sameLayerOnly, skipFill, allowSame);
-        const ReferenceTree expected(s.list, sameLayerOnly, skipFill, allowSame, openContainers, vertexOnly);
-
-        QHash<const Shape*, int> listed;
-        QHash<const Shape*, qsizetype> lastListed;
-        for (qsizetype i = 0; i < s.list.size(); ++i)
-        {
-            ++listed[s.list.at(i)];
-            lastListed[s.list.at(i)] = i;
-        }
-        qsizetype nested = 0;
-        QCOMPARE(s.tree.nodes.size(), s.list.size());
-        for (qsizetype i = 0; i < s.list.size(); ++i)
-        {
-            const PathTreeNode* node = s.tree.nodes.at(i);
-            QCOMPARE(node->index, qint32(i));
-            QCOMPARE(node->parent ? qsizetype(node->parent->index) : qsizetype(-1), expected.parent.at(i));
-            QList<qsizetype> children;
-            for (const PathTreeNode* child : node->children)
-                children.append(child->index);
-            QCOMPARE(children, expected.children.at(i));
-            QCOMPARE(node->depth, expected.depth.at(i));
-            // A path names its last node, however the build was spread.
-            if (node->path && node->shape == node->path)
-                QCOMPARE(qsizetype(node->path->auxIndex), lastListed.value(node->shape));
-            // A path listed twice carries the marks of its last pass.
-            if (node->path && listed.value(node->shape) == 1)
-                QCOMPARE(quint8(node->path->outputFlags & (PathShape::OddDepth | PathShape::Hole)),
-                         expected.flags.at(i));
-            nested += node->parent ? 1 : 0;
-        }
+        const qsizetype nested =
+            CompareWithRules(s, sameLayerOnly, skipFill, allowSame, openContainers, vertexOnly);
         // The design nests for real: a good part of it has parents.
         QVERIFY2(nested > s.list.size() / 4, qPrintable(QString::number(nested)));
     }
@@ -1012,7 +766,7 @@ private slots:
     void clearEmptiesTheTree()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         s.Add(MakeSquare(5, 5, 10, &layer));
         s.Add(MakeSquare(0, 0, 20, &layer));
         s.Build();
@@ -1030,7 +784,7 @@ private slots:
     void rebuildInKeptStorage()
     {
         CutSetting layer;
-        Scene s;
+        TreeScene s;
         auto [a, b, c, d] = AddTwoLevels(s, layer);
         s.tree.ClearForRebuild();
         QVERIFY(s.tree.nodes.isEmpty());

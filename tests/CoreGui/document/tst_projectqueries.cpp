@@ -6,6 +6,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "support/PathFixtures.h"
@@ -177,7 +178,7 @@ void TestProjectQueries::filledShapeInsideGroups()
 void TestProjectQueries::emptyThumbnailIsWhite()
 {
     Project doc;
-    doc.RenderThumbnail();
+    RenderProjectThumbnail(doc);
     QVERIFY(doc.thumbnail.startsWith("\x89PNG"));
     QCOMPARE(ReadPng(doc.thumbnail), QStringLiteral("256 256 255 255"));
 }
@@ -191,7 +192,7 @@ void TestProjectQueries::thumbnailShowsTheDrawing()
     doc.AppendShape(MakeSquare(0, 0, 40, &layer), false);
     doc.AppendShape(MakeCircle(Point2(100, 100), 10, &layer), false);
     doc.thumbnail = "old";
-    doc.RenderThumbnail();
+    RenderProjectThumbnail(doc);
     const QString seen = ReadPng(doc.thumbnail);
     QVERIFY2(seen.startsWith("256 256 "), qPrintable(seen));
     // Something darker than the white background was drawn.

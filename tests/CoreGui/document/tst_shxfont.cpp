@@ -1,4 +1,5 @@
 #include "CoreGui/document/PathShape.h"
+#include "CoreGui/document/ShxTextPath.h"
 #include "CoreGui/foundation/BezierMath.h"
 #include "CoreGui/foundation/ShxFont.h"
 #include "support/ShxFixtures.h"
@@ -126,7 +127,7 @@ void TestShxFont::shapeFileRendersStrokes()
     QVERIFY(font.HasGlyph('A') && font.HasGlyph('B') && font.HasGlyph('X'));
     QCOMPARE(font.glyphs[font.codeIndex.value('B')].name, QStringLiteral("B"));
 
-    std::unique_ptr<PathShape> path(font.BuildTextPath(QStringLiteral("ABA")));
+    std::unique_ptr<PathShape> path(ShxTextPath(font, QStringLiteral("ABA")));
     // Pen-up moves leave gaps; B's bowl is a clockwise half circle from an
     // octant arc, its foot a clockwise bulge; the second A starts at 18.
     const Point2 bowl(12, 7);
@@ -157,7 +158,7 @@ void TestShxFont::metricsFromCapitalX()
     font.SetSize(50);
     QCOMPARE(font.size, 50);
     QCOMPARE(font.scale, 5.0f);
-    std::unique_ptr<PathShape> x(font.BuildTextPath(QStringLiteral("X")));
+    std::unique_ptr<PathShape> x(ShxTextPath(font, QStringLiteral("X")));
     QCOMPARE(x->GetBounds().height, 50.0f);
 
     ShxFont flat; // no X: no height to scale by
@@ -171,7 +172,7 @@ void TestShxFont::italicSlantsRight()
     QVERIFY(font.Parse(ShxFixture("three.shx")));
     font.SetSize(20); // scale 2
     font.SetItalic(true);
-    std::unique_ptr<PathShape> path(font.BuildTextPath(QStringLiteral("A")));
+    std::unique_ptr<PathShape> path(ShxTextPath(font, QStringLiteral("A")));
     // The apex (4, 10) moves right by 0.3 of its height, then scales.
     QCOMPARE(path->Vertex(path->Prim(0).end).Pos(), Point2((4.0f + 3.0f) * 2.0f, 20.0f));
     QCOMPARE(path->Vertex(path->Prim(0).start).Pos(), Point2(0, 0));
@@ -216,7 +217,7 @@ void TestShxFont::bigAndUnicodeFonts()
     QVERIFY(uni.HasGlyph(0x1E9E));
     QCOMPARE(uni.glyphs[uni.codeIndex.value(0x1E9E)].name, QStringLiteral("SS"));
     QCOMPARE(uni.above, 10.0f);
-    std::unique_ptr<PathShape> path(uni.BuildTextPath(QString(QChar(0x1E9E))));
+    std::unique_ptr<PathShape> path(ShxTextPath(uni, QString(QChar(0x1E9E))));
     QCOMPARE(path->PrimCount(), 1);
 }
 
@@ -326,7 +327,8 @@ void TestShxFont::decoderCommands()
     QFETCH(QString, ends);
     ShxFont font = OneGlyph(program);
     PathShape path;
-    font.DecodeGlyph(0, &path);
+    ShxPathOutline outline(&path);
+    font.DecodeGlyph(0, &outline);
     QVERIFY2(Point2::IsNear(font.pen, pen, 1e-4f), qPrintable(PointText(font.pen)));
     QStringList got;
     for (qsizetype i = 0; i < path.PrimCount(); ++i)
@@ -358,7 +360,8 @@ void TestShxFont::hostilePrograms()
     QFETCH(QByteArray, program);
     ShxFont font = OneGlyph(program);
     PathShape path;
-    font.DecodeGlyph(0, &path);
+    ShxPathOutline outline(&path);
+    font.DecodeGlyph(0, &outline);
     QVERIFY(std::isfinite(font.pen.x) && std::isfinite(font.pen.y));
     QVERIFY(font.positionStack.size() <= ShxFont::MaxStack);
     QVERIFY(path.PrimCount() < 100);

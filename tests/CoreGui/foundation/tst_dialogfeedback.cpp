@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -47,6 +48,9 @@ private slots:
     void progressDialogSetUp();
     void progressReopenRestoresValue();
     void operationProgressOnlyOnTheWindowThread();
+    void keepAnsweringDeliversEvents();
+    void stepDialogOverTheFirst();
+    void stepShownFirstBringsTheFirst();
     void choiceAnswersButtonIndex_data();
     void choiceAnswersButtonIndex();
     void yesNo_data();
@@ -109,6 +113,81 @@ void TestDialogFeedback::operationProgressOnlyOnTheWindowThread()
     QVERIFY(worker->wait(30000));
     QVERIFY(!madeOnWorker);
     QCOMPARE(int(QApplication::allWidgets().size()), widgetsBefore);
+}
+
+// A long stretch that changes no value still lets the window's events
+// through: a timer's and a posted call's.
+void TestDialogFeedback::keepAnsweringDeliversEvents()
+{
+    QWidget parent;
+    DialogProgress progress(&parent);
+    bool timerRan = false;
+    QTimer::singleShot(0, &parent, [&] { timerRan = true; });
+    bool posted = false;
+    QMetaObject::invokeMethod(&parent, [&] { posted = true; }, Qt::QueuedConnection);
+    progress.KeepAnswering();
+    QVERIFY(timerRan);
+    QVERIFY(posted);
+}
+
+// The step's dialog: made over the first each time the step opens it, with
+// its label and count, shown after 500 ms, cancelled by itself, gone on
+// Close; without a step under way it shows nothing.
+void TestDialogFeedback::stepDialogOverTheFirst()
+{
+    QWidget parent;
+    DialogProgress build(&parent);
+    StepDialogProgress step(build);
+    QVERIFY(!step.Dialog());
+    step.SetValue(3);
+    QVERIFY(!step.WasCancelled());
+
+    step.Reopen(0);
+    step.SetRange(0, 60);
+    step.SetLabel("Generating 3D slices...");
+    step.SetValue(0);
+    QProgressDialog* first = step.Dialog();
+    QVERIFY(first);
+    QCOMPARE(first->parentWidget(), build.Dialog());
+    QCOMPARE(first->minimumDuration(), 500);
+    QCOMPARE(first->minimumWidth(), 300);
+    QCOMPARE(first->windowModality(), Qt::WindowModal);
+    QVERIFY(!(first->windowFlags() & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(first->maximum(), 60);
+    QCOMPARE(first->labelText(), QString("Generating 3D slices..."));
+    QVERIFY(!first->isVisible());
+    first->cancel();
+    QVERIFY(step.WasCancelled());
+    QVERIFY(!build.WasCancelled());
+
+    QPointer<QProgressDialog> gone(first);
+    step.Close();
+    QVERIFY(gone.isNull());
+    QVERIFY(!step.WasCancelled());
+    // The next bitmap's slices: a new dialog, not cancelled.
+    step.Reopen(0);
+    QVERIFY(step.Dialog());
+    QVERIFY(!step.WasCancelled());
+}
+
+// A step whose dialog shows while the first has not shown yet: the first
+// shows with it, and the step's sits over it, not in the screen's corner.
+void TestDialogFeedback::stepShownFirstBringsTheFirst()
+{
+    QWidget parent;
+    parent.setGeometry(200, 150, 900, 700);
+    parent.show();
+    DialogProgress build(&parent);
+    QVERIFY(!build.Dialog()->isVisible());
+    StepDialogProgress step(build);
+    step.Reopen(0);
+    QProgressDialog* dialog = step.Dialog();
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(build.Dialog()->isVisible());
+    const QPoint apart = dialog->frameGeometry().center() - build.Dialog()->frameGeometry().center();
+    QVERIFY2(apart.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2 apart").arg(apart.x()).arg(apart.y())));
+    QVERIFY(parent.geometry().contains(dialog->frameGeometry().center()));
 }
 
 void TestDialogFeedback::choiceAnswersButtonIndex_data()

@@ -177,6 +177,74 @@ private slots:
             QCOMPARE(seen[i].load(), 1);
     }
 
+    // The answering run: every part once, on the pool and this thread, the
+    // answers all on this thread; also when no thread starts.
+    void answeringRunsEveryPartOnce_data() { AddRefusalRows(); }
+    void answeringRunsEveryPartOnce()
+    {
+        QFETCH(Refusal, refusal);
+        for (size_t threads : {size_t(1), size_t(3), size_t(8)})
+        {
+            constexpr size_t parts = 300;
+            std::unique_ptr<std::atomic<int>[]> seen(new std::atomic<int>[parts]);
+            for (size_t i = 0; i < parts; ++i)
+                seen[i] = 0;
+            const std::thread::id here = std::this_thread::get_id();
+            std::atomic<bool> answeredElsewhere{false};
+            {
+                RefusedStarts refused(refusal);
+                QVERIFY(refused.Holds());
+                ThreadFanOut::RunPartsAnswering(
+                    parts, threads,
+                    [&](size_t part)
+                    {
+                        ++seen[part];
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    },
+                    [&]
+                    {
+                        if (std::this_thread::get_id() != here)
+                            answeredElsewhere = true;
+                    },
+                    1);
+            }
+            for (size_t i = 0; i < parts; ++i)
+                QCOMPARE(seen[i].load(), 1);
+            QVERIFY(!answeredElsewhere.load());
+        }
+    }
+
+    // While the pool's threads work on, the calling thread answers: a part
+    // on a pool thread waits for three answers, which come only from the
+    // caller's wait.
+    void answersWhileThePoolWorks()
+    {
+        if (ThreadFanOut::SharedThreads() < 2)
+            QSKIP("one core: the pool has no thread of its own");
+        const std::thread::id here = std::this_thread::get_id();
+        std::atomic<int> answers{0};
+        std::atomic<int> onPool{0};
+        std::atomic<bool> waitedInVain{false};
+        ThreadFanOut::RunPartsAnswering(
+            4, 2,
+            [&](size_t)
+            {
+                if (std::this_thread::get_id() == here)
+                    return;
+                ++onPool;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (answers.load() < 3 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (answers.load() < 3)
+                    waitedInVain = true;
+            },
+            [&] { ++answers; }, 5);
+        QVERIFY2(!waitedInVain.load(), "the caller did not answer while the pool worked");
+        // Parts a pool thread took waited for the answers.
+        if (onPool.load() > 0)
+            QVERIFY(answers.load() >= 3);
+    }
+
     // With every thread of the pool held by tasks that wait, a fan-out
     // still ends, every part on the calling thread.
     void fanOutBesideABusyPoolRunsHere()

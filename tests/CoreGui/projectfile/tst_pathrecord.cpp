@@ -3,6 +3,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/PathRecord.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -207,7 +208,7 @@ void TestPathRecord::parseVertList()
     QFETCH(QByteArray, text);
     QFETCH(QString, verts);
     PathShape path;
-    Project::ParseVertList(text, path);
+    ParseVertList(text, path);
     QCOMPARE(DescribePathLists(path), verts);
 }
 
@@ -273,7 +274,7 @@ void TestPathRecord::parsePrimList()
     PathShape path;
     for (int i = 0; i < vertices; ++i)
         path.verts.Append(PathVertex(Point2(float(i), 0)));
-    Project::ParsePrimList(text, path);
+    ParsePrimList(text, path);
     QCOMPARE(FormatPrims(path.prims.list), prims);
 }
 

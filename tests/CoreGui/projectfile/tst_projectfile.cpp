@@ -509,7 +509,7 @@ void TestProjectFile::versionGate()
 {
     QFETCH(QString, version);
     QFETCH(bool, atLeast);
-    QCOMPARE(Project::VersionAtLeast(version, QStringLiteral("0.9.17")), atLeast);
+    QCOMPARE(ProjectFileIO::VersionAtLeast(version, QStringLiteral("0.9.17")), atLeast);
 }
 
 void TestProjectFile::legacyFilesGetLayerTabs()
@@ -537,7 +537,7 @@ void TestProjectFile::legacyFilesGetLayerTabs()
     Project automatic;
     automatic.AppendShape(MakeSquare(0, 0, 5, GetCutSetting(6)), true);
     automatic.FirstShape()->SetFlag(Shape::TabsAFlag, false);
-    automatic.EnableLegacyLayerTabs(automatic.shapes);
+    ProjectFileIO::EnableLegacyLayerTabs(automatic.shapes);
     QVERIFY(GetCutSetting(6)->AnySubLayerHasTabs());
     for (CutSetting* s : {GetCutSetting(4), GetCutSetting(6)})
         s->SetTabsEnabled(false);
@@ -572,7 +572,7 @@ void TestProjectFile::peekHeader()
     buffer.open(QIODevice::ReadOnly);
     QString gotVersion = QStringLiteral("unchanged");
     QString gotDevice = QStringLiteral("unchanged");
-    doc.PeekHeader(&buffer, gotVersion, gotDevice);
+    ProjectFileIO(doc).PeekHeader(&buffer, gotVersion, gotDevice);
     QCOMPARE(gotVersion, version);
     QCOMPARE(gotDevice, device);
     QVERIFY(doc.loadMessages.isEmpty());

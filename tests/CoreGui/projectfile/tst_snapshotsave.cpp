@@ -7,6 +7,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/SnapshotSave.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "support/DocumentSnapshot.h"
 #include "support/ProjectFixtures.h"
 
@@ -378,7 +379,7 @@ private slots:
         {
             // With the thumbnail a save draws of the document itself.
             Document twin(build);
-            twin.doc.RenderThumbnail();
+            RenderProjectThumbnail(twin.doc);
             expected = twin.Saved(format);
         }
         QVERIFY(expected.size() > 1000);
@@ -403,7 +404,7 @@ private slots:
             QCOMPARE(save.Thumbnail(), [&]
                      {
                          Document twin(build);
-                         twin.doc.RenderThumbnail();
+                         RenderProjectThumbnail(twin.doc);
                          return twin.doc.thumbnail;
                      }());
         }
@@ -414,7 +415,7 @@ private slots:
         // The document keeps its own form and device; it saves as before.
         QCOMPARE(live.doc.formatVersion, 0);
         QCOMPARE(live.doc.deviceName, QString());
-        live.doc.RenderThumbnail();
+        RenderProjectThumbnail(live.doc);
         KW_COMPARE_BYTES(live.Saved(format), expected);
     }
 

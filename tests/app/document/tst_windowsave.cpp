@@ -15,6 +15,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "CoreGui/undo/UndoTransformSteps.h"
 #include "app/document/DocumentController.h"
@@ -90,7 +91,7 @@ struct DuringSave
 // thumbnail it draws now.
 QByteArray WritersBytes(Project& doc, qint32 format, const QString& device)
 {
-    doc.RenderThumbnail();
+    RenderProjectThumbnail(doc);
     return SaveToBytes(doc, format, device);
 }
 } // namespace

@@ -1,6 +1,7 @@
-// The game-controller interfaces: a reading crosses threads through queued
-// signals intact, from a controller through the manager and from a polling
-// worker on a thread of its own; the manager owns its controllers.
+// The game-controller interfaces: a reading crosses threads intact, from a
+// controller emitting on another thread through the manager (which sends it
+// on from its own thread) and from a polling worker on a thread of its own;
+// the manager owns its controllers.
 
 #include "app/shell/GameController.h"
 
@@ -147,18 +148,30 @@ private slots:
 
         Received received;
         QObject receiver;
-        // Counted on this thread: a spy would count on the worker's.
+        // Counted on this thread: a spy would count on the worker's. Each
+        // signal comes over from the worker's thread as a call to the
+        // receiver here, the reading copied on the worker's thread.
         int started = 0;
         int finished = 0;
-        QObject::connect(worker, &GameControllerWorker::started, &receiver, [&] { ++started; });
-        QObject::connect(worker, &GameControllerWorker::finished, &receiver, [&] { ++finished; });
-        QObject::connect(worker, &GameControllerWorker::sample, &receiver,
-                         [&](GameControllerState state, int changed)
-                         {
-                             received.states.append(state);
-                             received.indexes.append(changed);
-                             received.threads.append(QThread::currentThread());
-                         });
+        QObject::connect(
+            worker, &GameControllerWorker::started, &receiver,
+            [&] { ThreadHandOffQueue(&receiver, [&] { ++started; }); }, Qt::DirectConnection);
+        QObject::connect(
+            worker, &GameControllerWorker::finished, &receiver,
+            [&] { ThreadHandOffQueue(&receiver, [&] { ++finished; }); }, Qt::DirectConnection);
+        QObject::connect(
+            worker, &GameControllerWorker::sample, &receiver,
+            [&](const GameControllerState& state, int changed)
+            {
+                ThreadHandOffQueue(&receiver,
+                                   [&, state, changed]
+                                   {
+                                       received.states.append(state);
+                                       received.indexes.append(changed);
+                                       received.threads.append(QThread::currentThread());
+                                   });
+            },
+            Qt::DirectConnection);
         thread.start();
         // The virtual slot runs on the worker's thread through the meta-object.
         QVERIFY(QMetaObject::invokeMethod(worker, "start", Qt::QueuedConnection));

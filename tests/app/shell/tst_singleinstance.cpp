@@ -403,8 +403,11 @@ private slots:
         QVERIFY2(said.filter(QStringLiteral("not held by this user")).size() == 1, qPrintable(said.join('|')));
         if (otherAccount)
         {
-            QVERIFY(!holder.waitForReadyRead(300));
-            QCOMPARE(holder.readAll(), QByteArray());
+            // Other programs of the machine may send to a port the kernel
+            // handed out before: only the hand-over's own datagram counts.
+            holder.waitForReadyRead(300);
+            const QByteArray reached = holder.readAll();
+            QVERIFY2(!reached.contains(QByteArrayLiteral("LOADFILE:").toHex()), reached.constData());
             holder.kill();
             holder.waitForFinished(10000);
         }

@@ -3,7 +3,8 @@
 // where, that nothing installed names the folders it was built in (a check
 // shown to find a library built without the build's mapping of them), the
 // desktop files as the freedesktop.org and AppStream tools read them, the
-// manual page as man shows it, and the installed
+// manual page as man shows it, the Debian package's own files against the
+// project, and the installed
 // program started as its desktop entry starts it, on the offscreen platform
 // with a home of its own and a project as its last argument.
 
@@ -420,7 +421,57 @@ private slots:
                               Installed(QStringLiteral("share/man/man1/kerfwerks.1.gz"))},
                              output, code));
         QVERIFY2(code == 0 && output.trimmed().isEmpty(), output.constData());
-        QVERIFY(QFile::exists(Installed(QStringLiteral("share/doc/kerfwerks/copyright"))));
+    }
+
+    // The Debian package's own files follow the project: the version in
+    // debian/changelog, as dpkg reads it (it names and dates the package),
+    // is the project's; the copyright file carries the licence the program
+    // shows, as xmllint reads its text; and the package's description is the
+    // README's first paragraph.
+    void debianFilesFollowTheProject()
+    {
+        QByteArray output;
+        int code = -1;
+        QVERIFY(RunToolToEnd(QStringLiteral("dpkg-parsechangelog"),
+                             {QStringLiteral("-l"), QStringLiteral(KW_SOURCE_DIR "/debian/changelog"),
+                              QStringLiteral("-S"), QStringLiteral("Version")},
+                             output, code));
+        QVERIFY2(code == 0, output.constData());
+        const QString version = DeclaredVersion();
+        QVERIFY(!version.isEmpty());
+        QCOMPARE(QString::fromUtf8(output.trimmed()), version);
+
+        QVERIFY(RunToolToEnd(QStringLiteral("xmllint"),
+                             {QStringLiteral("--html"), QStringLiteral("--xpath"), QStringLiteral("string(//body)"),
+                              QStringLiteral(KW_SOURCE_DIR "/resources/docs/EULA.html")},
+                             output, code));
+        QVERIFY2(code == 0, output.constData());
+        const QString eula = QString::fromUtf8(output).simplified();
+        QVERIFY(eula.size() > 200);
+        // A field's continuation lines, a lone "." standing for an empty line.
+        const auto field = [](const QByteArray& text, const QByteArray& start)
+        {
+            QString value;
+            bool in = false;
+            for (const QByteArray& line : text.split('\n'))
+            {
+                if (line.startsWith(start))
+                    in = true;
+                else if (in && line.startsWith(' '))
+                    value += (line == " ." ? QString() : QString::fromUtf8(line)) + QLatin1Char('\n');
+                else
+                    in = false;
+            }
+            return value.simplified();
+        };
+        QCOMPARE(field(ReadAll(QStringLiteral(KW_SOURCE_DIR "/debian/copyright")), "License: "), eula);
+
+        const QString readme = QString::fromUtf8(ReadAll(QStringLiteral(KW_SOURCE_DIR "/README.md")));
+        const QRegularExpressionMatch first =
+            QRegularExpression(QStringLiteral("^# [^\n]*\n\n((?:[^\n]+\n)+)")).match(readme);
+        QVERIFY(first.hasMatch());
+        QCOMPARE(field(ReadAll(QStringLiteral(KW_SOURCE_DIR "/debian/control")), "Description: "),
+                 first.captured(1).simplified());
     }
 
     // The manual page as man shows it: the program's version and the day of

@@ -37,13 +37,24 @@
 //   startup       "startup running" while the window's start-up (its
 //                 first-start windows among it) runs, then "startup done"
 //   button <name> "button <x> <y>": the screen point inside the click area
-//                 of the button of the active modal dialog that has that
+//                 of the button of the modal dialog in front that has that
 //                 object name or text (its "&" left out), or "button none"
 //   shapes        "shapes <count> <x> <y> <width> <height>": how many
 //                 shapes the document holds and the box around the
 //                 top-level ones in mm ("shapes 0" for none)
 //   bed <x> <y>   "bed <x> <y>": the screen point of that point of the bed
 //                 (mm) on the canvas
+//   import <path> imports the file as the window's Import does, placed
+//                 where the file says, then "imported <shapes>"
+//   progress      "progress <value> <maximum> <x> <y> <width> <height>
+//                 <label>" of the modal progress dialog in front (a step's
+//                 over the build's; its frame in
+//                 screen pixels; from then on watched), or "progress none"
+//   cancelled     "cancelled <at> <ended>": when the user cancelled the last
+//                 watched progress dialog and when it went, milliseconds
+//                 since the epoch, -1 for not yet
+//   document      "document <shapes> <undo pushes> <digest>": a digest of
+//                 every top-level shape's kind, box, layer and geometry
 //   fits <name>   "fits <name> <1|0>": 1 when the named label, button or
 //                 combo box draws its text whole (the combo box its current
 //                 entry), 0 when it is cut; "fits <name> none" while hidden
@@ -69,6 +80,7 @@
 #include "app/window/MainWindow.h"
 #include "app/window/RunApplication.h"
 
+#include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/Shape.h"
 #include "CoreGui/laser/Protocol.h"
@@ -76,7 +88,9 @@
 #include "CoreGui/laser/transport/ConnectionRegistry.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
 #include "CoreGui/settings/AppPrefs.h"
+#include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/undo/UndoStack.h"
 #include "formats/svg/SVGTranslator.h"
 #include "laser/dsp/DspDrivers.h"
 #include "laser/galvo/GalvoDrivers.h"
@@ -92,6 +106,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -100,6 +116,8 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QSocketNotifier>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -147,6 +165,81 @@ public:
         return FakeGalvoProtocol::SetCylinderCorrectionOn(on);
     }
 };
+
+// The active modal widget, or the shown progress dialog of a step over it
+// (its child), which is the one in front whichever of the two the
+// application lists first.
+QWidget* FrontModal()
+{
+    QWidget* front = QApplication::activeModalWidget();
+    for (bool deeper = front != nullptr; deeper;)
+    {
+        deeper = false;
+        for (QProgressDialog* child : front->findChildren<QProgressDialog*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+            {
+                front = child;
+                deeper = true;
+                break;
+            }
+    }
+    return front;
+}
+
+// When the user cancelled the watched progress dialog and when it went.
+struct WatchedProgress
+{
+    QPointer<QProgressDialog> dialog;
+    qint64 cancelledAt = -1;
+    qint64 endedAt = -1;
+};
+WatchedProgress& Watched()
+{
+    static WatchedProgress watched;
+    return watched;
+}
+
+void Watch(QProgressDialog* dialog)
+{
+    WatchedProgress& watched = Watched();
+    if (watched.dialog == dialog)
+        return;
+    watched = WatchedProgress();
+    watched.dialog = dialog;
+    QObject::connect(dialog, &QProgressDialog::canceled,
+                     [] { Watched().cancelledAt = QDateTime::currentMSecsSinceEpoch(); });
+    QObject::connect(dialog, &QObject::destroyed, [] { Watched().endedAt = QDateTime::currentMSecsSinceEpoch(); });
+}
+
+QByteArray DocumentDigest(const Project* project)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (Shape* shape = project ? project->FirstShape() : nullptr; shape; shape = static_cast<Shape*>(shape->next))
+    {
+        const qint32 type = shape->GetType();
+        const Rect2 box = shape->GetBounds();
+        const qint32 layer = shape->layer && shape->layer->layer ? shape->layer->layer->index : -1;
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&type), sizeof type));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&box), sizeof box));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&layer), sizeof layer));
+        if (type != ShapeType_Path)
+            continue;
+        const auto* path = static_cast<const PathShape*>(shape);
+        for (qsizetype i = 0; i < path->VertexCount(); ++i)
+        {
+            const PathVertex& v = path->Vertex(i);
+            const float values[6] = {v.x, v.y, v.OutHandle().x, v.OutHandle().y, v.InHandle().x, v.InHandle().y};
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(values), sizeof values));
+        }
+        for (qsizetype i = 0; i < path->PrimCount(); ++i)
+        {
+            const PathPrim& p = path->Prim(i);
+            const qint32 values[3] = {p.type, p.start, p.end};
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(values), sizeof values));
+        }
+    }
+    return hash.result().toHex();
+}
 
 void Run(const QString& line)
 {
@@ -367,7 +460,7 @@ void Run(const QString& line)
     else if (command == QLatin1String("button"))
     {
         QAbstractButton* found = nullptr;
-        if (QWidget* modal = QApplication::activeModalWidget())
+        if (QWidget* modal = FrontModal())
         {
             for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
             {
@@ -425,6 +518,44 @@ void Run(const QString& line)
         const Point2 at = canvas->MapToScreen(Point2(xy[0].toFloat(), xy[1].toFloat()));
         const QPoint screen = canvas->mapToGlobal(QPointF(double(at.x), double(at.y))).toPoint();
         Reply(QStringLiteral("bed %1 %2").arg(screen.x()).arg(screen.y()));
+    }
+    else if (command == QLatin1String("import"))
+    {
+        window->documentController().ImportFile(argument, Point2(0.0f, 0.0f), true, true);
+        const Project* project = GetCurrentProject();
+        Reply(QStringLiteral("imported %1").arg(project ? project->CountShapes() : -1));
+    }
+    else if (command == QLatin1String("progress"))
+    {
+        auto* dialog = qobject_cast<QProgressDialog*>(FrontModal());
+        if (!dialog)
+        {
+            Reply(QStringLiteral("progress none"));
+            return;
+        }
+        Watch(dialog);
+        const QRect frame = dialog->frameGeometry();
+        Reply(QStringLiteral("progress %1 %2 %3 %4 %5 %6 %7")
+                  .arg(dialog->value())
+                  .arg(dialog->maximum())
+                  .arg(frame.x())
+                  .arg(frame.y())
+                  .arg(frame.width())
+                  .arg(frame.height())
+                  .arg(dialog->labelText()));
+    }
+    else if (command == QLatin1String("cancelled"))
+    {
+        Reply(QStringLiteral("cancelled %1 %2").arg(Watched().cancelledAt).arg(Watched().endedAt));
+    }
+    else if (command == QLatin1String("document"))
+    {
+        const Project* project = GetCurrentProject();
+        UndoStack* undo = GetUndoStack();
+        Reply(QStringLiteral("document %1 %2 %3")
+                  .arg(project ? project->CountShapes() : -1)
+                  .arg(undo ? undo->PushCount() : 0)
+                  .arg(QString::fromLatin1(DocumentDigest(project))));
     }
     else if (command == QLatin1String("fits"))
     {

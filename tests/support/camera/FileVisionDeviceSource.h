@@ -107,16 +107,14 @@ public:
             for (const FileVisionMode& m : std::as_const(script))
                 modes.AddMode(m.deviceMode, m.size, m.format, m.rate, m.current);
         }
-        ThreadHandOffRelease(this);
-        emit started(&modes);
+        ReportStarted(&modes);
     }
     void stop() override
     {
         Record(QStringLiteral("stop"));
         StopTimer();
         m_streamMode = -1;
-        ThreadHandOffRelease(this);
-        emit finished();
+        ReportFinished();
     }
     void startMode(int device_mode) override
     {
@@ -168,8 +166,7 @@ public:
             std::lock_guard<std::mutex> guard(m_lock);
             controls = m_controls;
         }
-        ThreadHandOffRelease(this);
-        emit cameraSettings(controls);
+        ReportSettings(controls);
     }
     void updateSettings(VisionCameraSettings settings) override
     {
@@ -297,8 +294,7 @@ private:
                 return *fixed;
             return FileVisionPicture(size, number);
         };
-        ThreadHandOffRelease(this);
-        emit frameReady(mode, VisionFrame(std::move(data)));
+        ReportFrame(mode, VisionFrame(std::move(data)));
     }
 
     mutable std::mutex m_lock;

@@ -141,23 +141,7 @@ void BarCodeTool::MouseMove(const Point2& pt)
     hoverSnap.Clear();
     Point2 q = pt;
     SnapPointDefault(q, nullptr, -1, -1, &hoverSnap, SnapFlag_NoHandle, false);
-    switch (hoverSnap.kind)
-    {
-    case SnapKind_Center:
-    case SnapKind_Intersection:
-        ToolCursors::Set(this, ToolCursors::Intersection);
-        break;
-    case SnapKind_Vertex:
-        ToolCursors::Set(this, ToolCursors::Point);
-        break;
-    case SnapKind_Edge:
-    case SnapKind_Midpoint:
-        ToolCursors::Set(this, ToolCursors::Line);
-        break;
-    default:
-        ToolCursors::Set(this, ToolCursors::BarCode);
-        break;
-    }
+    ToolCursors::SetForSnapKind(this, hoverSnap.kind, ToolCursors::BarCode, ToolCursors::Line);
     currentPoint = q;
     Refresh();
 }

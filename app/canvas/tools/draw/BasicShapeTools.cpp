@@ -116,25 +116,7 @@ void BasicShapeTool::MouseMove(const Point2& pt)
     hoverSnap.Clear();
     Point2 q = pt;
     SnapPointDefault(q, nullptr, -1, -1, &hoverSnap, SnapFlag_NoHandle, false);
-    switch (hoverSnap.kind)
-    {
-    case SnapKind_Center:
-    case SnapKind_Intersection:
-        ToolCursors::Set(this, ToolCursors::Intersection);
-        break;
-    case SnapKind_Vertex:
-        ToolCursors::Set(this, ToolCursors::Point);
-        break;
-    case SnapKind_Edge:
-        ToolCursors::Set(this, ToolCursors::Line);
-        break;
-    case SnapKind_Midpoint:
-        ToolCursors::Set(this, ToolCursors::LineCenter);
-        break;
-    default:
-        ToolCursors::Set(this, ToolCursors::Arrow);
-        break;
-    }
+    ToolCursors::SetForSnapKind(this, hoverSnap.kind, ToolCursors::Arrow);
     currentPoint = q;
     Refresh();
 }

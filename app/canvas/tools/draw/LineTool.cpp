@@ -155,28 +155,8 @@ void LineTool::ConstrainIfShift(Point2& point, const Point2& anchor)
 
 void LineTool::SetCursorForSnap(int kind)
 {
-    switch (kind)
-    {
-    case SnapKind_Center:
-    case SnapKind_Intersection:
-        ToolCursors::SetIntersection(this);
-        break;
-    case SnapKind_Vertex:
-        ToolCursors::SetPoint(this);
-        break;
-    case SnapKind_Edge:
-        ToolCursors::SetLine(this);
-        break;
-    case SnapKind_Midpoint:
-        ToolCursors::SetLineCenter(this);
-        break;
-    default:
-        if (m_smoothMode)
-            ToolCursors::SetFilletPoint(this);
-        else
-            ToolCursors::SetCornerPoint(this);
-        break;
-    }
+    ToolCursors::SetForSnapKind(this, kind,
+                                m_smoothMode ? ToolCursors::FilletPoint : ToolCursors::CornerPoint);
 }
 
 // --- pointer ---

@@ -28,30 +28,6 @@ bool CtrlHeld()
     return QueryKeyboardModifiers().testFlag(Qt::ControlModifier);
 }
 
-// The cursor that tells what a snap found.
-void SetSnapCursor(UITool* tool, int kind, int otherwise)
-{
-    switch (kind)
-    {
-    case SnapKind_Center:
-    case SnapKind_Intersection:
-        ToolCursors::Set(tool, ToolCursors::Intersection);
-        break;
-    case SnapKind_Vertex:
-        ToolCursors::Set(tool, ToolCursors::Point);
-        break;
-    case SnapKind_Edge:
-        ToolCursors::Set(tool, ToolCursors::Line);
-        break;
-    case SnapKind_Midpoint:
-        ToolCursors::Set(tool, ToolCursors::LineCenter);
-        break;
-    default:
-        ToolCursors::Set(tool, otherwise);
-        break;
-    }
-}
-
 void ShowHighlight(const char* text, bool information)
 {
     if (MainWindowHooks* window = GetMainWindowHooks())
@@ -115,7 +91,7 @@ void MeasureTool::MouseMove(const Point2& pt)
         SnapPointDefault(p, nullptr, -1, -1, &hoverSnap, SnapFlag_NoHandle, false);
     if (QueryKeyboardModifiers().testFlag(Qt::ShiftModifier))
         p = ConstrainEnd(m_start, p);
-    SetSnapCursor(this, hoverSnap.kind, ToolCursors::Arrow);
+    ToolCursors::SetForSnapKind(this, hoverSnap.kind, ToolCursors::Arrow);
     if (m_dragging)
     {
         m_end = p;
@@ -247,7 +223,7 @@ void TwoPointRotateTool::MouseMove(const Point2& pt)
     if (CtrlHeld() != ToolPrefs::ObjectSnapping())
         SnapPoint(p, true, ToolPrefs::GridSnapping(), nullptr, -1, -1, &hoverSnap, SnapFlag_NoHandle,
                   m_step == 1 && m_pressed);
-    SetSnapCursor(this, hoverSnap.kind, ToolCursors::TwoPointRotate);
+    ToolCursors::SetForSnapKind(this, hoverSnap.kind, ToolCursors::TwoPointRotate);
     if (m_step != 0 && m_pressed)
     {
         m_pointer = p;

@@ -33,26 +33,6 @@ int NewestType(const MinList& list)
     return list.head ? static_cast<UndoNode*>(list.head)->GetTypeId() : UndoType_None;
 }
 
-void SetSnapCursor(UITool* tool, int kind)
-{
-    switch (kind)
-    {
-    case SnapKind_Center:
-    case SnapKind_Intersection:
-        ToolCursors::Set(tool, ToolCursors::Intersection);
-        break;
-    case SnapKind_Vertex:
-        ToolCursors::Set(tool, ToolCursors::Point);
-        break;
-    case SnapKind_Edge:
-    case SnapKind_Midpoint:
-        ToolCursors::Set(tool, ToolCursors::Line);
-        break;
-    default:
-        ToolCursors::SetArrow(tool);
-        break;
-    }
-}
 } // namespace
 
 // --- MeshTool ---
@@ -252,7 +232,7 @@ void MeshTool::Refresh()
             hoverSnap.Clear();
             SnapPointDefault(m_pointer, nullptr, -1, -1, &hoverSnap, SnapFlag_NoHandle | SnapFlag_IgnoreAlt,
                              true);
-            SetSnapCursor(this, hoverSnap.kind);
+            ToolCursors::SetForSnapKind(this, hoverSnap.kind, ToolCursors::Arrow, ToolCursors::Line);
         }
         m_current[m_pointIndex] = m_pointer;
         RebuildMeshPreview();

@@ -153,14 +153,6 @@ void NodeEditTool::BuildToolBar()
     auto* main = qobject_cast<QMainWindow*>(window);
     m_toolBar = new QToolBar(window);
     m_toolBar->setObjectName(QStringLiteral("tbNodeTools"));
-    using Slot = void (NodeEditTool::*)();
-    const Slot handlers[NodeMode_Count] = {
-        &NodeEditTool::actionSelectNodes_triggered,    &NodeEditTool::actionInsertNode_triggered,
-        &NodeEditTool::actionDeleteNode_triggered,     &NodeEditTool::actionDeleteLine_triggered,
-        &NodeEditTool::actionMakeSmoothNode_triggered, &NodeEditTool::actionMakeCornerNode_triggered,
-        &NodeEditTool::actionBreakNode_triggered,      &NodeEditTool::actionMakeCurve_triggered,
-        &NodeEditTool::actionMakeLine_triggered,       &NodeEditTool::actionAlignSelection_triggered,
-    };
     for (int i = 0; i < NodeMode_Count; ++i)
     {
         const ActionRow& row = kActions[i];
@@ -171,9 +163,9 @@ void NodeEditTool::BuildToolBar()
         action->setCheckable(true);
         m_toolBar->addAction(action);
         m_actions[row.mode] = action;
-        const Slot slot = handlers[i];
+        const int mode = row.mode;
         m_connections.append(
-            connect(action, &QAction::triggered, this, [this, slot](bool) { (this->*slot)(); }));
+            connect(action, &QAction::triggered, this, [this, mode](bool) { ChooseMode(mode); }));
     }
     m_actions[NodeMode_Select]->setChecked(true);
     if (main)
@@ -205,62 +197,13 @@ void NodeEditTool::SetCheckedAction(QAction* action)
             a->setChecked(a == action);
 }
 
-void NodeEditTool::SetModeFrom(QAction* action, int mode)
+void NodeEditTool::ChooseMode(int mode)
 {
-    SetCheckedAction(action);
+    SetCheckedAction(m_actions[mode]);
     m_mode = mode;
-}
-
-void NodeEditTool::actionSelectNodes_triggered()
-{
-    SetModeFrom(m_actions[NodeMode_Select], NodeMode_Select);
-}
-
-void NodeEditTool::actionInsertNode_triggered()
-{
-    SetModeFrom(m_actions[NodeMode_InsertNode], NodeMode_InsertNode);
-}
-
-void NodeEditTool::actionDeleteNode_triggered()
-{
-    SetModeFrom(m_actions[NodeMode_DeleteNode], NodeMode_DeleteNode);
-    if (m_nodes.size() > 1)
+    // The delete button also removes the nodes already chosen.
+    if (mode == NodeMode_DeleteNode && m_nodes.size() > 1)
         DeleteSelectedNodes();
-}
-
-void NodeEditTool::actionDeleteLine_triggered()
-{
-    SetModeFrom(m_actions[NodeMode_DeleteLine], NodeMode_DeleteLine);
-}
-
-void NodeEditTool::actionMakeSmoothNode_triggered()
-{
-    SetModeFrom(m_actions[NodeMode_MakeSmooth], NodeMode_MakeSmooth);
-}
-
-void NodeEditTool::actionMakeCornerNode_triggered()
-{
-    SetModeFrom(m_actions[NodeMode_MakeCorner], NodeMode_MakeCorner);
-}
-
-void NodeEditTool::actionBreakNode_triggered()
-{
-    SetModeFrom(m_actions[NodeMode_BreakNode], NodeMode_BreakNode);
-}
-
-void NodeEditTool::actionMakeCurve_triggered()
-{
-    SetModeFrom(m_actions[NodeMode_MakeCurve], NodeMode_MakeCurve);
-}
-
-void NodeEditTool::actionMakeLine_triggered()
-{
-    SetModeFrom(m_actions[NodeMode_MakeLine], NodeMode_MakeLine);
-}
-
-void NodeEditTool::actionAlignSelection_triggered()
-{
-    SetModeFrom(m_actions[NodeMode_AlignSelection], NodeMode_AlignSelection);
 }
 
 // --- selection of nodes ---
@@ -528,27 +471,7 @@ void NodeEditTool::SnapFor(SnapUse use, Point2& point)
 
 void NodeEditTool::SetCursorForSnap()
 {
-    switch (hoverSnap.kind)
-    {
-    case SnapKind_Center:
-    case SnapKind_Intersection:
-        ToolCursors::SetIntersection(this);
-        break;
-    case SnapKind_Vertex:
-    case SnapKind_Handle1:
-    case SnapKind_Handle2:
-        ToolCursors::SetPoint(this);
-        break;
-    case SnapKind_Edge:
-        ToolCursors::SetLine(this);
-        break;
-    case SnapKind_Midpoint:
-        ToolCursors::SetLineCenter(this);
-        break;
-    default:
-        ToolCursors::SetArrow(this);
-        break;
-    }
+    ToolCursors::SetForSnapKind(this, hoverSnap.kind, ToolCursors::Arrow);
 }
 
 void NodeEditTool::MouseMove(const Point2& p)

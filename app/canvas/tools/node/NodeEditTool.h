@@ -107,18 +107,6 @@ public:
     QAction* ModeAction(int mode) const;
     Point2 HoverPoint() const { return m_hoverPoint; }
 
-private slots:
-    void actionSelectNodes_triggered();
-    void actionInsertNode_triggered();
-    void actionDeleteNode_triggered();
-    void actionDeleteLine_triggered();
-    void actionMakeSmoothNode_triggered();
-    void actionMakeCornerNode_triggered();
-    void actionBreakNode_triggered();
-    void actionMakeCurve_triggered();
-    void actionMakeLine_triggered();
-    void actionAlignSelection_triggered();
-
 private:
     enum SnapUse
     {
@@ -129,7 +117,8 @@ private:
 
     void BuildToolBar();
     void SetCheckedAction(QAction* action);
-    void SetModeFrom(QAction* action, int mode);
+    // What a press on the tool bar button of `mode` (NodeMode) does.
+    void ChooseMode(int mode);
 
     void StartSegmentDrag(const SegmentHit& hit);
     void StartNodeDrag();

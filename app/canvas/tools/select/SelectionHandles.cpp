@@ -339,32 +339,15 @@ void SelectionTool::UpdateHover(int defaultCursor)
     SnapPointDefault(snapped, nullptr, -1, -1, &hoverSnap, SnapFlag_NoHandle, false);
     if (hoverSnap.shape && hoverSnap.shape->IsHidden())
         hoverSnap.kind = SnapKind_None;
-    switch (hoverSnap.kind)
+    // Near the top or left edge a press starts a guide line.
+    int otherwise = defaultCursor;
+    if (canvas)
     {
-    case SnapKind_Center:
-    case SnapKind_Intersection:
-        ToolCursors::Set(this, ToolCursors::Intersection);
-        break;
-    case SnapKind_Vertex:
-    case 3:
-    case SnapKind_Handle1:
-    case SnapKind_Handle2:
-        ToolCursors::Set(this, ToolCursors::Point);
-        break;
-    case SnapKind_Edge:
-        ToolCursors::Set(this, ToolCursors::Line);
-        break;
-    case SnapKind_Midpoint:
-        ToolCursors::Set(this, ToolCursors::LineCenter);
-        break;
-    default:
-    {
-        // Near the top or left edge a press starts a guide line.
         const Point2 s = canvas->MapToScreen(pressPoint);
-        ToolCursors::Set(this, s.x >= 8.0f && s.y >= 8.0f ? defaultCursor : int(ToolCursors::Line));
-        break;
+        if (!(s.x >= 8.0f && s.y >= 8.0f))
+            otherwise = ToolCursors::Line;
     }
-    }
+    ToolCursors::SetForSnapKind(this, hoverSnap.kind, otherwise);
 }
 
 void SelectionTool::DragHandle()

@@ -87,30 +87,6 @@ void RunCommandLater(MainWindowHooks::Command command)
                        });
 }
 
-void SetCursorBySnapKind(UITool* tool, int kind, int otherwise)
-{
-    switch (kind)
-    {
-    case SnapKind_Center:
-    case SnapKind_Intersection:
-        ToolCursors::Set(tool, ToolCursors::Intersection);
-        break;
-    case SnapKind_Vertex:
-    case 3:
-        ToolCursors::Set(tool, ToolCursors::Point);
-        break;
-    case SnapKind_Edge:
-        ToolCursors::Set(tool, ToolCursors::Line);
-        break;
-    case SnapKind_Midpoint:
-        ToolCursors::Set(tool, ToolCursors::LineCenter);
-        break;
-    default:
-        ToolCursors::Set(tool, otherwise);
-        break;
-    }
-}
-
 // A snap onto a shape on a hidden layer counts as none.
 void ForgetHiddenSnap(SnapResult& snap)
 {
@@ -576,7 +552,7 @@ void SelectionTool::DragSelection()
             ForgetHiddenSnap(hoverSnap);
         }
         SnapBoxToShapes(held.testFlag(Qt::AltModifier), hoverSnap, offset, drag);
-        SetCursorBySnapKind(this, hoverSnap.kind, ToolCursors::Arrow);
+        ToolCursors::SetForSnapKind(this, hoverSnap.kind, ToolCursors::Arrow);
         if (hoverSnap.kind != SnapKind_None)
             drag = hoverSnap.position;
         if (guideActive)

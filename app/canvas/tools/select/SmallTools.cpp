@@ -48,28 +48,7 @@ void PositionLaserTool::Refresh()
             SnapPoint(target, prefs->GetObjSnapEnabled(), prefs->GetGridSnapEnabled(), nullptr, -1, -1,
                       &hoverSnap, SnapFlag_NoHandle, false);
     }
-    switch (hoverSnap.kind)
-    {
-    case SnapKind_Center:
-    case SnapKind_Intersection:
-        ToolCursors::Set(this, ToolCursors::Intersection);
-        break;
-    case SnapKind_Vertex:
-    case 3:
-    case SnapKind_Handle1:
-    case SnapKind_Handle2:
-        ToolCursors::Set(this, ToolCursors::Point);
-        break;
-    case SnapKind_Edge:
-        ToolCursors::Set(this, ToolCursors::Line);
-        break;
-    case SnapKind_Midpoint:
-        ToolCursors::Set(this, ToolCursors::LineCenter);
-        break;
-    default:
-        ToolCursors::Set(this, ToolCursors::Arrow);
-        break;
-    }
+    ToolCursors::SetForSnapKind(this, hoverSnap.kind, ToolCursors::Arrow);
     if (!pressed)
         return;
     if (target != lastSent)

@@ -54,6 +54,17 @@ void Report(const QString& line)
     std::fflush(stdout);
 }
 
+// Small squares scattered over the bed on layer 1, the same for a seed.
+void AddScatteredSquares(int count, quint32 seed)
+{
+    Project* project = GetCurrentProject();
+    QRandomGenerator random(seed);
+    for (int i = 0; i < count; ++i)
+        project->AppendShape(MakeSquare(10.0f + float(random.bounded(2800)) / 10.0f,
+                                        10.0f + float(random.bounded(1800)) / 10.0f, 4.0f, GetCutSetting(1)),
+                             true);
+}
+
 int ShowSquares(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -64,12 +75,8 @@ int ShowSquares(int argc, char** argv)
         MainWindow* window = sandboxed.window.get();
         // Even a thousand squares break apart in slices.
         SetBreakApartHeldFrom(1);
+        AddScatteredSquares(kSquares, 3);
         Project* project = GetCurrentProject();
-        QRandomGenerator random(3);
-        for (int i = 0; i < kSquares; ++i)
-            project->AppendShape(MakeSquare(10.0f + float(random.bounded(2800)) / 10.0f,
-                                            10.0f + float(random.bounded(1800)) / 10.0f, 4.0f, GetCutSetting(1)),
-                                 true);
         LaserEvent::Send(LaserEvent_LayersChanged);
 
         QString last;
@@ -135,12 +142,8 @@ int BreakSlowly(int argc, char** argv)
         MainWindow* window = sandboxed.window.get();
         SetBreakApartHeldFrom(1);
         SetBreakApartPartPause(1500);
+        AddScatteredSquares(kSlowSquares, 5);
         Project* project = GetCurrentProject();
-        QRandomGenerator random(5);
-        for (int i = 0; i < kSlowSquares; ++i)
-            project->AppendShape(MakeSquare(10.0f + float(random.bounded(2800)) / 10.0f,
-                                            10.0f + float(random.bounded(1800)) / 10.0f, 4.0f, GetCutSetting(1)),
-                                 true);
         LaserEvent::Send(LaserEvent_LayersChanged);
         QString last;
         QTimer watch;

@@ -22,6 +22,7 @@
 #include "support/WindowTesting.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
@@ -31,6 +32,12 @@
 
 namespace
 {
+// The bound of a user's step: a window, dialog or menu shown or gone, a
+// title changed, an area painted again, a small file read. Such a step took
+// under 3 s in the sanitizer build beside a machine whose every processor
+// also ran a busy loop (measured at a load of five times the processors);
+// the bound is ten times that. Work that grows with its size is bounded by
+// ScaledBoundMs from a calibration step instead.
 constexpr int kTimeoutMs = 30000;
 
 QString WindowName(const QString& id)
@@ -88,7 +95,7 @@ std::optional<ShownWindow> WaitTitled(qint64 pid, const QString& title, int time
 
 // Gone for certain: xdotool ran and found no visible window of that title
 // (a failed call does not count as gone).
-bool WaitGone(qint64 pid, const QString& title)
+bool WaitGone(qint64 pid, const QString& title, int timeoutMs = kTimeoutMs)
 {
     return PollUntil(
         [&]
@@ -104,7 +111,7 @@ bool WaitGone(qint64 pid, const QString& title)
                                 out, code, 10000) &&
                    code == 1;
         },
-        kTimeoutMs);
+        timeoutMs);
 }
 
 // Pixels of a colour kind.
@@ -342,7 +349,7 @@ struct Program
     // A screenshot once the screen stopped changing beyond the selection's
     // moving dashes: a closed dialog's area is repainted by the window
     // some time after it went.
-    QImage Settled(const QString& name)
+    QImage Settled(const QString& name, int timeoutMs = kTimeoutMs)
     {
         QImage last = Shot(name);
         QImage shot;
@@ -363,7 +370,7 @@ struct Program
                 last = shot;
                 return changed < 3000;
             },
-            kTimeoutMs);
+            timeoutMs);
         return shot;
     }
     // What `w` shows now.
@@ -1072,24 +1079,52 @@ private slots:
     // A project of 100,000 shapes opens on the worker: the "Reading File"
     // dialog shows, the File menu opens meanwhile, then the shapes are drawn
     // and the window is named after the project. Opened again and cancelled,
-    // it leaves a new, empty design.
+    // it leaves a new, empty design. The waits for the read and the drawing
+    // are bounded from the open of a tenth of the boxes, timed first.
     void bigProjectOpensWhileTheWindowWorks()
     {
         Program program;
         QVERIFY2(program.Start(), "the program did not come up");
-        // Small red boxes all over the bed, on the red layer.
-        QByteArray big =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerfwerksProject AppVersion=\"2.0.03\" "
-            "FormatVersion=\"0\" MirrorX=\"False\" MirrorY=\"False\">\n";
-        for (int i = 0; i < 100000; ++i)
-            big += "<Shape Type=\"Rect\" LayerIndex=\"2\" W=\"1.5\" H=\"1\" Cr=\"0\"><XForm>1 0 0 1 " +
-                   QByteArray::number(5 + i % 290) + ' ' + QByteArray::number(5 + (i / 290) % 190) +
-                   "</XForm></Shape>\n";
-        big += "</KerfwerksProject>\n";
+        // Small red boxes all over the bed, on the red layer, row by row.
+        auto boxes = [](int count)
+        {
+            QByteArray text =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KerfwerksProject AppVersion=\"2.0.03\" "
+                "FormatVersion=\"0\" MirrorX=\"False\" MirrorY=\"False\">\n";
+            for (int i = 0; i < count; ++i)
+                text += "<Shape Type=\"Rect\" LayerIndex=\"2\" W=\"1.5\" H=\"1\" Cr=\"0\"><XForm>1 0 0 1 " +
+                        QByteArray::number(5 + i % 290) + ' ' + QByteArray::number(5 + (i / 290) % 190) +
+                        "</XForm></Shape>\n";
+            return text + "</KerfwerksProject>\n";
+        };
+        constexpr int kBoxes = 100000;
+        constexpr int kCalibrationBoxes = kBoxes / 10;
         const QString large = program.Path(QStringLiteral("many-boxes.kwrk"));
-        QVERIFY(WriteFile(large, big));
+        const QString few = program.Path(QStringLiteral("few-boxes.kwrk"));
+        QVERIFY(WriteFile(large, boxes(kBoxes)));
+        QVERIFY(WriteFile(few, boxes(kCalibrationBoxes)));
         const QImage before = program.Settled(QStringLiteral("open-0.png"));
         const QRect canvas = CanvasArea(program.main);
+
+        // The calibration: the tenth opened and drawn, timed from the file
+        // chosen (its 35 rows of boxes are a band across the bed).
+        QVERIFY(Keys(program.main, {QStringLiteral("ctrl+o")}));
+        QVERIFY2(program.ChooseFile(QStringLiteral("Open Project"), {few}), qPrintable(program.failure));
+        QElapsedTimer calibration;
+        calibration.start();
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         const QRect band =
+                             Box(program.Settled(QStringLiteral("open-few.png")), before, canvas, Reddish);
+                         return band.width() > 200 && band.height() > 20;
+                     },
+                     kTimeoutMs),
+                 "the calibration's shapes were not drawn");
+        QVERIFY(PollUntil([&] { return WindowName(program.main.id).startsWith(QLatin1String("few-boxes")); },
+                          kTimeoutMs));
+        const int workMs = ScaledBoundMs(calibration.elapsed(), double(kBoxes) / kCalibrationBoxes, kTimeoutMs);
+        qInfo("the read and the drawing of %d boxes are bounded by %d ms", kBoxes, workMs);
 
         QVERIFY(Keys(program.main, {QStringLiteral("ctrl+o")}));
         QVERIFY2(program.ChooseFile(QStringLiteral("Open Project"), {large}), qPrintable(program.failure));
@@ -1100,19 +1135,20 @@ private slots:
                  qPrintable(program.failure));
         QVERIFY2(Titled(program.Pid(), QStringLiteral("Reading File")),
                  "the read ended before the menu closed");
-        QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File")));
+        QVERIFY(WaitGone(program.Pid(), QStringLiteral("Reading File"), workMs));
         QVERIFY2(PollUntil([&]
                            { return WindowName(program.main.id).startsWith(QLatin1String("many-boxes")); },
-                           kTimeoutMs),
+                           workMs),
                  qPrintable(WindowName(program.main.id)));
         QRect drawn;
         QVERIFY2(PollUntil(
                      [&]
                      {
-                         drawn = Box(program.Settled(QStringLiteral("open-2.png")), before, canvas, Reddish);
+                         drawn = Box(program.Settled(QStringLiteral("open-2.png"), workMs), before, canvas,
+                                     Reddish);
                          return drawn.width() > 200 && drawn.height() > 100;
                      },
-                     kTimeoutMs),
+                     workMs),
                  "the project's shapes were not drawn");
 
         // Again, cancelled: a new design, nothing drawn.

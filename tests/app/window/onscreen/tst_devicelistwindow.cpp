@@ -174,9 +174,8 @@ class TestDeviceListWindow : public QObject
         const std::optional<ShownWindow> devices = WaitFor(program, QStringLiteral("Devices"));
         QVERIFY2(devices, "no device list");
         QCOMPARE(QSize(devices->width, devices->height), QSize(562, 562));
-        QThread::msleep(500);
-        const QImage empty = Screenshot(home.dir.filePath("empty.png"));
-        QVERIFY(!empty.isNull());
+        const QImage empty = SettledScreenshot(home.dir.filePath("empty.png"), kUserStepMs, AreaOf(*devices));
+        QVERIFY2(!empty.isNull(), "the device list did not hold still");
         Keep(empty, "devicelist_empty.png");
 
         // Focus the list, then Tab twice to "Create Manually".
@@ -185,27 +184,35 @@ class TestDeviceListWindow : public QObject
         const std::optional<ShownWindow> wizard =
             WaitFor(program, QStringLiteral("New Device Wizard"), 20000);
         QVERIFY2(wizard, "no wizard");
-        QThread::msleep(300);
+        // Each step waits for the wizard to show it: its area changed from
+        // the step before, then held still.
+        const QRect wizardArea = AreaOf(*wizard);
+        auto stepShown = [&](const QImage& before, const char* file)
+        { return SettledScreenshot(home.dir.filePath(file), kUserStepMs, wizardArea, before); };
+        const QImage types = stepShown(QImage(), "w-types.png");
+        QVERIFY2(!types.isNull(), "the wizard did not hold still");
         // Type search picks "No Machine" (no connection, so no port of this
         // computer is opened; a 300 x 200 bed).
         QVERIFY(Keys(*wizard, {}));
         QVERIFY(TypeSearch(QStringLiteral("No Machine")));
-        QThread::msleep(300);
-        QVERIFY(Keep(Screenshot(home.dir.filePath("w0.png")), "wizard_type.png"));
+        // The row picked may look like the wizard before it (the first
+        // row); Return comes after the search's keys all the same.
+        const QImage picked = stepShown(QImage(), "w0.png");
+        QVERIFY2(Keep(picked, "wizard_type.png"), "the wizard did not hold still");
         QVERIFY(Keys(*wizard, {"Return"}));
-        QThread::msleep(500);
+        const QImage named = stepShown(picked, "w4.png");
+        QVERIFY2(!named.isNull(), "no page after the device types");
         QVERIFY(Keys(*wizard, {"ctrl+a"}));
         QVERIFY(Type(QStringLiteral("ShopLaser")));
-        QThread::msleep(300);
-        QVERIFY(Keep(Screenshot(home.dir.filePath("w5.png")), "wizard_name.png"));
+        const QImage typed = stepShown(named, "w5.png");
+        QVERIFY2(Keep(typed, "wizard_name.png"), "the name typed does not show");
         // The wizard's buttons by their mnemonics: Next to the origin page,
         // Next to the summary, Finish.
         QVERIFY(Keys(*wizard, {"alt+n"}));
-        QThread::msleep(400);
-        QVERIFY(Keep(Screenshot(home.dir.filePath("w6.png")), "wizard_origin.png"));
+        const QImage origin = stepShown(typed, "w6.png");
+        QVERIFY2(Keep(origin, "wizard_origin.png"), "no origin page");
         QVERIFY(Keys(*wizard, {"alt+n"}));
-        QThread::msleep(400);
-        QVERIFY(Keep(Screenshot(home.dir.filePath("w8.png")), "wizard_summary.png"));
+        QVERIFY2(Keep(stepShown(origin, "w8.png"), "wizard_summary.png"), "no summary page");
         // The screen keeps the wizard's pixels over the list until the list
         // paints them again. The two share their colours: once the list is
         // painted about a fifth of the area differs, while the wizard's own

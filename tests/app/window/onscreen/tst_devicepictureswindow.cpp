@@ -95,7 +95,10 @@ private slots:
                      90000),
                  "no device list");
         QVERIFY2(devices, qPrintable(QStringLiteral("the program ") + HowItEnded(program.process)));
-        QThread::msleep(500);
+        QVERIFY2(!SettledScreenshot(home.dir.filePath(QStringLiteral("devices.png")), kUserStepMs,
+                                    AreaOf(*devices))
+                      .isNull(),
+                 "the device list did not hold still");
         // Focus the list, then Tab twice to "Create Manually".
         QVERIFY(ClickAt(devices->x + 200, devices->y + 120));
         QVERIFY(KeysTo(devices->id, {QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}));
@@ -109,7 +112,9 @@ private slots:
                      30000),
                  "no wizard");
         QVERIFY2(wizard, qPrintable(QStringLiteral("the program ") + HowItEnded(program.process)));
-        QThread::msleep(300);
+        QImage types =
+            SettledScreenshot(home.dir.filePath(QStringLiteral("types.png")), kUserStepMs, AreaOf(*wizard));
+        QVERIFY2(!types.isNull(), "the wizard did not hold still");
 
         const TypeRow rows[] = {
             {"GRBL", kGcode, {kUsb, kNetwork}},
@@ -127,10 +132,15 @@ private slots:
                                             .arg(type, HowItEnded(program.process), DescribeWindows())));
             // Page 0: the list takes the focus, then the type's name picks it.
             QVERIFY(ClickAt(wizard->x + 120, wizard->y + 200));
-            QThread::msleep(600);
             QVERIFY(KeysTo(wizard->id, {}));
             QVERIFY(TypeSearch(type));
-            QThread::msleep(300);
+            // Return comes after the search's keys on the server's queue,
+            // so the wizard takes the row the search picked; the shot only
+            // lets the program draw that row first.
+            QVERIFY2(!SettledScreenshot(home.dir.filePath(QStringLiteral("picked.png")), kUserStepMs,
+                                        AreaOf(*wizard))
+                          .isNull(),
+                     qPrintable(QStringLiteral("%1: the wizard did not hold still").arg(type)));
             QVERIFY(KeysTo(wizard->id, {QStringLiteral("Return")}));
             // The connection page: its header picture and the kinds' pictures.
             const QRect header(wizard->x, wizard->y, wizard->width, 90);
@@ -159,7 +169,10 @@ private slots:
                                 PixelsNear(shot, header, row.header))));
             // Back to the device types for the next one.
             QVERIFY(KeysTo(wizard->id, {QStringLiteral("alt+b")}));
-            QThread::msleep(400);
+            types = SettledScreenshot(home.dir.filePath(QStringLiteral("types.png")), kUserStepMs,
+                                      AreaOf(*wizard), shot);
+            QVERIFY2(!types.isNull(),
+                     qPrintable(QStringLiteral("%1: the device types did not come back").arg(type)));
         }
 
         // The program has nothing to keep: it is ended by its process id.

@@ -102,15 +102,19 @@ int InkPixels(const QImage& shot, const QRect& rect)
 }
 
 // Picks an entry of the device box as a user does: a click opens the
-// list, the keys move to the entry and take it.
-bool PickDevice(const ShownWindow& window, const QRect& box, int steps, const QString& key)
+// list, the keys move to the entry and take it. The keys wait for the list
+// to show (one more window of the program's), which takes the keyboard:
+// sent before, they would go to the closed box.
+bool PickDevice(qint64 pid, const ShownWindow& window, const QRect& box, int steps, const QString& key)
 {
     const QPoint centre = box.center();
+    const qsizetype shown = VisibleWindows(pid).size();
     if (!Xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.id}) ||
         !Xdo({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())}) ||
         !Xdo({QStringLiteral("click"), QStringLiteral("1")}))
         return false;
-    QThread::msleep(300);
+    if (!PollUntil([&] { return VisibleWindows(pid).size() > shown; }, kUserStepMs))
+        return false;
     for (int i = 0; i < steps; ++i)
     {
         if (!Xdo({QStringLiteral("key"), key}))
@@ -253,7 +257,8 @@ private slots:
 
         // The galvo marker, second in the box.
         QVERIFY(gantry.contains(QStringLiteral("cbDeviceList")));
-        QVERIFY(PickDevice(*window, gantry.value(QStringLiteral("cbDeviceList")), 1, QStringLiteral("Down")));
+        QVERIFY(PickDevice(program.processId(), *window, gantry.value(QStringLiteral("cbDeviceList")), 1,
+                           QStringLiteral("Down")));
         QMap<QString, QRect> galvo;
         QImage galvoShot;
         // Drawn once Start shows and the places where the gantry's "Start
@@ -295,7 +300,8 @@ private slots:
         }
 
         // And back to the GRBL device.
-        QVERIFY(PickDevice(*window, galvo.value(QStringLiteral("cbDeviceList")), 1, QStringLiteral("Up")));
+        QVERIFY(PickDevice(program.processId(), *window, galvo.value(QStringLiteral("cbDeviceList")), 1,
+                           QStringLiteral("Up")));
         QMap<QString, QRect> again;
         QImage againShot;
         QVERIFY2(check("gantry_again", false, again, againShot,
@@ -328,7 +334,8 @@ private slots:
         QVERIFY2(window, "no main window");
         QMap<QString, QRect> tree;
         QVERIFY2(ShowsLayout(first, false, tree), qPrintable(Describe(tree)));
-        QVERIFY(PickDevice(*window, tree.value(QStringLiteral("cbDeviceList")), 1, QStringLiteral("Down")));
+        QVERIFY(PickDevice(first.processId(), *window, tree.value(QStringLiteral("cbDeviceList")), 1,
+                           QStringLiteral("Down")));
         QVERIFY2(ShowsLayout(first, true, tree), qPrintable(Describe(tree)));
         // Picking alone leaves the default as it was.
         QCOMPARE(DefaultOnDisk(prefsDir), 0);

@@ -152,9 +152,9 @@ private slots:
                                      LoopbackSubnet::Host(23, harness.program.processId())),
                  qPrintable(answer.join('\n')));
         QVERIFY2(answer.contains(QStringLiteral("finish Select Device 1")), qPrintable(answer.join('\n')));
-        QThread::msleep(400);
-        const QImage shot = Screenshot(harness.home.dir.filePath("bridge.png"));
-        QVERIFY(!shot.isNull());
+        const QImage shot =
+            SettledScreenshot(harness.home.dir.filePath("bridge.png"), kUserStepMs, AreaOf(*wizard));
+        QVERIFY2(!shot.isNull(), "the bridge search did not hold still");
         Keep(shot, "bridge_select.png");
         // The scanning page: status, bar and the list with its row.
         const QRect page(wizard->x + 40, wizard->y + 20, wizard->width - 80, wizard->height - 100);
@@ -172,7 +172,9 @@ private slots:
         const std::optional<ShownWindow> wizard = WaitFor(harness.program, QStringLiteral("Wizard"));
         QVERIFY2(wizard, "no USB finder");
         QCOMPARE(QSize(wizard->width, wizard->height), QSize(683, 347));
-        QThread::msleep(300);
+        QVERIFY2(
+            !SettledScreenshot(harness.home.dir.filePath("intro.png"), kUserStepMs, AreaOf(*wizard)).isNull(),
+            "the USB finder did not hold still");
         QVERIFY(Keys(*wizard, {"Return"}));
         QVERIFY(PollUntil([&] { return Ask(harness.program, "report").value(0) == QLatin1String("page 1"); }, 20000));
         harness.program.write("plug\n");
@@ -187,9 +189,9 @@ private slots:
         QCOMPARE(report.mid(1, 3), (QStringList{"line Vendor Id: 6790", "line Product Id: 29987",
                                                 "line The connected device uses a CH340 USB connection, but you "
                                                 "appear to be missing a driver."}));
-        QThread::msleep(400);
-        const QImage shot = Screenshot(harness.home.dir.filePath("finder.png"));
-        QVERIFY(!shot.isNull());
+        const QImage shot =
+            SettledScreenshot(harness.home.dir.filePath("finder.png"), kUserStepMs, AreaOf(*wizard));
+        QVERIFY2(!shot.isNull(), "the USB finder's report did not hold still");
         Keep(shot, "usb_finder_report.png");
         QVERIFY(Marked(shot, QRect(wizard->x + 20, wizard->y + 20, wizard->width - 40, wizard->height - 80)) > 300);
     }
@@ -219,14 +221,16 @@ private slots:
         QCOMPARE(QSize(wizard->width, wizard->height), QSize(647, 393));
         QVERIFY(PollUntil([&] { return Ask(harness.program, "wifi").value(0) == QLatin1String("page 1"); },
                           30000));
-        QThread::msleep(400);
-        QVERIFY(Keep(Screenshot(harness.home.dir.filePath("networks.png")), "wifi_networks.png"));
+        QVERIFY2(
+            Keep(SettledScreenshot(harness.home.dir.filePath("networks.png"), kUserStepMs, AreaOf(*wizard)),
+                 "wifi_networks.png"),
+            "the networks page did not hold still");
         // The list has the focus: the first network, Next; the password, Next.
         QVERIFY(Keys(*wizard, {"space", "Return"}));
         QVERIFY(PollUntil([&] { return Ask(harness.program, "wifi").value(0) == QLatin1String("page 2"); },
                           10000));
+        // Return comes after the password's keys on the server's queue.
         QVERIFY(Type(QStringLiteral("secret")));
-        QThread::msleep(300);
         QVERIFY(Keys(*wizard, {"Return"}));
         QStringList state;
         QVERIFY(PollUntil(
@@ -243,9 +247,9 @@ private slots:
             if (line.startsWith("WIFI-JOIN:"))
                 joins << line;
         QCOMPARE(joins, QByteArrayList{"WIFI-JOIN:Home,secret"});
-        QThread::msleep(300);
-        const QImage shot = Screenshot(harness.home.dir.filePath("joined.png"));
-        QVERIFY(!shot.isNull());
+        const QImage shot =
+            SettledScreenshot(harness.home.dir.filePath("joined.png"), kUserStepMs, AreaOf(*wizard));
+        QVERIFY2(!shot.isNull(), "the joined page did not hold still");
         Keep(shot, "wifi_joined.png");
         QVERIFY(Marked(shot, QRect(wizard->x + 20, wizard->y + 20, wizard->width - 40, wizard->height - 80)) > 100);
     }

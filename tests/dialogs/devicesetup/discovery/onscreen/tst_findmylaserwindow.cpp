@@ -128,7 +128,8 @@ private slots:
 
         const std::optional<ShownWindow> devices = WaitFor(program, QStringLiteral("Devices"));
         QVERIFY2(devices, "no device list");
-        QThread::msleep(400);
+        QVERIFY2(!SettledScreenshot(home.dir.filePath("devices.png"), kUserStepMs, AreaOf(*devices)).isNull(),
+                 "the device list did not hold still");
         // The list first, then Tab to "Find My Laser".
         QVERIFY(ClickAt(*devices, 200, 120));
         QVERIFY(Keys(*devices, {"Tab", "space"}));
@@ -136,8 +137,9 @@ private slots:
             WaitFor(program, QStringLiteral("Device Discovery Wizard"), 20000);
         QVERIFY2(wizard, "no discovery wizard");
         QCOMPARE(QSize(wizard->width, wizard->height), QSize(792, 396));
-        QThread::msleep(300);
-        QVERIFY(Keep(Screenshot(home.dir.filePath("intro.png")), "discovery_intro.png"));
+        QVERIFY2(Keep(SettledScreenshot(home.dir.filePath("intro.png"), kUserStepMs, AreaOf(*wizard)),
+                      "discovery_intro.png"),
+                 "the discovery wizard did not hold still");
         QVERIFY(Keys(*wizard, {"Return"}));
 
         // The scan blocks the window until it is done; the rows answer after.
@@ -190,9 +192,10 @@ private slots:
         const std::optional<ShownWindow> newDevice =
             WaitFor(program, QStringLiteral("New Device Wizard"), 20000);
         QVERIFY2(newDevice, "no new device wizard");
-        QThread::msleep(400);
-        QVERIFY(Keep(Screenshot(home.dir.filePath("name.png")), "discovery_name_page.png"));
         QCOMPARE(Ask(program, "page", QStringLiteral("page")).value(0), QStringLiteral("page 5"));
+        QVERIFY2(Keep(SettledScreenshot(home.dir.filePath("name.png"), kUserStepMs, AreaOf(*newDevice)),
+                      "discovery_name_page.png"),
+                 "the new device wizard did not hold still");
     }
 };
 

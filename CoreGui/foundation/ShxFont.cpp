@@ -1,11 +1,10 @@
 #include "CoreGui/foundation/ShxFont.h"
 
-#include "CoreGui/document/PathShape.h"
-
 #include <QCoreApplication>
 #include <QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -243,6 +242,9 @@ bool ParseUnicode(const QByteArray& data, QString& name, QList<ShxGlyph>& glyphs
     }
     return true;
 }
+
+// Set by the document room, whose paths give the measure.
+std::atomic<ShxFont::OutlineBounds> s_outlineBounds{nullptr};
 } // namespace
 
 ShxFont::ShxFont() = default;
@@ -317,10 +319,9 @@ void ShxFont::FinishLoad()
     ShxFont raw = *this;
     raw.letterSpacing = 0.0f;
     raw.scale = 1.0f;
-    PathShape* x = raw.TextToPath(QStringLiteral("X"));
-    PathShape* xj = raw.TextToPath(QStringLiteral("Xj"));
-    const Rect2 bx = x->PrimCount() > 0 ? x->GetBounds() : Rect2();
-    const Rect2 bxj = xj->PrimCount() > 0 ? xj->GetBounds() : Rect2();
+    const OutlineBounds measure = s_outlineBounds.load(std::memory_order_acquire);
+    const Rect2 bx = measure ? measure(raw, QStringLiteral("X")) : Rect2();
+    const Rect2 bxj = measure ? measure(raw, QStringLiteral("Xj")) : Rect2();
     if (bx.height > 0.0f)
     {
         above = bx.height;
@@ -331,8 +332,11 @@ void ShxFont::FinishLoad()
     {
         above = below = xWidth = 0.0f;
     }
-    delete x;
-    delete xj;
+}
+
+void ShxFont::SetOutlineBounds(OutlineBounds measure)
+{
+    s_outlineBounds.store(measure, std::memory_order_release);
 }
 
 void ShxFont::SetSize(int px)
@@ -343,7 +347,7 @@ void ShxFont::SetSize(int px)
     scale = above > 0.0f ? float(px) / above : 1.0f;
 }
 
-qint32 ShxFont::DecodeGlyph(qint32 index, PathShape* path)
+qint32 ShxFont::DecodeGlyph(qint32 index, ShxOutline* path)
 {
     if (index < 0 || index >= glyphs.size())
         return 0;
@@ -352,7 +356,7 @@ qint32 ShxFont::DecodeGlyph(qint32 index, PathShape* path)
     return steps;
 }
 
-void ShxFont::RunProgram(const QByteArray program, PathShape* path, qint32 depth, qint32& steps)
+void ShxFont::RunProgram(const QByteArray program, ShxOutline* path, qint32 depth, qint32& steps)
 {
     const qsizetype n = program.size();
     if (n == 0)
@@ -587,7 +591,7 @@ void ShxFont::RunProgram(const QByteArray program, PathShape* path, qint32 depth
     }
 }
 
-void ShxFont::DrawText(const QString& text, qsizetype count, PathShape* path)
+void ShxFont::DrawText(const QString& text, qsizetype count, ShxOutline* path)
 {
     const float advance = scale > 0.0f ? letterSpacing / scale : 0.0f;
     const qsizetype n = count < 0 ? text.size() : std::min(count, text.size());
@@ -601,24 +605,14 @@ void ShxFont::DrawText(const QString& text, qsizetype count, PathShape* path)
     }
 }
 
-PathShape* ShxFont::TextToPath(const QString& text, qsizetype count)
+void ShxFont::Trace(const QString& text, qsizetype count, ShxOutline* outline)
 {
-    auto* path = new PathShape;
     vectorScale = 1.0f;
     positionStack.clear();
     pen = Point2(0.0f, 0.0f);
     penDown = true;
     drawEnabled = true;
-    DrawText(text, count, path);
-    return path;
-}
-
-PathShape* ShxFont::BuildTextPath(const QString& text)
-{
-    PathShape* path = TextToPath(text);
-    path->SetTransform(XForm(scale, 0.0f, italic ? 0.3f * scale : 0.0f, scale, 0.0f, 0.0f));
-    path->BakeTransform(0);
-    return path;
+    DrawText(text, count, outline);
 }
 
 float ShxFont::TextWidth(const QString& text, qsizetype count) const

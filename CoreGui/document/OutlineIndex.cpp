@@ -1,0 +1,433 @@
+#include "CoreGui/document/OutlineIndex.h"
+
+#include "CoreGui/document/PathShape.h"
+#include "CoreGui/foundation/BezierMath.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+// A band holds about this many segments' worth of height.
+constexpr quint32 kSegmentsPerBand = 8;
+constexpr qint32 kMostBands = 1 << 16;
+// The inner vertices looked at first: one outside for sure settles most
+// pairs that do not nest.
+constexpr qsizetype kProbes = 16;
+
+float Dist2(const Point2& a, const Point2& b)
+{
+    return (a - b).LengthSquared();
+}
+
+} // namespace
+
+void OutlineIndex::Clear()
+{
+    *this = OutlineIndex();
+}
+
+std::pair<Point2, Point2> OutlineIndex::Segment(quint32 j) const
+{
+    if (j < m_primCount)
+    {
+        const PathPrim& p = m_prims[j];
+        return {m_verts[p.start].Pos(), m_verts[p.end].Pos()};
+    }
+    return m_closing[j - m_primCount];
+}
+
+qint32 OutlineIndex::BandOf(double y) const
+{
+    const double v = std::floor((y - double(m_y0)) * m_bandScale);
+    if (!(v > 0.0))
+        return 0;
+    return v >= double(m_bands - 1) ? m_bands - 1 : qint32(v);
+}
+
+namespace
+{
+// What a build works from, kept by each thread for the next build.
+struct BuildScratch
+{
+    std::vector<std::pair<Point2, Point2>> segments;
+    std::vector<std::pair<qint32, qint32>> bands; // first and last band of each segment
+    std::vector<quint32> fill;
+    std::vector<double> xs;
+};
+
+BuildScratch& Scratch()
+{
+    thread_local BuildScratch scratch;
+    return scratch;
+}
+
+int CellOf(double v)
+{
+    const double f = std::floor(v);
+    return f < 0.0 ? 0 : (f >= OutlineIndexCells - 1 ? OutlineIndexCells - 1 : int(f));
+}
+} // namespace
+
+bool OutlineIndex::Build(PathShape* outer)
+{
+    Clear();
+    if (!outer || outer->PrimCount() == 0 || outer->VertexCount() == 0)
+        return false;
+    const qsizetype prims = outer->PrimCount();
+    if (prims >= qsizetype(std::numeric_limits<quint32>::max() / 2))
+        return false;
+    m_outerBounds = outer->GetBounds();
+    m_outerVertices = outer->VertexCount();
+    m_verts = &outer->Vertex(0);
+    m_prims = &outer->Prim(0);
+    m_primCount = quint32(prims);
+    // The plain test closes the open contours of an outline that is not
+    // closed by position.
+    if (!outer->IsClosedByPosition())
+    {
+        const QList<std::pair<Point2, Point2>> closing = ClosingSegments(outer);
+        m_closing.assign(closing.cbegin(), closing.cend());
+    }
+    const quint32 total = m_primCount + quint32(m_closing.size());
+    BuildScratch& scratch = Scratch();
+    std::vector<std::pair<Point2, Point2>>& segments = scratch.segments;
+    segments.resize(total);
+
+    // The box of the ends and of the segments' own boxes (their sums may
+    // round past the ends).
+    float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    bool finite = true;
+    for (quint32 j = 0; j < total; ++j)
+    {
+        const std::pair<Point2, Point2> seg = Segment(j);
+        segments[j] = seg;
+        const auto& [a, b] = seg;
+        const Rect2 box(a, b);
+        finite = finite && std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) &&
+                 std::isfinite(b.y) && std::isfinite(box.Right()) && std::isfinite(box.Top());
+        x0 = std::min({x0, a.x, b.x, box.x});
+        y0 = std::min({y0, a.y, b.y, box.y});
+        x1 = std::max({x1, a.x, b.x, box.Right()});
+        y1 = std::max({y1, a.y, b.y, box.Top()});
+    }
+    if (!finite)
+    {
+        Clear();
+        return false;
+    }
+    m_x0 = x0;
+    m_y0 = y0;
+    m_x1 = x1;
+    m_y1 = y1;
+    m_outer = outer;
+
+    // Bands: each segment in every band its y range meets.
+    const double height = double(y1) - double(y0);
+    m_bands = height > 0.0 ? qint32(std::clamp<quint32>(total / kSegmentsPerBand, 1, kMostBands)) : 1;
+    m_bandScale = height > 0.0 ? double(m_bands) / height : 0.0;
+    m_bandStart.assign(size_t(m_bands) + 1, 0);
+    scratch.bands.resize(total);
+    for (quint32 j = 0; j < total; ++j)
+    {
+        const auto& [a, b] = segments[j];
+        const Rect2 box(a, b);
+        const float low = std::min({a.y, b.y, box.y});
+        const float high = std::max({a.y, b.y, box.Top()});
+        const qint32 first = BandOf(low), last = BandOf(high);
+        scratch.bands[j] = {first, last};
+        for (qint32 k = first; k <= last; ++k)
+            ++m_bandStart[size_t(k) + 1];
+    }
+    for (size_t k = 1; k < m_bandStart.size(); ++k)
+        m_bandStart[k] += m_bandStart[k - 1];
+    m_members.resize(m_bandStart.back());
+    scratch.fill.assign(m_bandStart.cbegin(), m_bandStart.cend() - 1);
+    for (quint32 j = 0; j < total; ++j)
+        for (qint32 k = scratch.bands[j].first; k <= scratch.bands[j].second; ++k)
+            m_members[scratch.fill[size_t(k)]++] = j;
+    MarkCells(segments);
+    return true;
+}
+
+void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segments)
+{
+    constexpr int kCells = OutlineIndexCells;
+    const double width = double(m_x1) - double(m_x0);
+    const double height = double(m_y1) - double(m_y0);
+    m_hasCells = width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height);
+    if (!m_hasCells)
+        return;
+    const double cw = width / kCells, ch = height / kCells;
+    m_cellScaleX = kCells / width;
+    m_cellScaleY = kCells / height;
+    const double toColumn = m_cellScaleX, toRow = m_cellScaleY;
+    // A cell is near a segment when the segment meets it grown by this
+    // much: far more than any rounding of the tests that read the cells.
+    const double mx = cw / 16.0, my = ch / 16.0;
+    quint32 near[kCells] = {};
+    auto mark = [&](int r, double left, double right)
+    {
+        const int c0 = CellOf((left - mx - m_x0) * toColumn), c1 = CellOf((right + mx - m_x0) * toColumn);
+        const quint32 span = (c1 - c0 + 1 >= 32) ? ~quint32(0) : ((quint32(1) << (c1 - c0 + 1)) - 1);
+        near[r] |= span << c0;
+    };
+    for (const auto& [a, b] : segments)
+    {
+        const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+        const double low = std::min(ay, by) - my, high = std::max(ay, by) + my;
+        const int r0 = CellOf((low - m_y0) * toRow), r1 = CellOf((high - m_y0) * toRow);
+        if (r0 == r1 || ay == by)
+        {
+            // Within one row (grown), or level: its x range in each.
+            for (int r = r0; r <= r1; ++r)
+                mark(r, std::min(ax, bx), std::max(ax, bx));
+            continue;
+        }
+        const double slope = (bx - ax) / (by - ay);
+        for (int r = r0; r <= r1; ++r)
+        {
+            // The part of the segment in the row grown by the margin.
+            const double rowLow = std::max(low, m_y0 + r * ch - my);
+            const double rowHigh = std::min(high, m_y0 + (r + 1) * ch + my);
+            const double t0 = std::clamp(rowLow, std::min(ay, by), std::max(ay, by));
+            const double t1 = std::clamp(rowHigh, std::min(ay, by), std::max(ay, by));
+            const double xa = ax + (t0 - ay) * slope, xb = ax + (t1 - ay) * slope;
+            mark(r, std::min(xa, xb), std::max(xa, xb));
+        }
+    }
+    // The others take the side of their centre, counted along the row's
+    // middle once for all its cells.
+    std::vector<double>& xs = Scratch().xs;
+    for (int r = 0; r < kCells; ++r)
+    {
+        if (near[r] == ~quint32(0))
+            continue;
+        const double yc = m_y0 + (r + 0.5) * ch;
+        xs.clear();
+        const qint32 k = BandOf(yc);
+        for (quint32 i = m_bandStart[size_t(k)]; i < m_bandStart[size_t(k) + 1]; ++i)
+        {
+            const auto& [a, b] = segments[m_members[i]];
+            const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
+            // The crossing rule's choice of the segments a ray at yc meets.
+            if ((y1 >= yc) == (y2 >= yc))
+                continue;
+            xs.push_back(x1 + (yc - y1) / (y2 - y1) * (x2 - x1));
+        }
+        std::sort(xs.begin(), xs.end());
+        size_t right = 0; // meetings at or right of the cell's centre
+        for (int c = kCells - 1; c >= 0; --c)
+        {
+            const double xc = m_x0 + (c + 0.5) * cw;
+            while (right < xs.size() && xs[xs.size() - 1 - right] >= xc)
+                ++right;
+            if ((near[r] >> c) & 1u)
+                continue;
+            if (right & 1)
+                m_inside[r] |= quint32(1) << c;
+            else
+                m_outside[r] |= quint32(1) << c;
+        }
+    }
+}
+
+int OutlineIndex::Side(const Point2& p) const
+{
+    if (std::isnan(p.x) || std::isnan(p.y))
+        return 0;
+    // Beyond the box no segment counts, or each crossing of the row is met.
+    if (!(p.x >= m_x0 && p.x <= m_x1 && p.y >= m_y0 && p.y <= m_y1))
+        return -1;
+    if (!m_hasCells)
+        return 0;
+    const int c = CellOf((double(p.x) - m_x0) * m_cellScaleX);
+    const int r = CellOf((double(p.y) - m_y0) * m_cellScaleY);
+    if ((m_outside[r] >> c) & 1u)
+        return -1;
+    if ((m_inside[r] >> c) & 1u)
+        return 1;
+    return 0;
+}
+
+bool OutlineIndex::OutsideAll(double x0, double y0, double x1, double y1) const
+{
+    if (!(x0 <= x1 && y0 <= y1))
+        return false;
+    if (x1 < m_x0 || x0 > m_x1 || y1 < m_y0 || y0 > m_y1)
+        return true;
+    if (!m_hasCells)
+        return false;
+    // The cells Side puts the box's points in.
+    const int c0 = CellOf((std::max(x0, double(m_x0)) - m_x0) * m_cellScaleX);
+    const int c1 = CellOf((std::min(x1, double(m_x1)) - m_x0) * m_cellScaleX);
+    const int r0 = CellOf((std::max(y0, double(m_y0)) - m_y0) * m_cellScaleY);
+    const int r1 = CellOf((std::min(y1, double(m_y1)) - m_y0) * m_cellScaleY);
+    const quint32 span = (c1 - c0 + 1 >= 32) ? ~quint32(0) : ((quint32(1) << (c1 - c0 + 1)) - 1);
+    const quint32 wanted = span << c0;
+    for (int r = r0; r <= r1; ++r)
+        if ((m_outside[r] & wanted) != wanted)
+            return false;
+    return true;
+}
+
+RayCount OutlineIndex::Count(const Point2& p) const
+{
+    RayCount count;
+    if (std::isnan(p.x) || std::isnan(p.y))
+    {
+        const quint32 total = m_primCount + quint32(m_closing.size());
+        for (quint32 j = 0; j < total; ++j)
+        {
+            const auto [a, b] = Segment(j);
+            CountSegment(p.x, p.y, a, b, count);
+        }
+        return count;
+    }
+    // Every segment lies below or above, or left of the point.
+    if (p.y < m_y0 || p.y > m_y1 || p.x > m_x1)
+        return count;
+    const qint32 k = BandOf(p.y);
+    for (quint32 i = m_bandStart[size_t(k)]; i < m_bandStart[size_t(k) + 1]; ++i)
+    {
+        const auto [a, b] = Segment(m_members[i]);
+        CountSegment(p.x, p.y, a, b, count);
+    }
+    return count;
+}
+
+RayCount OutlineIndex::CountQuick(const Point2& p) const
+{
+    switch (Side(p))
+    {
+    case -1:
+        return RayCount();
+    case 1:
+        return RayCount{1, 0};
+    default:
+        return Count(p);
+    }
+}
+
+template <typename Visit> bool OutlineIndex::VisitNear(const Rect2& box, Visit&& visit) const
+{
+    const float low = box.y;
+    const float high = box.y + box.height;
+    if (std::isnan(low) || std::isnan(high) || std::isnan(box.x))
+    {
+        const quint32 total = m_primCount + quint32(m_closing.size());
+        for (quint32 j = 0; j < total; ++j)
+        {
+            const auto [a, b] = Segment(j);
+            if (visit(a, b))
+                return true;
+        }
+        return false;
+    }
+    if (high < m_y0 || low > m_y1 || box.x > m_x1)
+        return false;
+    const qint32 first = BandOf(low), last = BandOf(high);
+    for (qint32 k = first; k <= last; ++k)
+    {
+        for (quint32 i = m_bandStart[size_t(k)]; i < m_bandStart[size_t(k) + 1]; ++i)
+        {
+            const auto [a, b] = Segment(m_members[i]);
+            if (visit(a, b))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool OutlineIndex::ContainsPolygon(PathShape* inner, bool skipCrossingTest) const
+{
+    PathShape* outer = m_outer;
+    if (!inner || !outer || !m_outerBounds.Contains(inner->GetBounds()))
+        return false;
+    if (m_primCount == 0)
+        return false;
+    const bool quickAccept = m_outerVertices > 8 && inner->VertexCount() > 8;
+    const auto corners = inner->GetBounds().GetCorners();
+
+    // A vertex outside for sure fails the vertex test: then only the quick
+    // accept can answer true, and it needs every corner inside.
+    const qsizetype vertices = inner->VertexCount();
+    const qsizetype probes = std::min(vertices, kProbes);
+    bool vertexOut = false;
+    for (qsizetype k = 0; k < probes; ++k)
+    {
+        if (Side(inner->Vertex(vertices * k / probes).Pos()) != -1)
+            continue;
+        if (!quickAccept)
+            return false;
+        for (const Point2& corner : corners)
+            if (Side(corner) == -1)
+                return false;
+        vertexOut = true;
+        break;
+    }
+
+    if (quickAccept)
+    {
+        bool all = true;
+        for (int k = 0; k < 4 && all; ++k)
+        {
+            if ((CountQuick(corners[k]).crossings & 1) == 0)
+            {
+                all = false;
+                break;
+            }
+            const Point2& a = corners[k];
+            const Point2& b = corners[(k + 1) % 4];
+            const Rect2 edgeBox(a, b);
+            all = !VisitNear(edgeBox,
+                             [&](const Point2& s0, const Point2& s1)
+                             {
+                                 Point2 hit;
+                                 return Rect2(s0, s1).Intersects(edgeBox) &&
+                                        IntersectSegments(a, b, s0, s1, &hit);
+                             });
+        }
+        if (all)
+            return true;
+        // The vertex test below would meet that vertex and fail.
+        if (vertexOut)
+            return false;
+    }
+
+    for (qsizetype i = 0; i < vertices; ++i)
+    {
+        if (!CountQuick(inner->Vertex(i).Pos()).Inside())
+            return false;
+    }
+    if (skipCrossingTest)
+        return true;
+
+    for (qsizetype i = 0; i < inner->PrimCount(); ++i)
+    {
+        const PathPrim& p = inner->Prim(i);
+        const Point2 s0 = inner->Vertex(p.start).Pos();
+        const Point2 s1 = inner->Vertex(p.end).Pos();
+        const Rect2 box(s0, s1);
+        const bool crossed = VisitNear(box,
+                                       [&](const Point2& a, const Point2& b)
+                                       {
+                                           // Pairs whose boxes miss cannot meet.
+                                           if (!Rect2(a, b).Intersects(box))
+                                               return false;
+                                           Point2 hit;
+                                           return IntersectSegments(a, b, s0, s1, &hit) &&
+                                                  Dist2(hit, a) > 1e-6f && Dist2(hit, b) > 1e-6f &&
+                                                  Dist2(hit, s0) > 1e-6f && Dist2(hit, s1) > 1e-6f;
+                                       });
+        if (crossed)
+            return false;
+    }
+    return true;
+}
+
+size_t OutlineIndex::Bytes() const
+{
+    return m_closing.capacity() * sizeof(m_closing[0]) + m_bandStart.capacity() * sizeof(quint32) +
+           m_members.capacity() * sizeof(quint32);
+}

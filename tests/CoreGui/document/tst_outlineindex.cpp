@@ -1,0 +1,221 @@
+#include "CoreGui/document/OutlineIndex.h"
+#include "CoreGui/document/PathShape.h"
+#include "support/ContainmentRules.h"
+#include "support/PathFixtures.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+// Outlines of one kind, seeded: closed scribbles across a square, the
+// same on a grid of 4 mm (vertices and edges meet rays and each other
+// exactly), regular polygons about one centre, open scribbles (closed by
+// the test), and scribbles with a zero-length edge and an unused vertex.
+std::vector<std::unique_ptr<PathShape>> MakeOutlines(unsigned seed, int kind, int count)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<std::unique_ptr<PathShape>> made;
+    for (int i = 0; i < count; ++i)
+    {
+        QList<Point2> points;
+        bool closed = true;
+        const int n = 3 + int(unit(rng) * 60.0f);
+        if (kind == 2)
+        {
+            const float r = 5.0f + 90.0f * float(i) / float(count);
+            for (int k = 0; k < 48; ++k)
+            {
+                const double a = 2 * M_PI * k / 48;
+                points.append(Point2(float(100 + r * std::cos(a)), float(100 + r * std::sin(a))));
+            }
+        }
+        else
+        {
+            const float side = 20.0f + unit(rng) * 180.0f;
+            const Point2 at(unit(rng) * (200.0f - side), unit(rng) * (200.0f - side));
+            for (int k = 0; k < n; ++k)
+            {
+                Point2 q = at + Point2(unit(rng) * side, unit(rng) * side);
+                if (kind == 1)
+                    q = Point2(std::round(q.x / 4.0f) * 4.0f, std::round(q.y / 4.0f) * 4.0f);
+                points.append(q);
+            }
+            closed = kind != 3;
+            if (kind == 4)
+                points.insert(n / 2, points.at(n / 2));
+        }
+        std::unique_ptr<PathShape> path(MakePolyline(points, closed));
+        if (kind == 4)
+            path->verts.Append(PathVertex(Point2(-50, -50)));
+        made.push_back(std::move(path));
+    }
+    return made;
+}
+
+// The points a test asks of an outline: its vertices, their midpoints, the
+// corners and middle of its box and of a grid over it, and random ones.
+QList<Point2> Probes(const PathShape* path, std::mt19937& rng)
+{
+    QList<Point2> points;
+    for (qsizetype i = 0; i < path->PrimCount(); ++i)
+    {
+        const Point2 a = path->Vertex(path->Prim(i).start).Pos(), b = path->Vertex(path->Prim(i).end).Pos();
+        points.append(a);
+        points.append((a + b) * 0.5f);
+    }
+    Rect2 all(path->Vertex(0).Pos());
+    for (qsizetype i = 0; i < path->VertexCount(); ++i)
+        all.Include(path->Vertex(i).Pos());
+    for (const Point2& c : all.GetCorners())
+        points.append(c);
+    for (int gx = -1; gx <= 33; ++gx)
+        for (int gy = -1; gy <= 33; gy += 2)
+            points.append(
+                Point2(all.x + all.width * float(gx) / 32.0f, all.y + all.height * float(gy) / 32.0f));
+    std::uniform_real_distribution<float> unit(-0.1f, 1.1f);
+    for (int k = 0; k < 400; ++k)
+        points.append(Point2(all.x + all.width * unit(rng), all.y + all.height * unit(rng)));
+    return points;
+}
+} // namespace
+
+class TestOutlineIndex : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void countsAsTheRule_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("scribbles") << 0;
+        QTest::newRow("scribbles on a grid") << 1;
+        QTest::newRow("polygons") << 2;
+        QTest::newRow("open scribbles") << 3;
+        QTest::newRow("zero-length edge, unused vertex") << 4;
+    }
+
+    // Every point's tally is the plain rule's over all segments (the
+    // closing ones of an open outline among them), and a point the cells
+    // answer for sure lies where the rule puts it.
+    void countsAsTheRule()
+    {
+        QFETCH(int, kind);
+        std::mt19937 rng(7);
+        int certain = 0;
+        for (const auto& path : MakeOutlines(unsigned(11 + kind), kind, 40))
+        {
+            OutlineIndex index;
+            QVERIFY(index.Build(path.get()));
+            const ContainmentRules::Outline outline(path.get());
+            for (const Point2& p : Probes(path.get(), rng))
+            {
+                const ContainmentRules::Tally plain = ContainmentRules::CrossAll(p, outline.edges);
+                const RayCount count = index.Count(p);
+                QCOMPARE(count.crossings, plain.crossings);
+                QCOMPARE(count.edgeHits, plain.edgeHits);
+                const int side = index.Side(p);
+                if (side != 0)
+                {
+                    ++certain;
+                    QCOMPARE(plain.edgeHits, 0);
+                    QCOMPARE(plain.crossings % 2 == 1, side == 1);
+                }
+            }
+        }
+        // The cells answer for most points: they are not all left open.
+        QVERIFY2(certain > 1000, qPrintable(QString::number(certain)));
+    }
+
+    void holdsAsTheRule_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("verticesOnly");
+        for (const bool only : {false, true})
+        {
+            QTest::addRow("scribbles%s", only ? ", vertices only" : "") << 0 << only;
+            QTest::addRow("scribbles on a grid%s", only ? ", vertices only" : "") << 1 << only;
+            QTest::addRow("polygons%s", only ? ", vertices only" : "") << 2 << only;
+            QTest::addRow("open scribbles%s", only ? ", vertices only" : "") << 3 << only;
+            QTest::addRow("zero-length edge%s", only ? ", vertices only" : "") << 4 << only;
+        }
+    }
+
+    // Every ordered pair of a drawing, as the rules answer it.
+    void holdsAsTheRule()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, verticesOnly);
+        const auto outlines = MakeOutlines(unsigned(23 + kind), kind, 60);
+        std::vector<std::unique_ptr<ContainmentRules::Outline>> plain;
+        for (const auto& path : outlines)
+            plain.push_back(std::make_unique<ContainmentRules::Outline>(path.get()));
+        int held = 0;
+        for (size_t o = 0; o < outlines.size(); ++o)
+        {
+            OutlineIndex index;
+            QVERIFY(index.Build(outlines[o].get()));
+            for (size_t i = 0; i < outlines.size(); ++i)
+            {
+                if (i == o)
+                    continue;
+                const bool expected = ContainmentRules::PolygonHolds(*plain[o], *plain[i], verticesOnly);
+                QCOMPARE(index.ContainsPolygon(outlines[i].get(), verticesOnly), expected);
+                held += expected ? 1 : 0;
+            }
+        }
+        // Some pairs nest, so both answers are asked.
+        QVERIFY2(held > 0, "no pair nests");
+    }
+
+    // A coordinate that is no finite number leaves the pair to the plain test.
+    void refusesNumbersThatAreNot()
+    {
+        for (const float bad :
+             {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        {
+            std::unique_ptr<PathShape> path(
+                MakePolyline({Point2(0, 0), Point2(10, 0), Point2(bad, 10), Point2(0, 10)}, true));
+            OutlineIndex index;
+            QVERIFY(!index.Build(path.get()));
+            QVERIFY(!index.IsBuilt());
+        }
+        std::unique_ptr<PathShape> empty(new PathShape);
+        OutlineIndex index;
+        QVERIFY(!index.Build(empty.get()));
+    }
+
+    // Worked out by hand on a square from (0, 0) to (10, 10), drawn
+    // counter-clockwise from its lowest left corner: a point on that corner
+    // is on the bottom edge and on the end of the left one; one level with
+    // the top edge and left of the square crosses both sides (the top
+    // vertices count with the edges below them), an even count.
+    void squareByHand()
+    {
+        std::unique_ptr<PathShape> square(MakeSquare(0, 0, 10));
+        OutlineIndex index;
+        QVERIFY(index.Build(square.get()));
+        QCOMPARE(index.Count(Point2(0, 0)).edgeHits, 2);
+        QCOMPARE(index.Count(Point2(5, 5)).crossings, 1);
+        QCOMPARE(index.Count(Point2(5, 5)).edgeHits, 0);
+        QCOMPARE(index.Count(Point2(-5, 10)).crossings, 2);
+        QCOMPARE(index.Count(Point2(-5, 10)).edgeHits, 0);
+        QCOMPARE(index.Count(Point2(5, 10)).edgeHits, 1);
+        QCOMPARE(index.Count(Point2(5, 10)).crossings, 1);
+        QCOMPARE(index.Side(Point2(20, 5)), -1);
+        QCOMPARE(index.Side(Point2(-20, 5)), -1);
+        std::unique_ptr<PathShape> inner(MakeSquare(2, 2, 6));
+        QVERIFY(index.ContainsPolygon(inner.get(), false));
+        std::unique_ptr<PathShape> crossing(MakeSquare(5, 5, 10));
+        QVERIFY(!index.ContainsPolygon(crossing.get(), false));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutlineIndex)
+#include "tst_outlineindex.moc"

@@ -1,0 +1,2 @@
+#include "CoreGui/services/Profiles.h"
+#include "CoreGui/laser/ProtocolMsgCallback.h"

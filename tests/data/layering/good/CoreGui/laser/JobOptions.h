@@ -1,0 +1,2 @@
+#include "CoreGui/foundation/Units.h"
+#include "CoreGui/settings/CutSetting.h"

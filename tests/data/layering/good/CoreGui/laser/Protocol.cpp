@@ -1,0 +1,3 @@
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/settings/DeviceRecord.h"
+#include "CoreGui/planning/CutBuilder.h"

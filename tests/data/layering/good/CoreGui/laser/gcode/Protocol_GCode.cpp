@@ -1,0 +1,2 @@
+#include "CoreGui/laser/Protocol.h"
+#include "CoreGui/settings/DeviceRecord.h"

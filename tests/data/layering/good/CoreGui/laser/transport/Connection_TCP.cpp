@@ -1,0 +1,2 @@
+#include "CoreGui/laser/transport/Connection.h"
+#include "CoreGui/settings/DeviceRecord.h"

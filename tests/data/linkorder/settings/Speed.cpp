@@ -1,0 +1,4 @@
+int SettingsSpeed()
+{
+    return 7;
+}
