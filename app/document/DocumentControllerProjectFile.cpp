@@ -921,23 +921,27 @@ bool DocumentController::SaveProject(bool saveAs, bool withoutInput)
     const QString name = QFileInfo(path).completeBaseName();
     QElapsedTimer sinceStart;
     sinceStart.start();
+    const auto showProgress = [this, &sinceStart, name]
+    {
+        // Someone waits for this save: after a while it shows how far it is.
+        if (saveWithoutInput && !saveProgress && sinceStart.elapsed() >= 500)
+            ShowSaveProgress();
+        ShowSaveProgressValue();
+        if (sinceStart.elapsed() >= saveProgressAfterMs && runningSave)
+        {
+            const qsizetype total = std::max<qsizetype>(saveShapes, 1);
+            const qsizetype done = std::min(runningSave->Written(), total);
+            window.ShowStatusText(tr("Saving %1... %2%").arg(name).arg(done * 100 / total));
+        }
+    };
     QTimer progress;
     progress.setInterval(100);
-    connect(&progress, &QTimer::timeout, this,
-            [this, &sinceStart, name]
-            {
-                // Someone waits for this save: after a while it shows how far it is.
-                if (saveWithoutInput && !saveProgress && sinceStart.elapsed() >= 500)
-                    ShowSaveProgress();
-                ShowSaveProgressValue();
-                if (sinceStart.elapsed() >= saveProgressAfterMs && runningSave)
-                {
-                    const qsizetype total = std::max<qsizetype>(saveShapes, 1);
-                    const qsizetype done = std::min(runningSave->Written(), total);
-                    window.ShowStatusText(tr("Saving %1... %2%").arg(name).arg(done * 100 / total));
-                }
-            });
+    connect(&progress, &QTimer::timeout, this, showProgress);
     progress.start();
+    // A save that counts as long from its start shows so at once, however
+    // soon it ends.
+    if (saveProgressAfterMs <= 0)
+        showProgress();
     const auto flags = [this, alive]
     {
         return alive && saveWithoutInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
