@@ -165,6 +165,9 @@ int main(int argc, char** argv)
              Project* doc = GetCurrentProject();
              const QString path = doc->filePath;
              bool saved = false;
+             // The save works on the shared pool: its processor time is the
+             // whole process's.
+             const double saveCpuStart = BenchProcessCpuMs();
              const WindowHold hold = MeasureWindowHold(
                  [&] { saved = documents.SaveProject(false); },
                  [&]
@@ -173,6 +176,7 @@ int main(int argc, char** argv)
                             !documents.saveQueue->Busy();
                  },
                  60, [&] { return QFileInfo::exists(path); });
+             const double saveCpuMs = BenchProcessCpuMs() - saveCpuStart;
              if (!saved || doc->modified)
                  std::abort();
              PrintHoldRow("bench_savedistinct_hold", "Save, distinct paths", n, hold, BenchPeakKiB());
@@ -188,9 +192,10 @@ int main(int argc, char** argv)
                  std::abort();
              QFile::remove(dir->filePath(QStringLiteral("reference.xml")));
              std::fprintf(stderr,
-                          "  file of %.1f MB complete and synced at %.1f ms; the same numbers with std::to_chars "
-                          "on one thread: %.1f MB in %.1f ms (%.1f ms of CPU), synced: x%.2f\n",
-                          size / 1e6, hold.watchedMs, referenceSize / 1e6, referenceMs, referenceCpuMs,
+                          "  file of %.1f MB complete and synced at %.1f ms (%.1f ms of CPU, all threads); the same "
+                          "numbers with std::to_chars on one thread: %.1f MB in %.1f ms (%.1f ms of CPU), synced: "
+                          "x%.2f\n",
+                          size / 1e6, hold.watchedMs, saveCpuMs, referenceSize / 1e6, referenceMs, referenceCpuMs,
                           hold.watchedMs / referenceMs);
              const QByteArray load = LoadText(hold.load);
              std::printf("bench_savedistinct_synced\tSave, the file complete and synced (%s)\t%ld\t%.2f\t%ld\n",

@@ -422,6 +422,16 @@ void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, cons
     Flatten(p0, c1, c2, p3, tolerance, list);
 }
 
+void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3, double tolerance,
+                   QList<QPointF>& list,
+                   const std::function<bool(const QPointF&, const QPointF&, const QPointF&, const QPointF&)>& skip)
+{
+    list.append(p0);
+    auto put = [&list](const QPointF& point) { list.append(point); };
+    FlattenStep(p0, c1, c2, p3, tolerance * tolerance, put, skip, 0, true);
+    list.append(p3);
+}
+
 namespace
 {
 template <class Box>

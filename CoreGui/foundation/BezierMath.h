@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPointF>
 
+#include <functional>
+
 // Curve and line geometry for outlines. A cubic curve is passed as four
 // points P0, C1, C2, P3 (a "curve" argument points at the first of them).
 // Nothing here reports errors: degenerate input gives false, 0, -1 roots or
@@ -28,6 +30,12 @@ void FlattenBezier(const Point2& p0, const Point2& c1, const Point2& c2, const P
                    CurvePointList& list);
 void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3, double tolerance,
                    QList<QPointF>& list);
+// The same without the points inside the pieces that `skip` turns down,
+// given their four control points: those points, and every line between
+// two of them or to the piece's ends, lie in the piece's box.
+void FlattenBezier(const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3, double tolerance,
+                   QList<QPointF>& list,
+                   const std::function<bool(const QPointF&, const QPointF&, const QPointF&, const QPointF&)>& skip);
 // Grows box by every point FlattenBezier gives for the curve, in its order,
 // without making the list: the box ends as including each point would leave it.
 void IncludeFlattenedBezier(Rect2& box, const Point2& p0, const Point2& c1, const Point2& c2, const Point2& p3,

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -99,6 +100,17 @@ void ShapeRenderer::RenderShapes(bool antialias, bool drawBitmapImages, const st
 
 namespace
 {
+// Whether a line or curve whose points span `low` to `high` down the image
+// may touch a row of `rows`: a line of one pixel's width with its caps and
+// its smoothing reaches a little over two rows past its ends; every row
+// when it has no place.
+bool MayTouch(double low, double high, const QRect& rows)
+{
+    if (!(std::isfinite(low) && std::isfinite(high)))
+        return true;
+    return high + 4.0 >= rows.top() && low - 4.0 <= rows.bottom() + 1;
+}
+
 // Shapes whose outline a thread of the pool may take and draw: it reads
 // the shape alone (a parametric shape builds its own outline from its
 // numbers). Pictures, texts, bar codes, models and arrays reach the
@@ -206,6 +218,57 @@ void ShapeRenderer::RenderShapesInBands(bool antialias, bool drawBitmapImages,
         const int top = height * int(b) / bandCount;
         return QRect(0, top, width, height * (int(b) + 1) / bandCount - top);
     };
+    // The rows each top-level shape's points reach, found once rather than
+    // by every band: a band passes over a shape that none of its lines
+    // could touch.
+    struct Reach
+    {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
+    };
+    std::vector<Reach> reach(size_t(shapes.size()));
+    ThreadFanOut::RunBlocks(ThreadFanOut::PartsFor(reach.size(), 4096), reach.size(),
+                            [&](size_t, size_t begin, size_t end)
+                            {
+                                for (size_t i = begin; i < end; ++i)
+                                {
+                                    Shape* top = shapes[qsizetype(i)];
+                                    if (!top)
+                                        continue;
+                                    Reach& r = reach[i];
+                                    const auto take = [&r](const QPointF& p)
+                                    {
+                                        if (std::isfinite(p.y()))
+                                        {
+                                            r.low = std::min(r.low, p.y());
+                                            r.high = std::max(r.high, p.y());
+                                        }
+                                        else
+                                            r = {-std::numeric_limits<double>::infinity(),
+                                                 std::numeric_limits<double>::infinity()};
+                                    };
+                                    VisitDrawn(top,
+                                               [&](Shape* leaf)
+                                               {
+                                                   QColor colour;
+                                                   WalkOutline(
+                                                       leaf, colour,
+                                                       [&](const QPointF& a, const QPointF& b)
+                                                       {
+                                                           take(a);
+                                                           take(b);
+                                                       },
+                                                       [&](const QPointF& p0, const QPointF& c1, const QPointF& c2,
+                                                           const QPointF& p3)
+                                                       {
+                                                           take(p0);
+                                                           take(c1);
+                                                           take(c2);
+                                                           take(p3);
+                                                       });
+                                               });
+                                }
+                            });
     ThreadFanOut::RunParts(
         bands.size(),
         [&](size_t b)
@@ -218,9 +281,10 @@ void ShapeRenderer::RenderShapesInBands(bool antialias, bool drawBitmapImages,
             BandPen pen;
             std::vector<QLineF> lines;
             QList<QPointF> flat;
-            for (Shape* top : shapes)
+            for (qsizetype i = 0; i < shapes.size(); ++i)
             {
-                if (!top)
+                Shape* top = shapes[i];
+                if (!top || !MayTouch(reach[size_t(i)].low, reach[size_t(i)].high, rows))
                     continue;
                 VisitDrawn(top,
                            [&](Shape* leaf)
@@ -353,19 +417,6 @@ bool ShapeRenderer::WalkOutline(Shape* shape, QColor& penColour, Line&& line, Cu
     return true;
 }
 
-namespace
-{
-// Whether a line or curve whose points span `low` to `high` down the image
-// may touch a row of `rows`: a line of one pixel's width with its caps and
-// its smoothing reaches a little over two rows past its ends; every row
-// when it has no place.
-bool MayTouch(double low, double high, const QRect& rows)
-{
-    if (!(std::isfinite(low) && std::isfinite(high)))
-        return true;
-    return high + 4.0 >= rows.top() && low - 4.0 <= rows.bottom() + 1;
-}
-} // namespace
 
 void ShapeRenderer::DrawOutlineRows(QPainter& painter, Shape* shape, const QRect& rows, BandPen& pen,
                                     std::vector<QLineF>& lines, QList<QPointF>& flat) const
@@ -380,14 +431,21 @@ void ShapeRenderer::DrawOutlineRows(QPainter& painter, Shape* shape, const QRect
             lines.emplace_back(a, b);
     };
     // A curve lies inside its four points: one that stays clear of the
-    // rows is not flattened at all.
+    // rows is not flattened at all, nor a piece of one that does (its lines
+    // would stay clear of them too), so that each band flattens about its
+    // own share.
+    const auto clear = [&rows](const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3)
+    {
+        return !MayTouch(std::min({p0.y(), c1.y(), c2.y(), p3.y()}), std::max({p0.y(), c1.y(), c2.y(), p3.y()}),
+                         rows);
+    };
+    const std::function<bool(const QPointF&, const QPointF&, const QPointF&, const QPointF&)> skip = clear;
     const auto curve = [&](const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3)
     {
-        if (!MayTouch(std::min({p0.y(), c1.y(), c2.y(), p3.y()}), std::max({p0.y(), c1.y(), c2.y(), p3.y()}),
-                      rows))
+        if (clear(p0, c1, c2, p3))
             return;
         flat.clear();
-        FlattenBezier(p0, c1, c2, p3, 0.5, flat);
+        FlattenBezier(p0, c1, c2, p3, 0.5, flat, skip);
         for (qsizetype k = 1; k < flat.size(); ++k)
             line(flat[k - 1], flat[k]);
     };

@@ -383,6 +383,64 @@ private slots:
         }
     }
 
+    // A flattening that passes over the pieces lying wholly outside a strip
+    // of rows gives, of the lines between its points, exactly those of the
+    // whole flattening that reach the strip, in the same order.
+    void flattenSkippingPieces_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("thumbnail pixels") << 256.0 << 0.5;
+        QTest::newRow("fine") << 40.0 << 0.01;
+        QTest::newRow("large, coarse") << 5000.0 << 2.0;
+    }
+    void flattenSkippingPieces()
+    {
+        QFETCH(double, scale);
+        QFETCH(double, tolerance);
+        QRandomGenerator random(41);
+        auto coordinate = [&] { return (random.generateDouble() - 0.25) * scale; };
+        int kept = 0;
+        for (int i = 0; i < 2000; ++i)
+        {
+            const QPointF p[4] = {{coordinate(), coordinate()},
+                                  {coordinate(), coordinate()},
+                                  {coordinate(), coordinate()},
+                                  {coordinate(), coordinate()}};
+            const double top = random.generateDouble() * scale * 0.5;
+            const double bottom = top + random.generateDouble() * scale * 0.2;
+            const auto reaches = [&](double low, double high) { return high >= top && low <= bottom; };
+            const auto lineReaches = [&](const QPointF& a, const QPointF& b)
+            { return reaches(std::min(a.y(), b.y()), std::max(a.y(), b.y())); };
+            QList<QPointF> whole;
+            FlattenBezier(p[0], p[1], p[2], p[3], tolerance, whole);
+            QList<QLineF> expected;
+            for (qsizetype k = 1; k < whole.size(); ++k)
+                if (lineReaches(whole[k - 1], whole[k]))
+                    expected.append(QLineF(whole[k - 1], whole[k]));
+            int skipped = 0;
+            QList<QPointF> part;
+            FlattenBezier(p[0], p[1], p[2], p[3], tolerance, part,
+                          [&](const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d)
+                          {
+                              const bool skip = !reaches(std::min({a.y(), b.y(), c.y(), d.y()}),
+                                                         std::max({a.y(), b.y(), c.y(), d.y()}));
+                              skipped += skip ? 1 : 0;
+                              return skip;
+                          });
+            QList<QLineF> lines;
+            for (qsizetype k = 1; k < part.size(); ++k)
+                if (lineReaches(part[k - 1], part[k]))
+                    lines.append(QLineF(part[k - 1], part[k]));
+            QCOMPARE(lines, expected);
+            QVERIFY(part.size() <= whole.size());
+            if (skipped > 0 && part.size() < whole.size())
+                ++kept;
+        }
+        // Pieces were passed over, not only whole curves.
+        QVERIFY(kept > 100);
+    }
+
     void flattenDepthLimit_data()
     {
         QTest::addColumn<bool>("debugOn");
