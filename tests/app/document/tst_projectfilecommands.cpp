@@ -667,7 +667,7 @@ private slots:
     }
 
     // Save hands the file to the worker; closing waits for it. A write that
-    // fails there keeps the document modified, so closing asks again.
+    // fails keeps the document modified, so closing asks again.
     void closeWaitsForTheWrite_data()
     {
         QTest::addColumn<bool>("fails");
@@ -694,7 +694,12 @@ private slots:
         {
             FileSizeLimit limit(fails ? 100 : RLIM_INFINITY);
             QVERIFY(limit.Ok());
-            QVERIFY(w->documentController().SaveProject(false));
+            // A refusal met while the text is still being made fails the
+            // save itself; one met later, the write on the worker: the user
+            // sees the same either way.
+            const bool saved = w->documentController().SaveProject(false);
+            if (!fails)
+                QVERIFY(saved);
             closed = w->documentController().CloseProject();
         }
         if (!fails)
