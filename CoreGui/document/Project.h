@@ -31,11 +31,6 @@ class VertexTextCuts;
 class ShapeList;
 class CutSetting;
 struct LayerRecord;
-class QIODevice;
-class QXmlStreamAttributes;
-class QXmlStreamReader;
-class QXmlStreamWriter;
-struct XForm;
 
 // Pairs of shapes that carry the same link number in older project files.
 // One table per thread: it lives for one read or write at a time, and a read
@@ -190,73 +185,6 @@ public:
     // Turns a design read under other view mirroring to the current one.
     void PostLoadFixups();
 
-    // --- project files (projectfile/ProjectFile.cpp) ---
-    // Writes the document as a project file: format 0 kwrk, 1 kwrk2. True
-    // when the whole document was written; on false the device holds what
-    // was written so far.
-    bool Save(QIODevice* device, qint32 format, const QString& deviceName);
-    // Save into the file at `path` through a temporary file that replaces
-    // the old one only when the whole document was written and the device
-    // reported no error; otherwise the old file stays as it was.
-    bool SaveToPath(const QString& path, qint32 format, const QString& deviceName);
-    // The whole document as the bytes of a project file; false when the
-    // writer failed.
-    bool SaveToBytes(qint32 format, const QString& deviceName, QByteArray& bytes);
-    bool WriteDocument(QIODevice* device);
-    // WriteDocument in two parts on one writer: the file's head (the root,
-    // the thumbnail, variable text, options and layers), then its shapes
-    // and the rest, into the writer's device (which may have changed
-    // meanwhile). `thumbnailAt`, when given, receives where the thumbnail's
-    // text starts in the device. False when the writer failed.
-    bool WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt = nullptr);
-    bool WriteBody(QXmlStreamWriter& xml, QIODevice* device);
-    // False when the first element is not a project root; true otherwise,
-    // also when reading met errors (see loadMessages). An empty stream opens
-    // as an empty document.
-    bool Load(QIODevice* device);
-    // The reader stands on the root element; reads everything inside it.
-    bool ReadDocument(QXmlStreamReader& xml);
-    // Of a read with deferGlobals: on the window thread, with this document
-    // current, what the read left for the program's own state (layers,
-    // variable text, device options, legacy tabs, layer usage), in the
-    // order the file gave it.
-    void ApplyDeferredGlobals();
-    // Around the shapes of a project or shape-list read: the reader's tables
-    // and limits start afresh, images are shared for the read; afterwards
-    // links, arrays and (for projects) mirrored text outlines are resolved.
-    void BeginShapeRead();
-    // Before a project or shape-list write: geometry shared and the pools,
-    // linked shapes, stored images and arrays numbered for this write.
-    void NumberForWrite();
-    void EndShapeRead(bool fixMirroredPaths);
-    // "FormatVersion", "MirrorX" and "MirrorY" of a project or shape-list root.
-    void ReadFormatAndMirror(const QXmlStreamAttributes& attrs);
-
-    // --- shape records (projectfile/ShapeRecords.cpp) ---
-    void WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml);
-    // Where a member of a shape list stands: how many elements are open
-    // around it, and whether an element of the same list came before it.
-    struct ListPlace
-    {
-        qint32 depth;
-        bool afterSibling;
-    };
-    // `placement`, when given, is written as the shape's "XForm" instead of
-    // its own transform. With `place`, elements of some kinds go straight
-    // into the device when it takes that (ProjectXml::WritesDirectly).
-    // False when the shape has no element.
-    bool WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
-                    bool shareGeometry, const XForm* placement = nullptr, const ListPlace* place = nullptr);
-    // Bytes past the XML writer; a short write fails the write (rawWriteFailed).
-    void WriteRaw(QIODevice* device, const char* bytes, qsizetype size);
-    // The shapes inside `group`, every group in it dissolved: each written
-    // where it lies in `group`.
-    void WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml);
-    // The reader stands on a shape element; it ends on its end element. The
-    // new shape belongs to the caller; null when the element gives none.
-    Shape* ReadShape(QXmlStreamReader& xml, GroupShape* parent);
-    void ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group);
-
     void SetNotes(const QString& text) { notes = text; }
     void SetShowNotesOnLoad(qint32 value) { showNotesOnLoad = value; }
 
@@ -348,9 +276,6 @@ public:
     qint64 readInputBytes = 0;
     qint64 readMade = 0;
     bool readMadeLimitNoted = false;
-    // True, counting them, when `count` more elements stay within the read's
-    // bound; otherwise tells once that paths were skipped.
-    bool MayMake(qint64 count, const QXmlStreamReader& xml);
     // The highest vertex index of each primitive list paths took by id in
     // this read, by its storage: a copy is checked against its own vertices
     // without walking the list again.

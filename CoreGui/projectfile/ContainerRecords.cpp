@@ -4,6 +4,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/settings/AppPrefs.h"
 
@@ -26,7 +27,7 @@ public:
         ++doc.writeGroupDepth;
         if (doc.writeGroupDepth < Project::MaxWrittenGroupDepth)
         {
-            doc.WriteShapeList(group.children, ctx.form, ctx.xml);
+            ProjectFileIO(doc).WriteShapeList(group.children, ctx.form, ctx.xml);
         }
         else
         {
@@ -35,7 +36,7 @@ public:
             for (Shape* child : group.Children())
                 if (child->GetType() == ShapeType_Group && static_cast<GroupShape*>(child)->ChildCount() > 0)
                     doc.writeFlattened = true;
-            doc.WriteShapesFlattened(group, ctx.form, ctx.xml);
+            ProjectFileIO(doc).WriteShapesFlattened(group, ctx.form, ctx.xml);
         }
         --doc.writeGroupDepth;
         ctx.xml.writeEndElement();
@@ -44,7 +45,7 @@ public:
     {
         if (name != u"Children")
             return false;
-        ctx.doc.ReadShapeChildren(ctx.xml, static_cast<GroupShape*>(&shape));
+        ProjectFileIO(ctx.doc).ReadShapeChildren(ctx.xml, static_cast<GroupShape*>(&shape));
         return true;
     }
 };

@@ -8,6 +8,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/projectfile/VertexTextCuts.h"
@@ -196,7 +197,8 @@ struct CompactOut
         }
         xml.writeStartElement(QLatin1String(name));
         xml.writeCharacters(QString()); // ends the start tag
-        make([this, device](const char* bytes, qsizetype size) { ctx.doc.WriteRaw(device, bytes, size); });
+        make([this, device](const char* bytes, qsizetype size)
+             { ProjectFileIO(ctx.doc).WriteRaw(device, bytes, size); });
         xml.writeEndElement();
     }
 };
@@ -292,7 +294,7 @@ public:
             path.verts = it.value();
         ctx.vertsFromId = !path.verts.IsEmpty();
         // A copy of a shared list counts one.
-        if (ctx.vertsFromId && !doc.MayMake(1, ctx.xml))
+        if (ctx.vertsFromId && !ProjectFileIO(doc).MayMake(1, ctx.xml))
         {
             ctx.overBudget = true;
             path.verts.Assign({});
@@ -377,7 +379,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     {
         if (path.VertexCount() >= doc.maxPathVertices)
             ctx.tooManyVertices = true;
-        else if (!ctx.overBudget && !doc.MayMake(1, xml))
+        else if (!ctx.overBudget && !ProjectFileIO(doc).MayMake(1, xml))
             ctx.overBudget = true;
         else if (!ctx.overBudget)
             ReadVertexElement(xml, path);
@@ -386,7 +388,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     }
     if (name == u"P")
     {
-        if (!ctx.overBudget && !doc.MayMake(1, xml))
+        if (!ctx.overBudget && !ProjectFileIO(doc).MayMake(1, xml))
             ctx.overBudget = true;
         else if (!ctx.overBudget && !ReadPrimElement(xml, path))
             doc.loadMessages.append(BadIndexWarning(xml));
@@ -421,7 +423,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             path.verts.Assign({});
             return true;
         }
-        if (ctx.overBudget || !doc.MayMake(path.VertexCount() - before, xml))
+        if (ctx.overBudget || !ProjectFileIO(doc).MayMake(path.VertexCount() - before, xml))
         {
             ctx.overBudget = true;
             path.verts.Assign({});
@@ -448,13 +450,13 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
         const qsizetype n = path.VertexCount();
         const qsizetype before = path.PrimCount();
         const qsizetype unfolded = text == "LineClosed" ? n : text == "LineOpen" ? qMax<qsizetype>(n - 1, 0) : -1;
-        if (ctx.overBudget || (unfolded >= 0 && !doc.MayMake(unfolded, xml)))
+        if (ctx.overBudget || (unfolded >= 0 && !ProjectFileIO(doc).MayMake(unfolded, xml)))
         {
             ctx.overBudget = true;
             return true;
         }
         ParsePrimList(text, path);
-        if (unfolded < 0 && !doc.MayMake(path.PrimCount() - before, xml))
+        if (unfolded < 0 && !ProjectFileIO(doc).MayMake(path.PrimCount() - before, xml))
         {
             ctx.overBudget = true;
             path.prims.Assign({});
@@ -499,7 +501,7 @@ void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
             }
             fits = qsizetype(reach.value()) < path.VertexCount();
         }
-        if (fits && !taken.IsEmpty() && !doc.MayMake(1, ctx.xml))
+        if (fits && !taken.IsEmpty() && !ProjectFileIO(doc).MayMake(1, ctx.xml))
         {
             ctx.overBudget = true;
         }

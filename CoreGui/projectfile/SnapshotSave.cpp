@@ -9,6 +9,7 @@
 #include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/projectfile/PathRecord.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/raster/ShapeRenderer.h"
 
 #include <QBuffer>
@@ -337,7 +338,7 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     writer = std::make_unique<QXmlStreamWriter>(&buffer);
     Project* current = GetCurrentProject();
     SetCurrentProject(&c);
-    headWritten = c.WriteHead(*writer, newThumbnail ? &thumbnailAt : nullptr);
+    headWritten = ProjectFileIO(c).WriteHead(*writer, newThumbnail ? &thumbnailAt : nullptr);
     SetCurrentProject(current);
     writer->setDevice(nullptr);
     if (newThumbnail)
@@ -517,7 +518,7 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
         letEventsIn();
         sinceBreak.restart();
     };
-    const bool ok = c.WriteBody(*writer, device);
+    const bool ok = ProjectFileIO(c).WriteBody(*writer, device);
     writer.reset();
     c.writePause = nullptr;
     c.writeBeforeShapes = nullptr;
