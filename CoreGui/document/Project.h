@@ -26,9 +26,8 @@ class PathShape;
 class GroupShape;
 class ArrayShape;
 class ModelShape;
-class VertexTextBatch;
-class VertexTextCuts;
 class ShapeList;
+struct ProjectFileState;
 class CutSetting;
 struct LayerRecord;
 
@@ -212,9 +211,9 @@ public:
     // their pool alive.
     std::shared_ptr<GeometryPool> vertexPool;
     std::shared_ptr<GeometryPool> primPool;
-    // The reader's lists by file id while geometry sharing is off.
-    QMap<qint32, VertList> readerVertLists;
-    QMap<qint32, PrimList> readerPrimLists;
+    // The project-file reader's and writer's own state (projectfile/),
+    // made at their first use.
+    std::shared_ptr<ProjectFileState> fileState;
     // Paths the reader set aside for mirror correction; not owned.
     QList<PathShape*> mirrorFixPaths;
     bool shareGeometry = false;
@@ -227,23 +226,6 @@ public:
     QMap<Shape*, qint32> shapeRefs; // user -> id of the shape it names
     QMap<ArrayShape*, qint32> arrayIds;
     QMap<qint32, QList<Shape*>> arraySources;
-    // Image hashes whose data the current save has written.
-    QSet<QString> writtenImageHashes;
-    // Of the write in progress: the vertex texts made for it, and what runs
-    // before each shape element (a write in slices lets events in there).
-    VertexTextBatch* vertexTexts = nullptr;
-    std::function<void()> writePause;
-    // Runs once, after the file's head and before its shapes.
-    std::function<void()> writeBeforeShapes;
-    // A write past the XML writer fell short; the element being made.
-    bool rawWriteFailed = false;
-    std::string writeScratch;
-    // Of the read in progress: the vertex texts cut out of a large file.
-    // Files from this size on are read that way.
-    VertexTextCuts* vertexCuts = nullptr;
-    qint64 cutVertexTextsFrom = qint64(1) << 20;
-    // Image data the reader could not decode, by "SourceHash"; one read.
-    QHash<QString, QByteArray> undecodedImages;
 
     // The PNG preview stored in the file (RenderProjectThumbnail makes it).
     QByteArray thumbnail;
@@ -251,8 +233,6 @@ public:
     QString appVersion;
     QString deviceName;
     qint32 showNotesOnLoad = 0;
-    bool imageSharingWasOff = false; // noted by the reader for one read
-    qint32 loadCounter = 0;
     bool rotaryMismatch = false;
 
     // Limits of one read: shapes nest at most this deep, and one read creates
@@ -271,16 +251,9 @@ public:
     // its size.
     qint64 maxPathVertices = 4000000;
     double readMadePerByte = 2.0;
-    // The input's size, when known (else what was read so far counts), and
-    // what the read has made.
-    qint64 readInputBytes = 0;
-    qint64 readMade = 0;
-    bool readMadeLimitNoted = false;
-    // The highest vertex index of each primitive list paths took by id in
-    // this read, by its storage: a copy is checked against its own vertices
-    // without walking the list again.
-    QHash<const void*, qint32> readPrimReach;
-    qint32 readDepth = 0;
+    // Files from this size on have their vertex texts cut out and parsed on
+    // several threads while the rest is read.
+    qint64 cutVertexTextsFrom = qint64(1) << 20;
     // Default XML readers (libxml2, and so xmllint) refuse documents nested
     // more than 256 elements deep. Under the root every group adds a "Shape"
     // and a "Children" level, and a shape's own content reaches two levels
@@ -288,31 +261,13 @@ public:
     // nest at most (256 - 4) / 2 deep in what the writer makes, and deeper
     // ones are written dissolved into the group at that depth.
     static constexpr qint32 MaxWrittenGroupDepth = (256 - 4) / 2;
-    qint32 writeGroupDepth = 0;
-    bool writeFlattened = false;
-    qint64 readShapeCount = 0;
-    bool readLimitNoted = false;
 
     // A read on a worker: the elements that set the program's own state
-    // are kept (as XML) for ApplyDeferredGlobals, shapes take no layer
+    // are kept for ProjectFileIO::ApplyDeferredGlobals, shapes take no layer
     // usage, and messages of those elements go where they were met.
-    struct DeferredElement
-    {
-        enum Kind
-        {
-            VariableText,
-            DeviceOption,
-            Layer,
-        };
-        Kind kind = Layer;
-        QByteArray xml;
-        qsizetype messageAt = 0;
-    };
     bool deferGlobals = false;
-    std::vector<DeferredElement> deferredElements;
-    bool deferredLegacyTabs = false;
     // Of the read that someone watches: the share read (per mille), and the
-    // request to stop, after which Load gives false with readStopped set.
+    // request to stop, after which ProjectFileIO::Load gives false with readStopped set.
     std::atomic<int>* readPermille = nullptr;
     const std::atomic<bool>* readStop = nullptr;
     bool readStopped = false;

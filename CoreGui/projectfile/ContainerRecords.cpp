@@ -22,10 +22,11 @@ public:
     void WriteContent(ShapeWriteContext& ctx, Shape& shape) const override
     {
         Project& doc = ctx.doc;
+        ProjectFileState& state = FileState(doc);
         const auto& group = static_cast<GroupShape&>(shape);
         ctx.xml.writeStartElement(QStringLiteral("Children"));
-        ++doc.writeGroupDepth;
-        if (doc.writeGroupDepth < Project::MaxWrittenGroupDepth)
+        ++state.writeGroupDepth;
+        if (state.writeGroupDepth < Project::MaxWrittenGroupDepth)
         {
             ProjectFileIO(doc).WriteShapeList(group.children, ctx.form, ctx.xml);
         }
@@ -35,10 +36,10 @@ public:
             // tools: their shapes go into this group, each where it lies.
             for (Shape* child : group.Children())
                 if (child->GetType() == ShapeType_Group && static_cast<GroupShape*>(child)->ChildCount() > 0)
-                    doc.writeFlattened = true;
+                    state.writeFlattened = true;
             ProjectFileIO(doc).WriteShapesFlattened(group, ctx.form, ctx.xml);
         }
-        --doc.writeGroupDepth;
+        --state.writeGroupDepth;
         ctx.xml.writeEndElement();
     }
     bool ReadChild(ShapeReadContext& ctx, Shape& shape, QStringView name) const override

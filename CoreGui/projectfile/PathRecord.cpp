@@ -289,8 +289,8 @@ public:
             path.verts = doc.vertexPool->GetVerts(ctx.vertId);
             ctx.vertsPooled = !path.verts.IsEmpty();
         }
-        else if (const auto it = doc.readerVertLists.constFind(ctx.vertId);
-                 it != doc.readerVertLists.constEnd())
+        else if (const auto it = FileState(doc).readerVertLists.constFind(ctx.vertId);
+                 it != FileState(doc).readerVertLists.constEnd())
             path.verts = it.value();
         ctx.vertsFromId = !path.verts.IsEmpty();
         // A copy of a shared list counts one.
@@ -349,7 +349,8 @@ void WritePathGeometry(const CompactOut& out, const PathShape& path)
     const qint32 vertId = ctx.shareGeometry ? ctx.vertId : -1;
     if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
     {
-        const QByteArray made = doc.vertexTexts ? doc.vertexTexts->Take(path.verts.list) : QByteArray();
+        VertexTextBatch* texts = FileState(doc).vertexTexts;
+        const QByteArray made = texts ? texts->Take(path.verts.list) : QByteArray();
         out.Element("VertList",
                     [&](auto&& put)
                     {
@@ -375,6 +376,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
 {
     QXmlStreamReader& xml = ctx.xml;
     Project& doc = ctx.doc;
+    ProjectFileState& state = FileState(doc);
     if (name == u"V")
     {
         if (path.VertexCount() >= doc.maxPathVertices)
@@ -413,8 +415,8 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
         const bool wasEmpty = path.verts.IsEmpty();
         const qsizetype before = path.VertexCount();
         QByteArray digest;
-        if (!(doc.vertexCuts && text.isEmpty() &&
-              doc.vertexCuts->Take(line, path.verts.list, wasEmpty ? &digest : nullptr)))
+        if (!(state.vertexCuts && text.isEmpty() &&
+              state.vertexCuts->Take(line, path.verts.list, wasEmpty ? &digest : nullptr)))
             ParseVertList(text, path);
         if (path.VertexCount() > doc.maxPathVertices)
         {
@@ -435,7 +437,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             ctx.vertsPooled = true;
         }
         else if (ctx.vertId >= 0)
-            doc.readerVertLists.insert(ctx.vertId, VertList(path.verts.list));
+            state.readerVertLists.insert(ctx.vertId, VertList(path.verts.list));
         return true;
     }
     if (name == u"PrimList")
@@ -443,8 +445,8 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
         const qint64 line = xml.lineNumber();
         QByteArray text = ElementUtf8(xml);
         // A text cut out before the read leaves its element empty.
-        if (doc.vertexCuts && text.isEmpty())
-            doc.vertexCuts->TakePrimitives(line, text);
+        if (state.vertexCuts && text.isEmpty())
+            state.vertexCuts->TakePrimitives(line, text);
         // A word unfolds into as many primitives as the path has vertices:
         // counted before they are made.
         const qsizetype n = path.VertexCount();
@@ -468,7 +470,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             ctx.primsPooled = true;
         }
         else if (ctx.primId >= 0)
-            doc.readerPrimLists.insert(ctx.primId, PrimList(path.prims.list));
+            state.readerPrimLists.insert(ctx.primId, PrimList(path.prims.list));
         return true;
     }
     return false;
@@ -477,27 +479,28 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
 void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
 {
     Project& doc = ctx.doc;
+    ProjectFileState& state = FileState(doc);
     if (ctx.primId >= 0 && path.PrimCount() == 0)
     {
         PrimList taken;
         if (doc.shareGeometry)
             taken = doc.primPool->GetPrims(ctx.primId);
-        else if (const auto it = doc.readerPrimLists.constFind(ctx.primId);
-                 it != doc.readerPrimLists.constEnd())
+        else if (const auto it = state.readerPrimLists.constFind(ctx.primId);
+                 it != state.readerPrimLists.constEnd())
             taken = it.value();
         // A list recorded for another path must fit this path's vertices;
         // how far a list reaches is found once, however many paths take it.
         bool fits = true;
         if (!taken.IsEmpty())
         {
-            auto reach = doc.readPrimReach.find(taken.list.constData());
-            if (reach == doc.readPrimReach.end())
+            auto reach = state.readPrimReach.find(taken.list.constData());
+            if (reach == state.readPrimReach.end())
             {
                 qint32 highest = 0;
                 for (const PathPrim& p : std::as_const(taken.list))
                     highest = p.start < 0 || p.end < 0 ? std::numeric_limits<qint32>::max()
                                                        : std::max({highest, p.start, p.end});
-                reach = doc.readPrimReach.insert(taken.list.constData(), highest);
+                reach = state.readPrimReach.insert(taken.list.constData(), highest);
             }
             fits = qsizetype(reach.value()) < path.VertexCount();
         }
@@ -698,7 +701,7 @@ int Threads(size_t lists)
 
 VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* device)
 {
-    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || doc.vertexTexts)
+    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || FileState(doc).vertexTexts)
         return;
     // The lists in the order the writer comes to them: depth first, as the
     // shape lists are written; paths without primitives are not written.
@@ -753,10 +756,11 @@ VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* devi
 
 bool VertexTextBatch::Start(Project& doc, int format, const QIODevice* device, size_t lists)
 {
-    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || doc.vertexTexts || Threads(lists) < 2)
+    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || FileState(doc).vertexTexts ||
+        Threads(lists) < 2)
         return false;
     owner = &doc;
-    doc.vertexTexts = this;
+    FileState(doc).vertexTexts = this;
     return true;
 }
 
@@ -788,8 +792,8 @@ bool VertexTextBatch::Spawn(int threads, bool gather)
 VertexTextBatch::~VertexTextBatch()
 {
     Stop();
-    if (owner && owner->vertexTexts == this)
-        owner->vertexTexts = nullptr;
+    if (owner && FileState(*owner).vertexTexts == this)
+        FileState(*owner).vertexTexts = nullptr;
 }
 
 void VertexTextBatch::Advance()

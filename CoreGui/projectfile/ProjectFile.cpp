@@ -111,8 +111,8 @@ void ProjectFileIO::NumberForWrite()
     // would have had those shapes gone at once.
     ShapeDisposal::Settle();
     doc.saveMessages.clear();
-    doc.writeGroupDepth = 0;
-    doc.writeFlattened = false;
+    state.writeGroupDepth = 0;
+    state.writeFlattened = false;
     doc.ShareAllGeometry();
     for (GeometryPool* pool : {doc.primPool.get(), doc.vertexPool.get()})
     {
@@ -122,7 +122,7 @@ void ProjectFileIO::NumberForWrite()
     LinkRecordTable::Clear();
     doc.NumberLinkedShapes();
     doc.imageStore.AssignSaveIds();
-    doc.writtenImageHashes.clear();
+    state.writtenImageHashes.clear();
     doc.NumberArrayShapes();
 }
 
@@ -184,7 +184,7 @@ bool ProjectFileIO::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt)
     QIODevice* device = xml.device();
     if (!device || xml.hasError())
         return false;
-    doc.rawWriteFailed = false;
+    state.rawWriteFailed = false;
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
     xml.writeStartDocument();
@@ -271,12 +271,12 @@ bool ProjectFileIO::WriteBody(QXmlStreamWriter& xml, QIODevice* device)
         }
     } endOfWrite{doc};
 
-    if (doc.writeBeforeShapes)
-        doc.writeBeforeShapes();
+    if (state.writeBeforeShapes)
+        state.writeBeforeShapes();
     SaveProgressCounter() = 0;
     VertexTextBatch vertexTexts(doc, doc.formatVersion, device);
     WriteShapeList(doc.shapes, doc.formatVersion, xml);
-    if (xml.hasError() || doc.rawWriteFailed)
+    if (xml.hasError() || state.rawWriteFailed)
         return false;
     NoteFlattenedGroups();
 
@@ -285,12 +285,19 @@ bool ProjectFileIO::WriteBody(QXmlStreamWriter& xml, QIODevice* device)
     WriteNotes(xml);
     xml.writeEndElement();
     xml.writeEndDocument();
-    return !xml.hasError() && !doc.rawWriteFailed;
+    return !xml.hasError() && !state.rawWriteFailed;
+}
+
+ProjectFileState& FileState(Project& doc)
+{
+    if (!doc.fileState)
+        doc.fileState = std::make_shared<ProjectFileState>();
+    return *doc.fileState;
 }
 
 void ProjectFileIO::NoteFlattenedGroups()
 {
-    if (doc.writeFlattened)
+    if (state.writeFlattened)
         doc.saveMessages.append(
             QStringLiteral("Groups nested more than %1 levels deep were saved with the groups inside "
                            "them dissolved, so that other programs can read the file; every shape "
@@ -312,7 +319,7 @@ bool ProjectFileIO::Load(QIODevice* device)
     doc.loadMessages.clear();
     if (!device)
         return false;
-    doc.readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size() - device->pos(), 0);
+    state.readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size() - device->pos(), 0);
     // A large file in memory or on disk: its plain vertex texts are cut out
     // and parsed on several threads while the rest is read.
     QByteArray bytes;
@@ -334,18 +341,18 @@ bool ProjectFileIO::Load(QIODevice* device)
     // The cuts' threads read the mapped file: they stop before it goes.
     struct EndOfRead
     {
-        Project& doc;
+        ProjectFileState& state;
         QFileDevice* file;
         uchar* mapped;
         std::unique_ptr<VertexTextCuts> cuts;
         ~EndOfRead()
         {
-            doc.vertexCuts = nullptr;
+            state.vertexCuts = nullptr;
             cuts.reset();
             if (mapped)
                 file->unmap(mapped);
         }
-    } endOfRead{doc, file, mapped,
+    } endOfRead{state, file, mapped,
                 bytes.isEmpty()
                     ? nullptr
                     : VertexTextCuts::Make(bytes, qint64(doc.readMadePerByte * double(bytes.size())))};
@@ -355,7 +362,7 @@ bool ProjectFileIO::Load(QIODevice* device)
         rest.setData(cuts->Filtered());
         rest.open(QIODevice::ReadOnly);
     }
-    doc.vertexCuts = endOfRead.cuts.get();
+    state.vertexCuts = endOfRead.cuts.get();
     QXmlStreamReader xml(cuts ? static_cast<QIODevice*>(&rest) : device);
     if (!ProjectXml::FirstStartElement(xml))
     {
@@ -375,14 +382,14 @@ void ProjectFileIO::ApplyDeferredGlobals()
 {
     const bool saveRotaryConfig = SaveRotaryConfigEnabled();
     qsizetype inserted = 0;
-    for (const Project::DeferredElement& element : std::as_const(doc.deferredElements))
+    for (const ProjectFileState::DeferredElement& element : std::as_const(state.deferredElements))
     {
         QXmlStreamReader xml(element.xml);
         if (!xml.readNextStartElement())
             continue;
         switch (element.kind)
         {
-        case Project::DeferredElement::VariableText:
+        case ProjectFileState::DeferredElement::VariableText:
         {
             VariableTextSettings& settings = GetVariableTextSettings();
             if (!settings.ReadXml(xml))
@@ -394,16 +401,16 @@ void ProjectFileIO::ApplyDeferredGlobals()
             }
             break;
         }
-        case Project::DeferredElement::DeviceOption:
+        case ProjectFileState::DeferredElement::DeviceOption:
             ReadDeviceOptionRecord(xml, saveRotaryConfig);
             break;
-        case Project::DeferredElement::Layer:
+        case ProjectFileState::DeferredElement::Layer:
             CutSetting::ReadXml(xml);
             break;
         }
     }
-    doc.deferredElements.clear();
-    if (std::exchange(doc.deferredLegacyTabs, false))
+    state.deferredElements.clear();
+    if (std::exchange(state.deferredLegacyTabs, false))
         ProjectFileIO::EnableLegacyLayerTabs(doc.shapes);
     for (Shape* shape : MinListRange<Shape>(doc.shapes))
         shape->UpdateLayerRefs(+1);
@@ -437,7 +444,7 @@ void ProjectFileIO::ReadFormatAndMirror(const QXmlStreamAttributes& attrs)
 bool ProjectFileIO::ReadDocument(QXmlStreamReader& xml)
 {
     doc.mirrorFixPaths.clear();
-    doc.loadCounter = 0;
+    state.loadCounter = 0;
     QElapsedTimer timer;
     timer.start();
 
@@ -450,13 +457,13 @@ bool ProjectFileIO::ReadDocument(QXmlStreamReader& xml)
 
     BeginShapeRead();
     const bool saveRotaryConfig = doc.deferGlobals ? false : SaveRotaryConfigEnabled();
-    doc.deferredElements.clear();
-    doc.deferredLegacyTabs = false;
+    state.deferredElements.clear();
+    state.deferredLegacyTabs = false;
     doc.readStopped = false;
-    auto defer = [this, &xml](Project::DeferredElement::Kind kind)
+    auto defer = [this, &xml](ProjectFileState::DeferredElement::Kind kind)
     {
-        doc.deferredElements.push_back(
-            Project::DeferredElement{kind, CopyElement(xml), doc.loadMessages.size()});
+        state.deferredElements.push_back(
+            ProjectFileState::DeferredElement{kind, CopyElement(xml), doc.loadMessages.size()});
     };
 
     while (xml.readNextStartElement())
@@ -471,16 +478,16 @@ bool ProjectFileIO::ReadDocument(QXmlStreamReader& xml)
         const QStringView name = xml.name();
         if (doc.deferGlobals && name == u"VariableText")
         {
-            defer(Project::DeferredElement::VariableText);
+            defer(ProjectFileState::DeferredElement::VariableText);
         }
         else if (doc.deferGlobals && (name == u"CylinderCorrection" || name == u"GantryRotaryConfig" ||
                                       name == u"GalvoRotaryConfig"))
         {
-            defer(Project::DeferredElement::DeviceOption);
+            defer(ProjectFileState::DeferredElement::DeviceOption);
         }
         else if (doc.deferGlobals && (name == u"CutSetting" || name == u"CutSetting_Img"))
         {
-            defer(Project::DeferredElement::Layer);
+            defer(ProjectFileState::DeferredElement::Layer);
         }
         else if (name == u"VariableText")
         {
@@ -533,7 +540,7 @@ bool ProjectFileIO::ReadDocument(QXmlStreamReader& xml)
     {
         // The tabs are the layers': after the file's layers went in.
         if (doc.deferGlobals)
-            doc.deferredLegacyTabs = true;
+            state.deferredLegacyTabs = true;
         else
             ProjectFileIO::EnableLegacyLayerTabs(doc.shapes);
     }
@@ -546,31 +553,31 @@ bool ProjectFileIO::ReadDocument(QXmlStreamReader& xml)
 
 void ProjectFileIO::BeginShapeRead()
 {
-    doc.readDepth = 0;
-    doc.readShapeCount = 0;
-    doc.readLimitNoted = false;
-    doc.readMade = 0;
-    doc.readMadeLimitNoted = false;
-    doc.readPrimReach.clear();
+    state.readDepth = 0;
+    state.readShapeCount = 0;
+    state.readLimitNoted = false;
+    state.readMade = 0;
+    state.readMadeLimitNoted = false;
+    state.readPrimReach.clear();
     doc.ClearShapeIds();
     LinkRecordTable::Clear();
     AppPrefs* prefs = GetAppPrefs();
-    doc.imageSharingWasOff = prefs && !prefs->ImageDataSharing;
+    state.imageSharingWasOff = prefs && !prefs->ImageDataSharing;
     if (prefs)
         prefs->ImageDataSharing = true;
     doc.imageStore.HashBySaveId().clear();
-    doc.undecodedImages.clear();
+    state.undecodedImages.clear();
     doc.ClearArrayIds();
 }
 
 void ProjectFileIO::EndShapeRead(bool fixMirroredPaths)
 {
-    doc.readPrimReach.clear();
+    state.readPrimReach.clear();
     doc.ResolveLinksById();
     AppPrefs* prefs = GetAppPrefs();
     if (prefs)
-        prefs->ImageDataSharing = !doc.imageSharingWasOff;
-    doc.imageSharingWasOff = false;
+        prefs->ImageDataSharing = !state.imageSharingWasOff;
+    state.imageSharingWasOff = false;
     if (prefs && !prefs->ImageDataSharing)
         doc.imageStore.Clear();
     if (fixMirroredPaths)

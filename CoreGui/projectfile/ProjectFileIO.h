@@ -1,8 +1,17 @@
 #pragma once
 
+#include "CoreGui/document/GeometryPool.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 class GroupShape;
 class MinList;
@@ -12,14 +21,81 @@ class QXmlStreamAttributes;
 class QXmlStreamReader;
 class QXmlStreamWriter;
 class Shape;
+class VertexTextBatch;
+class VertexTextCuts;
 struct XForm;
 
+// What the reader and writer of a document keep between their functions,
+// for one read or write at a time; the document holds it (fileState).
+struct ProjectFileState
+{
+    // --- the write in progress ---
+    // Image hashes whose data the current save has written.
+    QSet<QString> writtenImageHashes;
+    // The vertex texts made for the write, and what runs before each shape
+    // element (a write in slices lets events in there).
+    VertexTextBatch* vertexTexts = nullptr;
+    std::function<void()> writePause;
+    // Runs once, after the file's head and before its shapes.
+    std::function<void()> writeBeforeShapes;
+    // A write past the XML writer fell short; the element being made.
+    bool rawWriteFailed = false;
+    std::string writeScratch;
+    // Groups open around the shape being written; some were dissolved
+    // (Project::MaxWrittenGroupDepth).
+    qint32 writeGroupDepth = 0;
+    bool writeFlattened = false;
+
+    // --- the read in progress ---
+    // The vertex texts cut out of a large file.
+    VertexTextCuts* vertexCuts = nullptr;
+    // Image data the reader could not decode, by "SourceHash"; one read.
+    QHash<QString, QByteArray> undecodedImages;
+    // The reader's lists by file id while geometry sharing is off.
+    QMap<qint32, VertList> readerVertLists;
+    QMap<qint32, PrimList> readerPrimLists;
+    bool imageSharingWasOff = false;
+    qint32 loadCounter = 0;
+    // The input's size, when known (else what was read so far counts), and
+    // what the read has made (Project::readMadePerByte).
+    qint64 readInputBytes = 0;
+    qint64 readMade = 0;
+    bool readMadeLimitNoted = false;
+    // The highest vertex index of each primitive list paths took by id in
+    // this read, by its storage: a copy is checked against its own vertices
+    // without walking the list again.
+    QHash<const void*, qint32> readPrimReach;
+    qint32 readDepth = 0;
+    qint64 readShapeCount = 0;
+    bool readLimitNoted = false;
+    // Of a read with Project::deferGlobals: the elements that set the
+    // program's own state, as XML, for ApplyDeferredGlobals.
+    struct DeferredElement
+    {
+        enum Kind
+        {
+            VariableText,
+            DeviceOption,
+            Layer,
+        };
+        Kind kind = Layer;
+        QByteArray xml;
+        qsizetype messageAt = 0;
+    };
+    std::vector<DeferredElement> deferredElements;
+    bool deferredLegacyTabs = false;
+};
+
+// The document's reading and writing state, made at its first use.
+ProjectFileState& FileState(Project& doc);
+
 // Reads and writes the files of a document: works on the project it is given
-// and keeps nothing of its own between calls.
+// and keeps nothing of its own; what a read or write carries from one call to
+// the next lives in the document's ProjectFileState.
 class ProjectFileIO
 {
 public:
-    explicit ProjectFileIO(Project& project) : doc(project) {}
+    explicit ProjectFileIO(Project& project) : doc(project), state(FileState(project)) {}
 
     // --- shape lists (ShapeListFile.cpp) ---
     void WriteShapes(QIODevice* device, const QList<Shape*>& list);
@@ -115,4 +191,5 @@ public:
 
 private:
     Project& doc;
+    ProjectFileState& state;
 };

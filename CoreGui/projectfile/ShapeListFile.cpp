@@ -33,7 +33,7 @@ void ProjectFileIO::WriteShapes(QIODevice* device, const QList<Shape*>& list)
     xml.writeAttribute(QStringLiteral("MirrorX"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorX));
     xml.writeAttribute(QStringLiteral("MirrorY"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorY));
 
-    doc.rawWriteFailed = false;
+    state.rawWriteFailed = false;
     bool afterSibling = false;
     for (Shape* shape : list)
     {
@@ -64,7 +64,7 @@ bool ProjectFileIO::ReadShapes(QIODevice* device, bool takeLayerRefs)
         return false;
 
     ReadFormatAndMirror(xml.attributes());
-    doc.readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size(), 0);
+    state.readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size(), 0);
     BeginShapeRead();
 
     // Reading messages are collected into a list nobody shows: shape lists

@@ -371,7 +371,7 @@ QByteArray XFormText(const XForm& m)
 // One member of a shape list, as the list writer takes it: paths without
 // primitives and arrays without sources are passed over, and the progress
 // shown counts every shape visited. True when an element was written.
-bool WriteListMember(ProjectFileIO& io, const Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& xml,
+bool WriteListMember(ProjectFileIO& io, qint32 groupDepth, Shape* shape, qint32 form, QXmlStreamWriter& xml,
                      const XForm* placement, bool afterSibling)
 {
     const qint32 count = g_saveProgress++;
@@ -383,7 +383,7 @@ bool WriteListMember(ProjectFileIO& io, const Project& doc, Shape* shape, qint32
     if (g_saveProgressHook)
         g_saveProgressHook(count);
     // Under the root every group level adds a "Shape" and a "Children".
-    const ProjectFileIO::ListPlace place{1 + 2 * doc.writeGroupDepth, afterSibling};
+    const ProjectFileIO::ListPlace place{1 + 2 * groupDepth, afterSibling};
     return io.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, placement, &place);
 }
 } // namespace
@@ -392,7 +392,9 @@ void ProjectFileIO::WriteShapeList(const MinList& list, qint32 form, QXmlStreamW
 {
     bool afterSibling = false;
     for (Shape* shape : MinListRange<Shape>(list))
-        afterSibling = WriteListMember(*this, doc, shape, form, xml, nullptr, afterSibling) || afterSibling;
+        afterSibling =
+            WriteListMember(*this, state.writeGroupDepth, shape, form, xml, nullptr, afterSibling) ||
+            afterSibling;
 }
 
 void ProjectFileIO::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml)
@@ -426,7 +428,8 @@ void ProjectFileIO::WriteShapesFlattened(const GroupShape& group, qint32 form, Q
         else
         {
             afterSibling =
-                WriteListMember(*this, doc, shape, form, xml, &placement, afterSibling) || afterSibling;
+                WriteListMember(*this, state.writeGroupDepth, shape, form, xml, &placement, afterSibling) ||
+                afterSibling;
         }
         node = node->next;
         while (!node && !levels.isEmpty())
@@ -441,15 +444,15 @@ void ProjectFileIO::WriteShapesFlattened(const GroupShape& group, qint32 form, Q
 void ProjectFileIO::WriteRaw(QIODevice* device, const char* bytes, qsizetype size)
 {
     if (device->write(bytes, size) != size)
-        doc.rawWriteFailed = true;
+        state.rawWriteFailed = true;
 }
 
 bool ProjectFileIO::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
                                bool shareGeometry, const XForm* placement, const ListPlace* place)
 {
     const ShapeRecordKind* kind = ShapeRecordFor(shape->GetType());
-    if (doc.writePause)
-        doc.writePause();
+    if (state.writePause)
+        state.writePause();
     if (kind && !kind->IsWritten(*shape))
         return false;
     ShapeWriteContext ctx{doc, xml, form, shareGeometry, placement ? *placement : shape->transform};
@@ -482,7 +485,7 @@ bool ProjectFileIO::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml,
         // lets the writer open and close it, which closes the parent's tag.
         const qint32 depth = place->depth;
         kind->AppendAttributes(ctx, *shape, attrs);
-        std::string& out = doc.writeScratch;
+        std::string& out = state.writeScratch;
         out.clear();
         if (place->afterSibling)
         {
@@ -547,18 +550,18 @@ bool ProjectFileIO::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml,
 
 bool ProjectFileIO::MayMake(qint64 count, const QXmlStreamReader& xml)
 {
-    const double input = double(std::max<qint64>(doc.readInputBytes, xml.characterOffset()));
-    if (double(doc.readMade + count) <= doc.readMadePerByte * input)
+    const double input = double(std::max<qint64>(state.readInputBytes, xml.characterOffset()));
+    if (double(state.readMade + count) <= doc.readMadePerByte * input)
     {
-        doc.readMade += count;
+        state.readMade += count;
         return true;
     }
-    if (!doc.readMadeLimitNoted)
+    if (!state.readMadeLimitNoted)
         doc.loadMessages.append(
             QStringLiteral("Paths that make more vertices and primitives than a file of this size "
                            "holds were skipped (line %1)")
                 .arg(xml.lineNumber()));
-    doc.readMadeLimitNoted = true;
+    state.readMadeLimitNoted = true;
     return false;
 }
 
@@ -636,7 +639,7 @@ Shape* ProjectFileIO::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         xml.skipCurrentElement();
         return nullptr;
     }
-    if (doc.readDepth >= Project::MaxShapeDepth)
+    if (state.readDepth >= Project::MaxShapeDepth)
     {
         doc.loadMessages.append(
             QStringLiteral("Shapes nested more than %1 levels deep were skipped (line %2)")
@@ -645,14 +648,14 @@ Shape* ProjectFileIO::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         xml.skipCurrentElement();
         return nullptr;
     }
-    if (doc.readShapeCount >= doc.maxReadShapes)
+    if (state.readShapeCount >= doc.maxReadShapes)
     {
-        if (!doc.readLimitNoted)
+        if (!state.readLimitNoted)
             doc.loadMessages.append(
                 QStringLiteral("The file holds more than %1 shapes; the rest were skipped (line %2)")
                     .arg(doc.maxReadShapes)
                     .arg(xml.lineNumber()));
-        doc.readLimitNoted = true;
+        state.readLimitNoted = true;
         xml.skipCurrentElement();
         return nullptr;
     }
@@ -667,10 +670,10 @@ Shape* ProjectFileIO::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     }
 
     Shape* shape = kind->Create();
-    ++doc.readShapeCount;
+    ++state.readShapeCount;
     // Any format but 0 reads by the rules of the compact form.
     ShapeReadContext ctx{doc, xml, doc.formatVersion == 0 ? 0 : 1, parent};
-    shape->loadIndex = doc.loadCounter++;
+    shape->loadIndex = state.loadCounter++;
     ReadInt(common.cutOrder, shape->cutOrder);
 
     qint32 layerIndex = 0;
@@ -760,7 +763,7 @@ Shape* ProjectFileIO::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
             float m[6];
             const qint64 line = xml.lineNumber();
             const QString text = ElementText(xml);
-            if (!(doc.vertexCuts && text.isEmpty() && doc.vertexCuts->TakeTransform(line, m)))
+            if (!(state.vertexCuts && text.isEmpty() && state.vertexCuts->TakeTransform(line, m)))
                 ParseXFormText(text, m);
             const XForm placement(m[0], m[1], m[2], m[3], m[4], m[5]);
             // A group's children are marked when the group is complete
@@ -809,7 +812,7 @@ Shape* ProjectFileIO::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
 
 void ProjectFileIO::ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group)
 {
-    ++doc.readDepth;
+    ++state.readDepth;
     while (xml.readNextStartElement())
     {
         if (xml.name() == u"Shape")
@@ -824,7 +827,7 @@ void ProjectFileIO::ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group)
         NoteReaderError(xml);
     }
     NoteReaderError(xml);
-    --doc.readDepth;
+    --state.readDepth;
 }
 
 void ProjectFileIO::ForgetReadShape(Shape* shape)

@@ -491,9 +491,10 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
         current = GetCurrentProject();
         SetCurrentProject(&c);
     };
+    ProjectFileState& writing = FileState(c);
     // The shapes need the numbering and the lists of the texts, which come
     // from threads; events run while they are not there yet.
-    c.writeBeforeShapes = [&]
+    writing.writeBeforeShapes = [&]
     {
         QElapsedTimer waited;
         waited.start();
@@ -511,7 +512,7 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
     };
     QElapsedTimer sinceBreak;
     sinceBreak.start();
-    c.writePause = [&]
+    writing.writePause = [&]
     {
         if (!pause || sinceBreak.elapsed() < sliceMs)
             return;
@@ -520,8 +521,8 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
     };
     const bool ok = ProjectFileIO(c).WriteBody(*writer, device);
     writer.reset();
-    c.writePause = nullptr;
-    c.writeBeforeShapes = nullptr;
+    writing.writePause = nullptr;
+    writing.writeBeforeShapes = nullptr;
     SetCurrentProject(current);
     return ok;
 }
