@@ -371,8 +371,8 @@ QByteArray XFormText(const XForm& m)
 // One member of a shape list, as the list writer takes it: paths without
 // primitives and arrays without sources are passed over, and the progress
 // shown counts every shape visited. True when an element was written.
-bool WriteListMember(Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& xml, const XForm* placement,
-                     bool afterSibling)
+bool WriteListMember(ProjectFileIO& io, qint32 groupDepth, Shape* shape, qint32 form, QXmlStreamWriter& xml,
+                     const XForm* placement, bool afterSibling)
 {
     const qint32 count = g_saveProgress++;
     const ShapeType type = shape->GetType();
@@ -383,19 +383,21 @@ bool WriteListMember(Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& 
     if (g_saveProgressHook)
         g_saveProgressHook(count);
     // Under the root every group level adds a "Shape" and a "Children".
-    const Project::ListPlace place{1 + 2 * doc.writeGroupDepth, afterSibling};
-    return doc.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, placement, &place);
+    const ProjectFileIO::ListPlace place{1 + 2 * groupDepth, afterSibling};
+    return io.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, placement, &place);
 }
 } // namespace
 
-void Project::WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml)
+void ProjectFileIO::WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml)
 {
     bool afterSibling = false;
     for (Shape* shape : MinListRange<Shape>(list))
-        afterSibling = WriteListMember(*this, shape, form, xml, nullptr, afterSibling) || afterSibling;
+        afterSibling =
+            WriteListMember(*this, state.writeGroupDepth, shape, form, xml, nullptr, afterSibling) ||
+            afterSibling;
 }
 
-void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml)
+void ProjectFileIO::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml)
 {
     // Each level below `group`: the sibling to go on with and the placement
     // of the group being walked within `group`.
@@ -425,7 +427,9 @@ void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStr
         }
         else
         {
-            afterSibling = WriteListMember(*this, shape, form, xml, &placement, afterSibling) || afterSibling;
+            afterSibling =
+                WriteListMember(*this, state.writeGroupDepth, shape, form, xml, &placement, afterSibling) ||
+                afterSibling;
         }
         node = node->next;
         while (!node && !levels.isEmpty())
@@ -437,25 +441,25 @@ void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStr
     }
 }
 
-void Project::WriteRaw(QIODevice* device, const char* bytes, qsizetype size)
+void ProjectFileIO::WriteRaw(QIODevice* device, const char* bytes, qsizetype size)
 {
     if (device->write(bytes, size) != size)
-        rawWriteFailed = true;
+        state.rawWriteFailed = true;
 }
 
-bool Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
-                         bool shareGeometry, const XForm* placement, const ListPlace* place)
+bool ProjectFileIO::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
+                               bool shareGeometry, const XForm* placement, const ListPlace* place)
 {
     const ShapeRecordKind* kind = ShapeRecordFor(shape->GetType());
-    if (writePause)
-        writePause();
+    if (state.writePause)
+        state.writePause();
     if (kind && !kind->IsWritten(*shape))
         return false;
-    ShapeWriteContext ctx{*this, xml, form, shareGeometry, placement ? *placement : shape->transform};
+    ShapeWriteContext ctx{doc, xml, form, shareGeometry, placement ? *placement : shape->transform};
     const ShapeType type = shape->GetType();
 
     TagAttributes attrs;
-    CommonAttributes(*this, shape, attrs);
+    CommonAttributes(doc, shape, attrs);
     const QByteArray xform = XFormText(ctx.placement);
     // A group's refresh would refresh everything inside it, again at every
     // level; its own list is what is written, and an empty one stays empty.
@@ -481,7 +485,7 @@ bool Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const
         // lets the writer open and close it, which closes the parent's tag.
         const qint32 depth = place->depth;
         kind->AppendAttributes(ctx, *shape, attrs);
-        std::string& out = writeScratch;
+        std::string& out = state.writeScratch;
         out.clear();
         if (place->afterSibling)
         {
@@ -544,19 +548,20 @@ bool Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const
 
 // --- reading ---
 
-bool Project::MayMake(qint64 count, const QXmlStreamReader& xml)
+bool ProjectFileIO::MayMake(qint64 count, const QXmlStreamReader& xml)
 {
-    const double input = double(std::max<qint64>(readInputBytes, xml.characterOffset()));
-    if (double(readMade + count) <= readMadePerByte * input)
+    const double input = double(std::max<qint64>(state.readInputBytes, xml.characterOffset()));
+    if (double(state.readMade + count) <= doc.readMadePerByte * input)
     {
-        readMade += count;
+        state.readMade += count;
         return true;
     }
-    if (!readMadeLimitNoted)
-        loadMessages.append(QStringLiteral("Paths that make more vertices and primitives than a file of this size "
-                                           "holds were skipped (line %1)")
-                                .arg(xml.lineNumber()));
-    readMadeLimitNoted = true;
+    if (!state.readMadeLimitNoted)
+        doc.loadMessages.append(
+            QStringLiteral("Paths that make more vertices and primitives than a file of this size "
+                           "holds were skipped (line %1)")
+                .arg(xml.lineNumber()));
+    state.readMadeLimitNoted = true;
     return false;
 }
 
@@ -621,7 +626,7 @@ bool ReadInt(QStringView value, qint32& out)
 }
 } // namespace
 
-Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
+Shape* ProjectFileIO::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
 {
     const QXmlStreamAttributes attrs = xml.attributes();
     const CommonValues common(attrs);
@@ -629,45 +634,46 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     const qint32 type = ShapeTypeFromName(typeName);
     if (type < 0)
     {
-        loadMessages.append(QStringLiteral("bad shape type ") + typeName.toString() +
-                            QStringLiteral(" in file at line ") + LineText(xml));
+        doc.loadMessages.append(QStringLiteral("bad shape type ") + typeName.toString() +
+                                QStringLiteral(" in file at line ") + LineText(xml));
         xml.skipCurrentElement();
         return nullptr;
     }
-    if (readDepth >= MaxShapeDepth)
+    if (state.readDepth >= Project::MaxShapeDepth)
     {
-        loadMessages.append(QStringLiteral("Shapes nested more than %1 levels deep were skipped (line %2)")
-                                .arg(MaxShapeDepth)
-                                .arg(xml.lineNumber()));
+        doc.loadMessages.append(
+            QStringLiteral("Shapes nested more than %1 levels deep were skipped (line %2)")
+                .arg(Project::MaxShapeDepth)
+                .arg(xml.lineNumber()));
         xml.skipCurrentElement();
         return nullptr;
     }
-    if (readShapeCount >= maxReadShapes)
+    if (state.readShapeCount >= doc.maxReadShapes)
     {
-        if (!readLimitNoted)
-            loadMessages.append(
+        if (!state.readLimitNoted)
+            doc.loadMessages.append(
                 QStringLiteral("The file holds more than %1 shapes; the rest were skipped (line %2)")
-                    .arg(maxReadShapes)
+                    .arg(doc.maxReadShapes)
                     .arg(xml.lineNumber()));
-        readLimitNoted = true;
+        state.readLimitNoted = true;
         xml.skipCurrentElement();
         return nullptr;
     }
     const ShapeRecordKind* kind = ShapeRecordFor(type);
     if (!kind)
     {
-        loadMessages.append(QStringLiteral("shape type ") + typeName.toString() +
-                            QStringLiteral(" is not read by this version (line ") + LineText(xml) +
-                            QStringLiteral(")"));
+        doc.loadMessages.append(QStringLiteral("shape type ") + typeName.toString() +
+                                QStringLiteral(" is not read by this version (line ") + LineText(xml) +
+                                QStringLiteral(")"));
         xml.skipCurrentElement();
         return nullptr;
     }
 
     Shape* shape = kind->Create();
-    ++readShapeCount;
+    ++state.readShapeCount;
     // Any format but 0 reads by the rules of the compact form.
-    ShapeReadContext ctx{*this, xml, formatVersion == 0 ? 0 : 1, parent};
-    shape->loadIndex = loadCounter++;
+    ShapeReadContext ctx{doc, xml, doc.formatVersion == 0 ? 0 : 1, parent};
+    shape->loadIndex = state.loadCounter++;
     ReadInt(common.cutOrder, shape->cutOrder);
 
     qint32 layerIndex = 0;
@@ -687,15 +693,15 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
             shape->SetFlag(Shape::Locked, locked != 0);
     if (qint32 id = 0; ReadInt(common.shapeId, id))
     {
-        shapeIds.insert(shape, id);
-        shapesById.insert(id, shape);
+        doc.shapeIds.insert(shape, id);
+        doc.shapesById.insert(id, shape);
     }
 
     // Older files pair shapes by a link number; the partner may come later.
     auto legacyLink = [this, shape](qint32 linkId)
     {
         if (LinkRecordTable::Record* record = LinkRecordTable::Find(linkId))
-            AddShapeLink(record->shape, shape);
+            doc.AddShapeLink(record->shape, shape);
         else
             LinkRecordTable::Add(shape, linkId);
     };
@@ -729,11 +735,11 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     if (type == ShapeType_VirtualArray)
     {
         if (hasArrayId)
-            arrayIds.insert(static_cast<ArrayShape*>(shape), arrayId);
+            doc.arrayIds.insert(static_cast<ArrayShape*>(shape), arrayId);
     }
     else if (arrayId >= 0)
     {
-        arraySources[arrayId].append(shape);
+        doc.arraySources[arrayId].append(shape);
     }
 
     while (xml.readNextStartElement())
@@ -757,7 +763,7 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
             float m[6];
             const qint64 line = xml.lineNumber();
             const QString text = ElementText(xml);
-            if (!(vertexCuts && text.isEmpty() && vertexCuts->TakeTransform(line, m)))
+            if (!(state.vertexCuts && text.isEmpty() && state.vertexCuts->TakeTransform(line, m)))
                 ParseXFormText(text, m);
             const XForm placement(m[0], m[1], m[2], m[3], m[4], m[5]);
             // A group's children are marked when the group is complete
@@ -778,9 +784,9 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         {
             xml.skipCurrentElement();
         }
-        ProjectFileIO(*this).NoteReaderError(xml);
+        NoteReaderError(xml);
     }
-    ProjectFileIO(*this).NoteReaderError(xml);
+    NoteReaderError(xml);
 
     // A leaf whose element the file broke off is incomplete: its outline may
     // miss pieces or its place. A group keeps the children read whole.
@@ -797,16 +803,16 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         shape->InvalidateGeometry();
     if (!keep)
     {
-        ProjectFileIO(*this).ForgetReadShape(shape);
+        ForgetReadShape(shape);
         delete shape;
         return nullptr;
     }
     return shape;
 }
 
-void Project::ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group)
+void ProjectFileIO::ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group)
 {
-    ++readDepth;
+    ++state.readDepth;
     while (xml.readNextStartElement())
     {
         if (xml.name() == u"Shape")
@@ -818,10 +824,10 @@ void Project::ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group)
         {
             xml.skipCurrentElement();
         }
-        ProjectFileIO(*this).NoteReaderError(xml);
+        NoteReaderError(xml);
     }
-    ProjectFileIO(*this).NoteReaderError(xml);
-    --readDepth;
+    NoteReaderError(xml);
+    --state.readDepth;
 }
 
 void ProjectFileIO::ForgetReadShape(Shape* shape)

@@ -9,6 +9,7 @@
 #include "CoreGui/document/ShapeDisposal.h"
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/projectfile/PathRecord.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/raster/ShapeRenderer.h"
 
 #include <QBuffer>
@@ -337,7 +338,7 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     writer = std::make_unique<QXmlStreamWriter>(&buffer);
     Project* current = GetCurrentProject();
     SetCurrentProject(&c);
-    headWritten = c.WriteHead(*writer, newThumbnail ? &thumbnailAt : nullptr);
+    headWritten = ProjectFileIO(c).WriteHead(*writer, newThumbnail ? &thumbnailAt : nullptr);
     SetCurrentProject(current);
     writer->setDevice(nullptr);
     if (newThumbnail)
@@ -490,9 +491,10 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
         current = GetCurrentProject();
         SetCurrentProject(&c);
     };
+    ProjectFileState& writing = FileState(c);
     // The shapes need the numbering and the lists of the texts, which come
     // from threads; events run while they are not there yet.
-    c.writeBeforeShapes = [&]
+    writing.writeBeforeShapes = [&]
     {
         QElapsedTimer waited;
         waited.start();
@@ -510,17 +512,17 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
     };
     QElapsedTimer sinceBreak;
     sinceBreak.start();
-    c.writePause = [&]
+    writing.writePause = [&]
     {
         if (!pause || sinceBreak.elapsed() < sliceMs)
             return;
         letEventsIn();
         sinceBreak.restart();
     };
-    const bool ok = c.WriteBody(*writer, device);
+    const bool ok = ProjectFileIO(c).WriteBody(*writer, device);
     writer.reset();
-    c.writePause = nullptr;
-    c.writeBeforeShapes = nullptr;
+    writing.writePause = nullptr;
+    writing.writeBeforeShapes = nullptr;
     SetCurrentProject(current);
     return ok;
 }
