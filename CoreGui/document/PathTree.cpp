@@ -34,8 +34,10 @@ constexpr quint64 kNoKey = ~quint64(0);
 // measurement filled.
 constexpr qint32 kSpreadQueries = 512;
 // With a progress display, the spread work goes in blocks of about this
-// many entries, so that the calling thread answers between them.
-constexpr size_t kAnsweringBlock = 1024;
+// many entries, so that the calling thread answers between them: a block
+// of large flattened curves takes the caller a few milliseconds to
+// measure.
+constexpr size_t kAnsweringBlock = 256;
 // Nodes searched per block of the spread search with a display: a node
 // of a drawing of large crossing outlines meets thousands of candidates.
 constexpr size_t kAnsweringQueries = 64;
@@ -164,7 +166,8 @@ public:
     std::vector<qint32> ranks; // ascending
     size_t words = 0;          // per cell
     size_t stride = 0;         // words per cell, whole blocks
-    std::vector<quint64> bits; // cell c, word w at c * stride + w
+    // Cell c, word w at c * stride + w; Fill writes every word.
+    std::unique_ptr<quint64[]> bits;
 
     bool IsEmpty() const { return ranks.empty(); }
 
@@ -187,7 +190,8 @@ public:
         m_height = std::max(y1 - y0, 1e-30) / kGrid;
         words = (ranks.size() + 63) / 64;
         stride = (words + kBlock - 1) / kBlock * kBlock;
-        bits.assign(size_t(kGrid) * kGrid * stride, 0);
+        // Zeroed by the fills, on their threads.
+        bits.reset(new quint64[size_t(kGrid) * kGrid * stride]);
         // A cell is taken grown by a little, past the rounding of CellOf.
         const double mx = m_width / 64.0, my = m_height / 64.0;
         for (int k = 0; k < kGrid; ++k)
@@ -199,11 +203,14 @@ public:
         }
     }
 
-    // Fills the bits of containers first .. last - 1 (whole words apart).
+    // Fills words first .. last - 1 of every cell (of `stride`): the bits
+    // of the containers they stand for.
     void Fill(const std::vector<const OutlineIndex*>& indexes, size_t first, size_t last)
     {
+        for (size_t c = 0; c < size_t(kGrid) * kGrid; ++c)
+            std::fill(&bits[c * stride + first], &bits[c * stride + last], quint64(0));
         quint64 maybe[kGrid];
-        for (size_t h = first; h < last; ++h)
+        for (size_t h = first * 64; h < std::min(last * 64, indexes.size()); ++h)
         {
             indexes[h]->MaybeCells(m_left, m_right, kGrid, m_bottom, m_top, kGrid, maybe);
             const size_t word = h / 64;
@@ -232,11 +239,11 @@ public:
 
     const quint64* Cell(qint32 cell) const { return &bits[size_t(cell) * stride]; }
 
-    // How many containers each cell's set holds, once the sets are filled.
-    void Count()
+    // How many containers the sets of cells first .. last - 1 hold, once
+    // the sets are filled; `counts` sized first.
+    void Count(size_t first, size_t last)
     {
-        counts.assign(size_t(kGrid) * kGrid, 0);
-        for (size_t c = 0; c < counts.size(); ++c)
+        for (size_t c = first; c < last; ++c)
         {
             quint32 sum = 0;
             for (size_t w = 0; w < words; ++w)
@@ -912,10 +919,12 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             if (!big.IsEmpty() && !(answer && answer->Stopped()))
             {
                 big.Place(indexes);
-                RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, big.words, 4), big.words,
-                          [&](size_t, size_t begin, size_t end)
-                          { big.Fill(indexes, begin * 64, std::min(end * 64, indexes.size())); });
-                big.Count();
+                RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, big.stride, 4), big.stride,
+                          [&](size_t, size_t begin, size_t end) { big.Fill(indexes, begin, end); });
+                const size_t cells = size_t(BigContainers::kGrid) * BigContainers::kGrid;
+                big.counts.assign(cells, 0);
+                RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, cells, 64), cells,
+                          [&](size_t, size_t begin, size_t end) { big.Count(begin, end); });
             }
         }
     }
