@@ -15,9 +15,9 @@ struct PathPrim;
 struct PathVertex;
 
 // The cells across an outline's box that OutlineIndex answers points from.
-inline constexpr int OutlineIndexCells = 64;
+inline constexpr int OutlineIndexCells = 32;
 // One row of those cells, a bit each.
-using OutlineCellRow = quint64;
+using OutlineCellRow = quint32;
 
 // The crossing rule's tally for one point, its ray running towards +x.
 struct RayCount
