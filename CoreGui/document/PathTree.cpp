@@ -722,12 +722,21 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     }
     else
         order = MeasureSpread(list, block, nodes, parts, listedOnce, answer);
+    // The steps on this thread alone answer the display between them and
+    // every few thousand entries: a step over 160,000 large paths takes
+    // tens of milliseconds on a loaded machine.
+    if (answer)
+        answer->Poll();
     std::sort(order.begin(), order.end());
+    if (answer)
+        answer->Poll();
     const qint32 n = qint32(order.size());
     std::vector<PathTreeNode*> work(static_cast<size_t>(n));
     std::vector<qint32> rankOf(size_t(list.size()), -1);
     for (qint32 r = 0; r < n; ++r)
     {
+        if (answer && (r & 4095) == 0)
+            answer->Poll();
         const qint32 index = qint32(order[size_t(r)] & 0xffffffffu);
         work[size_t(r)] = &block[index];
         rankOf[size_t(index)] = r;
@@ -816,6 +825,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     if (logOverflow)
         qDebug("%d floaters", int(ShapeGrid::CountOverflow(containers)));
     std::vector<qint32>().swap(rankOf);
+    if (answer)
+        answer->Poll();
 
     // Spread when the caller allows: the searches read the outlines only.
     const size_t queryParts = spreadParts == 1  ? 1
@@ -866,6 +877,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
         for (qint32 r = 0; r < n; ++r)
         {
+            if (answer && (r & 4095) == 0)
+                answer->Poll();
             const Rect2& b = boxes[size_t(r)];
             if (!entered[size_t(r)] || !std::isfinite(b.x) || !std::isfinite(b.y) ||
                 !std::isfinite(b.Right()) || !std::isfinite(b.Top()))
@@ -879,6 +892,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         std::vector<qint32> wanted;
         for (qint32 r = 0; r < n && x0 <= x1; ++r)
         {
+            if (answer && (r & 4095) == 0)
+                answer->Poll();
             const Rect2& b = boxes[size_t(r)];
             if (entered[size_t(r)] && entries[size_t(r)].polygon &&
                 entries[size_t(r)].path->PrimCount() >= kIndexFrom &&
@@ -888,7 +903,9 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         }
         if (wanted.size() >= kBigFrom)
         {
-            const size_t blocks = SpreadBlocks(answer, queryParts, wanted.size(), 64);
+            // A large outline's index takes a tenth of a millisecond: the
+            // caller's blocks stay short on a loaded machine.
+            const size_t blocks = SpreadBlocks(answer, queryParts, wanted.size(), 16);
             AppPrefs* prefs = GetAppPrefs();
             RunSpread(answer, queryParts, blocks, wanted.size(),
                       [&](size_t, size_t begin, size_t end)
@@ -930,6 +947,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     }
     EnclosingBoxIndex index;
     index.Build(std::move(boxes), entered);
+    if (answer)
+        answer->Poll();
 
     // The first later node that is strictly larger, per node: nodes before
     // it cannot contain the node. Sizes ascend along the ranks.
@@ -945,11 +964,15 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     // at in bed order, where neighbours share their candidates in the cache,
     // and linked in rank order afterwards, as if found one after another.
     const std::vector<qint32> queryOrder = BedOrder(index, n);
+    if (answer)
+        answer->Poll();
     std::vector<qint32> parentRank(static_cast<size_t>(n), -1);
     auto link = [&]()
     {
         for (qint32 i = 0; i < n; ++i)
         {
+            if (answer && (i & 4095) == 0)
+                answer->Poll();
             if (parentRank[size_t(i)] < 0)
                 continue;
             PathTreeNode* node = work[size_t(i)];
