@@ -68,7 +68,8 @@ BuildScratch& Scratch()
 OutlineCellRow Span(int c0, int c1)
 {
     const int width = c1 - c0 + 1;
-    const OutlineCellRow span = width >= OutlineIndexCells ? ~OutlineCellRow(0) : ((OutlineCellRow(1) << width) - 1);
+    const OutlineCellRow span =
+        width >= OutlineIndexCells ? ~OutlineCellRow(0) : ((OutlineCellRow(1) << width) - 1);
     return span << c0;
 }
 

@@ -102,8 +102,8 @@ public:
     // OutsideAll for every box of a grid at once: bit c of maybe[r] is set
     // when OutsideAll(left[c], bottom[r], right[c], top[r]) is false. At
     // most 64 columns.
-    void MaybeCells(const double* left, const double* right, int columns, const double* bottom, const double* top,
-                    int rows, quint64* maybe) const;
+    void MaybeCells(const double* left, const double* right, int columns, const double* bottom,
+                    const double* top, int rows, quint64* maybe) const;
     // The box of the segments (and of their own boxes): Side answers -1
     // beyond it.
     float Left() const { return m_x0; }
