@@ -156,7 +156,7 @@ size_t SpreadBlocks(const BuildAnswer* answer, size_t parts, size_t count, size_
 class BigContainers
 {
 public:
-    static constexpr int kGrid = 64;
+    static constexpr int kGrid = 32;
     static constexpr qint32 kAllOut = -1; // a point no big container may hold
     static constexpr qint32 kAllIn = -2;  // a point any may
 
