@@ -11,6 +11,7 @@
 // as it was read; Break Apart's Redo too (each path has nine pieces: a
 // million paths become nine million, some 8 GiB).
 
+#include "BenchBoxes.h"
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
 #include "ImportWindowBench.h"
@@ -185,6 +186,7 @@ void EditRows(long n)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    BenchBoxes boxes;
     return BenchMain(
         argc, argv,
 #ifdef KW_BENCH_ARRANGE

@@ -7,6 +7,7 @@
 // freed shape is gone and a while after (a timer every 5 ms on the window
 // thread), with the machine's load; stderr tells when the last was freed.
 
+#include "BenchBoxes.h"
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
 #include "ImportWindowBench.h"
@@ -52,6 +53,7 @@ bool AllFreed()
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    BenchBoxes boxes;
     return BenchMain(
         argc, argv,
         {"bench_bigfree",

@@ -9,8 +9,11 @@
 // insertion's parts alike (bench_fileread_stall), and the hold from its last
 // tick to the finished step (bench_fileread_insert): the insertion's last
 // part. Then Undo of the import (bench_fileread_undo). rsvg-convert reads the same file and draws it at
-// 20 x 20 pixels in the same run, for reference.
+// 20 x 20 pixels in the same run, for reference. Above the reader's cap on
+// the shapes of one import the import keeps that many and says so in a box,
+// which the run answers.
 
+#include "BenchBoxes.h"
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
 #include "ImportWindowBench.h"
@@ -43,7 +46,10 @@ std::unique_ptr<SandboxedWindow> window;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    BenchBoxes boxes;
     long size = 0;
+    // What one import makes at most.
+    const long cap = long(SVGTranslator().maxShapes);
     const int rc = BenchMain(
         argc, argv,
         {"bench_fileread",
@@ -58,7 +64,7 @@ int main(int argc, char** argv)
              PrintRsvg(RunRsvg(path));
              window = MakeImportWindow();
          },
-         [](long n)
+         [&boxes, cap](long n)
          {
              QElapsedTimer clock;
              clock.start();
@@ -80,7 +86,10 @@ int main(int argc, char** argv)
              const qint64 end = clock.nsecsElapsed();
              ticker.stop();
              const double cpu = ProcessCpuMs() - cpuStart;
-             if (!imported || TopLevelCount() != n || GetUndoStack()->GetUndoNames().size() != 1)
+             // Above the cap, the box that says so; none below it.
+             const long kept = std::min(n, cap);
+             if (!imported || TopLevelCount() != kept || GetUndoStack()->GetUndoNames().size() != 1 ||
+                 boxes.count != (n > cap ? 1 : 0))
                  std::abort();
              const double hold = (end - lastTick) / 1e6;
              const double stall = std::max(longest / 1e6, hold);

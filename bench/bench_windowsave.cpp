@@ -5,6 +5,7 @@
 // when the file was complete. The file is then compared byte for byte with
 // what the document's own writer makes of it, as a save always wrote it.
 
+#include "BenchBoxes.h"
 #include "BenchSupport.h"
 #include "ProjectBenchDoc.h"
 #include "WindowHoldBench.h"
@@ -33,6 +34,7 @@ std::unique_ptr<SandboxedWindow> window;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    BenchBoxes boxes;
     return BenchMain(
         argc, argv,
         {"bench_windowsave",
