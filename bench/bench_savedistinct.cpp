@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -229,11 +230,28 @@ int main(int argc, char** argv)
                  const auto* pb = static_cast<const PathShape*>(b);
                  if (pa->VertexCount() != pb->VertexCount() || pa->PrimCount() != pb->PrimCount())
                      std::abort();
+                 // The values to the digits the file's text keeps.
+                 const auto near = [](float x, float y) { return std::abs(x - y) <= 1e-5f * (1.0f + std::abs(x)); };
+                 const XForm& ma = pa->transform;
+                 const XForm& mb = pb->transform;
+                 if (!near(ma.dx, mb.dx) || !near(ma.dy, mb.dy) || !near(ma.m11, mb.m11) || !near(ma.m22, mb.m22))
+                     std::abort();
+                 for (qsizetype k = 0; k < pa->VertexCount(); ++k)
+                 {
+                     const PathVertex& va = pa->verts.At(k);
+                     const PathVertex& vb = pb->verts.At(k);
+                     if (!near(va.x, vb.x) || !near(va.y, vb.y) || !near(va.outX, vb.outX) || !near(va.inY, vb.inY))
+                         std::abort();
+                 }
+                 for (qsizetype k = 0; k < pa->PrimCount(); ++k)
+                     if (pa->Prim(k).type != pb->Prim(k).type || pa->Prim(k).start != pb->Prim(k).start ||
+                         pa->Prim(k).end != pb->Prim(k).end)
+                         std::abort();
                  ++paths;
              }
              if (a || b || paths != n)
                  std::abort();
-             std::fprintf(stderr, "  read back: %ld paths, each with as many vertices and segments\n", paths);
+             std::fprintf(stderr, "  read back: %ld paths, their vertices and segments as the document holds them\n", paths);
              window.reset();
              dir.reset();
          }});
