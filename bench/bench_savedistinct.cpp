@@ -19,6 +19,7 @@
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/projectfile/SaveQueue.h"
+#include "CoreGui/raster/ShapeRenderer.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "app/document/DocumentController.h"
 
@@ -208,7 +209,7 @@ int main(int argc, char** argv)
              file.close();
              const DeviceRecord* device = GetCurrentDevice();
              doc->thumbnail.clear();
-             doc->RenderThumbnail();
+             RenderProjectThumbnail(*doc);
              const bool same = written == SaveToBytes(*doc, 1, device ? device->displayName : QString());
              std::fprintf(stderr, "  file %s the writer's bytes\n",
                           same ? "byte-identical to" : "DIFFERENT FROM");
