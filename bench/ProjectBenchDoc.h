@@ -8,6 +8,7 @@
 
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/LayerTables.h"
 
 #include <QBuffer>
@@ -51,7 +52,7 @@ inline QByteArray SaveBenchDocument(Project& doc)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    if (!doc.Save(&buffer, 1, QString()))
+    if (!ProjectFileIO(doc).Save(&buffer, 1, QString()))
         std::abort();
     return bytes;
 }
@@ -129,7 +130,7 @@ inline double OpenAndCloseMs(const QByteArray& file)
         QBuffer buffer;
         buffer.setData(file);
         buffer.open(QIODevice::ReadOnly);
-        if (!doc.Load(&buffer) || doc.CountShapes() == 0)
+        if (!ProjectFileIO(doc).Load(&buffer) || doc.CountShapes() == 0)
             std::abort();
         for (Shape* shape : MinListRange<Shape>(doc.shapes))
             shape->GetBounds();

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     InitLayerTables();
     GetFontRegistry().RegisterSystemFonts();
     BenchSpec spec{"bench_bentsave",
-                   "Project::Save, one bent text, n % of 400,000 characters",
+                   "ProjectFileIO::Save, one bent text, n % of 400,000 characters",
                    {25, 50, 100},
                    [](long n)
                    {

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     BenchSpec bench{"bench_projectarrays",
-                    "Project::Load + close, kwrk, n virtual arrays",
+                    "ProjectFileIO::Load + close, kwrk, n virtual arrays",
                     {500, 1000, 2000, 4000},
                     [](long n)
                     {

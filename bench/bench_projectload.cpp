@@ -3,6 +3,7 @@
 // peak memory over the document's own is told beside the row.
 
 #include "BenchSupport.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "ProjectBenchDoc.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     BenchSpec spec{"bench_projectload",
-                   "Project::Load, kwrk2, n shared-geometry paths",
+                   "ProjectFileIO::Load, kwrk2, n shared-geometry paths",
                    {1000, 10000, 100000, 1000000},
                    [](long n)
                    {
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
                        doc->SetGeometrySharing(true);
                        QBuffer buffer(&file);
                        buffer.open(QIODevice::ReadOnly);
-                       if (!doc->Load(&buffer) || doc->CountShapes() != n || !doc->loadMessages.isEmpty())
+                       if (!ProjectFileIO(*doc).Load(&buffer) || doc->CountShapes() != n ||
+                           !doc->loadMessages.isEmpty())
                            std::abort();
                        const double ms = timer.nsecsElapsed() / 1e6;
                        PrintThroughput("bench_projectload", file.size(), ms);

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     BenchSpec bench{"bench_projectnested",
-                    "20 x (Project::Load + close), kwrk, groups n deep",
+                    "20 x (ProjectFileIO::Load + close), kwrk, groups n deep",
                     {64, 128, 256, 512},
                     [](long n)
                     {

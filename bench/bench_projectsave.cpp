@@ -8,6 +8,7 @@
 #include "BenchSupport.h"
 #include "ProjectBenchDoc.h"
 
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "support/ProjectFixtures.h"
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
         return 0;
     }
     BenchSpec spec{"bench_projectsave",
-                   "Project::Save to a file, kwrk2, n shared paths",
+                   "ProjectFileIO::Save to a file, kwrk2, n shared paths",
                    {1000, 10000, 100000, 1000000},
                    [](long n)
                    {
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
                        bool ok = false;
                        std::unique_ptr<SaveStream> stream =
                            queue.Stream(path, {}, [&ok](const SaveResult& r) { ok = r.ok; });
-                       if (!doc->Save(stream.get(), 1, QString()) || !stream->Finish())
+                       if (!ProjectFileIO(*doc).Save(stream.get(), 1, QString()) || !stream->Finish())
                            std::abort();
                        const double heldMs = timer.nsecsElapsed() / 1e6;
                        queue.Wait();

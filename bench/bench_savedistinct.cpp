@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 #include "ImportWindowBench.h"
 #include "WindowHoldBench.h"
+#include "WindowSaveBench.h"
 #include "support/MainWindowFixture.h"
 #include "support/ProjectFixtures.h"
 
@@ -164,24 +165,12 @@ int main(int argc, char** argv)
              DocumentController& documents = window->window->documentController();
              Project* doc = GetCurrentProject();
              const QString path = doc->filePath;
-             bool saved = false;
              // The save works on the shared pool: its processor time is the
              // whole process's.
              const double saveCpuStart = BenchProcessCpuMs();
-             const WindowHold hold = MeasureWindowHold(
-                 [&] { saved = documents.SaveProject(false); },
-                 [&]
-                 {
-                     return !documents.SaveRunning() && doc->savesOnTheirWay == 0 && documents.saveQueue &&
-                            !documents.saveQueue->Busy();
-                 },
-                 60, [&] { return QFileInfo::exists(path); });
+             const WindowHold hold = MeasureWindowSave(documents, doc);
              const double saveCpuMs = BenchProcessCpuMs() - saveCpuStart;
-             if (!saved || doc->modified)
-                 std::abort();
              PrintHoldRow("bench_savedistinct_hold", "Save, distinct paths", n, hold, BenchPeakKiB());
-             if (hold.watchedMs < 0)
-                 std::abort();
              const qint64 size = QFileInfo(path).size();
 
              double referenceMs = 0.0;

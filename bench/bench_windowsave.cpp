@@ -9,6 +9,7 @@
 #include "BenchSupport.h"
 #include "ProjectBenchDoc.h"
 #include "WindowHoldBench.h"
+#include "WindowSaveBench.h"
 #include "support/MainWindowFixture.h"
 #include "support/ProjectFixtures.h"
 
@@ -62,24 +63,12 @@ int main(int argc, char** argv)
              DocumentController& documents = window->window->documentController();
              Project* doc = GetCurrentProject();
              const QString path = doc->filePath;
-             bool saved = false;
              // The file appears once complete and synced: it is written
              // beside and put in place then.
-             const WindowHold hold = MeasureWindowHold(
-                 [&] { saved = documents.SaveProject(false); },
-                 [&]
-                 {
-                     return !documents.SaveRunning() && doc->savesOnTheirWay == 0 && documents.saveQueue &&
-                            !documents.saveQueue->Busy();
-                 },
-                 60, [&] { return QFileInfo::exists(path); });
-             if (!saved || doc->modified)
-                 std::abort();
+             const WindowHold hold = MeasureWindowSave(documents, doc);
              PrintHoldRow("bench_windowsave_hold", "Save", n, hold, BenchPeakKiB());
              std::fprintf(stderr, "  file complete and synced at %.1f ms, the save's work done at %.1f ms\n",
                           hold.watchedMs, hold.finishedMs);
-             if (hold.watchedMs < 0)
-                 std::abort();
              std::printf("bench_windowsave_synced\tSave, the file complete and synced (%s)\t%ld\t%.2f\t%ld\n",
                          LoadText(hold.load).constData(), n, hold.watchedMs, BenchPeakKiB());
 

@@ -84,7 +84,11 @@ function(kw_test_data_library)
     kw_apply_warnings(kw_test_data)
 endfunction()
 
+# Qt 6.4's watchdog can miss the start of a test function when the machine
+# is busy, and then times several functions against one function's five
+# minutes; CTest's limit of each test guards against a hang instead.
 set(KW_TEST_ENVIRONMENT
+    "QTEST_FUNCTION_TIMEOUT=3600000"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")

@@ -11,32 +11,10 @@ if(NOT DEFINED ROOT)
     message(FATAL_ERROR "Members: pass -DROOT=<tree>")
 endif()
 
-# Definitions that still stand outside their room, each by file and member,
-# until their files can be moved. The check fails on an entry it no longer
-# finds, so that the list only shrinks.
-set(allowed_outside
-    # The project file's reader and writer, still members of Project: they share
-    # its reading state (the shapes read so far, the paths to mirror).
-    "CoreGui/projectfile/ProjectFile.cpp:Project::ApplyDeferredGlobals"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::BeginShapeRead"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::EndShapeRead"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::Load"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::NumberForWrite"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::ReadDocument"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::ReadFormatAndMirror"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::Save"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::SaveToBytes"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::SaveToPath"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::WriteBody"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::WriteDocument"
-    "CoreGui/projectfile/ProjectFile.cpp:Project::WriteHead"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::MayMake"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::ReadShape"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::ReadShapeChildren"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteRaw"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShape"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapeList"
-    "CoreGui/projectfile/ShapeRecords.cpp:Project::WriteShapesFlattened")
+# Definitions that may stand outside their room, each by file and member
+# ("CoreGui/undo/Step.cpp:Shape::Grow"): none is left. The check fails on an
+# entry it no longer finds, so that the list only shrinks.
+set(allowed_outside "")
 if(DEFINED ALLOWED_OUTSIDE)
     string(REPLACE "|" ";" allowed_outside "${ALLOWED_OUTSIDE}")
 endif()

@@ -14,6 +14,8 @@ constexpr qint32 kMostBands = 1 << 16;
 // The inner vertices looked at first: one outside for sure settles most
 // pairs that do not nest.
 constexpr qsizetype kProbes = 16;
+// The step of the vertex test's first pass.
+constexpr qsizetype kSparseStep = 8;
 
 float Dist2(const Point2& a, const Point2& b)
 {
@@ -60,6 +62,15 @@ BuildScratch& Scratch()
 {
     thread_local BuildScratch scratch;
     return scratch;
+}
+
+// The bits of cells c0 .. c1 of a row.
+OutlineCellRow Span(int c0, int c1)
+{
+    const int width = c1 - c0 + 1;
+    const OutlineCellRow span =
+        width >= OutlineIndexCells ? ~OutlineCellRow(0) : ((OutlineCellRow(1) << width) - 1);
+    return span << c0;
 }
 
 int CellOf(double v)
@@ -165,12 +176,11 @@ void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segme
     // A cell is near a segment when the segment meets it grown by this
     // much: far more than any rounding of the tests that read the cells.
     const double mx = cw / 16.0, my = ch / 16.0;
-    quint32 near[kCells] = {};
+    OutlineCellRow near[kCells] = {};
     auto mark = [&](int r, double left, double right)
     {
         const int c0 = CellOf((left - mx - m_x0) * toColumn), c1 = CellOf((right + mx - m_x0) * toColumn);
-        const quint32 span = (c1 - c0 + 1 >= 32) ? ~quint32(0) : ((quint32(1) << (c1 - c0 + 1)) - 1);
-        near[r] |= span << c0;
+        near[r] |= Span(c0, c1);
     };
     for (const auto& [a, b] : segments)
     {
@@ -201,7 +211,7 @@ void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segme
     std::vector<double>& xs = Scratch().xs;
     for (int r = 0; r < kCells; ++r)
     {
-        if (near[r] == ~quint32(0))
+        if (near[r] == ~OutlineCellRow(0))
             continue;
         const double yc = m_y0 + (r + 0.5) * ch;
         xs.clear();
@@ -225,9 +235,9 @@ void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segme
             if ((near[r] >> c) & 1u)
                 continue;
             if (right & 1)
-                m_inside[r] |= quint32(1) << c;
+                m_inside[r] |= OutlineCellRow(1) << c;
             else
-                m_outside[r] |= quint32(1) << c;
+                m_outside[r] |= OutlineCellRow(1) << c;
         }
     }
 }
@@ -263,12 +273,61 @@ bool OutlineIndex::OutsideAll(double x0, double y0, double x1, double y1) const
     const int c1 = CellOf((std::min(x1, double(m_x1)) - m_x0) * m_cellScaleX);
     const int r0 = CellOf((std::max(y0, double(m_y0)) - m_y0) * m_cellScaleY);
     const int r1 = CellOf((std::min(y1, double(m_y1)) - m_y0) * m_cellScaleY);
-    const quint32 span = (c1 - c0 + 1 >= 32) ? ~quint32(0) : ((quint32(1) << (c1 - c0 + 1)) - 1);
-    const quint32 wanted = span << c0;
+    const OutlineCellRow wanted = Span(c0, c1);
     for (int r = r0; r <= r1; ++r)
         if ((m_outside[r] & wanted) != wanted)
             return false;
     return true;
+}
+
+void OutlineIndex::MaybeCells(const double* left, const double* right, int columns, const double* bottom,
+                              const double* top, int rows, quint64* maybe) const
+{
+    // The columns' and rows' parts of OutsideAll, each worked out once.
+    quint64 outsideColumns = 0, usableColumns = 0;
+    OutlineCellRow spans[64] = {};
+    for (int c = 0; c < columns; ++c)
+    {
+        const double x0 = left[c], x1 = right[c];
+        if (!(x0 <= x1))
+            continue;
+        usableColumns |= quint64(1) << c;
+        if (x1 < m_x0 || x0 > m_x1)
+        {
+            outsideColumns |= quint64(1) << c;
+            continue;
+        }
+        spans[c] = Span(CellOf((std::max(x0, double(m_x0)) - m_x0) * m_cellScaleX),
+                        CellOf((std::min(x1, double(m_x1)) - m_x0) * m_cellScaleX));
+    }
+    for (int r = 0; r < rows; ++r)
+    {
+        const double y0 = bottom[r], y1 = top[r];
+        if (!(y0 <= y1))
+        {
+            maybe[r] = columns >= 64 ? ~quint64(0) : (quint64(1) << columns) - 1;
+            continue;
+        }
+        if (y1 < m_y0 || y0 > m_y1)
+        {
+            maybe[r] = ~usableColumns & (columns >= 64 ? ~quint64(0) : (quint64(1) << columns) - 1);
+            continue;
+        }
+        quint64 out = outsideColumns;
+        if (m_hasCells)
+        {
+            const int r0 = CellOf((std::max(y0, double(m_y0)) - m_y0) * m_cellScaleY);
+            const int r1 = CellOf((std::min(y1, double(m_y1)) - m_y0) * m_cellScaleY);
+            OutlineCellRow all = ~OutlineCellRow(0);
+            for (int k = r0; k <= r1; ++k)
+                all &= m_outside[k];
+            for (int c = 0; c < columns; ++c)
+                if (((usableColumns & ~outsideColumns) >> c) & 1u)
+                    if ((all & spans[c]) == spans[c])
+                        out |= quint64(1) << c;
+        }
+        maybe[r] = ~out & (columns >= 64 ? ~quint64(0) : (quint64(1) << columns) - 1);
+    }
 }
 
 RayCount OutlineIndex::Count(const Point2& p) const
@@ -395,9 +454,17 @@ bool OutlineIndex::ContainsPolygon(PathShape* inner, bool skipCrossingTest) cons
             return false;
     }
 
-    for (qsizetype i = 0; i < vertices; ++i)
+    // Every vertex, in two passes: an inner path that leaves the outline
+    // between probes mostly does so for a run of vertices, which the
+    // sparse first pass meets early.
+    for (qsizetype i = 0; i < vertices; i += kSparseStep)
     {
         if (!CountQuick(inner->Vertex(i).Pos()).Inside())
+            return false;
+    }
+    for (qsizetype i = 0; i < vertices; ++i)
+    {
+        if (i % kSparseStep != 0 && !CountQuick(inner->Vertex(i).Pos()).Inside())
             return false;
     }
     if (skipCrossingTest)

@@ -16,6 +16,8 @@ struct PathVertex;
 
 // The cells across an outline's box that OutlineIndex answers points from.
 inline constexpr int OutlineIndexCells = 32;
+// One row of those cells, a bit each.
+using OutlineCellRow = quint32;
 
 // The crossing rule's tally for one point, its ray running towards +x.
 struct RayCount
@@ -97,6 +99,11 @@ public:
     // Whether Side answers -1 for every point of the box from (x0, y0) to
     // (x1, y1), edges included.
     bool OutsideAll(double x0, double y0, double x1, double y1) const;
+    // OutsideAll for every box of a grid at once: bit c of maybe[r] is set
+    // when OutsideAll(left[c], bottom[r], right[c], top[r]) is false. At
+    // most 64 columns.
+    void MaybeCells(const double* left, const double* right, int columns, const double* bottom,
+                    const double* top, int rows, quint64* maybe) const;
     // The box of the segments (and of their own boxes): Side answers -1
     // beyond it.
     float Left() const { return m_x0; }
@@ -141,6 +148,6 @@ private:
     // comes near and it lies inside.
     bool m_hasCells = false;
     double m_cellScaleX = 0.0, m_cellScaleY = 0.0;
-    quint32 m_outside[OutlineIndexCells] = {};
-    quint32 m_inside[OutlineIndexCells] = {};
+    OutlineCellRow m_outside[OutlineIndexCells] = {};
+    OutlineCellRow m_inside[OutlineIndexCells] = {};
 };

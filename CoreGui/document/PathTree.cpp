@@ -34,8 +34,10 @@ constexpr quint64 kNoKey = ~quint64(0);
 // measurement filled.
 constexpr qint32 kSpreadQueries = 512;
 // With a progress display, the spread work goes in blocks of about this
-// many entries, so that the calling thread answers between them.
-constexpr size_t kAnsweringBlock = 1024;
+// many entries, so that the calling thread answers between them: a block
+// of large flattened curves takes the caller a few milliseconds to
+// measure.
+constexpr size_t kAnsweringBlock = 256;
 // Nodes searched per block of the spread search with a display: a node
 // of a drawing of large crossing outlines meets thousands of candidates.
 constexpr size_t kAnsweringQueries = 64;
@@ -158,9 +160,14 @@ public:
     static constexpr qint32 kAllOut = -1; // a point no big container may hold
     static constexpr qint32 kAllIn = -2;  // a point any may
 
+    // Words read at once by a search: a cache line.
+    static constexpr size_t kBlock = 8;
+
     std::vector<qint32> ranks; // ascending
     size_t words = 0;          // per cell
-    std::vector<quint64> bits; // cell c, word w at c * words + w
+    size_t stride = 0;         // words per cell, whole blocks
+    // Cell c, word w at c * stride + w; Fill writes every word.
+    std::unique_ptr<quint64[]> bits;
 
     bool IsEmpty() const { return ranks.empty(); }
 
@@ -182,25 +189,35 @@ public:
         m_width = std::max(x1 - x0, 1e-30) / kGrid;
         m_height = std::max(y1 - y0, 1e-30) / kGrid;
         words = (ranks.size() + 63) / 64;
-        bits.assign(size_t(kGrid) * kGrid * words, 0);
-    }
-
-    // Fills the bits of containers first .. last - 1 (whole words apart).
-    void Fill(const std::vector<const OutlineIndex*>& indexes, size_t first, size_t last)
-    {
+        stride = (words + kBlock - 1) / kBlock * kBlock;
+        // Zeroed by the fills, on their threads.
+        bits.reset(new quint64[size_t(kGrid) * kGrid * stride]);
         // A cell is taken grown by a little, past the rounding of CellOf.
         const double mx = m_width / 64.0, my = m_height / 64.0;
-        for (size_t h = first; h < last; ++h)
+        for (int k = 0; k < kGrid; ++k)
         {
-            const OutlineIndex* index = indexes[h];
+            m_left[k] = m_x0 + k * m_width - mx;
+            m_right[k] = m_x0 + (k + 1) * m_width + mx;
+            m_bottom[k] = m_y0 + k * m_height - my;
+            m_top[k] = m_y0 + (k + 1) * m_height + my;
+        }
+    }
+
+    // Fills words first .. last - 1 of every cell (of `stride`): the bits
+    // of the containers they stand for.
+    void Fill(const std::vector<const OutlineIndex*>& indexes, size_t first, size_t last)
+    {
+        for (size_t c = 0; c < size_t(kGrid) * kGrid; ++c)
+            std::fill(&bits[c * stride + first], &bits[c * stride + last], quint64(0));
+        quint64 maybe[kGrid];
+        for (size_t h = first * 64; h < std::min(last * 64, indexes.size()); ++h)
+        {
+            indexes[h]->MaybeCells(m_left, m_right, kGrid, m_bottom, m_top, kGrid, maybe);
+            const size_t word = h / 64;
+            const quint64 bit = quint64(1) << (h % 64);
             for (int r = 0; r < kGrid; ++r)
-                for (int c = 0; c < kGrid; ++c)
-                {
-                    const double cx0 = m_x0 + c * m_width - mx, cx1 = m_x0 + (c + 1) * m_width + mx;
-                    const double cy0 = m_y0 + r * m_height - my, cy1 = m_y0 + (r + 1) * m_height + my;
-                    if (!index->OutsideAll(cx0, cy0, cx1, cy1))
-                        bits[size_t(r * kGrid + c) * words + h / 64] |= quint64(1) << (h % 64);
-                }
+                for (quint64 row = maybe[r]; row; row &= row - 1)
+                    bits[size_t(r * kGrid + std::countr_zero(row)) * stride + word] |= bit;
         }
     }
 
@@ -220,11 +237,27 @@ public:
         return index((double(p.y) - m_y0) / m_height) * kGrid + index((double(p.x) - m_x0) / m_width);
     }
 
-    const quint64* Cell(qint32 cell) const { return &bits[size_t(cell) * words]; }
+    const quint64* Cell(qint32 cell) const { return &bits[size_t(cell) * stride]; }
+
+    // How many containers the sets of cells first .. last - 1 hold, once
+    // the sets are filled; `counts` sized first.
+    void Count(size_t first, size_t last)
+    {
+        for (size_t c = first; c < last; ++c)
+        {
+            quint32 sum = 0;
+            for (size_t w = 0; w < words; ++w)
+                sum += quint32(std::popcount(bits[c * stride + w]));
+            counts[c] = sum;
+        }
+    }
+    std::vector<quint32> counts;
 
 private:
     double m_x0 = 0.0, m_y0 = 0.0, m_x1 = 0.0, m_y1 = 0.0;
     double m_width = 1.0, m_height = 1.0;
+    // The cells' edges, grown.
+    double m_left[kGrid] = {}, m_right[kGrid] = {}, m_bottom[kGrid] = {}, m_top[kGrid] = {};
 };
 
 // The big containers, in ascending rank, that may hold one node: those of
@@ -239,27 +272,11 @@ public:
         : m_big(big), m_filtered(filtered)
     {
         m_at = size_t(std::lower_bound(big.ranks.begin(), big.ranks.end(), from) - big.ranks.begin());
-        m_word = m_at / 64;
+        m_block = m_at / 64 / BigContainers::kBlock * BigContainers::kBlock;
         if (!filtered)
             return;
-        // A cell no container may hold empties its side; one any may hold
-        // takes nothing from it.
-        m_probesLive = true;
-        for (const qint32 cell : probeCells)
-        {
-            if (cell == BigContainers::kAllOut)
-                m_probesLive = false;
-            else if (cell != BigContainers::kAllIn)
-                m_probes.push_back(big.Cell(cell));
-        }
-        m_cornersLive = cornersCount;
-        for (const qint32 cell : cornerCells)
-        {
-            if (cell == BigContainers::kAllOut)
-                m_cornersLive = false;
-            else if (cell != BigContainers::kAllIn)
-                m_corners.push_back(big.Cell(cell));
-        }
+        m_probesLive = TakeCells(probeCells, m_probes);
+        m_cornersLive = cornersCount && TakeCells(cornerCells, m_corners);
         Load();
     }
 
@@ -268,62 +285,123 @@ public:
     {
         if (!m_filtered)
             return m_at < m_big.ranks.size() ? m_big.ranks[m_at++] : -1;
-        while (m_bits == 0)
+        while (m_bits[m_in] == 0)
         {
-            if (++m_word >= m_big.words)
+            if (++m_in < BigContainers::kBlock)
+                continue;
+            m_block += BigContainers::kBlock;
+            if (m_block >= m_big.words)
                 return -1;
             Load();
         }
-        const size_t h = m_word * 64 + size_t(std::countr_zero(m_bits));
-        m_bits &= m_bits - 1;
+        const size_t h = (m_block + m_in) * 64 + size_t(std::countr_zero(m_bits[m_in]));
+        m_bits[m_in] &= m_bits[m_in] - 1;
         return m_big.ranks[h];
     }
 
 private:
-    void Load()
+    // The sets of the cells, each once, the fewest containers first: most
+    // words are empty after the first few. False when a cell no container
+    // may hold empties the side; a cell any may hold takes nothing from it.
+    bool TakeCells(const std::vector<qint32>& cells, std::vector<const quint64*>& sets) const
     {
-        if (m_word >= m_big.words)
+        std::vector<qint32> taken;
+        taken.reserve(cells.size());
+        for (const qint32 cell : cells)
         {
-            m_bits = 0;
+            if (cell == BigContainers::kAllOut)
+                return false;
+            if (cell != BigContainers::kAllIn)
+                taken.push_back(cell);
+        }
+        std::sort(taken.begin(), taken.end());
+        taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+        if (m_big.counts.empty())
+        {
+            for (const qint32 cell : taken)
+                sets.push_back(m_big.Cell(cell));
+            return true;
+        }
+        std::sort(taken.begin(), taken.end(),
+                  [this](qint32 a, qint32 b)
+                  {
+                      const quint32 ca = m_big.counts[size_t(a)], cb = m_big.counts[size_t(b)];
+                      return ca != cb ? ca < cb : a < b;
+                  });
+        if (!taken.empty() && m_big.counts[size_t(taken.front())] == 0)
+            return false;
+        for (const qint32 cell : taken)
+            sets.push_back(m_big.Cell(cell));
+        return true;
+    }
+
+    // The block's words of the intersection of `sets` into `out`, stopping
+    // once they are all empty.
+    void Intersect(const std::vector<const quint64*>& sets, quint64* out) const
+    {
+        constexpr size_t B = BigContainers::kBlock;
+        if (sets.empty())
+        {
+            std::fill(out, out + B, ~quint64(0));
             return;
         }
-        quint64 word = 0;
+        std::copy(sets.front() + m_block, sets.front() + m_block + B, out);
+        for (size_t s = 1; s < sets.size(); ++s)
+        {
+            quint64 any = 0;
+            for (size_t k = 0; k < B; ++k)
+                any |= out[k];
+            if (!any)
+                return;
+            const quint64* set = sets[s] + m_block;
+            for (size_t k = 0; k < B; ++k)
+                out[k] &= set[k];
+        }
+    }
+
+    void Load()
+    {
+        constexpr size_t B = BigContainers::kBlock;
+        m_in = 0;
+        std::fill(m_bits, m_bits + B, quint64(0));
+        if (m_block >= m_big.words)
+            return;
+        quint64 side[B];
         if (m_probesLive)
         {
-            quint64 all = ~quint64(0);
-            for (const quint64* set : m_probes)
-            {
-                all &= set[m_word];
-                if (!all)
-                    break;
-            }
-            word |= all;
+            Intersect(m_probes, side);
+            for (size_t k = 0; k < B; ++k)
+                m_bits[k] |= side[k];
         }
         if (m_cornersLive)
         {
-            quint64 all = ~quint64(0);
-            for (const quint64* set : m_corners)
-            {
-                all &= set[m_word];
-                if (!all)
-                    break;
-            }
-            word |= all;
+            Intersect(m_corners, side);
+            for (size_t k = 0; k < B; ++k)
+                m_bits[k] |= side[k];
         }
         // Neither ranks before `from` nor past the last container.
-        if (m_word == m_at / 64)
-            word &= ~quint64(0) << (m_at % 64);
         const size_t end = m_big.ranks.size();
-        if (m_word == (end - 1) / 64 && end % 64 != 0)
-            word &= (quint64(1) << (end % 64)) - 1;
-        m_bits = word;
+        for (size_t k = 0; k < B; ++k)
+        {
+            const size_t w = m_block + k;
+            if (w < m_at / 64 || w * 64 >= end)
+                m_bits[k] = 0;
+            else
+            {
+                if (w == m_at / 64)
+                    m_bits[k] &= ~quint64(0) << (m_at % 64);
+                if (w == (end - 1) / 64 && end % 64 != 0)
+                    m_bits[k] &= (quint64(1) << (end % 64)) - 1;
+            }
+        }
     }
 
     const BigContainers& m_big;
     bool m_filtered;
     size_t m_at = 0;
-    size_t m_word = 0;
-    quint64 m_bits = 0;
+    size_t m_block = 0; // the first word of the block loaded
+    size_t m_in = 0;    // the word of the block being taken
+    quint64 m_bits[BigContainers::kBlock] = {};
     bool m_probesLive = false;
     bool m_cornersLive = false;
     std::vector<const quint64*> m_probes;
@@ -644,12 +722,21 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     }
     else
         order = MeasureSpread(list, block, nodes, parts, listedOnce, answer);
+    // The steps on this thread alone answer the display between them and
+    // every few thousand entries: a step over 160,000 large paths takes
+    // tens of milliseconds on a loaded machine.
+    if (answer)
+        answer->Poll();
     std::sort(order.begin(), order.end());
+    if (answer)
+        answer->Poll();
     const qint32 n = qint32(order.size());
     std::vector<PathTreeNode*> work(static_cast<size_t>(n));
     std::vector<qint32> rankOf(size_t(list.size()), -1);
     for (qint32 r = 0; r < n; ++r)
     {
+        if (answer && (r & 4095) == 0)
+            answer->Poll();
         const qint32 index = qint32(order[size_t(r)] & 0xffffffffu);
         work[size_t(r)] = &block[index];
         rankOf[size_t(index)] = r;
@@ -738,6 +825,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     if (logOverflow)
         qDebug("%d floaters", int(ShapeGrid::CountOverflow(containers)));
     std::vector<qint32>().swap(rankOf);
+    if (answer)
+        answer->Poll();
 
     // Spread when the caller allows: the searches read the outlines only.
     const size_t queryParts = spreadParts == 1  ? 1
@@ -788,6 +877,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
         for (qint32 r = 0; r < n; ++r)
         {
+            if (answer && (r & 4095) == 0)
+                answer->Poll();
             const Rect2& b = boxes[size_t(r)];
             if (!entered[size_t(r)] || !std::isfinite(b.x) || !std::isfinite(b.y) ||
                 !std::isfinite(b.Right()) || !std::isfinite(b.Top()))
@@ -801,6 +892,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         std::vector<qint32> wanted;
         for (qint32 r = 0; r < n && x0 <= x1; ++r)
         {
+            if (answer && (r & 4095) == 0)
+                answer->Poll();
             const Rect2& b = boxes[size_t(r)];
             if (entered[size_t(r)] && entries[size_t(r)].polygon &&
                 entries[size_t(r)].path->PrimCount() >= kIndexFrom &&
@@ -810,7 +903,9 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         }
         if (wanted.size() >= kBigFrom)
         {
-            const size_t blocks = SpreadBlocks(answer, queryParts, wanted.size(), 64);
+            // A large outline's index takes a tenth of a millisecond: the
+            // caller's blocks stay short on a loaded machine.
+            const size_t blocks = SpreadBlocks(answer, queryParts, wanted.size(), 16);
             AppPrefs* prefs = GetAppPrefs();
             RunSpread(answer, queryParts, blocks, wanted.size(),
                       [&](size_t, size_t begin, size_t end)
@@ -841,14 +936,19 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
             if (!big.IsEmpty() && !(answer && answer->Stopped()))
             {
                 big.Place(indexes);
-                RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, big.words, 4), big.words,
-                          [&](size_t, size_t begin, size_t end)
-                          { big.Fill(indexes, begin * 64, std::min(end * 64, indexes.size())); });
+                RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, big.stride, 4), big.stride,
+                          [&](size_t, size_t begin, size_t end) { big.Fill(indexes, begin, end); });
+                const size_t cells = size_t(BigContainers::kGrid) * BigContainers::kGrid;
+                big.counts.assign(cells, 0);
+                RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, cells, 64), cells,
+                          [&](size_t, size_t begin, size_t end) { big.Count(begin, end); });
             }
         }
     }
     EnclosingBoxIndex index;
     index.Build(std::move(boxes), entered);
+    if (answer)
+        answer->Poll();
 
     // The first later node that is strictly larger, per node: nodes before
     // it cannot contain the node. Sizes ascend along the ranks.
@@ -864,11 +964,15 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     // at in bed order, where neighbours share their candidates in the cache,
     // and linked in rank order afterwards, as if found one after another.
     const std::vector<qint32> queryOrder = BedOrder(index, n);
+    if (answer)
+        answer->Poll();
     std::vector<qint32> parentRank(static_cast<size_t>(n), -1);
     auto link = [&]()
     {
         for (qint32 i = 0; i < n; ++i)
         {
+            if (answer && (i & 4095) == 0)
+                answer->Poll();
             if (parentRank[size_t(i)] < 0)
                 continue;
             PathTreeNode* node = work[size_t(i)];

@@ -26,16 +26,10 @@ class PathShape;
 class GroupShape;
 class ArrayShape;
 class ModelShape;
-class VertexTextBatch;
-class VertexTextCuts;
 class ShapeList;
+struct ProjectFileState;
 class CutSetting;
 struct LayerRecord;
-class QIODevice;
-class QXmlStreamAttributes;
-class QXmlStreamReader;
-class QXmlStreamWriter;
-struct XForm;
 
 // Pairs of shapes that carry the same link number in older project files.
 // One table per thread: it lives for one read or write at a time, and a read
@@ -190,76 +184,6 @@ public:
     // Turns a design read under other view mirroring to the current one.
     void PostLoadFixups();
 
-    // --- project files (projectfile/ProjectFile.cpp) ---
-    // Writes the document as a project file: format 0 kwrk, 1 kwrk2. True
-    // when the whole document was written; on false the device holds what
-    // was written so far.
-    bool Save(QIODevice* device, qint32 format, const QString& deviceName);
-    // Save into the file at `path` through a temporary file that replaces
-    // the old one only when the whole document was written and the device
-    // reported no error; otherwise the old file stays as it was.
-    bool SaveToPath(const QString& path, qint32 format, const QString& deviceName);
-    // The whole document as the bytes of a project file; false when the
-    // writer failed.
-    bool SaveToBytes(qint32 format, const QString& deviceName, QByteArray& bytes);
-    bool WriteDocument(QIODevice* device);
-    // WriteDocument in two parts on one writer: the file's head (the root,
-    // the thumbnail, variable text, options and layers), then its shapes
-    // and the rest, into the writer's device (which may have changed
-    // meanwhile). `thumbnailAt`, when given, receives where the thumbnail's
-    // text starts in the device. False when the writer failed.
-    // With `usedLayers`, the layers of the shapes (groups and arrays left
-    // out), found while copying them, instead of a walk over them.
-    bool WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt = nullptr,
-                   const QSet<const CutSetting*>* usedLayers = nullptr);
-    bool WriteBody(QXmlStreamWriter& xml, QIODevice* device);
-    // False when the first element is not a project root; true otherwise,
-    // also when reading met errors (see loadMessages). An empty stream opens
-    // as an empty document.
-    bool Load(QIODevice* device);
-    // The reader stands on the root element; reads everything inside it.
-    bool ReadDocument(QXmlStreamReader& xml);
-    // Of a read with deferGlobals: on the window thread, with this document
-    // current, what the read left for the program's own state (layers,
-    // variable text, device options, legacy tabs, layer usage), in the
-    // order the file gave it.
-    void ApplyDeferredGlobals();
-    // Around the shapes of a project or shape-list read: the reader's tables
-    // and limits start afresh, images are shared for the read; afterwards
-    // links, arrays and (for projects) mirrored text outlines are resolved.
-    void BeginShapeRead();
-    // Before a project or shape-list write: geometry shared and the pools,
-    // linked shapes, stored images and arrays numbered for this write.
-    void NumberForWrite();
-    void EndShapeRead(bool fixMirroredPaths);
-    // "FormatVersion", "MirrorX" and "MirrorY" of a project or shape-list root.
-    void ReadFormatAndMirror(const QXmlStreamAttributes& attrs);
-
-    // --- shape records (projectfile/ShapeRecords.cpp) ---
-    void WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml);
-    // Where a member of a shape list stands: how many elements are open
-    // around it, and whether an element of the same list came before it.
-    struct ListPlace
-    {
-        qint32 depth;
-        bool afterSibling;
-    };
-    // `placement`, when given, is written as the shape's "XForm" instead of
-    // its own transform. With `place`, elements of some kinds go straight
-    // into the device when it takes that (ProjectXml::WritesDirectly).
-    // False when the shape has no element.
-    bool WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
-                    bool shareGeometry, const XForm* placement = nullptr, const ListPlace* place = nullptr);
-    // Bytes past the XML writer; a short write fails the write (rawWriteFailed).
-    void WriteRaw(QIODevice* device, const char* bytes, qsizetype size);
-    // The shapes inside `group`, every group in it dissolved: each written
-    // where it lies in `group`.
-    void WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml);
-    // The reader stands on a shape element; it ends on its end element. The
-    // new shape belongs to the caller; null when the element gives none.
-    Shape* ReadShape(QXmlStreamReader& xml, GroupShape* parent);
-    void ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group);
-
     void SetNotes(const QString& text) { notes = text; }
     void SetShowNotesOnLoad(qint32 value) { showNotesOnLoad = value; }
 
@@ -287,9 +211,9 @@ public:
     // their pool alive.
     std::shared_ptr<GeometryPool> vertexPool;
     std::shared_ptr<GeometryPool> primPool;
-    // The reader's lists by file id while geometry sharing is off.
-    QMap<qint32, VertList> readerVertLists;
-    QMap<qint32, PrimList> readerPrimLists;
+    // The project-file reader's and writer's own state (projectfile/),
+    // made at their first use.
+    std::shared_ptr<ProjectFileState> fileState;
     // Paths the reader set aside for mirror correction; not owned.
     QList<PathShape*> mirrorFixPaths;
     bool shareGeometry = false;
@@ -302,36 +226,9 @@ public:
     QMap<Shape*, qint32> shapeRefs; // user -> id of the shape it names
     QMap<ArrayShape*, qint32> arrayIds;
     QMap<qint32, QList<Shape*>> arraySources;
-    // Image hashes whose data the current save has written.
-    QSet<QString> writtenImageHashes;
-    // Of the write in progress: the vertex texts made for it, and what runs
-    // before each shape element (a write in slices lets events in there).
-    VertexTextBatch* vertexTexts = nullptr;
-    std::function<void()> writePause;
-    // Runs once, after the file's head and before its shapes.
-    std::function<void()> writeBeforeShapes;
-    // Set while a thread of the pool writes the document: a list member
-    // that reaches what only the window's thread may touch (a text's font,
-    // a picture, an array's sources, a layer's tabs) is written inside a
-    // call of this, which runs what it is given on the window's thread
-    // while the writing thread waits.
-    std::function<void(const std::function<void()>&)> writeOnWindow;
-    // Of such a write: the layers whose shapes write no tabs whatever they
-    // hold (layers that cut no lines and keep no tabs, layers that place
-    // their tabs themselves), as they stood when the copy was taken.
-    QSet<const CutSetting*> layersWithoutTabText;
-    // Of such a write: the layers hidden when the copy was taken, which its
-    // thumbnail leaves out.
+    // Of a copy a save writes: the layers hidden when the copy was taken,
+    // which its thumbnail leaves out.
     QSet<const CutSetting*> hiddenLayers;
-    // A write past the XML writer fell short; the element being made.
-    bool rawWriteFailed = false;
-    std::string writeScratch;
-    // Of the read in progress: the vertex texts cut out of a large file.
-    // Files from this size on are read that way.
-    VertexTextCuts* vertexCuts = nullptr;
-    qint64 cutVertexTextsFrom = qint64(1) << 20;
-    // Image data the reader could not decode, by "SourceHash"; one read.
-    QHash<QString, QByteArray> undecodedImages;
 
     // The PNG preview stored in the file (RenderProjectThumbnail makes it).
     QByteArray thumbnail;
@@ -339,8 +236,6 @@ public:
     QString appVersion;
     QString deviceName;
     qint32 showNotesOnLoad = 0;
-    bool imageSharingWasOff = false; // noted by the reader for one read
-    qint32 loadCounter = 0;
     bool rotaryMismatch = false;
 
     // Limits of one read: shapes nest at most this deep, and one read creates
@@ -359,19 +254,9 @@ public:
     // its size.
     qint64 maxPathVertices = 4000000;
     double readMadePerByte = 2.0;
-    // The input's size, when known (else what was read so far counts), and
-    // what the read has made.
-    qint64 readInputBytes = 0;
-    qint64 readMade = 0;
-    bool readMadeLimitNoted = false;
-    // True, counting them, when `count` more elements stay within the read's
-    // bound; otherwise tells once that paths were skipped.
-    bool MayMake(qint64 count, const QXmlStreamReader& xml);
-    // The highest vertex index of each primitive list paths took by id in
-    // this read, by its storage: a copy is checked against its own vertices
-    // without walking the list again.
-    QHash<const void*, qint32> readPrimReach;
-    qint32 readDepth = 0;
+    // Files from this size on have their vertex texts cut out and parsed on
+    // several threads while the rest is read.
+    qint64 cutVertexTextsFrom = qint64(1) << 20;
     // Default XML readers (libxml2, and so xmllint) refuse documents nested
     // more than 256 elements deep. Under the root every group adds a "Shape"
     // and a "Children" level, and a shape's own content reaches two levels
@@ -379,31 +264,13 @@ public:
     // nest at most (256 - 4) / 2 deep in what the writer makes, and deeper
     // ones are written dissolved into the group at that depth.
     static constexpr qint32 MaxWrittenGroupDepth = (256 - 4) / 2;
-    qint32 writeGroupDepth = 0;
-    bool writeFlattened = false;
-    qint64 readShapeCount = 0;
-    bool readLimitNoted = false;
 
     // A read on a worker: the elements that set the program's own state
-    // are kept (as XML) for ApplyDeferredGlobals, shapes take no layer
+    // are kept for ProjectFileIO::ApplyDeferredGlobals, shapes take no layer
     // usage, and messages of those elements go where they were met.
-    struct DeferredElement
-    {
-        enum Kind
-        {
-            VariableText,
-            DeviceOption,
-            Layer,
-        };
-        Kind kind = Layer;
-        QByteArray xml;
-        qsizetype messageAt = 0;
-    };
     bool deferGlobals = false;
-    std::vector<DeferredElement> deferredElements;
-    bool deferredLegacyTabs = false;
     // Of the read that someone watches: the share read (per mille), and the
-    // request to stop, after which Load gives false with readStopped set.
+    // request to stop, after which ProjectFileIO::Load gives false with readStopped set.
     std::atomic<int>* readPermille = nullptr;
     const std::atomic<bool>* readStop = nullptr;
     bool readStopped = false;

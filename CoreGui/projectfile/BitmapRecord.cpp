@@ -4,6 +4,7 @@
 #include "CoreGui/document/BitmapShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/XmlText.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/settings/AppPrefs.h"
@@ -67,11 +68,11 @@ public:
         if (ctx.form == 1 && sharing && !saveId.isEmpty())
         {
             xml.writeAttribute(QStringLiteral("SourceHash"), saveId);
-            if (doc.writtenImageHashes.contains(hash))
+            if (FileState(doc).writtenImageHashes.contains(hash))
                 return;
         }
         if (sharing && !hash.isEmpty())
-            doc.writtenImageHashes.insert(hash);
+            FileState(doc).writtenImageHashes.insert(hash);
         if (!b.encodedDataValid)
             b.SetEncodedData(PngBytes(b.GetSourceImage()));
         xml.writeAttribute(QStringLiteral("Data"), QString::fromLatin1(b.EncodedData.toBase64()));
@@ -124,12 +125,12 @@ public:
             return;
         const QString saveId = attrs.value(QStringLiteral("SourceHash")).toString();
         if (undecoded.isEmpty() && !saveId.isEmpty())
-            undecoded = doc.undecodedImages.value(saveId);
+            undecoded = FileState(doc).undecodedImages.value(saveId);
         if (undecoded.isEmpty())
             return;
         b.SetEncodedData(undecoded);
         if (!saveId.isEmpty())
-            doc.undecodedImages.insert(saveId, undecoded);
+            FileState(doc).undecodedImages.insert(saveId, undecoded);
         const QString warning =
             QStringLiteral("The image of a bitmap could not be decoded; its data is kept as it is (line %1)")
                 .arg(ctx.xml.lineNumber());

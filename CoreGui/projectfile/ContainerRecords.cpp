@@ -4,6 +4,7 @@
 #include "CoreGui/document/ArrayShape.h"
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/settings/AppPrefs.h"
 
@@ -21,12 +22,13 @@ public:
     void WriteContent(ShapeWriteContext& ctx, Shape& shape) const override
     {
         Project& doc = ctx.doc;
+        ProjectFileState& state = FileState(doc);
         const auto& group = static_cast<GroupShape&>(shape);
         ctx.xml.writeStartElement(QStringLiteral("Children"));
-        ++doc.writeGroupDepth;
-        if (doc.writeGroupDepth < Project::MaxWrittenGroupDepth)
+        ++state.writeGroupDepth;
+        if (state.writeGroupDepth < Project::MaxWrittenGroupDepth)
         {
-            doc.WriteShapeList(group.children, ctx.form, ctx.xml);
+            ProjectFileIO(doc).WriteShapeList(group.children, ctx.form, ctx.xml);
         }
         else
         {
@@ -34,17 +36,17 @@ public:
             // tools: their shapes go into this group, each where it lies.
             for (Shape* child : group.Children())
                 if (child->GetType() == ShapeType_Group && static_cast<GroupShape*>(child)->ChildCount() > 0)
-                    doc.writeFlattened = true;
-            doc.WriteShapesFlattened(group, ctx.form, ctx.xml);
+                    state.writeFlattened = true;
+            ProjectFileIO(doc).WriteShapesFlattened(group, ctx.form, ctx.xml);
         }
-        --doc.writeGroupDepth;
+        --state.writeGroupDepth;
         ctx.xml.writeEndElement();
     }
     bool ReadChild(ShapeReadContext& ctx, Shape& shape, QStringView name) const override
     {
         if (name != u"Children")
             return false;
-        ctx.doc.ReadShapeChildren(ctx.xml, static_cast<GroupShape*>(&shape));
+        ProjectFileIO(ctx.doc).ReadShapeChildren(ctx.xml, static_cast<GroupShape*>(&shape));
         return true;
     }
 };

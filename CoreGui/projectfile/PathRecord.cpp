@@ -8,6 +8,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/foundation/NumberText.h"
 #include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/ProjectXml.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/projectfile/VertexTextCuts.h"
@@ -194,7 +195,8 @@ struct CompactOut
         }
         xml.writeStartElement(QLatin1String(name));
         xml.writeCharacters(QString()); // ends the start tag
-        make([this, device](const char* bytes, qsizetype size) { ctx.doc.WriteRaw(device, bytes, size); });
+        make([this, device](const char* bytes, qsizetype size)
+             { ProjectFileIO(ctx.doc).WriteRaw(device, bytes, size); });
         xml.writeEndElement();
     }
 };
@@ -285,12 +287,12 @@ public:
             path.verts = doc.vertexPool->GetVerts(ctx.vertId);
             ctx.vertsPooled = !path.verts.IsEmpty();
         }
-        else if (const auto it = doc.readerVertLists.constFind(ctx.vertId);
-                 it != doc.readerVertLists.constEnd())
+        else if (const auto it = FileState(doc).readerVertLists.constFind(ctx.vertId);
+                 it != FileState(doc).readerVertLists.constEnd())
             path.verts = it.value();
         ctx.vertsFromId = !path.verts.IsEmpty();
         // A copy of a shared list counts one.
-        if (ctx.vertsFromId && !doc.MayMake(1, ctx.xml))
+        if (ctx.vertsFromId && !ProjectFileIO(doc).MayMake(1, ctx.xml))
         {
             ctx.overBudget = true;
             path.verts.Assign({});
@@ -345,7 +347,8 @@ void WritePathGeometry(const CompactOut& out, const PathShape& path)
     const qint32 vertId = ctx.shareGeometry ? ctx.vertId : -1;
     if (!(ctx.shareGeometry && vertId >= 0 && doc.vertexPool->written.contains(vertId)))
     {
-        const QByteArray made = doc.vertexTexts ? doc.vertexTexts->Take(path.verts.list) : QByteArray();
+        VertexTextBatch* texts = FileState(doc).vertexTexts;
+        const QByteArray made = texts ? texts->Take(path.verts.list) : QByteArray();
         out.Element("VertList",
                     [&](auto&& put)
                     {
@@ -371,11 +374,12 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
 {
     QXmlStreamReader& xml = ctx.xml;
     Project& doc = ctx.doc;
+    ProjectFileState& state = FileState(doc);
     if (name == u"V")
     {
         if (path.VertexCount() >= doc.maxPathVertices)
             ctx.tooManyVertices = true;
-        else if (!ctx.overBudget && !doc.MayMake(1, xml))
+        else if (!ctx.overBudget && !ProjectFileIO(doc).MayMake(1, xml))
             ctx.overBudget = true;
         else if (!ctx.overBudget)
             ReadVertexElement(xml, path);
@@ -384,7 +388,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
     }
     if (name == u"P")
     {
-        if (!ctx.overBudget && !doc.MayMake(1, xml))
+        if (!ctx.overBudget && !ProjectFileIO(doc).MayMake(1, xml))
             ctx.overBudget = true;
         else if (!ctx.overBudget && !ReadPrimElement(xml, path))
             doc.loadMessages.append(BadIndexWarning(xml));
@@ -409,8 +413,8 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
         const bool wasEmpty = path.verts.IsEmpty();
         const qsizetype before = path.VertexCount();
         QByteArray digest;
-        if (!(doc.vertexCuts && text.isEmpty() &&
-              doc.vertexCuts->Take(line, path.verts.list, wasEmpty ? &digest : nullptr)))
+        if (!(state.vertexCuts && text.isEmpty() &&
+              state.vertexCuts->Take(line, path.verts.list, wasEmpty ? &digest : nullptr)))
             ParseVertList(text, path);
         if (path.VertexCount() > doc.maxPathVertices)
         {
@@ -419,7 +423,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             path.verts.Assign({});
             return true;
         }
-        if (ctx.overBudget || !doc.MayMake(path.VertexCount() - before, xml))
+        if (ctx.overBudget || !ProjectFileIO(doc).MayMake(path.VertexCount() - before, xml))
         {
             ctx.overBudget = true;
             path.verts.Assign({});
@@ -431,7 +435,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             ctx.vertsPooled = true;
         }
         else if (ctx.vertId >= 0)
-            doc.readerVertLists.insert(ctx.vertId, VertList(path.verts.list));
+            state.readerVertLists.insert(ctx.vertId, VertList(path.verts.list));
         return true;
     }
     if (name == u"PrimList")
@@ -439,20 +443,20 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
         const qint64 line = xml.lineNumber();
         QByteArray text = ElementUtf8(xml);
         // A text cut out before the read leaves its element empty.
-        if (doc.vertexCuts && text.isEmpty())
-            doc.vertexCuts->TakePrimitives(line, text);
+        if (state.vertexCuts && text.isEmpty())
+            state.vertexCuts->TakePrimitives(line, text);
         // A word unfolds into as many primitives as the path has vertices:
         // counted before they are made.
         const qsizetype n = path.VertexCount();
         const qsizetype before = path.PrimCount();
         const qsizetype unfolded = text == "LineClosed" ? n : text == "LineOpen" ? qMax<qsizetype>(n - 1, 0) : -1;
-        if (ctx.overBudget || (unfolded >= 0 && !doc.MayMake(unfolded, xml)))
+        if (ctx.overBudget || (unfolded >= 0 && !ProjectFileIO(doc).MayMake(unfolded, xml)))
         {
             ctx.overBudget = true;
             return true;
         }
         ParsePrimList(text, path);
-        if (unfolded < 0 && !doc.MayMake(path.PrimCount() - before, xml))
+        if (unfolded < 0 && !ProjectFileIO(doc).MayMake(path.PrimCount() - before, xml))
         {
             ctx.overBudget = true;
             path.prims.Assign({});
@@ -464,7 +468,7 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
             ctx.primsPooled = true;
         }
         else if (ctx.primId >= 0)
-            doc.readerPrimLists.insert(ctx.primId, PrimList(path.prims.list));
+            state.readerPrimLists.insert(ctx.primId, PrimList(path.prims.list));
         return true;
     }
     return false;
@@ -473,31 +477,32 @@ bool ReadPathChild(ShapeReadContext& ctx, PathShape& path, QStringView name)
 void FinishPathGeometry(ShapeReadContext& ctx, PathShape& path)
 {
     Project& doc = ctx.doc;
+    ProjectFileState& state = FileState(doc);
     if (ctx.primId >= 0 && path.PrimCount() == 0)
     {
         PrimList taken;
         if (doc.shareGeometry)
             taken = doc.primPool->GetPrims(ctx.primId);
-        else if (const auto it = doc.readerPrimLists.constFind(ctx.primId);
-                 it != doc.readerPrimLists.constEnd())
+        else if (const auto it = state.readerPrimLists.constFind(ctx.primId);
+                 it != state.readerPrimLists.constEnd())
             taken = it.value();
         // A list recorded for another path must fit this path's vertices;
         // how far a list reaches is found once, however many paths take it.
         bool fits = true;
         if (!taken.IsEmpty())
         {
-            auto reach = doc.readPrimReach.find(taken.list.constData());
-            if (reach == doc.readPrimReach.end())
+            auto reach = state.readPrimReach.find(taken.list.constData());
+            if (reach == state.readPrimReach.end())
             {
                 qint32 highest = 0;
                 for (const PathPrim& p : std::as_const(taken.list))
                     highest = p.start < 0 || p.end < 0 ? std::numeric_limits<qint32>::max()
                                                        : std::max({highest, p.start, p.end});
-                reach = doc.readPrimReach.insert(taken.list.constData(), highest);
+                reach = state.readPrimReach.insert(taken.list.constData(), highest);
             }
             fits = qsizetype(reach.value()) < path.VertexCount();
         }
-        if (fits && !taken.IsEmpty() && !doc.MayMake(1, ctx.xml))
+        if (fits && !taken.IsEmpty() && !ProjectFileIO(doc).MayMake(1, ctx.xml))
         {
             ctx.overBudget = true;
         }
@@ -694,7 +699,7 @@ int Threads(size_t lists)
 
 VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* device)
 {
-    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || doc.vertexTexts)
+    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || FileState(doc).vertexTexts)
         return;
     // The lists in the order the writer comes to them: depth first, as the
     // shape lists are written; paths without primitives are not written.
@@ -747,10 +752,11 @@ VertexTextBatch::VertexTextBatch(Project& doc, int format, const QIODevice* devi
 
 bool VertexTextBatch::Start(Project& doc, int format, const QIODevice* device, size_t lists)
 {
-    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || doc.vertexTexts || Threads(lists) < 2)
+    if (format != 1 || !device || !ProjectXml::WritesDirectly(device) || FileState(doc).vertexTexts ||
+        Threads(lists) < 2)
         return false;
     owner = &doc;
-    doc.vertexTexts = this;
+    FileState(doc).vertexTexts = this;
     return true;
 }
 
@@ -794,8 +800,8 @@ bool VertexTextBatch::CollectHere()
 VertexTextBatch::~VertexTextBatch()
 {
     Stop();
-    if (owner && owner->vertexTexts == this)
-        owner->vertexTexts = nullptr;
+    if (owner && FileState(*owner).vertexTexts == this)
+        FileState(*owner).vertexTexts = nullptr;
 }
 
 void VertexTextBatch::Advance()

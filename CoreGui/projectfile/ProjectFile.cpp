@@ -105,36 +105,36 @@ int ReadPermille(const QXmlStreamReader& xml)
 
 // --- writing ---
 
-void Project::NumberForWrite()
+void ProjectFileIO::NumberForWrite()
 {
     // Lists of shapes freed a moment ago leave the pools first, as they
     // would have had those shapes gone at once.
     ShapeDisposal::Settle();
-    saveMessages.clear();
-    writeGroupDepth = 0;
-    writeFlattened = false;
-    ShareAllGeometry();
-    for (GeometryPool* pool : {primPool.get(), vertexPool.get()})
+    doc.saveMessages.clear();
+    state.writeGroupDepth = 0;
+    state.writeFlattened = false;
+    doc.ShareAllGeometry();
+    for (GeometryPool* pool : {doc.primPool.get(), doc.vertexPool.get()})
     {
         pool->written.clear();
         pool->NumberLists();
     }
     LinkRecordTable::Clear();
-    NumberLinkedShapes();
-    imageStore.AssignSaveIds();
-    writtenImageHashes.clear();
-    NumberArrayShapes();
+    doc.NumberLinkedShapes();
+    doc.imageStore.AssignSaveIds();
+    state.writtenImageHashes.clear();
+    doc.NumberArrayShapes();
 }
 
-bool Project::Save(QIODevice* device, qint32 format, const QString& deviceNameIn)
+bool ProjectFileIO::Save(QIODevice* device, qint32 format, const QString& deviceNameIn)
 {
     NumberForWrite();
-    formatVersion = format;
-    deviceName = deviceNameIn;
+    doc.formatVersion = format;
+    doc.deviceName = deviceNameIn;
     return WriteDocument(device);
 }
 
-bool Project::SaveToBytes(qint32 format, const QString& deviceNameIn, QByteArray& bytes)
+bool ProjectFileIO::SaveToBytes(qint32 format, const QString& deviceNameIn, QByteArray& bytes)
 {
     // The whole document first: a file device buffers small writes and a
     // short write found only when the buffer is flushed goes unreported.
@@ -144,7 +144,7 @@ bool Project::SaveToBytes(qint32 format, const QString& deviceNameIn, QByteArray
     return Save(&buffer, format, deviceNameIn);
 }
 
-bool Project::SaveToPath(const QString& path, qint32 format, const QString& deviceNameIn)
+bool ProjectFileIO::SaveToPath(const QString& path, qint32 format, const QString& deviceNameIn)
 {
     QByteArray bytes;
     if (!SaveToBytes(format, deviceNameIn, bytes))
@@ -158,13 +158,13 @@ bool Project::SaveToPath(const QString& path, qint32 format, const QString& devi
     return true;
 }
 
-bool Project::WriteDocument(QIODevice* device)
+bool ProjectFileIO::WriteDocument(QIODevice* device)
 {
     QXmlStreamWriter xml(device);
     return WriteHead(xml) && WriteBody(xml, device);
 }
 
-bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt, const QSet<const CutSetting*>* usedLayers)
+bool ProjectFileIO::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt, const QSet<const CutSetting*>* usedLayers)
 {
     // The numbering of this save ends with the write, whichever way it ends:
     // here when the head failed.
@@ -179,12 +179,12 @@ bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt, const QSet<c
             doc.ClearShapeIds();
             LinkRecordTable::Clear();
         }
-    } endOnFailure{*this};
+    } endOnFailure{doc};
 
     QIODevice* device = xml.device();
     if (!device || xml.hasError())
         return false;
-    rawWriteFailed = false;
+    state.rawWriteFailed = false;
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
     xml.writeStartDocument();
@@ -194,16 +194,16 @@ bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt, const QSet<c
     const AppPrefs* prefs = GetAppPrefs();
     xml.writeStartElement(kProjectRoot);
     xml.writeAttribute(QStringLiteral("AppVersion"), AppVersion::VersionText());
-    xml.writeAttribute(QStringLiteral("DeviceName"), XmlSafeText(deviceName));
-    xml.writeAttribute(QStringLiteral("FormatVersion"), QString::number(formatVersion));
-    xml.writeAttribute(QStringLiteral("MaterialHeight"), ProjectXml::Float8(materialHeight));
+    xml.writeAttribute(QStringLiteral("DeviceName"), XmlSafeText(doc.deviceName));
+    xml.writeAttribute(QStringLiteral("FormatVersion"), QString::number(doc.formatVersion));
+    xml.writeAttribute(QStringLiteral("MaterialHeight"), ProjectXml::Float8(doc.materialHeight));
     xml.writeAttribute(QStringLiteral("MirrorX"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorX));
     xml.writeAttribute(QStringLiteral("MirrorY"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorY));
 
-    if (!thumbnail.isEmpty())
+    if (!doc.thumbnail.isEmpty())
     {
         xml.writeEmptyElement(QStringLiteral("Thumbnail"));
-        const QString source = QString::fromLatin1(thumbnail.toBase64());
+        const QString source = QString::fromLatin1(doc.thumbnail.toBase64());
         xml.writeAttribute(QStringLiteral("Source"), source);
         // The attribute's text ends the bytes so far, before its quote.
         if (thumbnailAt)
@@ -212,9 +212,9 @@ bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt, const QSet<c
     xml.writeStartElement(QStringLiteral("VariableText"));
     GetVariableTextSettings().WriteXml(xml);
     xml.writeEndElement();
-    WriteXml(xml, uiPrefs);
-    if (!(autoFeed == AutoFeedPrefs()))
-        WriteXml(xml, autoFeed);
+    WriteXml(xml, doc.uiPrefs);
+    if (!(doc.autoFeed == AutoFeedPrefs()))
+        WriteXml(xml, doc.autoFeed);
     WriteDeviceOptionRecords(xml);
     if (xml.hasError())
         return false;
@@ -226,7 +226,7 @@ bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt, const QSet<c
     std::vector<const MinNode*> resume;
     if (usedLayers)
         used = *usedLayers;
-    for (const MinNode* node = usedLayers ? nullptr : shapes.head; node;)
+    for (const MinNode* node = usedLayers ? nullptr : doc.shapes.head; node;)
     {
         const auto* shape = static_cast<const Shape*>(node);
         node = node->next;
@@ -250,7 +250,7 @@ bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt, const QSet<c
             resume.pop_back();
         }
     }
-    const bool noShapes = shapes.IsEmpty();
+    const bool noShapes = doc.shapes.IsEmpty();
     WriteLayerList(xml, false, used, noShapes);
     if (xml.hasError())
         return false;
@@ -261,7 +261,7 @@ bool Project::WriteHead(QXmlStreamWriter& xml, qint64* thumbnailAt, const QSet<c
     return true;
 }
 
-bool Project::WriteBody(QXmlStreamWriter& xml, QIODevice* device)
+bool ProjectFileIO::WriteBody(QXmlStreamWriter& xml, QIODevice* device)
 {
     struct EndOfWrite
     {
@@ -271,28 +271,35 @@ bool Project::WriteBody(QXmlStreamWriter& xml, QIODevice* device)
             doc.ClearShapeIds();
             LinkRecordTable::Clear();
         }
-    } endOfWrite{*this};
+    } endOfWrite{doc};
 
-    if (writeBeforeShapes)
-        writeBeforeShapes();
+    if (state.writeBeforeShapes)
+        state.writeBeforeShapes();
     SaveProgressCounter() = 0;
-    VertexTextBatch vertexTexts(*this, formatVersion, device);
-    WriteShapeList(shapes, formatVersion, xml);
-    if (xml.hasError() || rawWriteFailed)
+    VertexTextBatch vertexTexts(doc, doc.formatVersion, device);
+    WriteShapeList(doc.shapes, doc.formatVersion, xml);
+    if (xml.hasError() || state.rawWriteFailed)
         return false;
-    ProjectFileIO(*this).NoteFlattenedGroups();
+    NoteFlattenedGroups();
 
-    ClearShapeIds();
+    doc.ClearShapeIds();
     LinkRecordTable::Clear();
-    ProjectFileIO(*this).WriteNotes(xml);
+    WriteNotes(xml);
     xml.writeEndElement();
     xml.writeEndDocument();
-    return !xml.hasError() && !rawWriteFailed;
+    return !xml.hasError() && !state.rawWriteFailed;
+}
+
+ProjectFileState& FileState(Project& doc)
+{
+    if (!doc.fileState)
+        doc.fileState = std::make_shared<ProjectFileState>();
+    return *doc.fileState;
 }
 
 void ProjectFileIO::NoteFlattenedGroups()
 {
-    if (doc.writeFlattened)
+    if (state.writeFlattened)
         doc.saveMessages.append(
             QStringLiteral("Groups nested more than %1 levels deep were saved with the groups inside "
                            "them dissolved, so that other programs can read the file; every shape "
@@ -309,12 +316,12 @@ void ProjectFileIO::WriteNotes(QXmlStreamWriter& xml)
 
 // --- reading ---
 
-bool Project::Load(QIODevice* device)
+bool ProjectFileIO::Load(QIODevice* device)
 {
-    loadMessages.clear();
+    doc.loadMessages.clear();
     if (!device)
         return false;
-    readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size() - device->pos(), 0);
+    state.readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size() - device->pos(), 0);
     // A large file in memory or on disk: its plain vertex texts are cut out
     // and parsed on several threads while the rest is read.
     QByteArray bytes;
@@ -323,10 +330,10 @@ bool Project::Load(QIODevice* device)
     if (auto* buffer = qobject_cast<QBuffer*>(device))
     {
         const qint64 at = buffer->pos();
-        if (buffer->size() - at >= cutVertexTextsFrom)
+        if (buffer->size() - at >= doc.cutVertexTextsFrom)
             bytes = QByteArray::fromRawData(buffer->data().constData() + at, buffer->size() - at);
     }
-    else if (file && !file->isSequential() && file->size() - file->pos() >= cutVertexTextsFrom)
+    else if (file && !file->isSequential() && file->size() - file->pos() >= doc.cutVertexTextsFrom)
     {
         mapped = file->map(file->pos(), file->size() - file->pos());
         if (mapped)
@@ -336,156 +343,163 @@ bool Project::Load(QIODevice* device)
     // The cuts' threads read the mapped file: they stop before it goes.
     struct EndOfRead
     {
-        Project& doc;
+        ProjectFileState& state;
         QFileDevice* file;
         uchar* mapped;
         std::unique_ptr<VertexTextCuts> cuts;
         ~EndOfRead()
         {
-            doc.vertexCuts = nullptr;
+            state.vertexCuts = nullptr;
             cuts.reset();
             if (mapped)
                 file->unmap(mapped);
         }
-    } endOfRead{*this, file, mapped, bytes.isEmpty() ? nullptr : VertexTextCuts::Make(bytes, qint64(readMadePerByte * double(bytes.size())))};
+    } endOfRead{state, file, mapped,
+                bytes.isEmpty()
+                    ? nullptr
+                    : VertexTextCuts::Make(bytes, qint64(doc.readMadePerByte * double(bytes.size())))};
     const VertexTextCuts* cuts = endOfRead.cuts.get();
     if (cuts)
     {
         rest.setData(cuts->Filtered());
         rest.open(QIODevice::ReadOnly);
     }
-    vertexCuts = endOfRead.cuts.get();
+    state.vertexCuts = endOfRead.cuts.get();
     QXmlStreamReader xml(cuts ? static_cast<QIODevice*>(&rest) : device);
     if (!ProjectXml::FirstStartElement(xml))
     {
         // An empty stream is an empty document; anything else that holds no
         // element is at least told.
         if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            ProjectFileIO(*this).NoteReaderError(xml);
+            NoteReaderError(xml);
         return true;
     }
     if (xml.name() != kProjectRoot)
         return false;
     ReadDocument(xml);
-    return !readStopped;
+    return !doc.readStopped;
 }
 
-void Project::ApplyDeferredGlobals()
+void ProjectFileIO::ApplyDeferredGlobals()
 {
     const bool saveRotaryConfig = SaveRotaryConfigEnabled();
     qsizetype inserted = 0;
-    for (const DeferredElement& element : std::as_const(deferredElements))
+    for (const ProjectFileState::DeferredElement& element : std::as_const(state.deferredElements))
     {
         QXmlStreamReader xml(element.xml);
         if (!xml.readNextStartElement())
             continue;
         switch (element.kind)
         {
-        case DeferredElement::VariableText:
+        case ProjectFileState::DeferredElement::VariableText:
         {
             VariableTextSettings& settings = GetVariableTextSettings();
             if (!settings.ReadXml(xml))
             {
-                const qsizetype at = qMin(element.messageAt + inserted, loadMessages.size());
-                loadMessages.insert(at, QStringLiteral("Could not load CSV file %1").arg(settings.fileName));
+                const qsizetype at = qMin(element.messageAt + inserted, doc.loadMessages.size());
+                doc.loadMessages.insert(at,
+                                        QStringLiteral("Could not load CSV file %1").arg(settings.fileName));
                 ++inserted;
             }
             break;
         }
-        case DeferredElement::DeviceOption:
+        case ProjectFileState::DeferredElement::DeviceOption:
             ReadDeviceOptionRecord(xml, saveRotaryConfig);
             break;
-        case DeferredElement::Layer:
+        case ProjectFileState::DeferredElement::Layer:
             CutSetting::ReadXml(xml);
             break;
         }
     }
-    deferredElements.clear();
-    if (std::exchange(deferredLegacyTabs, false))
-        ProjectFileIO::EnableLegacyLayerTabs(shapes);
-    for (Shape* shape : MinListRange<Shape>(shapes))
+    state.deferredElements.clear();
+    if (std::exchange(state.deferredLegacyTabs, false))
+        ProjectFileIO::EnableLegacyLayerTabs(doc.shapes);
+    for (Shape* shape : MinListRange<Shape>(doc.shapes))
         shape->UpdateLayerRefs(+1);
     // Outlines made on the worker showed the counter before the file's.
-    RefreshVariableText();
+    doc.RefreshVariableText();
 }
 
-void Project::ReadFormatAndMirror(const QXmlStreamAttributes& attrs)
+void ProjectFileIO::ReadFormatAndMirror(const QXmlStreamAttributes& attrs)
 {
     const QStringView format = attrs.value(QStringLiteral("FormatVersion"));
     if (!format.isEmpty())
     {
         bool ok = false;
         const qint32 value = format.toInt(&ok, 10);
-        formatVersion = ok ? value : 0;
+        doc.formatVersion = ok ? value : 0;
     }
     const QStringView mx = attrs.value(QStringLiteral("MirrorX"));
     if (!mx.isEmpty())
     {
-        hasMirrorState = true;
-        mirrorX = mx.compare(u"True", Qt::CaseInsensitive) == 0;
+        doc.hasMirrorState = true;
+        doc.mirrorX = mx.compare(u"True", Qt::CaseInsensitive) == 0;
     }
     const QStringView my = attrs.value(QStringLiteral("MirrorY"));
     if (!my.isEmpty())
     {
-        hasMirrorState = true;
-        mirrorY = my.compare(u"True", Qt::CaseInsensitive) == 0;
+        doc.hasMirrorState = true;
+        doc.mirrorY = my.compare(u"True", Qt::CaseInsensitive) == 0;
     }
 }
 
-bool Project::ReadDocument(QXmlStreamReader& xml)
+bool ProjectFileIO::ReadDocument(QXmlStreamReader& xml)
 {
-    mirrorFixPaths.clear();
-    loadCounter = 0;
+    doc.mirrorFixPaths.clear();
+    state.loadCounter = 0;
     QElapsedTimer timer;
     timer.start();
 
     const QXmlStreamAttributes attrs = xml.attributes();
     const QString version = attrs.value(QStringLiteral("AppVersion")).toString();
-    appVersion = version.isEmpty() ? kLegacyVersion : version;
-    deviceName = XmlRestoredText(attrs.value(QStringLiteral("DeviceName")));
+    doc.appVersion = version.isEmpty() ? kLegacyVersion : version;
+    doc.deviceName = XmlRestoredText(attrs.value(QStringLiteral("DeviceName")));
     ReadFormatAndMirror(attrs);
-    materialHeight = ProjectXml::ParseFloat(attrs.value(QStringLiteral("MaterialHeight")));
+    doc.materialHeight = ProjectXml::ParseFloat(attrs.value(QStringLiteral("MaterialHeight")));
 
     BeginShapeRead();
-    const bool saveRotaryConfig = deferGlobals ? false : SaveRotaryConfigEnabled();
-    deferredElements.clear();
-    deferredLegacyTabs = false;
-    readStopped = false;
-    auto defer = [this, &xml](DeferredElement::Kind kind)
-    { deferredElements.push_back(DeferredElement{kind, CopyElement(xml), loadMessages.size()}); };
+    const bool saveRotaryConfig = doc.deferGlobals ? false : SaveRotaryConfigEnabled();
+    state.deferredElements.clear();
+    state.deferredLegacyTabs = false;
+    doc.readStopped = false;
+    auto defer = [this, &xml](ProjectFileState::DeferredElement::Kind kind)
+    {
+        state.deferredElements.push_back(
+            ProjectFileState::DeferredElement{kind, CopyElement(xml), doc.loadMessages.size()});
+    };
 
     while (xml.readNextStartElement())
     {
-        if (readStop && readStop->load())
+        if (doc.readStop && doc.readStop->load())
         {
-            readStopped = true;
+            doc.readStopped = true;
             break;
         }
-        if (readPermille)
-            readPermille->store(ReadPermille(xml));
+        if (doc.readPermille)
+            doc.readPermille->store(ReadPermille(xml));
         const QStringView name = xml.name();
-        if (deferGlobals && name == u"VariableText")
+        if (doc.deferGlobals && name == u"VariableText")
         {
-            defer(DeferredElement::VariableText);
+            defer(ProjectFileState::DeferredElement::VariableText);
         }
-        else if (deferGlobals && (name == u"CylinderCorrection" || name == u"GantryRotaryConfig" ||
-                                  name == u"GalvoRotaryConfig"))
+        else if (doc.deferGlobals && (name == u"CylinderCorrection" || name == u"GantryRotaryConfig" ||
+                                      name == u"GalvoRotaryConfig"))
         {
-            defer(DeferredElement::DeviceOption);
+            defer(ProjectFileState::DeferredElement::DeviceOption);
         }
-        else if (deferGlobals && (name == u"CutSetting" || name == u"CutSetting_Img"))
+        else if (doc.deferGlobals && (name == u"CutSetting" || name == u"CutSetting_Img"))
         {
-            defer(DeferredElement::Layer);
+            defer(ProjectFileState::DeferredElement::Layer);
         }
         else if (name == u"VariableText")
         {
             VariableTextSettings& settings = GetVariableTextSettings();
             if (!settings.ReadXml(xml))
-                loadMessages.append(QStringLiteral("Could not load CSV file %1").arg(settings.fileName));
+                doc.loadMessages.append(QStringLiteral("Could not load CSV file %1").arg(settings.fileName));
         }
         else if (name == u"UIPrefs")
         {
-            ReadXml(xml, uiPrefs);
+            ReadXml(xml, doc.uiPrefs);
         }
         else if (name == u"CylinderCorrection" || name == u"GantryRotaryConfig" ||
                  name == u"GalvoRotaryConfig")
@@ -494,7 +508,7 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
         }
         else if (name == u"AutoFeedPrefs")
         {
-            ReadXml(xml, autoFeed);
+            ReadXml(xml, doc.autoFeed);
         }
         else if (name == u"CutSetting" || name == u"CutSetting_Img")
         {
@@ -503,76 +517,76 @@ bool Project::ReadDocument(QXmlStreamReader& xml)
         else if (name == u"Shape")
         {
             if (Shape* shape = ReadShape(xml, nullptr))
-                AppendShape(shape, !deferGlobals);
+                doc.AppendShape(shape, !doc.deferGlobals);
         }
         else if (name == u"Notes")
         {
             const QXmlStreamAttributes notesAttrs = xml.attributes();
             bool ok = false;
             const qint32 show = notesAttrs.value(QStringLiteral("ShowOnLoad")).toInt(&ok, 10);
-            showNotesOnLoad = ok ? show : 0;
-            notes = XmlRestoredText(notesAttrs.value(QStringLiteral("Notes")));
+            doc.showNotesOnLoad = ok ? show : 0;
+            doc.notes = XmlRestoredText(notesAttrs.value(QStringLiteral("Notes")));
             xml.skipCurrentElement();
         }
         else
         {
             xml.skipCurrentElement();
         }
-        ProjectFileIO(*this).NoteReaderError(xml);
+        NoteReaderError(xml);
     }
-    ProjectFileIO(*this).NoteReaderError(xml);
+    NoteReaderError(xml);
 
     EndShapeRead(true);
 
-    if (!ProjectFileIO::VersionAtLeast(appVersion, QStringLiteral("0.9.17")))
+    if (!ProjectFileIO::VersionAtLeast(doc.appVersion, QStringLiteral("0.9.17")))
     {
         // The tabs are the layers': after the file's layers went in.
-        if (deferGlobals)
-            deferredLegacyTabs = true;
+        if (doc.deferGlobals)
+            state.deferredLegacyTabs = true;
         else
-            ProjectFileIO::EnableLegacyLayerTabs(shapes);
+            ProjectFileIO::EnableLegacyLayerTabs(doc.shapes);
     }
-    if (readPermille && !readStopped)
-        readPermille->store(1000);
+    if (doc.readPermille && !doc.readStopped)
+        doc.readPermille->store(1000);
 
     qDebug().noquote() << QStringLiteral("ReadProject: %1ms").arg(timer.elapsed());
     return true;
 }
 
-void Project::BeginShapeRead()
+void ProjectFileIO::BeginShapeRead()
 {
-    readDepth = 0;
-    readShapeCount = 0;
-    readLimitNoted = false;
-    readMade = 0;
-    readMadeLimitNoted = false;
-    readPrimReach.clear();
-    ClearShapeIds();
+    state.readDepth = 0;
+    state.readShapeCount = 0;
+    state.readLimitNoted = false;
+    state.readMade = 0;
+    state.readMadeLimitNoted = false;
+    state.readPrimReach.clear();
+    doc.ClearShapeIds();
     LinkRecordTable::Clear();
     AppPrefs* prefs = GetAppPrefs();
-    imageSharingWasOff = prefs && !prefs->ImageDataSharing;
+    state.imageSharingWasOff = prefs && !prefs->ImageDataSharing;
     if (prefs)
         prefs->ImageDataSharing = true;
-    imageStore.HashBySaveId().clear();
-    undecodedImages.clear();
-    ClearArrayIds();
+    doc.imageStore.HashBySaveId().clear();
+    state.undecodedImages.clear();
+    doc.ClearArrayIds();
 }
 
-void Project::EndShapeRead(bool fixMirroredPaths)
+void ProjectFileIO::EndShapeRead(bool fixMirroredPaths)
 {
-    readPrimReach.clear();
-    ResolveLinksById();
+    state.readPrimReach.clear();
+    doc.ResolveLinksById();
     AppPrefs* prefs = GetAppPrefs();
     if (prefs)
-        prefs->ImageDataSharing = !imageSharingWasOff;
-    imageSharingWasOff = false;
+        prefs->ImageDataSharing = !state.imageSharingWasOff;
+    state.imageSharingWasOff = false;
     if (prefs && !prefs->ImageDataSharing)
-        imageStore.Clear();
+        doc.imageStore.Clear();
     if (fixMirroredPaths)
-        FixMirroredPaths();
-    ResolveLegacyLinks(shapes);
+        doc.FixMirroredPaths();
+    doc.ResolveLegacyLinks(doc.shapes);
     LinkRecordTable::Clear();
-    ResolveArraySources();
+    doc.ResolveArraySources();
 }
 
 void ProjectFileIO::PeekHeader(QIODevice* device, QString& versionOut, QString& deviceNameOut)

@@ -18,7 +18,7 @@
 
 void ProjectFileIO::WriteShapes(QIODevice* device, const QList<Shape*>& list)
 {
-    doc.NumberForWrite();
+    NumberForWrite();
     // Only the two forms have geometry elements; a document read from a file
     // of another format copies its shapes as kwrk.
     const qint32 form = doc.formatVersion == 1 ? 1 : 0;
@@ -33,12 +33,12 @@ void ProjectFileIO::WriteShapes(QIODevice* device, const QList<Shape*>& list)
     xml.writeAttribute(QStringLiteral("MirrorX"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorX));
     xml.writeAttribute(QStringLiteral("MirrorY"), ProjectXml::TrueFalse(prefs && prefs->DeviceMirrorY));
 
-    doc.rawWriteFailed = false;
+    state.rawWriteFailed = false;
     bool afterSibling = false;
     for (Shape* shape : list)
     {
-        const Project::ListPlace place{1, afterSibling};
-        if (shape && doc.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, nullptr, &place))
+        const ListPlace place{1, afterSibling};
+        if (shape && WriteShape(shape, form, xml, QStringLiteral("Shape"), true, nullptr, &place))
             afterSibling = true;
     }
     NoteFlattenedGroups();
@@ -63,9 +63,9 @@ bool ProjectFileIO::ReadShapes(QIODevice* device, bool takeLayerRefs)
         root != u"SpindlexProject")
         return false;
 
-    doc.ReadFormatAndMirror(xml.attributes());
-    doc.readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size(), 0);
-    doc.BeginShapeRead();
+    ReadFormatAndMirror(xml.attributes());
+    state.readInputBytes = device->isSequential() ? 0 : std::max<qint64>(device->size(), 0);
+    BeginShapeRead();
 
     // Reading messages are collected into a list nobody shows: shape lists
     // report nothing.
@@ -74,7 +74,7 @@ bool ProjectFileIO::ReadShapes(QIODevice* device, bool takeLayerRefs)
     {
         if (xml.name() == u"Shape")
         {
-            if (Shape* shape = doc.ReadShape(xml, nullptr))
+            if (Shape* shape = ReadShape(xml, nullptr))
                 doc.AppendShape(shape, takeLayerRefs);
         }
         else
@@ -85,7 +85,7 @@ bool ProjectFileIO::ReadShapes(QIODevice* device, bool takeLayerRefs)
     doc.loadMessages = warnings;
 
     // Shape lists keep their outlines as written: no mirror correction.
-    doc.EndShapeRead(false);
+    EndShapeRead(false);
 
     qDebug().noquote() << QStringLiteral("ReadShapes: %1ms").arg(timer.elapsed());
     return true;

@@ -374,13 +374,13 @@ QByteArray XFormText(const XForm& m)
 // only itself (and the document's own tables). Tabs placed from the layer,
 // texts (laid out with fonts), pictures, bar codes, models and arrays (whose
 // sources another shape's end may change) go to the window's thread.
-bool WrittenOffWindow(const Project& doc, const Shape& shape)
+bool WrittenOffWindow(const ProjectFileState& state, const Shape& shape)
 {
     // A list of tabs the layer keeps as the user placed them is written
     // after it is fitted to the outline; no tabs, or a layer whose tabs are
     // never written, write none.
     if (shape.TestFlag(Shape::TabsAFlag) && !shape.tabsA.isEmpty() &&
-        !(shape.layer && doc.layersWithoutTabText.contains(shape.layer)))
+        !(shape.layer && state.layersWithoutTabText.contains(shape.layer)))
         return false;
     switch (shape.GetType())
     {
@@ -400,26 +400,26 @@ bool WrittenOffWindow(const Project& doc, const Shape& shape)
 // One member of a shape list, as the list writer takes it: paths without
 // primitives and arrays without sources are passed over, and the progress
 // shown counts every shape visited. True when an element was written.
-bool WriteListMember(Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& xml, const XForm* placement,
-                     bool afterSibling)
+bool WriteListMember(ProjectFileIO& io, ProjectFileState& state, Shape* shape, qint32 form, QXmlStreamWriter& xml,
+                     const XForm* placement, bool afterSibling)
 {
-    if (doc.writeOnWindow && !WrittenOffWindow(doc, *shape))
+    if (state.writeOnWindow && !WrittenOffWindow(state, *shape))
     {
         // The window's thread writes it into the same writer, this thread
         // waiting; the count of shapes goes along. Inside, it writes what
         // the member holds itself.
-        const std::function<void(const std::function<void()>&)> onWindow = std::exchange(doc.writeOnWindow, {});
+        const std::function<void(const std::function<void()>&)> onWindow = std::exchange(state.writeOnWindow, {});
         qint32 count = g_saveProgress;
         bool wrote = false;
         onWindow(
             [&]
             {
                 g_saveProgress = count;
-                wrote = WriteListMember(doc, shape, form, xml, placement, afterSibling);
+                wrote = WriteListMember(io, state, shape, form, xml, placement, afterSibling);
                 count = g_saveProgress;
             });
         g_saveProgress = count;
-        doc.writeOnWindow = onWindow;
+        state.writeOnWindow = onWindow;
         return wrote;
     }
     const qint32 count = g_saveProgress++;
@@ -431,19 +431,21 @@ bool WriteListMember(Project& doc, Shape* shape, qint32 form, QXmlStreamWriter& 
     if (g_saveProgressHook)
         g_saveProgressHook(count);
     // Under the root every group level adds a "Shape" and a "Children".
-    const Project::ListPlace place{1 + 2 * doc.writeGroupDepth, afterSibling};
-    return doc.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, placement, &place);
+    const ProjectFileIO::ListPlace place{1 + 2 * state.writeGroupDepth, afterSibling};
+    return io.WriteShape(shape, form, xml, QStringLiteral("Shape"), true, placement, &place);
 }
 } // namespace
 
-void Project::WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml)
+void ProjectFileIO::WriteShapeList(const MinList& list, qint32 form, QXmlStreamWriter& xml)
 {
     bool afterSibling = false;
     for (Shape* shape : MinListRange<Shape>(list))
-        afterSibling = WriteListMember(*this, shape, form, xml, nullptr, afterSibling) || afterSibling;
+        afterSibling =
+            WriteListMember(*this, state, shape, form, xml, nullptr, afterSibling) ||
+            afterSibling;
 }
 
-void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml)
+void ProjectFileIO::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStreamWriter& xml)
 {
     // Each level below `group`: the sibling to go on with and the placement
     // of the group being walked within `group`.
@@ -473,7 +475,9 @@ void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStr
         }
         else
         {
-            afterSibling = WriteListMember(*this, shape, form, xml, &placement, afterSibling) || afterSibling;
+            afterSibling =
+                WriteListMember(*this, state, shape, form, xml, &placement, afterSibling) ||
+                afterSibling;
         }
         node = node->next;
         while (!node && !levels.isEmpty())
@@ -485,25 +489,25 @@ void Project::WriteShapesFlattened(const GroupShape& group, qint32 form, QXmlStr
     }
 }
 
-void Project::WriteRaw(QIODevice* device, const char* bytes, qsizetype size)
+void ProjectFileIO::WriteRaw(QIODevice* device, const char* bytes, qsizetype size)
 {
     if (device->write(bytes, size) != size)
-        rawWriteFailed = true;
+        state.rawWriteFailed = true;
 }
 
-bool Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
-                         bool shareGeometry, const XForm* placement, const ListPlace* place)
+bool ProjectFileIO::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const QString& elementName,
+                               bool shareGeometry, const XForm* placement, const ListPlace* place)
 {
     const ShapeRecordKind* kind = ShapeRecordFor(shape->GetType());
-    if (writePause)
-        writePause();
+    if (state.writePause)
+        state.writePause();
     if (kind && !kind->IsWritten(*shape))
         return false;
-    ShapeWriteContext ctx{*this, xml, form, shareGeometry, placement ? *placement : shape->transform};
+    ShapeWriteContext ctx{doc, xml, form, shareGeometry, placement ? *placement : shape->transform};
     const ShapeType type = shape->GetType();
 
     TagAttributes attrs;
-    CommonAttributes(*this, shape, attrs);
+    CommonAttributes(doc, shape, attrs);
     const QByteArray xform = XFormText(ctx.placement);
     // A group's refresh would refresh everything inside it, again at every
     // level; its own list is what is written, and an empty one stays empty.
@@ -512,7 +516,7 @@ bool Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const
         QByteArray text;
         // Written on a thread of the pool: a shape whose tabs it would write
         // went to the window's thread.
-        if (writeOnWindow)
+        if (state.writeOnWindow)
             return text;
         if (shape->TestFlag(Shape::TabsAFlag) && (type != ShapeType_Group || !shape->tabsA.isEmpty()))
         {
@@ -533,7 +537,7 @@ bool Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const
         // lets the writer open and close it, which closes the parent's tag.
         const qint32 depth = place->depth;
         kind->AppendAttributes(ctx, *shape, attrs);
-        std::string& out = writeScratch;
+        std::string& out = state.writeScratch;
         out.clear();
         if (place->afterSibling)
         {
@@ -596,19 +600,20 @@ bool Project::WriteShape(Shape* shape, qint32 form, QXmlStreamWriter& xml, const
 
 // --- reading ---
 
-bool Project::MayMake(qint64 count, const QXmlStreamReader& xml)
+bool ProjectFileIO::MayMake(qint64 count, const QXmlStreamReader& xml)
 {
-    const double input = double(std::max<qint64>(readInputBytes, xml.characterOffset()));
-    if (double(readMade + count) <= readMadePerByte * input)
+    const double input = double(std::max<qint64>(state.readInputBytes, xml.characterOffset()));
+    if (double(state.readMade + count) <= doc.readMadePerByte * input)
     {
-        readMade += count;
+        state.readMade += count;
         return true;
     }
-    if (!readMadeLimitNoted)
-        loadMessages.append(QStringLiteral("Paths that make more vertices and primitives than a file of this size "
-                                           "holds were skipped (line %1)")
-                                .arg(xml.lineNumber()));
-    readMadeLimitNoted = true;
+    if (!state.readMadeLimitNoted)
+        doc.loadMessages.append(
+            QStringLiteral("Paths that make more vertices and primitives than a file of this size "
+                           "holds were skipped (line %1)")
+                .arg(xml.lineNumber()));
+    state.readMadeLimitNoted = true;
     return false;
 }
 
@@ -673,7 +678,7 @@ bool ReadInt(QStringView value, qint32& out)
 }
 } // namespace
 
-Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
+Shape* ProjectFileIO::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
 {
     const QXmlStreamAttributes attrs = xml.attributes();
     const CommonValues common(attrs);
@@ -681,45 +686,46 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     const qint32 type = ShapeTypeFromName(typeName);
     if (type < 0)
     {
-        loadMessages.append(QStringLiteral("bad shape type ") + typeName.toString() +
-                            QStringLiteral(" in file at line ") + LineText(xml));
+        doc.loadMessages.append(QStringLiteral("bad shape type ") + typeName.toString() +
+                                QStringLiteral(" in file at line ") + LineText(xml));
         xml.skipCurrentElement();
         return nullptr;
     }
-    if (readDepth >= MaxShapeDepth)
+    if (state.readDepth >= Project::MaxShapeDepth)
     {
-        loadMessages.append(QStringLiteral("Shapes nested more than %1 levels deep were skipped (line %2)")
-                                .arg(MaxShapeDepth)
-                                .arg(xml.lineNumber()));
+        doc.loadMessages.append(
+            QStringLiteral("Shapes nested more than %1 levels deep were skipped (line %2)")
+                .arg(Project::MaxShapeDepth)
+                .arg(xml.lineNumber()));
         xml.skipCurrentElement();
         return nullptr;
     }
-    if (readShapeCount >= maxReadShapes)
+    if (state.readShapeCount >= doc.maxReadShapes)
     {
-        if (!readLimitNoted)
-            loadMessages.append(
+        if (!state.readLimitNoted)
+            doc.loadMessages.append(
                 QStringLiteral("The file holds more than %1 shapes; the rest were skipped (line %2)")
-                    .arg(maxReadShapes)
+                    .arg(doc.maxReadShapes)
                     .arg(xml.lineNumber()));
-        readLimitNoted = true;
+        state.readLimitNoted = true;
         xml.skipCurrentElement();
         return nullptr;
     }
     const ShapeRecordKind* kind = ShapeRecordFor(type);
     if (!kind)
     {
-        loadMessages.append(QStringLiteral("shape type ") + typeName.toString() +
-                            QStringLiteral(" is not read by this version (line ") + LineText(xml) +
-                            QStringLiteral(")"));
+        doc.loadMessages.append(QStringLiteral("shape type ") + typeName.toString() +
+                                QStringLiteral(" is not read by this version (line ") + LineText(xml) +
+                                QStringLiteral(")"));
         xml.skipCurrentElement();
         return nullptr;
     }
 
     Shape* shape = kind->Create();
-    ++readShapeCount;
+    ++state.readShapeCount;
     // Any format but 0 reads by the rules of the compact form.
-    ShapeReadContext ctx{*this, xml, formatVersion == 0 ? 0 : 1, parent};
-    shape->loadIndex = loadCounter++;
+    ShapeReadContext ctx{doc, xml, doc.formatVersion == 0 ? 0 : 1, parent};
+    shape->loadIndex = state.loadCounter++;
     ReadInt(common.cutOrder, shape->cutOrder);
 
     qint32 layerIndex = 0;
@@ -739,15 +745,15 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
             shape->SetFlag(Shape::Locked, locked != 0);
     if (qint32 id = 0; ReadInt(common.shapeId, id))
     {
-        shapeIds.insert(shape, id);
-        shapesById.insert(id, shape);
+        doc.shapeIds.insert(shape, id);
+        doc.shapesById.insert(id, shape);
     }
 
     // Older files pair shapes by a link number; the partner may come later.
     auto legacyLink = [this, shape](qint32 linkId)
     {
         if (LinkRecordTable::Record* record = LinkRecordTable::Find(linkId))
-            AddShapeLink(record->shape, shape);
+            doc.AddShapeLink(record->shape, shape);
         else
             LinkRecordTable::Add(shape, linkId);
     };
@@ -781,11 +787,11 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
     if (type == ShapeType_VirtualArray)
     {
         if (hasArrayId)
-            arrayIds.insert(static_cast<ArrayShape*>(shape), arrayId);
+            doc.arrayIds.insert(static_cast<ArrayShape*>(shape), arrayId);
     }
     else if (arrayId >= 0)
     {
-        arraySources[arrayId].append(shape);
+        doc.arraySources[arrayId].append(shape);
     }
 
     while (xml.readNextStartElement())
@@ -809,7 +815,7 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
             float m[6];
             const qint64 line = xml.lineNumber();
             const QString text = ElementText(xml);
-            if (!(vertexCuts && text.isEmpty() && vertexCuts->TakeTransform(line, m)))
+            if (!(state.vertexCuts && text.isEmpty() && state.vertexCuts->TakeTransform(line, m)))
                 ParseXFormText(text, m);
             const XForm placement(m[0], m[1], m[2], m[3], m[4], m[5]);
             // A group's children are marked when the group is complete
@@ -830,9 +836,9 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         {
             xml.skipCurrentElement();
         }
-        ProjectFileIO(*this).NoteReaderError(xml);
+        NoteReaderError(xml);
     }
-    ProjectFileIO(*this).NoteReaderError(xml);
+    NoteReaderError(xml);
 
     // A leaf whose element the file broke off is incomplete: its outline may
     // miss pieces or its place. A group keeps the children read whole.
@@ -849,16 +855,16 @@ Shape* Project::ReadShape(QXmlStreamReader& xml, GroupShape* parent)
         shape->InvalidateGeometry();
     if (!keep)
     {
-        ProjectFileIO(*this).ForgetReadShape(shape);
+        ForgetReadShape(shape);
         delete shape;
         return nullptr;
     }
     return shape;
 }
 
-void Project::ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group)
+void ProjectFileIO::ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group)
 {
-    ++readDepth;
+    ++state.readDepth;
     while (xml.readNextStartElement())
     {
         if (xml.name() == u"Shape")
@@ -870,10 +876,10 @@ void Project::ReadShapeChildren(QXmlStreamReader& xml, GroupShape* group)
         {
             xml.skipCurrentElement();
         }
-        ProjectFileIO(*this).NoteReaderError(xml);
+        NoteReaderError(xml);
     }
-    ProjectFileIO(*this).NoteReaderError(xml);
-    --readDepth;
+    NoteReaderError(xml);
+    --state.readDepth;
 }
 
 void ProjectFileIO::ForgetReadShape(Shape* shape)

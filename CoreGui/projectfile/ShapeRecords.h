@@ -1,8 +1,8 @@
 #pragma once
 
 // The kind-specific parts of "Shape" elements. The common part (type,
-// layer, ids, transform, tabs) is written and read by Project::WriteShape and
-// Project::ReadShape; they hand the rest to the record of the shape's kind.
+// layer, ids, transform, tabs) is written and read by ProjectFileIO::WriteShape
+// and ProjectFileIO::ReadShape; they hand the rest to the record of the shape's kind.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -59,7 +59,7 @@ struct ShapeReadContext
     bool vertsFromId = false;
     // The element holds more vertices than one path may have.
     bool tooManyVertices = false;
-    // The element would make more than the read may (Project::MayMake).
+    // The element would make more than the read may (ProjectFileIO::MayMake).
     bool overBudget = false;
     // Set by a kind record: the shape is dropped after its element.
     bool drop = false;
@@ -122,7 +122,7 @@ public:
     // After the last child; false drops the shape.
     virtual bool Finish(ShapeReadContext& /*ctx*/, Shape& /*shape*/) const { return true; }
 
-    // Writing an element straight into the bytes (Project::WriteShape does
+    // Writing an element straight into the bytes (ProjectFileIO::WriteShape does
     // where the device allows): true when this kind can for this element;
     // then AppendAttributes and AppendContent stand in for WriteAttributes,
     // WriteLeadingChildren and WriteContent. Content lines open at `depth`.

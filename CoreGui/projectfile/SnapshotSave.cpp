@@ -10,6 +10,7 @@
 #include "CoreGui/document/TextShape.h"
 #include "CoreGui/foundation/AsideWork.h"
 #include "CoreGui/projectfile/PathRecord.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/projectfile/ShapeRecords.h"
 #include "CoreGui/raster/ShapeRenderer.h"
@@ -384,7 +385,7 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     for (const CutSetting* layer : layers.layers)
     {
         if ((!layer->savedTabsValid && !layer->HasLine()) || !layer->manualTabs)
-            c.layersWithoutTabText.insert(layer);
+            FileState(c).layersWithoutTabText.insert(layer);
         // So are the layers hidden now for the thumbnail.
         if (layer->hide)
             c.hiddenLayers.insert(layer);
@@ -429,7 +430,7 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
     Project* current = GetCurrentProject();
     SetCurrentProject(&c);
     const QSet<const CutSetting*> used(listed.layers.begin(), listed.layers.end());
-    headWritten = c.WriteHead(*writer, newThumbnail ? &thumbnailAt : nullptr, &used);
+    headWritten = ProjectFileIO(c).WriteHead(*writer, newThumbnail ? &thumbnailAt : nullptr, &used);
     SetCurrentProject(current);
     writer->setDevice(nullptr);
     if (newThumbnail)
@@ -582,22 +583,23 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
         current = GetCurrentProject();
         SetCurrentProject(&c);
     };
+    ProjectFileState& writing = FileState(c);
     // The shapes need the numbering and the lists of the texts, which come
     // from the pool; events run while they are not there yet.
-    c.writeBeforeShapes = [&]
+    writing.writeBeforeShapes = [&]
     {
         QElapsedTimer waited;
         waited.start();
         QElapsedTimer sinceStart;
         sinceStart.start();
-        while (!(c.vertexTexts ? c.vertexTexts->Collected() : true) || !NumberingDone())
+        while (!(writing.vertexTexts ? writing.vertexTexts->Collected() : true) || !NumberingDone())
         {
             // A pool busy elsewhere for long: here, then.
             if (sinceStart.elapsed() >= 200)
             {
                 NumberHere();
-                if (c.vertexTexts)
-                    c.vertexTexts->CollectHere();
+                if (writing.vertexTexts)
+                    writing.vertexTexts->CollectHere();
             }
             if (pause && waited.elapsed() >= sliceMs)
             {
@@ -609,7 +611,7 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
     };
     QElapsedTimer sinceBreak;
     sinceBreak.start();
-    c.writePause = [&]
+    writing.writePause = [&]
     {
         written.store(SaveProgressCounter(), std::memory_order_relaxed);
         if (!pause || sinceBreak.elapsed() < sliceMs)
@@ -618,8 +620,8 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
         sinceBreak.restart();
     };
     const bool ok = WriteBody(device, false);
-    c.writePause = nullptr;
-    c.writeBeforeShapes = nullptr;
+    writing.writePause = nullptr;
+    writing.writeBeforeShapes = nullptr;
     SetCurrentProject(current);
     return ok;
 }
@@ -636,7 +638,7 @@ bool SnapshotSave::WriteBody(QIODevice* device, bool headLater)
     writer->setDevice(device);
     // Made beside the write: a text not ready yet the writer makes itself.
     VertexTextBatch batch(c, c.formatVersion, device, std::exchange(texts, {}));
-    const bool ok = c.WriteBody(*writer, device);
+    const bool ok = ProjectFileIO(c).WriteBody(*writer, device);
     writer.reset();
     return ok;
 }
@@ -654,6 +656,7 @@ bool SnapshotSave::WriteAside(QIODevice* device, const std::function<QEventLoop:
     // What the copy's writer reads of the preferences is what they were
     // now: the user may change them meanwhile.
     const std::shared_ptr<AppPrefs> prefs = CopyAppPrefs();
+    ProjectFileState& writing = FileState(c);
     AsideWork aside;
     bool ok = false;
     const auto onWindow = [&aside, &c](const std::function<void()>& step)
@@ -728,27 +731,27 @@ bool SnapshotSave::WriteAside(QIODevice* device, const std::function<QEventLoop:
             if (beside)
                 stream->HoldBack();
             writeBegun = true;
-            c.writeBeforeShapes = [this, &c]
+            writing.writeBeforeShapes = [this, &writing]
             {
                 // Gathered and numbered here unless a task is at it already.
                 NumberHere();
-                const bool collected = !c.vertexTexts || c.vertexTexts->CollectHere();
-                while (!(collected || c.vertexTexts->Collected()) || !NumberingDone())
+                const bool collected = !writing.vertexTexts || writing.vertexTexts->CollectHere();
+                while (!(collected || writing.vertexTexts->Collected()) || !NumberingDone())
                     std::this_thread::sleep_for(std::chrono::microseconds(100));
             };
-            c.writePause = [&]
+            writing.writePause = [&]
             {
                 written.store(SaveProgressCounter(), std::memory_order_relaxed);
                 release(false);
             };
-            c.writeOnWindow = onWindow;
+            writing.writeOnWindow = onWindow;
             ok = WriteBody(device, beside);
             if (ok)
                 release(true);
             ok = ok && !heldBackFailed;
-            c.writeOnWindow = nullptr;
-            c.writePause = nullptr;
-            c.writeBeforeShapes = nullptr;
+            writing.writeOnWindow = nullptr;
+            writing.writePause = nullptr;
+            writing.writeBeforeShapes = nullptr;
         });
     if (!started)
     {

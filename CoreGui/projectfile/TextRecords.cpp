@@ -281,7 +281,8 @@ public:
         if (!outline)
             return;
         const LentGeometry stored(*outline, StoredOutlineToWrite(t, *outline));
-        ctx.doc.WriteShape(outline, ctx.form, ctx.xml, QStringLiteral("BackupPath"), false, &ctx.placement);
+        ProjectFileIO(ctx.doc).WriteShape(outline, ctx.form, ctx.xml, QStringLiteral("BackupPath"), false,
+                                          &ctx.placement);
     }
 
     void ReadAttributes(ShapeReadContext& ctx, Shape& shape, const QXmlStreamAttributes& attrs) const override
@@ -433,7 +434,8 @@ public:
     {
         if (PathShape* logo = static_cast<BarCodeShape&>(shape).GetLogo())
             if (PathShape* outline = logo->GetPath())
-                ctx.doc.WriteShape(outline, ctx.form, ctx.xml, QStringLiteral("LogoPath"), true);
+                ProjectFileIO(ctx.doc).WriteShape(outline, ctx.form, ctx.xml, QStringLiteral("LogoPath"),
+                                                  true);
     }
 
     void ReadAttributes(ShapeReadContext&, Shape& shape, const QXmlStreamAttributes& attrs) const override
@@ -467,7 +469,7 @@ public:
     {
         if (name != u"LogoPath")
             return false;
-        Shape* logo = ctx.doc.ReadShape(ctx.xml, nullptr);
+        Shape* logo = ProjectFileIO(ctx.doc).ReadShape(ctx.xml, nullptr);
         if (logo && logo->GetType() == ShapeType_Path)
             static_cast<BarCodeShape&>(shape).SetLogo(static_cast<PathShape*>(logo));
         else
@@ -512,7 +514,7 @@ void ReadBackupPath(Project& doc, QXmlStreamReader& xml, Shape* shape)
         xml.skipCurrentElement();
         return;
     }
-    Shape* read = doc.ReadShape(xml, nullptr);
+    Shape* read = ProjectFileIO(doc).ReadShape(xml, nullptr);
     auto* path = read && read->GetType() == ShapeType_Path ? static_cast<PathShape*>(read) : nullptr;
     if (path && !text->backupFontName.isEmpty())
         doc.mirrorFixPaths.append(path);

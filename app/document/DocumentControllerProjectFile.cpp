@@ -451,7 +451,7 @@ Project* DocumentController::ReadProjectFile(Project* placeholder, QFile& file, 
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!projectReadsOnWorker || !app || QThread::currentThread() != app->thread())
-        return placeholder->Load(&file) ? placeholder : nullptr;
+        return ProjectFileIO(*placeholder).Load(&file) ? placeholder : nullptr;
 
     // The worker reads into a document of its own; the window keeps the
     // empty one meanwhile. A save of it asks for a name: it must not replace
@@ -475,7 +475,7 @@ Project* DocumentController::ReadProjectFile(Project* placeholder, QFile& file, 
                                            {
                                                const ScopedThreadProject reading(loaded);
                                                const ScopedVariableTextCopy evaluating(&variables);
-                                               read = loaded->Load(&file);
+                                               read = ProjectFileIO(*loaded).Load(&file);
                                            });
     loaded->readPermille = nullptr;
     loaded->readStop = nullptr;
@@ -512,7 +512,7 @@ Project* DocumentController::ReadProjectFile(Project* placeholder, QFile& file, 
     // from here.
     window.ClearLayerUsage();
     SetCurrentProject(loaded);
-    loaded->ApplyDeferredGlobals();
+    ProjectFileIO(*loaded).ApplyDeferredGlobals();
     // Read, not edited: the title must not show it changed.
     loaded->modified = false;
     // Panels that showed the placeholder's shapes let go of them before any

@@ -8,6 +8,7 @@
 #include "CoreGui/foundation/JobRoadHooks.h"
 #include "CoreGui/foundation/XForm.h"
 #include "CoreGui/laser/Protocol.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -501,7 +502,7 @@ bool GalvoCorrectionWizard::LoadCalibrationProject()
     auto loaded = std::make_unique<Project>();
     {
         const LayerSettingsGuard keepLayers;
-        if (!loaded->Load(&file))
+        if (!ProjectFileIO(*loaded).Load(&file))
             return false;
     }
     testCut = std::make_unique<CutSetting>();

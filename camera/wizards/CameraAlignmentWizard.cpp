@@ -15,6 +15,7 @@
 #include "CoreGui/foundation/MainWindowHooks.h"
 #include "CoreGui/foundation/MessageBoxes.h"
 #include "CoreGui/laser/Protocol.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/services/Core_MachineControl.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -655,7 +656,7 @@ bool CameraAlignmentWizard::LoadAlignmentTarget()
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             return false;
         auto* project = new Project();
-        if (!project->Load(&file))
+        if (!ProjectFileIO(*project).Load(&file))
         {
             delete project;
             return false;

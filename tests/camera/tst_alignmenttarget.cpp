@@ -1,6 +1,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 
@@ -26,7 +27,7 @@ private slots:
         QFile file(QStringLiteral(":/res/misc/alignmenttargets.kwrk"));
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
         Project project;
-        QVERIFY(project.Load(&file));
+        QVERIFY(ProjectFileIO(project).Load(&file));
         Shape* first = project.FirstShape();
         QVERIFY(first != nullptr);
         QCOMPARE(first->GetType(), ShapeType_Group);
@@ -78,7 +79,7 @@ private slots:
         QFile file(QStringLiteral(":/res/misc/alignmenttargets.kwrk"));
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
         Project project;
-        QVERIFY(project.Load(&file));
+        QVERIFY(ProjectFileIO(project).Load(&file));
         auto* group = static_cast<GroupShape*>(project.FirstShape());
         QVERIFY(group && group->GetType() == ShapeType_Group);
 

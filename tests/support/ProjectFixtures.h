@@ -155,7 +155,7 @@ inline bool LoadOnWorker(Project& doc, const QByteArray& bytes, std::atomic<bool
             QBuffer buffer;
             buffer.setData(bytes);
             buffer.open(QIODevice::ReadOnly);
-            ok = doc.Load(&buffer);
+            ok = ProjectFileIO(doc).Load(&buffer);
         }));
     worker->start();
     worker->wait();
@@ -188,7 +188,7 @@ inline QByteArray SaveToBytes(Project& doc, qint32 format, const QString& device
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!doc.Save(&buffer, format, deviceName))
+    if (!ProjectFileIO(doc).Save(&buffer, format, deviceName))
         return QByteArray();
     return bytes;
 }
@@ -198,7 +198,7 @@ inline bool LoadFromBytes(Project& doc, const QByteArray& bytes)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return doc.Load(&buffer);
+    return ProjectFileIO(doc).Load(&buffer);
 }
 
 inline QByteArray ShapesToBytes(Project& doc, const QList<Shape*>& shapes)

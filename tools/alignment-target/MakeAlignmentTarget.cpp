@@ -11,6 +11,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 
@@ -125,7 +126,7 @@ int WritePicture(const char* in, const char* out)
 {
     QFile job(QString::fromLocal8Bit(in));
     Project project;
-    if (!job.open(QIODevice::ReadOnly | QIODevice::Text) || !project.Load(&job))
+    if (!job.open(QIODevice::ReadOnly | QIODevice::Text) || !ProjectFileIO(project).Load(&job))
     {
         std::fprintf(stderr, "cannot read %s\n", in);
         return 1;
@@ -239,7 +240,7 @@ int main(int argc, char** argv)
     }
     group->UpdateBounds();
     project.AppendShape(group, true);
-    if (!project.SaveToPath(QString::fromLocal8Bit(argv[1]), 0, QString()))
+    if (!ProjectFileIO(project).SaveToPath(QString::fromLocal8Bit(argv[1]), 0, QString()))
     {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;

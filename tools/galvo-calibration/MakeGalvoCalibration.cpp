@@ -8,6 +8,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
         edge->SetTransform(XForm::FromTranslation(Point2(50, 50)));
         project.AppendShape(edge, true);
     }
-    if (!project.SaveToPath(QString::fromLocal8Bit(argv[1]), 1, QString()))
+    if (!ProjectFileIO(project).SaveToPath(QString::fromLocal8Bit(argv[1]), 1, QString()))
     {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;

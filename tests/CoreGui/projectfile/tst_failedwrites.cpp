@@ -5,6 +5,7 @@
 
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
@@ -37,7 +38,7 @@ bool WriteProject(const QString& path, int version)
         rect->HalfHeight = 3.0f;
         doc.AppendShape(rect, false);
     }
-    return doc.SaveToPath(path, 1, QString());
+    return ProjectFileIO(doc).SaveToPath(path, 1, QString());
 }
 
 bool WriteThroughQueue(const QString& path, int version)

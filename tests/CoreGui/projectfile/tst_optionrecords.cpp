@@ -6,6 +6,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/laser/Protocol_Dummy.h"
 #include "CoreGui/projectfile/DeviceOptionRecords.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/DeviceRecord.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -449,7 +450,7 @@ void TestOptionRecords::workerReadLeavesTheDriverToTheWindow()
     QVERIFY(driver.LoadCylinderCorrection(on, axis, diameter, focus, convex));
     QVERIFY(!on);
 
-    doc.ApplyDeferredGlobals();
+    ProjectFileIO(doc).ApplyDeferredGlobals();
     QVERIFY(driver.rotaryEnabled);
     QVERIFY(driver.LoadCylinderCorrection(on, axis, diameter, focus, convex));
     if (galvo)

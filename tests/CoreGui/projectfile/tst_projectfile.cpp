@@ -10,6 +10,7 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/document/VariableTextSettings.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
@@ -280,7 +281,7 @@ void TestProjectFile::textsXmlCannotCarryComeBack()
     Project doc;
     AddControlCharacterShapes(doc);
     GetVariableTextSettings().fileName = csv;
-    const bool saved = doc.SaveToPath(path, format, device);
+    const bool saved = ProjectFileIO(doc).SaveToPath(path, format, device);
     const QByteArray bytes = ReadFile(path);
     const QStringList before = DescribeDocument(doc);
     GetCutSetting(2)->name.clear();
@@ -767,7 +768,7 @@ void TestProjectFile::failingDeviceEndsTheSave()
     Project doc;
     AddEveryKind(doc);
     FailingDevice device(100);
-    QVERIFY(!doc.Save(&device, 0, QString()));
+    QVERIFY(!ProjectFileIO(doc).Save(&device, 0, QString()));
     QVERIFY(device.written.size() > 0 && device.written.size() <= 100);
     // The numbering of the failed save does not linger.
     QVERIFY(doc.shapeIds.isEmpty());
@@ -790,7 +791,7 @@ void TestProjectFile::failedSaveKeepsTheOldFile()
     rlimit limited = saved;
     limited.rlim_cur = 100;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool ok = doc.SaveToPath(path, 1, QString());
+    const bool ok = ProjectFileIO(doc).SaveToPath(path, 1, QString());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -799,7 +800,7 @@ void TestProjectFile::failedSaveKeepsTheOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"job.kwrk2"});
 
     // Without the limit the same save goes through.
-    QVERIFY(doc.SaveToPath(path, 1, QString()));
+    QVERIFY(ProjectFileIO(doc).SaveToPath(path, 1, QString()));
     const QByteArray written = ReadFile(path);
     KW_VERIFY_XMLLINT(written);
     Project back;
@@ -901,7 +902,7 @@ void TestProjectFile::workerReadWaitsForTheWindowThread()
     QCOMPARE(VariableTextText(), textBefore);
 
     SetCurrentProject(&doc);
-    doc.ApplyDeferredGlobals();
+    ProjectFileIO(doc).ApplyDeferredGlobals();
     QCOMPARE(doc.loadMessages, expectedMessages);
     QCOMPARE(LayerListsText(), expectedLayers);
     QCOMPARE(VariableTextText(), expectedText);
@@ -1000,7 +1001,7 @@ void TestProjectFile::workerReadBesidePastes()
             QBuffer buffer;
             buffer.setData(bytes);
             buffer.open(QIODevice::ReadOnly);
-            ok = doc.Load(&buffer);
+            ok = ProjectFileIO(doc).Load(&buffer);
             done = true;
         }));
     worker->start();

@@ -7,6 +7,7 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "support/ProjectFixtures.h"
 #include "support/ThreadRefusal.h"
@@ -126,7 +127,7 @@ QByteArray SavedThroughStream(Project& doc)
     SaveQueue queue;
     bool ok = false;
     std::unique_ptr<SaveStream> stream = queue.Stream(path, {}, [&ok](const SaveResult& r) { ok = r.ok; });
-    if (!doc.Save(stream.get(), 1, QStringLiteral("Bench")) || !stream->Finish())
+    if (!ProjectFileIO(doc).Save(stream.get(), 1, QStringLiteral("Bench")) || !stream->Finish())
         return QByteArray();
     queue.Wait();
     QFile file(path);
@@ -163,11 +164,11 @@ private slots:
 
         PlainDevice plain;
         QVERIFY(plain.open(QIODevice::WriteOnly));
-        QVERIFY(doc.Save(&plain, 1, QStringLiteral("Bench")));
+        QVERIFY(ProjectFileIO(doc).Save(&plain, 1, QStringLiteral("Bench")));
         QByteArray memory;
         QBuffer buffer(&memory);
         QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QVERIFY(doc.Save(&buffer, 1, QStringLiteral("Bench")));
+        QVERIFY(ProjectFileIO(doc).Save(&buffer, 1, QStringLiteral("Bench")));
 
         QVERIFY(memory.count("<VertList>") >= (shared ? 7 : paths));
         QCOMPARE(memory.size(), plain.bytes.size());
@@ -210,14 +211,14 @@ private slots:
         Fill(doc, 4000);
         PlainDevice plain;
         QVERIFY(plain.open(QIODevice::WriteOnly));
-        QVERIFY(doc.Save(&plain, 1, QStringLiteral("Bench")));
+        QVERIFY(ProjectFileIO(doc).Save(&plain, 1, QStringLiteral("Bench")));
         QByteArray memory;
         QBuffer buffer(&memory);
         QVERIFY(buffer.open(QIODevice::WriteOnly));
         {
             RefusedStarts refused(refusal);
             QVERIFY(refused.Holds());
-            QVERIFY(doc.Save(&buffer, 1, QStringLiteral("Bench")));
+            QVERIFY(ProjectFileIO(doc).Save(&buffer, 1, QStringLiteral("Bench")));
         }
         QVERIFY(memory == plain.bytes);
     }
@@ -244,12 +245,12 @@ private slots:
 
         PlainDevice plain;
         QVERIFY(plain.open(QIODevice::WriteOnly));
-        QVERIFY(doc.Save(&plain, format, QStringLiteral("Bench")));
+        QVERIFY(ProjectFileIO(doc).Save(&plain, format, QStringLiteral("Bench")));
         QCOMPARE(plain.bytes.contains("VArrayID"), true);
         QByteArray memory;
         QBuffer buffer(&memory);
         QVERIFY(buffer.open(QIODevice::WriteOnly));
-        QVERIFY(doc.Save(&buffer, format, QStringLiteral("Bench")));
+        QVERIFY(ProjectFileIO(doc).Save(&buffer, format, QStringLiteral("Bench")));
         SetCurrentProject(nullptr);
         if (memory != plain.bytes)
         {

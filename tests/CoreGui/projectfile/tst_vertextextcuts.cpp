@@ -6,6 +6,7 @@
 // comments or in skipped elements, files broken off, reader limits).
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/VertexTextCuts.h"
 #include "support/ProjectFixtures.h"
 #include "support/ThreadRefusal.h"
@@ -104,14 +105,14 @@ Reading Read(const QByteArray& bytes, Road road, double madePerByte, qint64 maxP
         file.close();
         if (!file.open(QIODevice::ReadOnly))
             return r;
-        r.ok = doc.Load(&file);
+        r.ok = ProjectFileIO(doc).Load(&file);
     }
     else
     {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
-        r.ok = doc.Load(&buffer);
+        r.ok = ProjectFileIO(doc).Load(&buffer);
     }
     r.document = DescribeDocument(doc);
     r.messages = doc.loadMessages;

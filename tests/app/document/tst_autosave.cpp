@@ -9,6 +9,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "widgets/FileDialog.h"
 
@@ -439,7 +440,7 @@ private slots:
         project->modified = true;
         // The bytes of the document as it is now, in the auto-save's form.
         QByteArray expected;
-        QVERIFY(project->SaveToBytes(1, QString(), expected));
+        QVERIFY(ProjectFileIO(*project).SaveToBytes(1, QString(), expected));
         project->formatVersion = 0;
 
         w.window->documentController().autoSaveSliceMs = 0;
@@ -533,7 +534,7 @@ private slots:
         {
             Project scratch;
             scratch.AppendShape(new RectShape(), false);
-            QVERIFY(scratch.SaveToPath(copy, 1, QString()));
+            QVERIFY(ProjectFileIO(scratch).SaveToPath(copy, 1, QString()));
         }
         QVERIFY(
             Write(DocumentController::RestoreFilePath(), firstLine.toUtf8() + "\n" + copy.toUtf8() + "\n"));

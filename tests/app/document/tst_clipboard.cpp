@@ -11,6 +11,7 @@
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/undo/UndoStack.h"
 #include "widgets/KWSpinBox.h"
@@ -370,7 +371,7 @@ private slots:
                 Project project;
                 project.AppendShape(new RectShape(), false);
                 project.AppendShape(new RectShape(), false);
-                QVERIFY(project.SaveToPath(path, 1, QString()));
+                QVERIFY(ProjectFileIO(project).SaveToPath(path, 1, QString()));
             }
             else
                 QVERIFY(WriteFile(path, name.endsWith(QLatin1String(".xyz")) ? "text" : kSvg));

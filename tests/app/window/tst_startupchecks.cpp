@@ -17,6 +17,7 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/foundation/BuiltInResources.h"
 #include "CoreGui/foundation/SettingsFolder.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutLibrary.h"
 #include "CoreGui/settings/DeviceRecord.h"
@@ -78,7 +79,7 @@ bool WriteProject(const QString& path, int shapes)
     Project project;
     for (int i = 0; i < shapes; ++i)
         project.AppendShape(new RectShape(), false);
-    return project.SaveToPath(path, 1, QString());
+    return ProjectFileIO(project).SaveToPath(path, 1, QString());
 }
 
 // A window over the sandbox's files, with its command line.

@@ -15,6 +15,7 @@
 #include "support/RasterFixtures.h"
 
 #include "CoreGui/document/Project.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 
@@ -75,7 +76,7 @@ bool WriteSliceProject(const QString& path)
                 for (int x = 0; x < ramp.width(); ++x)
                     ramp.scanLine(y)[x] = uchar((x + y) * 255 / (ramp.width() + ramp.height()));
             doc.AppendShape(MakeBitmap(ramp, 0.1f, Point2(20.0f, 20.0f), layer).release(), true);
-            ok = doc.SaveToPath(path, 1, QStringLiteral("Bench GRBL"));
+            ok = ProjectFileIO(doc).SaveToPath(path, 1, QStringLiteral("Bench GRBL"));
         }
         SetCurrentProject(nullptr);
     }

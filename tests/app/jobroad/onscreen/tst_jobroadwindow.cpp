@@ -15,6 +15,7 @@
 #include "CoreGui/document/EllipseShape.h"
 #include "CoreGui/document/Project.h"
 #include "CoreGui/document/RectShape.h"
+#include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/CutSetting.h"
 #include "CoreGui/settings/LayerTables.h"
 
@@ -92,7 +93,7 @@ bool WriteFixture(const QString& path)
             circle->layer = layer;
             circle->InvalidateContent();
             doc.AppendShape(circle, true);
-            ok = doc.SaveToPath(path, 1, QStringLiteral("Bench GRBL"));
+            ok = ProjectFileIO(doc).SaveToPath(path, 1, QStringLiteral("Bench GRBL"));
         }
         SetCurrentProject(nullptr);
     }
