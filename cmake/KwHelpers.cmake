@@ -106,6 +106,16 @@ if(KW_SANITIZE_THREAD)
         "TSAN_OPTIONS=${KW_TSAN_OPTIONS}:log_path=${CMAKE_BINARY_DIR}/tsan-reports/report")
 endif()
 
+# kw_thread_checked_spawn(<target>)
+# In a ThreadSanitizer build, the executable starts its child processes in a
+# way the sanitizer follows (tests/support/ThreadCheckedSpawn.cpp).
+function(kw_thread_checked_spawn target)
+    if(KW_SANITIZE_THREAD)
+        target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/ThreadCheckedSpawn.cpp")
+        target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+    endif()
+endfunction()
+
 # kw_add_qt_test(<name> SOURCES ... LIBS ...)
 # One Qt Test executable, registered with CTest and run on the offscreen platform.
 function(kw_add_qt_test name)
@@ -113,6 +123,7 @@ function(kw_add_qt_test name)
     add_executable(${name} ${ARG_SOURCES})
     kw_test_data_library()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test kw_test_data)
+    kw_thread_checked_spawn(${name})
     kw_apply_warnings(${name})
     if(TARGET kw_test_pch)
         target_precompile_headers(${name} REUSE_FROM kw_test_pch)
@@ -140,6 +151,7 @@ function(kw_add_window_test name)
     add_executable(${name} ${ARG_SOURCES})
     kw_test_data_library()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test kw_test_data)
+    kw_thread_checked_spawn(${name})
     if(ARG_PROGRAM)
         # Relative to the test's own folder: an absolute path would make
         # each checkout compile the test anew.

@@ -79,7 +79,7 @@ python3 "$ROOT/tests/threadcheck/test_tsan_races.py" || selftest=1
 rm -rf "$BUILD/tsan-selftest"
 for plant in plain-int shared-text write-against-atomic deleted-wait-condition unrelated-hand-offs \
     timer-after-hand-off reviewed-one-side freed-qt-object lost-stack queued-lambda \
-    call-before-unrelated-release own-shared-pointers read-of-what-qt-frees; do
+    call-before-unrelated-release own-shared-pointers read-of-what-qt-frees after-child-process; do
     options="$(cat "$BUILD/tsan-options")"
     if [ "$plant" = lost-stack ]; then
         options="$options:history_size=0"

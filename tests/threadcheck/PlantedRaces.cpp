@@ -16,11 +16,13 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QObject>
+#include <QProcess>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -605,6 +607,85 @@ int LostStack(bool clean)
     second.join();
     return value == 2 ? 0 : 1;
 }
+
+// (n) Work after a child process was started: the sanitizer must still see
+// the starting thread. The race is a value written by that thread and by one
+// made before the child, put in turn by the relaxed flag; the twin hands a
+// buffer of the starting thread's stack, on the same frame as a write before
+// the child, to a thread made before it, under a lock.
+[[gnu::noinline]] int FillStack(int seed)
+{
+    volatile int cells[256];
+    for (int i = 0; i < 256; ++i)
+        cells[i] = seed + i;
+    return cells[seed & 255];
+}
+
+bool StartChild()
+{
+    QProcess child;
+    child.start(QStringLiteral("/bin/true"), {});
+    return child.waitForFinished(30000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+[[gnu::noinline]] int HandStackOver(std::mutex& lock, std::condition_variable& ready, const int*& handed)
+{
+    int cells[256];
+    for (int i = 0; i < 256; ++i)
+        cells[i] = 2 * i;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        handed = cells;
+    }
+    ready.notify_all();
+    std::unique_lock<std::mutex> guard(lock);
+    ready.wait(guard, [&] { return handed == nullptr; });
+    return cells[7];
+}
+
+int AfterChildProcess(bool clean)
+{
+    return RunEventLoop(
+        [clean](QCoreApplication&)
+        {
+            if (!clean)
+            {
+                int value = 0;
+                std::thread other(
+                    [&]
+                    {
+                        AwaitTurns(1);
+                        value = 2;
+                    });
+                const bool started = StartChild();
+                value = 1;
+                PassTurn();
+                other.join();
+                return started && value == 2 ? 0 : 1;
+            }
+            std::mutex lock;
+            std::condition_variable ready;
+            const int* handed = nullptr;
+            int sum = -1;
+            std::thread reader(
+                [&]
+                {
+                    std::unique_lock<std::mutex> guard(lock);
+                    ready.wait(guard, [&] { return handed != nullptr; });
+                    sum = 0;
+                    for (int i = 0; i < 256; ++i)
+                        sum += handed[i];
+                    handed = nullptr;
+                    guard.unlock();
+                    ready.notify_all();
+                });
+            FillStack(1);
+            const bool started = StartChild();
+            HandStackOver(lock, ready, handed);
+            reader.join();
+            return started && sum == 255 * 256 ? 0 : 1;
+        });
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -623,6 +704,7 @@ int main(int argc, char** argv)
         {"call-before-unrelated-release", CallBeforeUnrelatedRelease},
         {"own-shared-pointers", OwnSharedPointers},
         {"read-of-what-qt-frees", ReadOfWhatQtFrees},
+        {"after-child-process", AfterChildProcess},
     };
     const auto found = argc == 3 ? cases.find(argv[1]) : cases.end();
     const bool race = argc == 3 && std::strcmp(argv[2], "race") == 0;
