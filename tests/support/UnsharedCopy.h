@@ -11,12 +11,9 @@
 #include <QList>
 #include <QString>
 
-#include <type_traits>
 #include <utility>
 
-template <typename T>
-    requires std::is_arithmetic_v<T>
-T UnsharedCopy(T value)
+inline qint32 UnsharedCopy(qint32 value)
 {
     return value;
 }
