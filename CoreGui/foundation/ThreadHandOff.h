@@ -60,9 +60,10 @@ public:
 // The end of a QThread of ours: marked before it starts (after every other
 // connection to its finished signal, so that the release follows what they
 // do on the ending thread), the thread releases its end as it says it
-// finished, and
-// WaitForThreadEnd acquires it once the wait succeeded, also when the thread
-// had ended before the wait began (then Qt's wait orders nothing a
-// sanitizer sees).
+// finished (a terminated one too, as it unwinds), and WaitForThreadEnd
+// acquires it once the wait succeeded, also when the thread had ended
+// before the wait began (then Qt's wait orders nothing a sanitizer sees).
+// Every wait for a thread of ours that precedes its deletion goes through
+// it, the one after a terminate as well.
 void MarkThreadEnd(QThread* thread);
 bool WaitForThreadEnd(QThread* thread, unsigned long milliseconds = ~0UL);

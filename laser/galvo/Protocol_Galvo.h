@@ -11,7 +11,8 @@
 #include <atomic>
 
 // Asks a driver's job thread to stop, gives it a second, ends it when it
-// has not, and deletes it.
+// has not, and deletes it once it has ended (a terminated thread's end is
+// taken over as a finished one's is).
 template <typename JobThread> void StopGalvoJobThread(JobThread*& thread)
 {
     if (!thread)
@@ -20,7 +21,7 @@ template <typename JobThread> void StopGalvoJobThread(JobThread*& thread)
     if (!WaitForThreadEnd(thread, 1000))
     {
         thread->terminate();
-        thread->wait();
+        WaitForThreadEnd(thread);
     }
     delete thread;
     thread = nullptr;

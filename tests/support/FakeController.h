@@ -15,6 +15,7 @@
 // full, so a sender that overfills it is caught.
 
 #include "support/PtyPair.h"
+#include "support/UnsharedCopy.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -100,7 +101,7 @@ public:
     QList<QByteArray> Lines() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_lines;
+        return UnsharedCopy(m_lines);
     }
     qsizetype LineCount() const
     {
@@ -111,12 +112,12 @@ public:
     QByteArray Received() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_received;
+        return UnsharedCopy(m_received);
     }
     QByteArray Realtime() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_realtime;
+        return UnsharedCopy(m_realtime);
     }
     // Bytes lost because the receive buffer was full.
     qint64 Overflowed() const { return m_overflowed; }

@@ -4,6 +4,7 @@
 // call from the streaming thread while the test reads.
 
 #include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "support/UnsharedCopy.h"
 
 #include <QList>
 #include <QPair>
@@ -28,7 +29,7 @@ public:
     QList<Line> Lines() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_lines;
+        return UnsharedCopy(m_lines);
     }
     void Clear()
     {

@@ -5,6 +5,7 @@
 // the other. Used by the serial tests and benchmarks.
 
 #include "CoreGui/laser/transport/SerialPortList.h"
+#include "support/UnsharedCopy.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -262,7 +263,7 @@ public:
     QByteArray Received() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_received;
+        return UnsharedCopy(m_received);
     }
     qsizetype ReceivedCount() const
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreGui/laser/ProtocolMsgCallback.h"
+#include "support/UnsharedCopy.h"
 
 #include <QList>
 #include <QMutex>
@@ -23,14 +24,14 @@ public:
         QMutexLocker lock(&m_lock);
         QStringList texts;
         for (const auto& line : m_lines)
-            texts.append(line.first);
+            texts.append(UnsharedCopy(line.first));
         return texts;
     }
     int Count(const QString& text) const { return int(Texts().count(text)); }
     QList<QPair<QString, qint32>> Lines() const
     {
         QMutexLocker lock(&m_lock);
-        return m_lines;
+        return UnsharedCopy(m_lines);
     }
 
 private:

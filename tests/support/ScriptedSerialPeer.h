@@ -7,6 +7,7 @@
 // entry get no answer. It keeps every byte it received.
 
 #include "support/PtyPair.h"
+#include "support/UnsharedCopy.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ public:
     QByteArray Received() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_received;
+        return UnsharedCopy(m_received);
     }
 
 private:

@@ -42,7 +42,8 @@ void StartIoThread(std::unique_ptr<Thread>& thread, Owner* owner)
 
 // Raises the thread's stop flag (or another of its flags, such as
 // drain-then-stop) and gives it 2000 ms to end; a thread still running then
-// is terminated. The thread is deleted.
+// is terminated. The thread is deleted once it has ended, either way: a
+// terminated thread's end is taken over as a finished one's is.
 template <typename Thread>
 void EndIoThread(std::unique_ptr<Thread>& thread, std::atomic<bool> Thread::*flag = &Thread::stop)
 {
@@ -52,7 +53,7 @@ void EndIoThread(std::unique_ptr<Thread>& thread, std::atomic<bool> Thread::*fla
     if (!WaitForThreadEnd(thread.get(), 2000))
     {
         thread->terminate();
-        thread->wait();
+        WaitForThreadEnd(thread.get());
     }
     thread.reset();
 }

@@ -2,6 +2,7 @@
 #include "CoreGui/laser/transport/ByteRing.h"
 #include "CoreGui/laser/transport/Connection_Serial_Async.h"
 #include "CoreGui/laser/transport/Connection_Serial_Sync.h"
+#include "CoreGui/laser/transport/IoThreadSupport.h"
 #include "CoreGui/laser/transport/SerialPortList.h"
 
 #include "support/LinkPolling.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -85,6 +87,33 @@ private:
     std::thread m_thread;
 };
 
+// An I/O thread that never looks at its stop flag, so that ending it takes
+// the terminate path; its destructor notes whether it had ended by then.
+class StuckIoThread : public QThread
+{
+public:
+    explicit StuckIoThread(bool& endedBeforeDelete) : m_endedBeforeDelete(endedBeforeDelete) {}
+    ~StuckIoThread() override { m_endedBeforeDelete = isFinished(); }
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> running{false};
+
+protected:
+    void run() override
+    {
+        running = true;
+        // After the flag, so that only the thread's end orders this write
+        // before the delete.
+        m_work = 1;
+        for (;;)
+            QThread::msleep(5);
+    }
+
+private:
+    bool& m_endedBeforeDelete;
+    int m_work = 0;
+};
+
 // Fills everything between the transport and a peer that stopped reading:
 // the terminal's buffers, the port's and the output ring.
 void FillUntilBlocked(Connection_Serial_Async& serial)
@@ -130,6 +159,7 @@ private slots:
     void asyncLogsOnlyWithDebugLog();
     void asyncDrainAndCloseSendsWhatIsQueued();
     void asyncWaitsAreBounded();
+    void stuckIoThreadEndsBeforeItIsDeleted();
     void asyncFailsFastWithoutMatchingPort_data();
     void asyncFailsFastWithoutMatchingPort();
     void asyncTargetThatWillNotOpenIsBusy();
@@ -530,6 +560,21 @@ void TestSerialTransport::asyncWaitsAreBounded()
     serial.WaitForWriteComplete(300);
     const qint64 completeWait = timer.elapsed();
     QVERIFY2(completeWait >= 290 && completeWait < 2000, qPrintable(QString::number(completeWait)));
+}
+
+void TestSerialTransport::stuckIoThreadEndsBeforeItIsDeleted()
+{
+    // A thread past its 2000 ms is terminated; it is deleted only after it
+    // has ended, and (in a thread-sanitizer build) its own writes are ordered
+    // before the delete as a finished thread's are.
+    bool endedBeforeDelete = false;
+    auto thread = std::make_unique<StuckIoThread>(endedBeforeDelete);
+    MarkThreadEnd(thread.get());
+    thread->start();
+    QVERIFY(PollUntil([&] { return thread->running.load(); }, 60000, 1));
+    EndIoThread(thread);
+    QVERIFY(!thread);
+    QVERIFY(endedBeforeDelete);
 }
 
 void TestSerialTransport::asyncFailsFastWithoutMatchingPort_data()
