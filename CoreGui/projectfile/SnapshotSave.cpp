@@ -324,6 +324,7 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
         c.primPool->NumberLists();
         c.vertexPool->NumberLists();
         numbered->store(true, std::memory_order_release);
+        EndNumbering();
     }
 
     if (!pointing.isEmpty())
@@ -427,8 +428,16 @@ QByteArray SnapshotSave::RenderThumbnail(const std::function<void()>& pause, int
 
 SnapshotSave::~SnapshotSave()
 {
+    EndNumbering();
+}
+
+void SnapshotSave::EndNumbering()
+{
     if (numbering.joinable())
         numbering.join();
+    for (GeometryPool* pool : {copy->primPool.get(), copy->vertexPool.get()})
+        if (pool)
+            pool->ReleaseOriginal();
 }
 
 bool SnapshotSave::NumberingDone() const
@@ -507,8 +516,7 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
             }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        if (numbering.joinable())
-            numbering.join();
+        EndNumbering();
     };
     QElapsedTimer sinceBreak;
     sinceBreak.start();

@@ -105,6 +105,10 @@ public:
 
 private:
     bool NumberingDone() const;
+    // Joins the numbering thread; the copy's pools then let go of the
+    // document's tables they kept (GeometryPool::ReleaseOriginal), here on
+    // the window's thread.
+    void EndNumbering();
     // The copies' pointers between shapes made to name copies.
     static void MapPointers(const std::vector<Shape*>& originals, const std::vector<Shape*>& copies,
                             const QList<std::pair<const Shape*, Shape*>>& pointing);
