@@ -273,6 +273,7 @@ std::shared_ptr<GeometryPool> GeometryPool::NumberedCopy(bool noteUnshared) cons
         copy->numbers = numbers;
     copy->digestsByNumber = digestsByNumber;
     copy->storage = storage;
+    copy->original = storage;
     copy->numbered = numbered;
     copy->frozen = true;
     if (!noteUnshared)

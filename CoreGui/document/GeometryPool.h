@@ -288,7 +288,16 @@ public:
     // copy numbers itself with NumberLists, on any one thread: the numbers
     // are those the pool would have given at the copy's moment.
     // Without `noteUnshared` the copy takes every stored list for shared.
+    // Until ReleaseOriginal the copy also keeps the pool's storage table as
+    // it was, so that the pool unshares it itself when it changes it
+    // meanwhile: Qt tests the share count with a relaxed load, and a copy
+    // numbered on another thread that let go of the table there would
+    // leave the pool writing in place what that thread read, unordered.
     std::shared_ptr<GeometryPool> NumberedCopy(bool noteUnshared = true) const;
+    // Of a numbered copy, on the pool's own thread once the copy's
+    // numbering is done (the thread that numbered it joined): lets go of
+    // the pool's storage table the copy kept.
+    void ReleaseOriginal() { original.clear(); }
 
     // Number of the list from the last NumberLists, or -1.
     qint32 IdOf(const QByteArray& digest) const;
@@ -372,6 +381,9 @@ private:
     // Every stored list by where its storage starts: its digest, and its
     // number or -1.
     QHash<const void*, Stored> storage;
+    // Of a numbered copy: the pool's storage table as it was copied, until
+    // ReleaseOriginal.
+    QHash<const void*, Stored> original;
     // The numbers are those of the stored lists as they are now.
     bool numbered = false;
     // A numbered copy, and the digests of the lists only the pool held then.

@@ -420,7 +420,9 @@ void Project::ShapeCame(Shape* shape, bool takeLayerRefs)
     if (takeLayerRefs)
         shape->UpdateLayerRefs(+1);
     modified = true;
-    if (shape->layer)
+    // The layers are the window's: a reader's worker leaves them alone, its
+    // shapes mark them as they join the document (UpdateLayerRefs).
+    if (shape->layer && !ThreadHasOwnDocument())
         shape->layer->tabsDirty = true;
 }
 
@@ -429,7 +431,7 @@ void Project::ShapeLeft(Shape* shape, bool releaseLayerRefs)
     if (releaseLayerRefs)
         shape->UpdateLayerRefs(-1);
     modified = true;
-    if (shape->layer)
+    if (shape->layer && !ThreadHasOwnDocument())
         shape->layer->tabsDirty = true;
 }
 

@@ -138,7 +138,21 @@ bool PostCall(QObject* receiver, std::function<void()> call, QSemaphore* done, b
 {
     auto* event = new HandOffCallEvent(std::move(call), done, ran);
     ThreadHandOffRelease(event);
+#if defined(__SANITIZE_THREAD__)
+    // Inside, Qt moves the receiving thread's list of posted events, which
+    // that thread's own posts (a widget's polish request) move too, both
+    // under the list's lock, which the sanitizer cannot see. Nothing else
+    // is touched there but the event, released before (dropped there, for
+    // a receiver whose thread is gone, its call's copies go on this thread,
+    // which made them).
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+#endif
     QCoreApplication::postEvent(receiver, event);
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
     return true;
 }
 } // namespace

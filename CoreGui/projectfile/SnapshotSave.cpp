@@ -519,7 +519,15 @@ QByteArray SnapshotSave::RenderThumbnail(const std::function<void()>& pause, int
 
 SnapshotSave::~SnapshotSave()
 {
+    EndNumbering();
+}
+
+void SnapshotSave::EndNumbering()
+{
     numbering.End();
+    for (GeometryPool* pool : {copy->primPool.get(), copy->vertexPool.get()})
+        if (pool)
+            pool->ReleaseOriginal();
 }
 
 void SnapshotSave::NumberHere()
@@ -608,6 +616,7 @@ bool SnapshotSave::Write(QIODevice* device, const std::function<void()>& pause, 
             }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
+        EndNumbering();
     };
     QElapsedTimer sinceBreak;
     sinceBreak.start();

@@ -126,6 +126,10 @@ private:
     bool NumberingDone() const;
     // The numbering here unless a task of the pool took it on already.
     void NumberHere();
+    // On the window's thread, once the numbering is done or no longer
+    // wanted: waits for the pool's task; the copy's pools then let go of
+    // the document's tables they kept (GeometryPool::ReleaseOriginal).
+    void EndNumbering();
     // The body after the head: the shapes, the notes, the end; with
     // `headLater` the head is not written first (a stream that keeps the
     // body back takes it later).

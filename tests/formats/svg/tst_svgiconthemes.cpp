@@ -210,7 +210,10 @@ private slots:
         QVERIFY2(!RsvgVersion().isEmpty(), "rsvg-convert is missing: run tools/install-deps.sh");
         QHash<QString, Reference> cache = LoadCache();
         QHash<QString, Reference> references;
-        QStringList missing;
+        // Each file with its key, made here before the threads start: the
+        // key's file time asks the C library's time zone (tzset), whose
+        // state only the library's own lock orders.
+        QList<std::pair<QString, QString>> missing;
         for (const QString& f : files)
         {
             const QString key = KeyOf(f);
@@ -218,20 +221,20 @@ private slots:
             if (known != cache.constEnd())
                 references.insert(f, *known);
             else
-                missing.append(f);
+                missing.append({f, key});
         }
         QMutex lock;
         QStringList renderErrors;
         QThreadPool pool;
         pool.setMaxThreadCount(4);
-        for (const QString& f : std::as_const(missing))
+        for (const auto& [file, fileKey] : std::as_const(missing))
         {
             pool.start(
-                [f, &lock, &references, &renderErrors]
+                [f = file, key = fileKey, &lock, &references, &renderErrors]
                 {
                     const RsvgInk ink = RenderRsvgInk(f);
                     Reference r;
-                    r.key = KeyOf(f);
+                    r.key = key;
                     r.rendered = ink.rendered;
                     r.ink = ink.ink;
                     r.zoom = ink.zoom;
@@ -250,8 +253,8 @@ private slots:
         pool.waitForDone();
         QVERIFY2(ran, qPrintable(error));
         QVERIFY2(renderErrors.isEmpty(), qPrintable(renderErrors.join(u'\n')));
-        for (const QString& f : std::as_const(missing))
-            cache.insert(references.value(f).key, references.value(f));
+        for (const auto& [f, key] : std::as_const(missing))
+            cache.insert(key, references.value(f));
         SaveCache(cache);
 
         QVERIFY2(run.failures.isEmpty(), qPrintable(run.failures.join(u'\n')));
