@@ -4,22 +4,10 @@
 #include "CoreGui/foundation/ThreadHandOff.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
 #include <QThread>
 
 #include <chrono>
-
-namespace
-{
-// Takes the wake-ups the work posts; the waiting loop looks at the state
-// once it returns.
-class Waker : public QObject
-{
-public:
-    bool event(QEvent* e) override { return e->type() == QEvent::User || QObject::event(e); }
-};
-} // namespace
 
 struct AsideWork::State
 {
@@ -32,17 +20,16 @@ struct AsideWork::State
     const std::function<void()>* step = nullptr;
     bool stepRan = false;
     QThread* starter = nullptr;
-    std::unique_ptr<Waker> waker;
+    // Takes the wake-ups the work posts; the waiting loop looks at the
+    // state once it returns.
+    std::unique_ptr<QObject> waker;
     ThreadFanOut::PoolTasks task;
 
     // Under the lock: wakes the starting thread's loop.
     void Wake()
     {
-        if (!waker)
-            return;
-        auto* e = new QEvent(QEvent::User);
-        ThreadHandOffRelease(e);
-        QCoreApplication::postEvent(waker.get(), e);
+        if (waker)
+            ThreadHandOffQueue(waker.get(), [] {});
     }
 };
 
@@ -59,7 +46,7 @@ bool AsideWork::Start(std::function<void()> work)
     if (s.started)
         return false;
     s.starter = QThread::currentThread();
-    s.waker = std::make_unique<Waker>();
+    s.waker = std::make_unique<QObject>();
     s.started = true;
     const bool posted = s.task.Post(
         [&s, work = std::move(work)]
