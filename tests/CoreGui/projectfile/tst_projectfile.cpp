@@ -10,6 +10,7 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/TextOutlines.h"
 #include "CoreGui/document/VariableTextSettings.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -958,8 +959,10 @@ void TestProjectFile::linkTableIsPerThread()
             LinkRecordTable::Forget(&mine);
             LinkRecordTable::Clear();
         }));
+    // Its end is taken over as the thread check sees it.
+    MarkThreadEnd(worker.get());
     worker->start();
-    worker->wait();
+    QVERIFY(WaitForThreadEnd(worker.get()));
     QVERIFY(emptyThere);
     QVERIFY(ownThere);
     QCOMPARE(currentThere, &there);
