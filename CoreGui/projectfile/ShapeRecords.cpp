@@ -382,19 +382,7 @@ bool WrittenOffWindow(const ProjectFileState& state, const Shape& shape)
     if (shape.TestFlag(Shape::TabsAFlag) && !shape.tabsA.isEmpty() &&
         !(shape.layer && state.layersWithoutTabText.contains(shape.layer)))
         return false;
-    switch (shape.GetType())
-    {
-    case ShapeType_Path:
-    case ShapeType_Ellipse:
-    case ShapeType_Rect:
-    case ShapeType_Polygon:
-    case ShapeType_Star:
-    case ShapeType_DualStar:
-    case ShapeType_Group:
-        return true;
-    default:
-        return false;
-    }
+    return shape.GetType() == ShapeType_Group || IsOutlineShapeType(shape.GetType());
 }
 
 // One member of a shape list, as the list writer takes it: paths without

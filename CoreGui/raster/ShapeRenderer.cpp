@@ -117,18 +117,7 @@ bool MayTouch(double low, double high, const QRect& rows)
 // window's resources (pixmaps, fonts, the shapes an array copies).
 bool DrawnOffWindow(const Shape* shape)
 {
-    switch (shape->GetType())
-    {
-    case ShapeType_Path:
-    case ShapeType_Ellipse:
-    case ShapeType_Rect:
-    case ShapeType_Polygon:
-    case ShapeType_Star:
-    case ShapeType_DualStar:
-        return true;
-    default:
-        return false;
-    }
+    return IsOutlineShapeType(shape->GetType());
 }
 
 // The leaves in drawing order: groups give their children.
@@ -157,6 +146,16 @@ template <typename Visit> void VisitDrawn(Shape* shape, Visit&& visit)
             visit(child);
     }
 }
+
+// Whether a leaf of `shapes` may be drawn only on the window's thread.
+template <typename Shapes> bool AnyDrawnOnWindow(const Shapes& shapes)
+{
+    bool any = false;
+    for (Shape* top : shapes)
+        if (top && !any)
+            VisitDrawn(top, [&any](Shape* leaf) { any = any || !DrawnOffWindow(leaf); });
+    return any;
+}
 } // namespace
 
 void ShapeRenderer::RenderShapesInBands(bool antialias, bool drawBitmapImages,
@@ -170,10 +169,7 @@ void ShapeRenderer::RenderShapesInBands(bool antialias, bool drawBitmapImages,
     // A drawing with a shape only the window's thread may draw is drawn
     // there whole, by one painter: a picture drawn into a band that a
     // painter of the pool drew as well came out wrong.
-    bool anyOnWindow = false;
-    for (Shape* top : shapes)
-        if (top && !anyOnWindow)
-            VisitDrawn(top, [&anyOnWindow](Shape* leaf) { anyOnWindow = anyOnWindow || !DrawnOffWindow(leaf); });
+    const bool anyOnWindow = AnyDrawnOnWindow(shapes);
     if (anyOnWindow)
     {
         const auto whole = [&]
@@ -500,10 +496,7 @@ void RenderProjectThumbnail(Project& project, const std::function<void()>& pause
 void PrepareProjectThumbnailInBands(Project& project,
                                     const std::function<void(const std::function<void()>&)>& onWindow)
 {
-    bool anyOnWindow = false;
-    for (Shape* top : MinListRange<Shape>(project.shapes))
-        if (!anyOnWindow)
-            VisitDrawn(top, [&anyOnWindow](Shape* leaf) { anyOnWindow = anyOnWindow || !DrawnOffWindow(leaf); });
+    const bool anyOnWindow = AnyDrawnOnWindow(MinListRange<Shape>(project.shapes));
     const auto build = [&project]
     {
         for (Shape* top : MinListRange<Shape>(project.shapes))
@@ -531,10 +524,7 @@ void RenderProjectThumbnailInBands(Project& project,
     // The bounds build the outlines of texts and the like too, which only
     // the window's thread may do (the writer has it build them meanwhile):
     // with any such shape all is done there.
-    bool anyOnWindow = false;
-    for (Shape* top : list)
-        if (top && !anyOnWindow)
-            VisitDrawn(top, [&anyOnWindow](Shape* leaf) { anyOnWindow = anyOnWindow || !DrawnOffWindow(leaf); });
+    const bool anyOnWindow = AnyDrawnOnWindow(list);
     if (anyOnWindow && onWindow)
         onWindow(
             [&]
