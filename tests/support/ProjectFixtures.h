@@ -18,6 +18,7 @@
 #include "CoreGui/document/RectShape.h"
 #include "CoreGui/document/StarShape.h"
 #include "CoreGui/document/TextShape.h"
+#include "CoreGui/foundation/ThreadHandOff.h"
 #include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/settings/AppPrefs.h"
 #include "CoreGui/settings/CutSetting.h"
@@ -157,8 +158,10 @@ inline bool LoadOnWorker(Project& doc, const QByteArray& bytes, std::atomic<bool
             buffer.open(QIODevice::ReadOnly);
             ok = ProjectFileIO(doc).Load(&buffer);
         }));
+    // Its end is taken over as the thread check sees it.
+    MarkThreadEnd(worker.get());
     worker->start();
-    worker->wait();
+    WaitForThreadEnd(worker.get());
     doc.deferGlobals = false;
     doc.readStop = nullptr;
     doc.readPermille = nullptr;

@@ -1007,6 +1007,7 @@ void TestProjectFile::workerReadBesidePastes()
             ok = ProjectFileIO(doc).Load(&buffer);
             done = true;
         }));
+    MarkThreadEnd(worker.get());
     worker->start();
     int pastes = 0;
     while (!done || pastes == 0)
@@ -1018,7 +1019,7 @@ void TestProjectFile::workerReadBesidePastes()
         QVERIFY(!SaveToBytes(current, 0).isEmpty());
         ++pastes;
     }
-    worker->wait();
+    QVERIFY(WaitForThreadEnd(worker.get()));
     QVERIFY(ok);
     doc.deferGlobals = false;
     QVERIFY2(pastes > 1, "the read ended before the pastes began");
