@@ -762,11 +762,13 @@ bool VertexTextBatch::Start(Project& doc, int format, const QIODevice* device, s
 
 bool VertexTextBatch::Spawn(int threads, bool gather)
 {
+    spawned = threads;
     // With fewer tasks, or none, the writer makes more texts itself.
     bool gathering = false;
     for (int t = 0; t < threads; ++t)
     {
         const bool first = t == 0 && gather;
+        running.fetch_add(1, std::memory_order_relaxed);
         const bool posted = first ? tasks.Post(
                                         [this]
                                         {
@@ -775,10 +777,28 @@ bool VertexTextBatch::Spawn(int threads, bool gather)
                                         })
                                   : tasks.Post([this] { Make(); });
         if (!posted)
+        {
+            running.fetch_sub(1, std::memory_order_relaxed);
             break;
+        }
         gathering = gathering || first;
     }
     return gathering;
+}
+
+void VertexTextBatch::Refill()
+{
+    if (stopping.load(std::memory_order_relaxed) || !Collected())
+        return;
+    for (int r = running.load(std::memory_order_acquire); r < spawned; ++r)
+    {
+        running.fetch_add(1, std::memory_order_relaxed);
+        if (!tasks.Post([this] { Make(); }))
+        {
+            running.fetch_sub(1, std::memory_order_relaxed);
+            return;
+        }
+    }
 }
 
 void VertexTextBatch::Gather()
@@ -840,6 +860,12 @@ void VertexTextBatch::Collect(const std::vector<const QList<PathVertex>*>& lists
 
 void VertexTextBatch::Make()
 {
+    // Counted out however the task ends.
+    struct Leaving
+    {
+        std::atomic<int>& running;
+        ~Leaving() { running.fetch_sub(1, std::memory_order_acq_rel); }
+    } leaving{running};
     while (!Collected())
     {
         const quint32 seen = progress.load(std::memory_order_acquire);
@@ -849,23 +875,20 @@ void VertexTextBatch::Make()
     }
     while (!stopping.load(std::memory_order_relaxed))
     {
-        const size_t i = next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= count)
-            return;
-        Entry& e = entries[i];
-        // And for the writer to come near enough.
-        while (true)
+        // The next entry, taken only when the writer is near enough: a
+        // task that would wait for it ends instead and leaves its thread to
+        // the pool's other work; the writer posts tasks again as it comes
+        // on (Take).
+        size_t i = next.load(std::memory_order_relaxed);
+        do
         {
-            const quint32 seen = progress.load(std::memory_order_acquire);
+            if (i >= count)
+                return;
             const size_t at = cursor.load(std::memory_order_acquire);
-            if (at > i || stopping.load(std::memory_order_relaxed))
-                break;
-            if (e.before <= entries[at].before + lookAhead)
-                break;
-            progress.wait(seen, std::memory_order_acquire);
-        }
-        if (stopping.load(std::memory_order_relaxed))
-            return;
+            if (at <= i && entries[i].before > entries[at].before + lookAhead)
+                return;
+        } while (!next.compare_exchange_weak(i, i + 1, std::memory_order_relaxed));
+        Entry& e = entries[i];
         int waiting = 0;
         if (!e.state.compare_exchange_strong(waiting, 1, std::memory_order_acq_rel))
             continue;
@@ -910,7 +933,7 @@ QByteArray VertexTextBatch::Take(const QList<PathVertex>& list)
         }
         cursor.store(k + 1, std::memory_order_release);
         if ((k + 1) % 256 == 0)
-            Advance();
+            Refill();
         return text;
     }
     return QByteArray();

@@ -80,8 +80,13 @@ private:
     std::atomic<size_t> cursor{0};
     std::atomic<size_t> next{0};
     std::atomic<bool> stopping{false};
-    // Changes whenever what the threads wait for may have come: the writer
-    // further on, the end.
+    // The tasks Spawn asked for, and those posted and not ended.
+    int spawned = 0;
+    std::atomic<int> running{0};
+    // Posts tasks again up to `spawned`, as the writer comes on.
+    void Refill();
+    // Changes whenever what the threads wait for may have come: the
+    // gathered lists, the end.
     std::atomic<quint32> progress{0};
     void Advance();
     ThreadFanOut::PoolTasks tasks;

@@ -111,6 +111,46 @@ bool MayTouch(double low, double high, const QRect& rows)
     return high + 4.0 >= rows.top() && low - 4.0 <= rows.bottom() + 1;
 }
 
+// What DrawOutline draws of an outline: its lines, each cubic flattened to
+// half a pixel.
+auto OutlineLines(std::vector<QLineF>& lines)
+{
+    return [&lines](const QPointF& a, const QPointF& b) { lines.emplace_back(a, b); };
+}
+auto OutlineCurves(std::vector<QLineF>& lines, QList<QPointF>& flat)
+{
+    return [&lines, &flat](const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3)
+    {
+        flat.clear();
+        FlattenBezier(p0, c1, c2, p3, 0.5, flat);
+        for (qsizetype k = 1; k < flat.size(); ++k)
+            lines.emplace_back(flat[k - 1], flat[k]);
+    };
+}
+
+// Rows from 0 where `bands` bands begin, and the end: each band at least
+// `least` rows (when they fit) and about an equal share of `weights`, the
+// work of each row.
+std::vector<int> BalancedBandTops(const std::vector<double>& weights, int bands, int least)
+{
+    const int height = int(weights.size());
+    bands = std::max(bands, 1);
+    least = std::min(least, height / bands);
+    // below[r]: the weight of the rows above row r.
+    std::vector<double> below(size_t(height) + 1, 0.0);
+    for (int r = 0; r < height; ++r)
+        below[size_t(r) + 1] = below[size_t(r)] + weights[size_t(r)];
+    std::vector<int> tops(size_t(bands) + 1, height);
+    tops[0] = 0;
+    for (int b = 1; b < bands; ++b)
+    {
+        const double share = below.back() * double(b) / double(bands);
+        const int at = int(std::lower_bound(below.begin(), below.end(), share) - below.begin());
+        tops[size_t(b)] = std::clamp(at, tops[size_t(b) - 1] + least, height - (bands - b) * least);
+    }
+    return tops;
+}
+
 // Shapes whose outline a thread of the pool may take and draw: it reads
 // the shape alone (a parametric shape builds its own outline from its
 // numbers). Pictures, texts, bar codes, models and arrays reach the
@@ -129,7 +169,8 @@ template <typename Visit> void VisitDrawn(Shape* shape, Visit&& visit)
         return;
     }
     std::vector<std::pair<GroupShape*, Shape*>> levels;
-    levels.emplace_back(static_cast<GroupShape*>(shape), static_cast<Shape*>(static_cast<GroupShape*>(shape)->children.head));
+    levels.emplace_back(static_cast<GroupShape*>(shape),
+                        static_cast<Shape*>(static_cast<GroupShape*>(shape)->children.head));
     while (!levels.empty())
     {
         Shape* child = levels.back().second;
@@ -203,122 +244,120 @@ void ShapeRenderer::RenderShapesInBands(bool antialias, bool drawBitmapImages,
         return;
     }
 
-    // Bands of at least 16 rows, each drawn whole by one part: no part
-    // waits for another.
-    const int bandCount = int(std::clamp<size_t>(ThreadFanOut::MostThreads(), 1, size_t(std::max(1, height / 16))));
+    // Bands of 16 rows on average, each drawn whole by one part: no part
+    // waits for another. The drawing runs on the pool beside the writer of
+    // the text: one band for each of the pool's other threads, so that all
+    // take part at once. The lines are made once for all bands, a run of
+    // shapes at a time; a band draws those of them that may touch its rows.
+    const int bandCount = int(std::clamp<size_t>(std::max<size_t>(ThreadFanOut::SharedThreads(), 3) - 2, 1,
+                                                 size_t(std::max(1, height / 16))));
+    constexpr int kBandRowsLeast = 8;
     std::vector<QImage> bands(static_cast<size_t>(bandCount), image);
     for (QImage& band : bands)
         band.detach();
-    const auto rowsOf = [this, bandCount](size_t b)
+    // The bands' rows, each with about as many lines to draw: a drawing is
+    // seldom even down the image (curves gather towards their middles).
+    std::vector<QRect> rows(static_cast<size_t>(bandCount));
     {
-        const int top = height * int(b) / bandCount;
-        return QRect(0, top, width, height * (int(b) + 1) / bandCount - top);
-    };
-    // The rows each top-level shape's points reach, found once rather than
-    // by every band: a band passes over a shape that none of its lines
-    // could touch.
-    struct Reach
+        const std::vector<int> tops = BalancedBandTops(RowWeights(), bandCount, kBandRowsLeast);
+        for (int b = 0; b < bandCount; ++b)
+            rows[size_t(b)] = QRect(0, tops[size_t(b)], width, tops[size_t(b) + 1] - tops[size_t(b)]);
+    }
+    // What a band draws of a block of shapes: each outline's lines that may
+    // touch its rows, in drawing order, and the colour of each outline.
+    struct Outline
     {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -std::numeric_limits<double>::infinity();
+        QColor colour;
+        size_t lines = 0;
     };
-    std::vector<Reach> reach(size_t(shapes.size()));
-    ThreadFanOut::RunBlocks(ThreadFanOut::PartsFor(reach.size(), 4096), reach.size(),
-                            [&](size_t, size_t begin, size_t end)
-                            {
-                                for (size_t i = begin; i < end; ++i)
-                                {
-                                    Shape* top = shapes[qsizetype(i)];
-                                    if (!top)
-                                        continue;
-                                    Reach& r = reach[i];
-                                    const auto take = [&r](const QPointF& p)
-                                    {
-                                        if (std::isfinite(p.y()))
-                                        {
-                                            r.low = std::min(r.low, p.y());
-                                            r.high = std::max(r.high, p.y());
-                                        }
-                                        else
-                                            r = {-std::numeric_limits<double>::infinity(),
-                                                 std::numeric_limits<double>::infinity()};
-                                    };
-                                    VisitDrawn(top,
-                                               [&](Shape* leaf)
-                                               {
-                                                   QColor colour;
-                                                   WalkOutline(
-                                                       leaf, colour,
-                                                       [&](const QPointF& a, const QPointF& b)
-                                                       {
-                                                           take(a);
-                                                           take(b);
-                                                       },
-                                                       [&](const QPointF& p0, const QPointF& c1, const QPointF& c2,
-                                                           const QPointF& p3)
-                                                       {
-                                                           take(p0);
-                                                           take(c1);
-                                                           take(c2);
-                                                           take(p3);
-                                                       });
-                                               });
-                                }
-                            });
-    ThreadFanOut::RunParts(
-        bands.size(),
-        [&](size_t b)
-        {
-            const QRect rows = rowsOf(b);
-            QPainter painter(&bands[b]);
-            if (antialias)
-                painter.setRenderHint(QPainter::Antialiasing);
-            painter.setClipRect(rows);
-            BandPen pen;
-            std::vector<QLineF> lines;
-            QList<QPointF> flat;
-            for (qsizetype i = 0; i < shapes.size(); ++i)
+    struct BandShare
+    {
+        std::vector<QLineF> lines;
+        std::vector<Outline> outlines;
+    };
+    // So many shapes' lines are held at once.
+    constexpr qsizetype kRun = 4096;
+    const size_t blocks = std::max<size_t>(1, ThreadFanOut::SharedThreads() * 2);
+    std::vector<std::vector<BandShare>> shares(blocks, std::vector<BandShare>(size_t(bandCount)));
+    for (qsizetype from = 0; from < shapes.size(); from += kRun)
+    {
+        const qsizetype count = std::min(kRun, shapes.size() - from);
+        ThreadFanOut::RunParts(
+            blocks,
+            [&](size_t block)
             {
-                Shape* top = shapes[i];
-                if (!top || !MayTouch(reach[size_t(i)].low, reach[size_t(i)].high, rows))
-                    continue;
-                VisitDrawn(top,
-                           [&](Shape* leaf)
-                           {
-                               if (DrawnOffWindow(leaf))
+                std::vector<BandShare>& mine = shares[block];
+                for (BandShare& share : mine)
+                {
+                    share.lines.clear();
+                    share.outlines.clear();
+                }
+                std::vector<QLineF> lines;
+                QList<QPointF> flat;
+                const qsizetype begin = from + count * qsizetype(block) / qsizetype(blocks);
+                const qsizetype end = from + count * qsizetype(block + 1) / qsizetype(blocks);
+                for (qsizetype i = begin; i < end; ++i)
+                {
+                    Shape* top = shapes[i];
+                    if (!top)
+                        continue;
+                    VisitDrawn(
+                        top,
+                        [&](Shape* leaf)
+                        {
+                            if (HiddenHere(leaf))
+                                return;
+                            QColor colour;
+                            lines.clear();
+                            if (!WalkOutline(leaf, colour, OutlineLines(lines), OutlineCurves(lines, flat)))
+                                return;
+                            for (int b = 0; b < bandCount; ++b)
+                            {
+                                BandShare& share = mine[size_t(b)];
+                                const size_t before = share.lines.size();
+                                for (const QLineF& l : lines)
+                                    if (MayTouch(std::min(l.y1(), l.y2()), std::max(l.y1(), l.y2()),
+                                                 rows[size_t(b)]))
+                                        share.lines.push_back(l);
+                                if (share.lines.size() > before)
+                                    share.outlines.push_back({colour, share.lines.size() - before});
+                            }
+                        });
+                }
+            });
+        ThreadFanOut::RunParts(bands.size(),
+                               [&](size_t b)
                                {
-                                   DrawOutlineRows(painter, leaf, rows, pen, lines, flat);
-                                   return;
-                               }
-                               // Drawn whole, as into one image, by a
-                               // painter of the thread that draws it: a
-                               // painter stays with the thread that made it.
-                               painter.end();
-                               const auto here = [&]
-                               {
-                                   QPainter whole(&bands[b]);
+                                   // A painter stays with the thread that made it: one for each
+                                   // run of shapes.
+                                   QPainter painter(&bands[b]);
                                    if (antialias)
-                                       whole.setRenderHint(QPainter::Antialiasing);
-                                   DrawShape(whole, leaf);
-                               };
-                               if (onWindow)
-                                   onWindow(here);
-                               else
-                                   here();
-                               painter.begin(&bands[b]);
-                               if (antialias)
-                                   painter.setRenderHint(QPainter::Antialiasing);
-                               painter.setClipRect(rows);
-                               pen.set = false;
-                           });
-            }
-            painter.end();
-        });
+                                       painter.setRenderHint(QPainter::Antialiasing);
+                                   painter.setClipRect(rows[b]);
+                                   BandPen pen;
+                                   for (const std::vector<BandShare>& block : shares)
+                                   {
+                                       const BandShare& share = block[b];
+                                       const QLineF* next = share.lines.data();
+                                       for (const Outline& outline : share.outlines)
+                                       {
+                                           if (!pen.set || pen.colour != outline.colour)
+                                           {
+                                               painter.setPen(QPen(outline.colour, 0));
+                                               pen.colour = outline.colour;
+                                               pen.set = true;
+                                           }
+                                           painter.drawLines(next, int(outline.lines));
+                                           next += outline.lines;
+                                       }
+                                   }
+                                   painter.end();
+                               });
+    }
     for (size_t b = 0; b < bands.size(); ++b)
     {
-        const QRect rows = rowsOf(b);
         const size_t rowBytes = size_t(bands[b].bytesPerLine());
-        for (int y = rows.top(); y <= rows.bottom(); ++y)
+        for (int y = rows[b].top(); y <= rows[b].bottom(); ++y)
             std::memcpy(image.scanLine(y), bands[b].constScanLine(y), rowBytes);
     }
 }
@@ -413,11 +452,10 @@ bool ShapeRenderer::WalkOutline(Shape* shape, QColor& penColour, Line&& line, Cu
     return true;
 }
 
-
 void ShapeRenderer::DrawOutlineRows(QPainter& painter, Shape* shape, const QRect& rows, BandPen& pen,
                                     std::vector<QLineF>& lines, QList<QPointF>& flat) const
 {
-    if (hiddenLayers ? shape->layer && hiddenLayers->contains(shape->layer) : shape->IsHidden())
+    if (HiddenHere(shape))
         return;
     lines.clear();
     QColor colour;
@@ -432,8 +470,8 @@ void ShapeRenderer::DrawOutlineRows(QPainter& painter, Shape* shape, const QRect
     // own share.
     const auto clear = [&rows](const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3)
     {
-        return !MayTouch(std::min({p0.y(), c1.y(), c2.y(), p3.y()}), std::max({p0.y(), c1.y(), c2.y(), p3.y()}),
-                         rows);
+        return !MayTouch(std::min({p0.y(), c1.y(), c2.y(), p3.y()}),
+                         std::max({p0.y(), c1.y(), c2.y(), p3.y()}), rows);
     };
     const std::function<bool(const QPointF&, const QPointF&, const QPointF&, const QPointF&)> skip = clear;
     const auto curve = [&](const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3)
@@ -456,20 +494,64 @@ void ShapeRenderer::DrawOutlineRows(QPainter& painter, Shape* shape, const QRect
     painter.drawLines(lines.data(), int(lines.size()));
 }
 
+std::vector<double> ShapeRenderer::RowWeights() const
+{
+    // Points along each outline stand for its lines: a cubic's at sixteen
+    // steps, a line's at its middle; every row weighs one at least.
+    const size_t blocks = std::max<size_t>(1, ThreadFanOut::SharedThreads() * 2);
+    std::vector<std::vector<double>> parts(blocks);
+    ThreadFanOut::RunParts(shapes.isEmpty() ? 0 : blocks,
+                           [&](size_t block)
+                           {
+                               std::vector<double>& weights = parts[block];
+                               weights.assign(size_t(height), 0.0);
+                               const auto take = [&weights, this](const QPointF& p)
+                               {
+                                   if (std::isfinite(p.y()) && p.y() >= 0.0 && p.y() < double(height))
+                                       weights[size_t(p.y())] += 1.0;
+                               };
+                               const auto line = [&take](const QPointF& a, const QPointF& b)
+                               { take((a + b) * 0.5); };
+                               const auto curve = [&take](const QPointF& p0, const QPointF& c1,
+                                                          const QPointF& c2, const QPointF& p3)
+                               {
+                                   for (int k = 0; k < 16; ++k)
+                                   {
+                                       const double t = (double(k) + 0.5) / 16.0;
+                                       const double u = 1.0 - t;
+                                       take(p0 * (u * u * u) + c1 * (3.0 * u * u * t) +
+                                            c2 * (3.0 * u * t * t) + p3 * (t * t * t));
+                                   }
+                               };
+                               const qsizetype begin = shapes.size() * qsizetype(block) / qsizetype(blocks);
+                               const qsizetype end = shapes.size() * qsizetype(block + 1) / qsizetype(blocks);
+                               for (qsizetype i = begin; i < end; ++i)
+                                   if (Shape* top = shapes[i])
+                                       VisitDrawn(top,
+                                                  [&](Shape* leaf)
+                                                  {
+                                                      QColor colour;
+                                                      WalkOutline(leaf, colour, line, curve);
+                                                  });
+                           });
+    std::vector<double> weights(size_t(height), 1.0);
+    for (const std::vector<double>& part : parts)
+        for (size_t r = 0; r < part.size(); ++r)
+            weights[r] += part[r];
+    return weights;
+}
+
+bool ShapeRenderer::HiddenHere(const Shape* shape) const
+{
+    return hiddenLayers ? shape->layer && hiddenLayers->contains(shape->layer) : shape->IsHidden();
+}
+
 void ShapeRenderer::DrawOutline(QPainter& painter, Shape* shape)
 {
     std::vector<QLineF> lines;
     QList<QPointF> flat;
     QColor colour;
-    const auto line = [&lines](const QPointF& a, const QPointF& b) { lines.emplace_back(a, b); };
-    const auto curve = [&](const QPointF& p0, const QPointF& c1, const QPointF& c2, const QPointF& p3)
-    {
-        flat.clear();
-        FlattenBezier(p0, c1, c2, p3, 0.5, flat);
-        for (qsizetype k = 1; k < flat.size(); ++k)
-            line(flat[k - 1], flat[k]);
-    };
-    if (shape->IsHidden() || !WalkOutline(shape, colour, line, curve))
+    if (shape->IsHidden() || !WalkOutline(shape, colour, OutlineLines(lines), OutlineCurves(lines, flat)))
         return;
     painter.setPen(QPen(colour, 0));
     // One call for all: each line is drawn as it would be alone.

@@ -5,10 +5,10 @@
 
 #include <QColor>
 #include <QImage>
-#include <QList>
-#include <QSet>
 #include <QLineF>
+#include <QList>
 #include <QRect>
+#include <QSet>
 #include <QTransform>
 
 #include <functional>
@@ -41,9 +41,9 @@ public:
     // The same image, drawn in horizontal bands side by side on the shared
     // pool: each band an image of the full size clipped to its rows, so that
     // every pixel is drawn as in one image. The outlines of paths and of the
-    // plain drawn shapes are flattened there too; every other shape (a
-    // picture, a text, an array) only the window's thread may draw: it is
-    // drawn into each band, unclipped, inside a call of `onWindow`, which
+    // plain drawn shapes are flattened there too. A drawing with any other
+    // shape (a picture, a text, an array), which only the window's thread
+    // may draw, is drawn there whole, inside a call of `onWindow`, which
     // runs what it is given there. The shapes must not change meanwhile,
     // and the outlines of those drawn on the pool must be built before
     // (GetPath), so that the bands only read them.
@@ -57,7 +57,6 @@ public:
     void DrawShape(QPainter& painter, Shape* shape);
     void DrawOutline(QPainter& painter, Shape* shape);
     void DrawBitmap(QPainter& painter, BitmapShape* bitmap);
-
 
     QList<Shape*> shapes;
     int width = 0;
@@ -83,6 +82,12 @@ private:
     // when the shape has none.
     template <typename Line, typename Curve>
     bool WalkOutline(Shape* shape, QColor& penColour, Line&& line, Curve&& curve) const;
+    // About how many lines of the shapes' outlines each row of the image
+    // meets, for sharing them out among bands.
+    std::vector<double> RowWeights() const;
+    // Whether the shape counts as hidden: on one of `hiddenLayers` when
+    // they are set, else as it says itself.
+    bool HiddenHere(const Shape* shape) const;
     // The pen a band's painter holds.
     struct BandPen
     {

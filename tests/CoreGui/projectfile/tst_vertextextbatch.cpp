@@ -7,6 +7,8 @@
 #include "CoreGui/document/GroupShape.h"
 #include "CoreGui/document/PathShape.h"
 #include "CoreGui/document/Project.h"
+#include "CoreGui/foundation/ThreadFanOut.h"
+#include "CoreGui/projectfile/PathRecord.h"
 #include "CoreGui/projectfile/ProjectFileIO.h"
 #include "CoreGui/projectfile/SaveQueue.h"
 #include "support/ProjectFixtures.h"
@@ -16,6 +18,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
@@ -200,6 +205,36 @@ private slots:
         }
     }
 
+    // The threads that make texts ahead of a writer that does not come on
+    // (it waits for the thumbnail) leave the shared pool to other work:
+    // every thread of the pool can take a part of it at once.
+    void threadsAheadLeaveThePool()
+    {
+        Project doc;
+        doc.SetGeometrySharing(false);
+        Fill(doc, 60000);
+        QByteArray memory;
+        QBuffer buffer(&memory);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        VertexTextBatch batch(doc, 1, &buffer);
+        const size_t threads = ThreadFanOut::SharedThreads();
+        std::mutex lock;
+        std::condition_variable met;
+        size_t arrived = 0;
+        bool allMet = true;
+        ThreadFanOut::RunParts(
+            threads,
+            [&](size_t)
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                ++arrived;
+                met.notify_all();
+                if (!met.wait_for(guard, std::chrono::seconds(60), [&] { return arrived == threads; }))
+                    allMet = false;
+            });
+        QVERIFY(allMet);
+    }
+
     // Threads that cannot start leave the writer to make the texts itself:
     // the same bytes.
     void memoryWriteWhenThreadsCannotStart_data() { AddRefusalRows(); }
@@ -257,10 +292,10 @@ private slots:
             const QList<QByteArray> a = memory.split('\n');
             const QList<QByteArray> b = plain.bytes.split('\n');
             for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
-                QVERIFY2(a.at(i) == b.at(i), qPrintable(QStringLiteral("line %1:\n%2\n%3")
-                                                            .arg(i + 1)
-                                                            .arg(QString::fromUtf8(a.at(i)),
-                                                                 QString::fromUtf8(b.at(i)))));
+                QVERIFY2(a.at(i) == b.at(i),
+                         qPrintable(QStringLiteral("line %1:\n%2\n%3")
+                                        .arg(i + 1)
+                                        .arg(QString::fromUtf8(a.at(i)), QString::fromUtf8(b.at(i)))));
             QCOMPARE(memory.size(), plain.bytes.size());
         }
         if (format == 1)

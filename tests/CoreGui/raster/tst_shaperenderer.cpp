@@ -62,7 +62,8 @@ QImage Render(const QList<Shape*>& shapes, int w, int h, bool antialias = true, 
 // painter: each outline's lines, a cubic's flattened in image pixels with a
 // tolerance of half a pixel; pictures as the renderer draws them; the
 // shapes on `hidden` left out.
-QImage DrawnLineByLine(ShapeRenderer& renderer, const QList<Shape*>& shapes, const QSet<const CutSetting*>& hidden)
+QImage DrawnLineByLine(ShapeRenderer& renderer, const QList<Shape*>& shapes,
+                       const QSet<const CutSetting*>& hidden)
 {
     QImage image = renderer.image.copy();
     image.fill(Qt::white);
@@ -87,7 +88,8 @@ QImage DrawnLineByLine(ShapeRenderer& renderer, const QList<Shape*>& shapes, con
         const LayerRecord* record = shape->GetCutSettingRecord();
         painter.setPen(QPen(record && record->color.isValid() ? record->color : QColor(Qt::black), 0));
         const XForm world = shape->GetWorldTransform();
-        auto at = [&](const Point2& p) { return renderer.renderTransform.map(QPointF(world.Map(p).ToQPointF())); };
+        auto at = [&](const Point2& p)
+        { return renderer.renderTransform.map(QPointF(world.Map(p).ToQPointF())); };
         for (qsizetype i = 0; i < path->PrimCount(); ++i)
         {
             const PathPrim& prim = path->Prim(i);
@@ -123,10 +125,12 @@ struct Drawing
     QList<Shape*> shapes;
     QSet<const CutSetting*> hidden;
 
-    explicit Drawing(quint32 seed)
+    // With `picture`, a bitmap among the outlines.
+    explicit Drawing(quint32 seed, bool picture = true)
     {
         QRandomGenerator random(seed);
-        for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 90, 255), QColor(30, 160, 40), QColor(0, 0, 0)})
+        for (const QColor& colour :
+             {QColor(255, 0, 0), QColor(0, 90, 255), QColor(30, 160, 40), QColor(0, 0, 0)})
         {
             auto layer = std::make_unique<CutSetting>();
             auto* record = new LayerRecord;
@@ -197,12 +201,14 @@ struct Drawing
         owned.emplace_back(group);
         shapes.insert(shapes.size() / 2, group);
 
-        QImage picture(64, 32, QImage::Format_RGB32);
+        if (!picture)
+            return;
+        QImage image(64, 32, QImage::Format_RGB32);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 64; ++x)
-                picture.setPixel(x, y, qRgb((x * 11 + y * 17) % 256, 0, 0));
+                image.setPixel(x, y, qRgb((x * 11 + y * 17) % 256, 0, 0));
         auto* bitmap = new BitmapShape;
-        bitmap->SetImage(picture, false, false, false);
+        bitmap->SetImage(image, false, false, false);
         bitmap->SetTransform(XForm(1.5f, 0, 0, 1.5f, 150, 100));
         owned.emplace_back(bitmap);
         shapes.insert(shapes.size() / 3, bitmap);
@@ -327,16 +333,24 @@ private slots:
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("thumbnail") << 7u << QSize(256, 256);
-        QTest::newRow("bands of uneven height") << 11u << QSize(120, 113);
-        QTest::newRow("one band") << 13u << QSize(90, 20);
-        QTest::newRow("another drawing") << 17u << QSize(256, 256);
+        QTest::addColumn<bool>("picture");
+        // A picture is drawn whole on the window's thread; outlines alone
+        // are drawn in bands, split where as many lines fall in each.
+        QTest::newRow("thumbnail") << 7u << QSize(256, 256) << true;
+        QTest::newRow("bands of uneven height") << 11u << QSize(120, 113) << true;
+        QTest::newRow("one band") << 13u << QSize(90, 20) << true;
+        QTest::newRow("another drawing") << 17u << QSize(256, 256) << true;
+        QTest::newRow("outlines, thumbnail") << 7u << QSize(256, 256) << false;
+        QTest::newRow("outlines, bands of uneven height") << 11u << QSize(120, 113) << false;
+        QTest::newRow("outlines, one band") << 13u << QSize(90, 20) << false;
+        QTest::newRow("outlines, another drawing") << 17u << QSize(256, 256) << false;
     }
     void bandsDrawTheImageOfOnePainter()
     {
         QFETCH(quint32, seed);
         QFETCH(QSize, size);
-        Drawing drawing(seed);
+        QFETCH(bool, picture);
+        Drawing drawing(seed, picture);
         // Outlines built, as the renderer asks.
         for (Shape* shape : std::as_const(drawing.shapes))
             shape->GetPath();
@@ -366,8 +380,8 @@ private slots:
             }));
         aside.Wait({});
         QVERIFY(aside.Ended());
-        // The picture, once for each band.
-        QVERIFY(steps.load() >= 1);
+        // The picture on the window's thread; outlines alone never go there.
+        QCOMPARE(steps.load() >= 1, picture);
         QCOMPARE(stepsElsewhere.load(), 0);
         const QImage expected = DrawnLineByLine(renderer, drawing.shapes, drawing.hidden);
         QVERIFY(FindInk(expected).count > 100);
