@@ -249,17 +249,14 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
                 layers.push_back(layer);
         }
     };
-    // On every thread of the pool: the window waits for this copy.
-    const size_t parts = count >= ThreadFanOut::kSpreadWalk ? ThreadFanOut::SharedThreads() : 1;
+    const size_t parts = ThreadFanOut::PartsFor(count);
     std::vector<Seen> seen(parts);
     const std::weak_ptr<const GeometryPool> vertexPool = doc.vertexPool;
     const std::weak_ptr<const GeometryPool> primPool = doc.primPool;
-    ThreadFanOut::RunParts(
-        parts,
-        [&](size_t part)
+    ThreadFanOut::RunBlocks(
+        parts, count,
+        [&](size_t part, size_t begin, size_t end)
         {
-            const size_t begin = count * part / parts;
-            const size_t end = count * (part + 1) / parts;
             Seen& layers = seen[part];
             for (size_t i = begin; i < end; ++i)
             {
