@@ -932,7 +932,8 @@ QByteArray VertexTextBatch::Take(const QList<PathVertex>& list)
             }
         }
         cursor.store(k + 1, std::memory_order_release);
-        if ((k + 1) % 256 == 0)
+        // Every 256 entries, however many the writer passed over.
+        if ((k + 1) / 256 != at / 256)
             Refill();
         return text;
     }
