@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 // A home, configuration and runtime folder of the test's own, so that the
@@ -271,6 +272,44 @@ inline void KillIfRunning(QProcess& process)
         process.kill();
         process.waitForFinished(10000);
     }
+}
+
+// From a test's own window process: one line to the test, at once.
+inline void ReportToTest(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+// Starts this test's own executable again as a window's process with
+// `arguments` (its switch first), in `env` (a test home's), its errors on to
+// the test's log; null when it did not start within `timeoutMs`.
+inline std::unique_ptr<QProcess> StartSelf(const QProcessEnvironment& env, const QStringList& arguments,
+                                           int timeoutMs)
+{
+    auto child = std::make_unique<QProcess>();
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child->waitForStarted(timeoutMs))
+        return nullptr;
+    return child;
+}
+
+// Ends a child a test left running, and lets it go.
+inline void EndChild(std::unique_ptr<QProcess>& child)
+{
+    if (child)
+        KillIfRunning(*child);
+    child.reset();
+}
+
+// The folder beside the test that keeps its screenshots for a look.
+inline QString ArtefactsFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 // Ends a child through its input, as its window's user would: true when it

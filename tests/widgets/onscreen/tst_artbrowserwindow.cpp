@@ -25,12 +25,6 @@
 
 namespace
 {
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 QString Geometry(const char* what, const QWidget* widget)
 {
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
@@ -60,14 +54,14 @@ int ShowBrowser(int argc, char** argv, const QString& library)
         auto* slider = browser.findChild<QSlider*>(QStringLiteral("hsIconSize"));
         libraries->setCurrentItem(libraries->topLevelItem(0));
         QObject::connect(slider, &QSlider::valueChanged,
-                         [](int v) { Report(QStringLiteral("VALUE %1").arg(v)); });
+                         [](int v) { ReportToTest(QStringLiteral("VALUE %1").arg(v)); });
         browser.show();
         if (!QTest::qWaitForWindowExposed(&browser, 20000))
             return 2;
-        Report(Geometry("SLIDER", slider));
-        Report(Geometry("LIST", list->viewport()));
-        Report(QStringLiteral("ITEMS %1").arg(list->count()));
-        Report(QStringLiteral("READY"));
+        ReportToTest(Geometry("SLIDER", slider));
+        ReportToTest(Geometry("LIST", list->viewport()));
+        ReportToTest(QStringLiteral("ITEMS %1").arg(list->count()));
+        ReportToTest(QStringLiteral("READY"));
         code = app.exec();
     }
     SetAppPrefs(nullptr);

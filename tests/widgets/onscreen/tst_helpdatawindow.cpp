@@ -26,12 +26,6 @@
 
 namespace
 {
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 QString Geometry(const char* what, const QWidget* widget)
 {
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
@@ -60,29 +54,29 @@ int ShowViewer(int argc, char** argv)
     auto* tree = viewer.findChild<QTreeView*>(QStringLiteral("treeView"));
     auto* load = viewer.findChild<QPushButton*>(QStringLiteral("pbLoad"));
     // After the viewer's own handler, which loads the text.
-    QObject::connect(load, &QPushButton::clicked, [tree] { Report(TopKeys(tree)); });
+    QObject::connect(load, &QPushButton::clicked, [tree] { ReportToTest(TopKeys(tree)); });
     QObject::connect(&viewer, &QDialog::finished, &app,
                      [&app](int result)
                      {
-                         Report(QStringLiteral("FINISHED %1").arg(result));
+                         ReportToTest(QStringLiteral("FINISHED %1").arg(result));
                          app.quit();
                      });
     viewer.show();
     if (!QTest::qWaitForWindowExposed(&viewer, 20000))
         return 2;
-    Report(Geometry("TREE", tree));
-    Report(Geometry("TEXT", viewer.findChild<QPlainTextEdit*>(QStringLiteral("textInput"))));
-    Report(Geometry("LOAD", load));
-    Report(TopKeys(tree));
+    ReportToTest(Geometry("TREE", tree));
+    ReportToTest(Geometry("TEXT", viewer.findChild<QPlainTextEdit*>(QStringLiteral("textInput"))));
+    ReportToTest(Geometry("LOAD", load));
+    ReportToTest(TopKeys(tree));
     // The first row, where a click selects it: below the header, as high as
     // the fonts make a row.
     if (tree->model() && tree->model()->rowCount() > 0)
     {
         const QRect row = tree->visualRect(tree->model()->index(0, 0));
         const QPoint origin = tree->viewport()->mapToGlobal(row.topLeft());
-        Report(QStringLiteral("ROW %1 %2 %3 %4").arg(origin.x()).arg(origin.y()).arg(row.width()).arg(row.height()));
+        ReportToTest(QStringLiteral("ROW %1 %2 %3 %4").arg(origin.x()).arg(origin.y()).arg(row.width()).arg(row.height()));
     }
-    Report(QStringLiteral("READY"));
+    ReportToTest(QStringLiteral("READY"));
     return app.exec();
 }
 
@@ -99,10 +93,10 @@ int OwnClipboard(int argc, char** argv, const QString& file)
                      {
                          const QString now = clipboard->text();
                          if (now != text)
-                             Report(QStringLiteral("CLIPBOARD ") + QString(now).replace(QLatin1Char('\n'), QLatin1String("\\n")));
+                             ReportToTest(QStringLiteral("CLIPBOARD ") + QString(now).replace(QLatin1Char('\n'), QLatin1String("\\n")));
                      });
     clipboard->setText(text);
-    Report(QStringLiteral("OWNED"));
+    ReportToTest(QStringLiteral("OWNED"));
     return app.exec();
 }
 

@@ -48,12 +48,6 @@ constexpr int kSlowSquares = 4000;
 constexpr int kTimeoutMs = 60000;
 constexpr int kSquares = 1000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 // Small squares scattered over the bed on layer 1, the same for a seed.
 void AddScatteredSquares(int count, quint32 seed)
 {
@@ -103,7 +97,7 @@ int ShowSquares(int argc, char** argv)
                                      .arg(same ? QStringLiteral("same") : QStringLiteral("apart"))
                                      .arg(undo.isEmpty() ? QStringLiteral("none") : QString(undo).replace(' ', '_'));
                              if (state != last)
-                                 Report(state);
+                                 ReportToTest(state);
                              last = state;
                          });
         window->resize(1100, 760);
@@ -115,15 +109,15 @@ int ShowSquares(int argc, char** argv)
         // The keys go to the canvas, as after a click on it.
         LaserEvent::Send(LaserEvent_FocusCanvas);
         const QPoint corner = canvas->mapToGlobal(QPoint(0, 0));
-        Report(QStringLiteral("WINDOW %1").arg(window->winId()));
-        Report(QStringLiteral("CANVAS %1 %2 %3 %4")
+        ReportToTest(QStringLiteral("WINDOW %1").arg(window->winId()));
+        ReportToTest(QStringLiteral("CANVAS %1 %2 %3 %4")
                    .arg(corner.x())
                    .arg(corner.y())
                    .arg(canvas->width())
                    .arg(canvas->height()));
-        Report(QStringLiteral("COLOUR %1").arg(GetCutSetting(1)->layer->color.name()));
+        ReportToTest(QStringLiteral("COLOUR %1").arg(GetCutSetting(1)->layer->color.name()));
         watch.start(50);
-        Report(QStringLiteral("READY"));
+        ReportToTest(QStringLiteral("READY"));
         result = app.exec();
     }
     return result;
@@ -164,7 +158,7 @@ int BreakSlowly(int argc, char** argv)
                                      {
                                          const QPoint centre =
                                              button->mapToGlobal(button->rect().center());
-                                         Report(QStringLiteral("CANCEL %1 %2").arg(centre.x()).arg(centre.y()));
+                                         ReportToTest(QStringLiteral("CANCEL %1 %2").arg(centre.x()).arg(centre.y()));
                                      }
                                  }
                              const QString undo = GetUndoStack()->GetUndoName();
@@ -176,7 +170,7 @@ int BreakSlowly(int argc, char** argv)
                                      .arg(undo.isEmpty() ? QStringLiteral("none") : QString(undo).replace(' ', '_'))
                                      .arg(QString::fromLatin1(digest));
                              if (state != last)
-                                 Report(state);
+                                 ReportToTest(state);
                              last = state;
                          });
         window->resize(1100, 760);
@@ -185,9 +179,9 @@ int BreakSlowly(int argc, char** argv)
             return 2;
         QTest::qWait(300);
         LaserEvent::Send(LaserEvent_FocusCanvas);
-        Report(QStringLiteral("WINDOW %1").arg(window->winId()));
+        ReportToTest(QStringLiteral("WINDOW %1").arg(window->winId()));
         watch.start(200);
-        Report(QStringLiteral("READY"));
+        ReportToTest(QStringLiteral("READY"));
         result = app.exec();
     }
     return result;
@@ -214,19 +208,12 @@ class TestArrangeWindow : public QObject
 
     bool Key(const QString& chord) const { return PressKeys(m_window, {chord}); }
 
-    static QString Folder()
-    {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
-        QDir().mkpath(folder);
-        return folder;
-    }
-
     // Pixels of the squares' colour on the canvas in a screenshot, until
     // `holds` says the count is as it should be (the canvas redraws after
     // the edit); the last count.
     int SquarePixels(const QString& name, const std::function<bool(int)>& holds)
     {
-        const QString path = Folder() + QStringLiteral("/arrange-%1.png").arg(name);
+        const QString path = ArtefactsFolder() + QStringLiteral("/arrange-%1.png").arg(name);
         int count = -1;
         PollUntil(
             [&]
@@ -256,20 +243,13 @@ private slots:
     void initTestCase() { QVERIFY(m_home.Prepare()); }
     void cleanup()
     {
-        if (!m_child)
-            return;
-        m_child->kill();
-        m_child->waitForFinished(10000);
-        m_child.reset();
+        EndChild(m_child);
     }
 
     void editsOfAThousandSquares()
     {
-        m_child = std::make_unique<QProcess>();
-        m_child->setProcessEnvironment(m_home.Environment());
-        m_child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_child->start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch)});
-        QVERIFY(m_child->waitForStarted(kTimeoutMs));
+        m_child = StartSelf(m_home.Environment(), {QLatin1String(kChildSwitch)}, kTimeoutMs);
+        QVERIFY(m_child);
         m_reports = ChildReports{m_child.get(), {}};
         QVERIFY2(m_reports.WaitForFirst(QStringLiteral("READY"), kTimeoutMs), qPrintable(m_reports.lines.join('|')));
         const QStringList canvas = Reported(QStringLiteral("CANVAS ")).split(QLatin1Char(' '));
@@ -326,11 +306,8 @@ private slots:
     // ends it with the document as it was and no undo step.
     void breakApartCancelled()
     {
-        m_child = std::make_unique<QProcess>();
-        m_child->setProcessEnvironment(m_home.Environment());
-        m_child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_child->start(QCoreApplication::applicationFilePath(), {QLatin1String(kCancelSwitch)});
-        QVERIFY(m_child->waitForStarted(kTimeoutMs));
+        m_child = StartSelf(m_home.Environment(), {QLatin1String(kCancelSwitch)}, kTimeoutMs);
+        QVERIFY(m_child);
         m_reports = ChildReports{m_child.get(), {}};
         QVERIFY2(m_reports.WaitForFirst(QStringLiteral("READY"), kTimeoutMs), qPrintable(m_reports.lines.join('|')));
         const QString all = QStringLiteral("top=%1 selected=%1 dialog=none undo=Select_objects ").arg(kSlowSquares);
@@ -348,7 +325,7 @@ private slots:
         QVERIFY2(m_reports.WaitForFirst(QStringLiteral("CANCEL "), kTimeoutMs), qPrintable(LastState()));
         const QStringList at = m_reports.Last(QStringLiteral("CANCEL ")).split(QLatin1Char(' '));
         QCOMPARE(at.size(), 3);
-        const QString shot = Folder() + QStringLiteral("/arrange-breakprogress.png");
+        const QString shot = ArtefactsFolder() + QStringLiteral("/arrange-breakprogress.png");
         QFile::remove(shot);
         QVERIFY(!Screenshot(shot).isNull());
         QVERIFY(Xdo({QStringLiteral("mousemove"), at[1], at[2]}));

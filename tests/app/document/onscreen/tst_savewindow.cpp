@@ -35,12 +35,6 @@ constexpr char kChildSwitch[] = "--save";
 constexpr int kTimeoutMs = 120000;
 constexpr int kCircles = 20000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 int ShowCircles(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -73,7 +67,7 @@ int ShowCircles(int argc, char** argv)
                          {
                              const QString text = window->messageLabel->text();
                              if (text != last)
-                                 Report(QStringLiteral("STATUS ") + text);
+                                 ReportToTest(QStringLiteral("STATUS ") + text);
                              last = text;
                              began = began || documents.SaveRunning();
                              const bool done = began && !documents.SaveRunning() && project->savesOnTheirWay == 0 &&
@@ -90,7 +84,7 @@ int ShowCircles(int argc, char** argv)
                              const bool read = LoadFromBytes(back, bytes) && back.loadMessages.isEmpty();
                              const qint32 count = back.CountShapes();
                              SetCurrentProject(project);
-                             Report(QStringLiteral("SAVED modified=%1 read=%2 shapes=%3")
+                             ReportToTest(QStringLiteral("SAVED modified=%1 read=%2 shapes=%3")
                                         .arg(project->modified ? 1 : 0)
                                         .arg(read ? 1 : 0)
                                         .arg(count));
@@ -100,9 +94,9 @@ int ShowCircles(int argc, char** argv)
         if (!QTest::qWaitForWindowExposed(window, kTimeoutMs))
             return 2;
         QTest::qWait(300);
-        Report(QStringLiteral("WINDOW %1").arg(window->winId()));
+        ReportToTest(QStringLiteral("WINDOW %1").arg(window->winId()));
         watch.start(20);
-        Report(QStringLiteral("READY"));
+        ReportToTest(QStringLiteral("READY"));
         result = app.exec();
     }
     return result;
@@ -117,33 +111,19 @@ class TestSaveWindow : public QObject
     std::unique_ptr<QProcess> m_child;
     ChildReports m_reports;
 
-    static QString Folder()
-    {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
-        QDir().mkpath(folder);
-        return folder;
-    }
-
 private slots:
     void initTestCase() { QVERIFY(m_home.Prepare()); }
     void cleanup()
     {
-        if (!m_child)
-            return;
-        m_child->kill();
-        m_child->waitForFinished(10000);
-        m_child.reset();
+        EndChild(m_child);
     }
 
     // Ctrl+S: the status line counts up while the text is made, the file
     // is written, and it reads back with every circle.
     void progressInTheStatusBar()
     {
-        m_child = std::make_unique<QProcess>();
-        m_child->setProcessEnvironment(m_home.Environment());
-        m_child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_child->start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch)});
-        QVERIFY(m_child->waitForStarted(kTimeoutMs));
+        m_child = StartSelf(m_home.Environment(), {QLatin1String(kChildSwitch)}, kTimeoutMs);
+        QVERIFY(m_child);
         m_reports = ChildReports{m_child.get(), {}};
         QVERIFY2(m_reports.WaitForFirst(QStringLiteral("READY"), kTimeoutMs), qPrintable(m_reports.lines.join('|')));
         const QString window = m_reports.First(QStringLiteral("WINDOW ")).section(QLatin1Char(' '), 1);
@@ -151,7 +131,7 @@ private slots:
         QVERIFY(PressKeys(window, {QStringLiteral("ctrl+s")}));
 
         const QRegularExpression progress(QStringLiteral("^STATUS Saving Circles\\.\\.\\. (\\d+)%$"));
-        const QString shot = Folder() + QStringLiteral("/save-progress.png");
+        const QString shot = ArtefactsFolder() + QStringLiteral("/save-progress.png");
         QFile::remove(shot);
         bool seen = false;
         QVERIFY2(PollUntil(

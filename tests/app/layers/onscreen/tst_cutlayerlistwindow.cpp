@@ -37,12 +37,6 @@ namespace
 constexpr char kChildSwitch[] = "--show-layers";
 constexpr int kTimeoutMs = 60000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 int ShowLayers(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -74,7 +68,7 @@ int ShowLayers(int argc, char** argv)
                                      .arg(GetCutSetting(1)->SubLayersConst().first().type)
                                      .arg(list->verticalScrollBar()->value());
                              if (state != last)
-                                 Report(state);
+                                 ReportToTest(state);
                              last = state;
                          });
         window->resize(1100, 760);
@@ -92,13 +86,13 @@ int ShowLayers(int argc, char** argv)
         for (int r = 0; r < 3; ++r)
         {
             const QPoint p = rowPoint(r, 0);
-            Report(QStringLiteral("ROW%1 %2 %3").arg(r).arg(p.x()).arg(p.y()));
+            ReportToTest(QStringLiteral("ROW%1 %2 %3").arg(r).arg(p.x()).arg(p.y()));
         }
         // The swatch cell of the first row: its rectangle on the screen.
         const QRect rowRect = list->visualItemRect(list->topLevelItem(0));
         const QPoint cell =
             list->viewport()->mapToGlobal(QPoint(list->header()->sectionViewportPosition(1), rowRect.top()));
-        Report(QStringLiteral("SWATCH %1 %2 %3 %4 %5")
+        ReportToTest(QStringLiteral("SWATCH %1 %2 %3 %4 %5")
                    .arg(cell.x())
                    .arg(cell.y())
                    .arg(list->columnWidth(1))
@@ -106,9 +100,9 @@ int ShowLayers(int argc, char** argv)
                    .arg(GetCutSetting(1)->layer->color.name()));
         auto* combo = qobject_cast<CutComboBox*>(list->itemWidget(list->topLevelItem(0), 2));
         const QPoint comboCentre = combo ? combo->mapToGlobal(combo->rect().center()) : QPoint();
-        Report(QStringLiteral("COMBO %1 %2").arg(comboCentre.x()).arg(comboCentre.y()));
+        ReportToTest(QStringLiteral("COMBO %1 %2").arg(comboCentre.x()).arg(comboCentre.y()));
         watch.start(50);
-        Report(QStringLiteral("READY"));
+        ReportToTest(QStringLiteral("READY"));
         result = app.exec();
     }
     return result;
@@ -188,31 +182,17 @@ class TestCutLayerListWindow : public QObject
                         QString::number(p.y())});
     }
 
-    static QString Folder()
-    {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
-        QDir().mkpath(folder);
-        return folder;
-    }
-
 private slots:
     void initTestCase() { QVERIFY(m_home.Prepare()); }
     void cleanup()
     {
-        if (!m_child)
-            return;
-        m_child->kill();
-        m_child->waitForFinished(10000);
-        m_child.reset();
+        EndChild(m_child);
     }
 
     void dragClickWheelAndSwatch()
     {
-        m_child = std::make_unique<QProcess>();
-        m_child->setProcessEnvironment(m_home.Environment());
-        m_child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_child->start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch)});
-        QVERIFY(m_child->waitForStarted(kTimeoutMs));
+        m_child = StartSelf(m_home.Environment(), {QLatin1String(kChildSwitch)}, kTimeoutMs);
+        QVERIFY(m_child);
         QVERIFY2(WaitForLine(QStringLiteral("READY")), qPrintable(m_lines.join('|')));
         QVERIFY2(WaitForState(QStringLiteral("order=C01,C02,C03 selected=0 mode=0 scroll=0")),
                  qPrintable(LastState()));
@@ -222,7 +202,7 @@ private slots:
         QCOMPARE(swatch.size(), 6);
         const QRect cell(swatch[1].toInt(), swatch[2].toInt(), swatch[3].toInt(), swatch[4].toInt());
         const QColor colour(swatch[5]);
-        const QString listShot = Folder() + QStringLiteral("/cutlayerlist-rows.png");
+        const QString listShot = ArtefactsFolder() + QStringLiteral("/cutlayerlist-rows.png");
         int matching = 0;
         QVERIFY2(PollUntil(
                      [&]
@@ -282,7 +262,7 @@ private slots:
         QTest::qWait(150);
         QVERIFY(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
         QVERIFY2(WaitForState(QStringLiteral("order=C03,C01,C02")), qPrintable(m_lines.join('|')));
-        const QString dropShot = Folder() + QStringLiteral("/cutlayerlist-dropped.png");
+        const QString dropShot = ArtefactsFolder() + QStringLiteral("/cutlayerlist-dropped.png");
         QFile::remove(dropShot);
         QVERIFY(!Screenshot(dropShot).isNull());
     }

@@ -42,12 +42,6 @@ namespace
 constexpr char kChildSwitch[] = "--show-list";
 constexpr int kTimeoutMs = 60000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 // Stands in for the main window's event handling: the undo action follows
 // the undo stack.
 class UndoFollower : public QObject
@@ -62,7 +56,7 @@ public:
         UndoStack* stack = GetUndoStack();
         m_undo->setEnabled(stack->CanUndo());
         m_undo->setText(stack->CanUndo() ? QStringLiteral("Undo ") + stack->GetUndoName() : QStringLiteral("Undo"));
-        Report(QStringLiteral("UNDO ") + m_undo->text());
+        ReportToTest(QStringLiteral("UNDO ") + m_undo->text());
         return true;
     }
 
@@ -93,7 +87,7 @@ int ShowList(int argc, char** argv)
     QMenu* edit = window.menuBar()->addMenu(QStringLiteral("&Edit"));
     QAction* undo = edit->addAction(QStringLiteral("Undo"));
     undo->setEnabled(false);
-    QObject::connect(edit, &QMenu::aboutToShow, [undo] { Report(QStringLiteral("MENU ") + undo->text()); });
+    QObject::connect(edit, &QMenu::aboutToShow, [undo] { ReportToTest(QStringLiteral("MENU ") + undo->text()); });
     UndoFollower follower(undo);
     SetEventReceiver(&follower);
 
@@ -118,18 +112,18 @@ int ShowList(int argc, char** argv)
                              return;
                          probe.stop();
                          const QPoint centre = speed->mapToGlobal(speed->rect().center());
-                         Report(QStringLiteral("DIALOG %1 %2 %3").arg(modal->width()).arg(modal->height()).arg(modal->windowTitle()));
-                         Report(QStringLiteral("SPEED %1 %2").arg(centre.x()).arg(centre.y()));
+                         ReportToTest(QStringLiteral("DIALOG %1 %2 %3").arg(modal->width()).arg(modal->height()).arg(modal->windowTitle()));
+                         ReportToTest(QStringLiteral("SPEED %1 %2").arg(centre.x()).arg(centre.y()));
                          auto* swatch = modal->findChild<QWidget*>(QStringLiteral("frColor"));
                          const QPoint inDialog = swatch->mapTo(modal, swatch->rect().center());
                          const QColor colour = rows.first()->layer->color;
-                         Report(QStringLiteral("SWATCH %1 %2 %3").arg(inDialog.x()).arg(inDialog.y()).arg(colour.name()));
+                         ReportToTest(QStringLiteral("SWATCH %1 %2 %3").arg(inDialog.x()).arg(inDialog.y()).arg(colour.name()));
                          const QString clipped = FirstClippedControl(modal);
-                         Report(QStringLiteral("CLIPPED %1").arg(clipped.isEmpty() ? QStringLiteral("none") : clipped));
+                         ReportToTest(QStringLiteral("CLIPPED %1").arg(clipped.isEmpty() ? QStringLiteral("none") : clipped));
                          auto* box = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
                          QAbstractButton* ok = box->button(QDialogButtonBox::Ok);
                          const QRect okRect(ok->mapTo(modal, QPoint(0, 0)), ok->size());
-                         Report(QStringLiteral("OK %1 %2 %3 %4").arg(okRect.x()).arg(okRect.y()).arg(okRect.width()).arg(okRect.height()));
+                         ReportToTest(QStringLiteral("OK %1 %2 %3 %4").arg(okRect.x()).arg(okRect.y()).arg(okRect.width()).arg(okRect.height()));
                      });
     probe.start(50);
 
@@ -139,8 +133,8 @@ int ShowList(int argc, char** argv)
         return 2;
     const QRect row = list->visualItemRect(list->topLevelItem(0));
     const QPoint rowCentre = list->viewport()->mapToGlobal(row.center());
-    Report(QStringLiteral("ROW %1 %2").arg(rowCentre.x()).arg(rowCentre.y()));
-    Report(QStringLiteral("READY"));
+    ReportToTest(QStringLiteral("ROW %1 %2").arg(rowCentre.x()).arg(rowCentre.y()));
+    ReportToTest(QStringLiteral("READY"));
     const int result = app.exec();
     SetEventReceiver(nullptr);
     SetCurrentProject(nullptr);
@@ -202,20 +196,13 @@ private slots:
     void initTestCase() { QVERIFY(m_home.Prepare()); }
     void cleanup()
     {
-        if (!m_child)
-            return;
-        m_child->kill();
-        m_child->waitForFinished(10000);
-        m_child.reset();
+        EndChild(m_child);
     }
 
     void doubleClickTypeReturn()
     {
-        m_child = std::make_unique<QProcess>();
-        m_child->setProcessEnvironment(m_home.Environment());
-        m_child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_child->start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch)});
-        QVERIFY(m_child->waitForStarted(kTimeoutMs));
+        m_child = StartSelf(m_home.Environment(), {QLatin1String(kChildSwitch)}, kTimeoutMs);
+        QVERIFY(m_child);
         QVERIFY2(WaitForLine(QStringLiteral("READY")), qPrintable(m_lines.join('|')));
 
         const QPoint row = PointOf(Line(QStringLiteral("ROW ")));
@@ -239,8 +226,7 @@ private slots:
                 return dialog.has_value();
             },
             kTimeoutMs));
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = ArtefactsFolder();
         QByteArray out;
         const QString dialogShot = folder + QStringLiteral("/cutsettingslist-dialog.png");
         // The colour swatch shows the clicked layer's colour once the dialog

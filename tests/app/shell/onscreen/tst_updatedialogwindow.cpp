@@ -36,12 +36,6 @@
 
 namespace
 {
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 QString Geometry(const char* what, const QWidget* widget)
 {
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
@@ -58,7 +52,7 @@ class BrowserStandIn : public QObject
     Q_OBJECT
 
 public slots:
-    void open(const QUrl& url) { Report(QStringLiteral("OPEN ") + url.toString()); }
+    void open(const QUrl& url) { ReportToTest(QStringLiteral("OPEN ") + url.toString()); }
 };
 
 int ShowUpdate(int argc, char** argv, const QString& certs, const QString& fileHost, const QString& releaseHost)
@@ -107,11 +101,11 @@ int ShowUpdate(int argc, char** argv, const QString& certs, const QString& fileH
                              return;
                          poll.stop();
                          for (int i = 0; i < 3; ++i)
-                             Report(places[i]);
-                         Report(QStringLiteral("STATUS ") +
+                             ReportToTest(places[i]);
+                         ReportToTest(QStringLiteral("STATUS ") +
                                 dialog.findChild<QLabel*>(QStringLiteral("lblStatus"))->text());
-                         Report(places[3]);
-                         Report(QStringLiteral("READY"));
+                         ReportToTest(places[3]);
+                         ReportToTest(QStringLiteral("READY"));
                      });
     poll.start(50);
     dialog.Run();

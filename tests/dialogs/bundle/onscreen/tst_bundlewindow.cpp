@@ -33,16 +33,10 @@ namespace
 constexpr char kChildSwitch[] = "--bundle-window";
 const QByteArray kHotkeys = R"({"actionOpen": "Ctrl+K"})";
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 void ReportCentre(const QString& name, QWidget* w)
 {
     const QPoint c = w->mapToGlobal(w->rect().center());
-    Report(QStringLiteral("%1 %2 %3").arg(name).arg(c.x()).arg(c.y()));
+    ReportToTest(QStringLiteral("%1 %2 %3").arg(name).arg(c.x()).arg(c.y()));
 }
 
 // The check box of a row's first cell, in screen coordinates.
@@ -95,19 +89,19 @@ int RunChild(int argc, char** argv)
         QObject::connect(model, &ZipActionModel::rowChecked,
                          [](const QModelIndex& index, bool state)
                          {
-                             Report(QStringLiteral("%1 %2").arg(state ? "CHECKED" : "UNCHECKED",
+                             ReportToTest(QStringLiteral("%1 %2").arg(state ? "CHECKED" : "UNCHECKED",
                                                                 ZipActionModel::RowOf(index)->Text("name")));
                          });
-        QObject::connect(&dialog, &QDialog::finished, [](int result) { Report(QStringLiteral("EXPORTED %1").arg(result)); });
+        QObject::connect(&dialog, &QDialog::finished, [](int result) { ReportToTest(QStringLiteral("EXPORTED %1").arg(result)); });
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog, 20000))
             return 2;
         auto* tree = dialog.findChild<QTreeView*>("tvBundle");
         ZipAction* hotkeys = FindRow(&model->root, "name", "Hotkeys");
         const QPoint box = CheckBoxAt(tree, model->IndexOf(hotkeys));
-        Report(QStringLiteral("ROW %1 %2").arg(box.x()).arg(box.y()));
+        ReportToTest(QStringLiteral("ROW %1 %2").arg(box.x()).arg(box.y()));
         ReportCentre(QStringLiteral("OK"), dialog.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok));
-        Report(QStringLiteral("WINDOW %1 %2").arg(dialog.width()).arg(dialog.height()));
+        ReportToTest(QStringLiteral("WINDOW %1 %2").arg(dialog.width()).arg(dialog.height()));
         code = app.exec();
     }
     else
@@ -126,7 +120,7 @@ int RunChild(int argc, char** argv)
                          [&dialog]
                          {
                              const int result = dialog.result();
-                             Report(QStringLiteral("IMPORTED %1 %2")
+                             ReportToTest(QStringLiteral("IMPORTED %1 %2")
                                         .arg(result)
                                         .arg(QString::fromUtf8(
                                             BundleFixtures::ReadFile(SettingsFolder() + QStringLiteral("/hotkeys.json")))));
@@ -141,7 +135,7 @@ int RunChild(int argc, char** argv)
                        if (row->Text("class") == QLatin1String("reader"))
                            rows.append(row->Text("name") + QLatin1Char('=') + row->Text("status"));
                    });
-        Report(QStringLiteral("ROWS ") + rows.join(QLatin1Char(',')));
+        ReportToTest(QStringLiteral("ROWS ") + rows.join(QLatin1Char(',')));
         ReportCentre(QStringLiteral("IMPORT"), dialog.findChild<QPushButton*>("pbImport"));
         code = app.exec();
     }

@@ -26,12 +26,6 @@ namespace
 constexpr char kChildSwitch[] = "--show-form";
 constexpr int kTimeoutMs = 60000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 // The window's process: the form on a plain dialog, the first control of
 // its tab chain focused, every focus change reported by object name.
 int ShowForm(int argc, char** argv, const QString& which)
@@ -55,17 +49,17 @@ int ShowForm(int argc, char** argv, const QString& which)
     }
     QObject::connect(&app, &QApplication::focusChanged,
                      [](QWidget*, QWidget* now)
-                     { Report(QStringLiteral("FOCUS %1").arg(now ? now->objectName() : QStringLiteral("-"))); });
+                     { ReportToTest(QStringLiteral("FOCUS %1").arg(now ? now->objectName() : QStringLiteral("-"))); });
     dialog.show();
     first->setFocus(Qt::OtherFocusReason);
     if (!QTest::qWaitForWindowExposed(&dialog, kTimeoutMs))
         return 2;
     const auto* swatch = dialog.findChild<QFrame*>(QStringLiteral("frColor"));
     const QPoint centre = swatch->mapTo(&dialog, swatch->rect().center());
-    Report(QStringLiteral("SWATCH %1 %2").arg(centre.x()).arg(centre.y()));
-    Report(QStringLiteral("MINIMUM %1 %2").arg(dialog.minimumSizeHint().width()).arg(dialog.minimumSizeHint().height()));
-    Report(QStringLiteral("SIZE %1 %2").arg(dialog.width()).arg(dialog.height()));
-    Report(QStringLiteral("READY"));
+    ReportToTest(QStringLiteral("SWATCH %1 %2").arg(centre.x()).arg(centre.y()));
+    ReportToTest(QStringLiteral("MINIMUM %1 %2").arg(dialog.minimumSizeHint().width()).arg(dialog.minimumSizeHint().height()));
+    ReportToTest(QStringLiteral("SIZE %1 %2").arg(dialog.width()).arg(dialog.height()));
+    ReportToTest(QStringLiteral("READY"));
     return app.exec();
 }
 } // namespace
@@ -114,18 +108,9 @@ class TestCutSettingFormWindow : public QObject
         return QString();
     }
 
-    void StopChild()
-    {
-        if (!m_child)
-            return;
-        m_child->kill();
-        m_child->waitForFinished(10000);
-        m_child.reset();
-    }
-
 private slots:
     void initTestCase() { QVERIFY(m_home.Prepare()); }
-    void cleanup() { StopChild(); }
+    void cleanup() { EndChild(m_child); }
 
     void formWindow_data()
     {
@@ -183,11 +168,8 @@ private slots:
         QFETCH(QStringList, visits);
 
         m_lines.clear();
-        m_child = std::make_unique<QProcess>();
-        m_child->setProcessEnvironment(m_home.Environment());
-        m_child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_child->start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildSwitch), form});
-        QVERIFY(m_child->waitForStarted(kTimeoutMs));
+        m_child = StartSelf(m_home.Environment(), {QLatin1String(kChildSwitch), form}, kTimeoutMs);
+        QVERIFY(m_child);
         QVERIFY2(PollUntil(
                      [&]
                      {
@@ -229,8 +211,7 @@ private slots:
 
         // The screenshot stays beside the test for review; the swatch's own
         // colour in it shows that it holds the form.
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = ArtefactsFolder();
         const QString shot = QStringLiteral("%1/cutsettingedit-%2.png").arg(folder, form);
         const QStringList swatch = Line(QStringLiteral("SWATCH")).split(QLatin1Char(' '));
         QCOMPARE(swatch.size(), 3);

@@ -32,12 +32,6 @@ constexpr char kChildSwitch[] = "--device-settings-window";
 // Generous: a sanitizer build on a loaded machine starts slowly.
 constexpr int kTimeoutMs = 120000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 class WindowDriver : public PlaysNamedMachine<Protocol>
 {
 public:
@@ -131,9 +125,9 @@ int RunChild(int argc, char** argv)
             continue;
         const QString name = FormName(w, dialog.get());
         if (!name.isEmpty())
-            Report(QStringLiteral("STOP ") + name);
+            ReportToTest(QStringLiteral("STOP ") + name);
     }
-    Report(QStringLiteral("SIZE %1 %2").arg(dialog->frameGeometry().width()).arg(dialog->frameGeometry().height()));
+    ReportToTest(QStringLiteral("SIZE %1 %2").arg(dialog->frameGeometry().width()).arg(dialog->frameGeometry().height()));
     auto* first = dialog->findChild<QWidget*>(scenario == QLatin1String("galvo") ? QStringLiteral("sbPageWidth")
                                                                                  : QStringLiteral("sbPageWidth"));
     if (first && first->isEnabled())
@@ -149,14 +143,14 @@ int RunChild(int argc, char** argv)
                      {
                          const QString now = FormName(dialog->focusWidget(), dialog.get());
                          if (now != last)
-                             Report(QStringLiteral("FOCUS ") + now);
+                             ReportToTest(QStringLiteral("FOCUS ") + now);
                          last = now;
                      });
     watch.start(10);
     QTest::qWait(100);
-    Report(QStringLiteral("READY"));
+    ReportToTest(QStringLiteral("READY"));
     const int code = dialog->exec();
-    Report(QStringLiteral("RESULT %1").arg(code));
+    ReportToTest(QStringLiteral("RESULT %1").arg(code));
     dialog.reset();
     SetCurrentDevice(nullptr);
     SetAppPrefs(nullptr);

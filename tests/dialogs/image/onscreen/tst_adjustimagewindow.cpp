@@ -23,12 +23,6 @@ namespace
 constexpr char kChildSwitch[] = "--adjust-window";
 constexpr int kTimeoutMs = 60000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 QImage MarkedPicture()
 {
     QImage image(200, 150, QImage::Format_Grayscale8);
@@ -59,15 +53,15 @@ int RunDialog(int argc, char** argv)
         for (BitmapInteractionWidget* view : {dialog.bmMapOriginal, dialog.bmMapProcessed})
         {
             const QPoint at = view->mapTo(&dialog, QPoint(0, 0));
-            Report(QStringLiteral("VIEW %1 %2 %3 %4")
+            ReportToTest(QStringLiteral("VIEW %1 %2 %3 %4")
                        .arg(at.x())
                        .arg(at.y())
                        .arg(view->width())
                        .arg(view->height()));
         }
-        Report(QStringLiteral("READY %1 %2").arg(dialog.width()).arg(dialog.height()));
+        ReportToTest(QStringLiteral("READY %1 %2").arg(dialog.width()).arg(dialog.height()));
         QObject::connect(dialog.bmMapOriginal, &BitmapInteractionWidget::viewCenterChanged, &dialog,
-                         [&] { Report(QStringLiteral("PANNED")); });
+                         [&] { ReportToTest(QStringLiteral("PANNED")); });
         QuitWhenInputCloses(app, &dialog);
         QObject::connect(&dialog, &QDialog::finished, &app, &QCoreApplication::quit);
         code = app.exec();

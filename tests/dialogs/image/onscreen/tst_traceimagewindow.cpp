@@ -22,12 +22,6 @@ namespace
 constexpr char kChildSwitch[] = "--trace-window";
 constexpr int kTimeoutMs = 60000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 // 160 x 100 as the user sees it: an L at the left (bar 0..19 wide, foot
 // rows 70..99), a square at 110..139 x 20..49.
 QImage Picture()
@@ -60,7 +54,7 @@ int RunDialog(int argc, char** argv)
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog, 20000))
             return 2;
-        Report(QStringLiteral("SIZE %1 %2").arg(dialog.width()).arg(dialog.height()));
+        ReportToTest(QStringLiteral("SIZE %1 %2").arg(dialog.width()).arg(dialog.height()));
         int reported = 0;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &dialog,
@@ -75,7 +69,7 @@ int RunDialog(int argc, char** argv)
                              // (160, 100) lie in the dialog.
                              const QPointF a = p->ViewTransform().map(QPointF(0, 100)) + at;
                              const QPointF b = p->ViewTransform().map(QPointF(160, 0)) + at;
-                             Report(QStringLiteral("TRACED %1 %2 %3 %4 %5 %6")
+                             ReportToTest(QStringLiteral("TRACED %1 %2 %3 %4 %5 %6")
                                         .arg(reported)
                                         .arg(dialog.tracer.results.size())
                                         .arg(a.x())

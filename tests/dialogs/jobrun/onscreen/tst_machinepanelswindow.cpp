@@ -42,12 +42,6 @@ namespace
 constexpr char kChildSwitch[] = "--machine-panels-window";
 constexpr int kTimeoutMs = 60000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 QString Key(const QWidget* w)
 {
     if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
@@ -61,7 +55,7 @@ QString Key(const QWidget* w)
 // screen coordinates, after a line naming the window.
 void ReportWindow(QWidget* window)
 {
-    Report(QStringLiteral("WINDOW ") + window->windowTitle());
+    ReportToTest(QStringLiteral("WINDOW ") + window->windowTitle());
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     for (QWidget* w : widgets)
     {
@@ -72,9 +66,9 @@ void ReportWindow(QWidget* window)
         if (key.isEmpty())
             continue;
         const QPoint c = ScreenClickPoint(w);
-        Report(QStringLiteral("AT %1 %2 %3").arg(key).arg(c.x()).arg(c.y()));
+        ReportToTest(QStringLiteral("AT %1 %2 %3").arg(key).arg(c.x()).arg(c.y()));
     }
-    Report(QStringLiteral("SHOWN ") + window->windowTitle());
+    ReportToTest(QStringLiteral("SHOWN ") + window->windowTitle());
 }
 
 // Reports the active window whenever it changes, and `state()` whenever it
@@ -98,7 +92,7 @@ void Watch(QObject* owner, std::function<QString()> state, QWidget* main = nullp
                              if (now != *lastState)
                              {
                                  *lastState = now;
-                                 Report(QStringLiteral("STATE ") + now);
+                                 ReportToTest(QStringLiteral("STATE ") + now);
                                  // A new page shows other buttons.
                                  *last = nullptr;
                              }
@@ -120,8 +114,8 @@ public:
     void SetFirstPrintAndCutTarget() override { GetPrintAndCutTargets().first.valid = true; }
     void SetSecondPrintAndCutTarget() override { GetPrintAndCutTargets().second.valid = true; }
     void ResetPrintAndCut() override { GetPrintAndCutTargets().Clear(); }
-    void AlignOutputToTargets() override { Report(QStringLiteral("ALIGN scaled")); }
-    void AlignOutputToTargetsNoScale() override { Report(QStringLiteral("ALIGN unscaled")); }
+    void AlignOutputToTargets() override { ReportToTest(QStringLiteral("ALIGN scaled")); }
+    void AlignOutputToTargetsNoScale() override { ReportToTest(QStringLiteral("ALIGN unscaled")); }
 };
 
 class PointDriver : public RecordingProtocol
@@ -164,7 +158,7 @@ int RunChild(int argc, char** argv)
         host.resize(160, 140);
         QObject::connect(origin, &OriginWidget::originChanged,
                          [](ALIGN_H h, ALIGN_V v)
-                         { Report(QStringLiteral("ORIGIN %1 %2").arg(int(h)).arg(int(v))); });
+                         { ReportToTest(QStringLiteral("ORIGIN %1 %2").arg(int(h)).arg(int(v))); });
         host.show();
         Watch(&host, {}, &host);
         code = app.exec();
@@ -174,7 +168,7 @@ int RunChild(int argc, char** argv)
         PnCWindow window;
         PnCDialog dialog;
         QObject::connect(&dialog, &QDialog::finished,
-                         [](int r) { Report(QStringLiteral("FINISHED %1").arg(r)); });
+                         [](int r) { ReportToTest(QStringLiteral("FINISHED %1").arg(r)); });
         dialog.show();
         Watch(
             &dialog, [&dialog] { return QStringLiteral("page %1").arg(dialog.CurrentPage()); }, &dialog);
@@ -199,7 +193,7 @@ int RunChild(int argc, char** argv)
             &dialog);
         QObject::connect(&dialog, &QDialog::finished,
                          [&driver] {
-                             Report(QStringLiteral("CALLS ") +
+                             ReportToTest(QStringLiteral("CALLS ") +
                                     driver.calls.filter(QStringLiteral("JogXY")).join(QLatin1Char(',')));
                          });
         code = app.exec();
@@ -238,7 +232,7 @@ int RunChild(int argc, char** argv)
                                    GetTargetFilename(QStringLiteral("Enter a name for the target file"),
                                                      QStringLiteral("Filename: "), 16, name, overwrite, true,
                                                      &ControllerFileNameProblem);
-                               Report(QStringLiteral("NAME %1 %2 %3")
+                               ReportToTest(QStringLiteral("NAME %1 %2 %3")
                                           .arg(ok)
                                           .arg(QString::fromLatin1(name.toHex()))
                                           .arg(overwrite));

@@ -31,12 +31,6 @@ namespace
 constexpr char kChildSwitch[] = "--move-panel-window";
 constexpr int kTimeoutMs = 60000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 int RunPanel(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -54,7 +48,7 @@ int RunPanel(int argc, char** argv)
         rig.device.height = 300.0f;
         if (!rig.Start() || !rig.WaitUntilReady())
         {
-            Report(QStringLiteral("FAILED controller"));
+            ReportToTest(QStringLiteral("FAILED controller"));
             return 3;
         }
         SetCurrentDevice(&rig.device);
@@ -71,10 +65,10 @@ int RunPanel(int argc, char** argv)
             return 2;
         auto* button = panel.findChild<QPushButton*>(QStringLiteral("pbJogXPos"));
         const QPoint centre = button->mapToGlobal(button->rect().center());
-        Report(QStringLiteral("CONTINUOUS %1").arg(panel.findChild<QCheckBox*>(QStringLiteral("cbJogContinuous"))->isChecked()));
-        Report(QStringLiteral("BUTTON %1 %2").arg(centre.x()).arg(centre.y()));
+        ReportToTest(QStringLiteral("CONTINUOUS %1").arg(panel.findChild<QCheckBox*>(QStringLiteral("cbJogContinuous"))->isChecked()));
+        ReportToTest(QStringLiteral("BUTTON %1 %2").arg(centre.x()).arg(centre.y()));
         const qsizetype before = rig.machine->Received().size();
-        Report(QStringLiteral("READY"));
+        ReportToTest(QStringLiteral("READY"));
         // After the release: the jog cancel, then a status query.
         QTimer poll;
         QElapsedTimer clock;
@@ -87,7 +81,7 @@ int RunPanel(int argc, char** argv)
                              const bool done = cancel >= 0 && got.indexOf('?', cancel) > cancel;
                              if (done || clock.elapsed() > 30000)
                              {
-                                 Report(QStringLiteral("RECEIVED %1").arg(QString::fromLatin1(got.toHex())));
+                                 ReportToTest(QStringLiteral("RECEIVED %1").arg(QString::fromLatin1(got.toHex())));
                                  poll.stop();
                                  app.quit();
                              }

@@ -24,19 +24,13 @@ namespace
 constexpr char kChildSwitch[] = "--preview-window";
 constexpr int kTimeoutMs = 60000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 int RunPreview(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("fusion"));
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (QScreen* s : screens)
-        Report(QStringLiteral("SCREEN %1 %2 %3 %4").arg(s->geometry().x()).arg(s->geometry().y())
+        ReportToTest(QStringLiteral("SCREEN %1 %2 %3 %4").arg(s->geometry().x()).arg(s->geometry().y())
                    .arg(s->geometry().width()).arg(s->geometry().height()));
     AppPrefs prefs;
     prefs.PreviewPosX = 300.0f;
@@ -54,13 +48,13 @@ int RunPreview(int argc, char** argv)
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog, 20000))
             return 2;
-        Report(QStringLiteral("AT %1 %2 %3 %4 %5")
+        ReportToTest(QStringLiteral("AT %1 %2 %3 %4 %5")
                    .arg(dialog.x()).arg(dialog.y()).arg(dialog.width()).arg(dialog.height())
                    .arg(screens.size()));
-        Report(QStringLiteral("READY"));
+        ReportToTest(QStringLiteral("READY"));
         QObject::connect(&dialog, &QDialog::finished, &app, &QCoreApplication::quit);
         code = app.exec();
-        Report(QStringLiteral("STORED %1 %2").arg(double(prefs.PreviewPosX)).arg(double(prefs.PreviewPosY)));
+        ReportToTest(QStringLiteral("STORED %1 %2").arg(double(prefs.PreviewPosX)).arg(double(prefs.PreviewPosY)));
     }
     SetAppPrefs(nullptr);
     return code;

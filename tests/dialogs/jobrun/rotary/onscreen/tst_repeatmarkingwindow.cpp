@@ -43,12 +43,6 @@ namespace
 constexpr char kChildSwitch[] = "--repeat-marking-window";
 constexpr int kTimeoutMs = 60000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 // The main window as far as the dialog sees it: the job road sends each
 // run's job to the galvo driver; its own 50 ms poll takes the board's start
 // input unless a dialog asked it to leave the input alone.
@@ -64,7 +58,7 @@ public:
                          [this]
                          {
                              if (!ignoring && driver.TakeExternalStart())
-                                 Report(QStringLiteral("WINDOW TOOK START"));
+                                 ReportToTest(QStringLiteral("WINDOW TOOK START"));
                          });
         poll.start(50);
     }
@@ -102,7 +96,7 @@ void ReportWidget(QWidget* dialog, const char* name)
     if (!w)
         return;
     const QPoint c = ScreenClickPoint(w);
-    Report(QStringLiteral("AT %1 %2 %3").arg(QLatin1String(name)).arg(c.x()).arg(c.y()));
+    ReportToTest(QStringLiteral("AT %1 %2 %3").arg(QLatin1String(name)).arg(c.x()).arg(c.y()));
 }
 
 void ShowAndReport(QDialog& dialog, const QList<const char*>& widgets)
@@ -113,7 +107,7 @@ void ShowAndReport(QDialog& dialog, const QList<const char*>& widgets)
     QTest::qWait(200);
     for (const char* name : widgets)
         ReportWidget(&dialog, name);
-    Report(QStringLiteral("READY"));
+    ReportToTest(QStringLiteral("READY"));
 }
 
 // The other dialogs, one per scenario, each reporting what it left.
@@ -133,7 +127,7 @@ int RunOther(const QString& scenario)
         setup.device = &device;
         ShowAndReport(setup, {"rbMotor2", "pbTest"});
         code = setup.exec();
-        Report(QStringLiteral("RESULT %1 moves %2 axis %3 motor %4 saved %5")
+        ReportToTest(QStringLiteral("RESULT %1 moves %2 axis %3 motor %4 saved %5")
                    .arg(code)
                    .arg(driver.axisMoves.size())
                    .arg(driver.axisMoves.isEmpty() ? -1 : driver.axisMoves.first().axis)
@@ -149,7 +143,7 @@ int RunOther(const QString& scenario)
         code = feeder.exec();
         bool enable = false;
         device.GetSettingBool(QLatin1StringView("Feeder_Enable"), enable);
-        Report(QStringLiteral("RESULT %1 enable %2 project %3")
+        ReportToTest(QStringLiteral("RESULT %1 enable %2 project %3")
                    .arg(code)
                    .arg(int(enable))
                    .arg(int(doc.project->autoFeed.Feeder_Enable)));
@@ -166,7 +160,7 @@ int RunOther(const QString& scenario)
         cylinder.SetValues(v);
         ShowAndReport(cylinder, {"pbUseY"});
         code = cylinder.exec();
-        Report(QStringLiteral("RESULT %1 axis %2").arg(code).arg(cylinder.GetValues().axis));
+        ReportToTest(QStringLiteral("RESULT %1 axis %2").arg(code).arg(cylinder.GetValues().axis));
     }
     else if (scenario == QLatin1String("taper"))
     {
@@ -188,7 +182,7 @@ int RunOther(const QString& scenario)
             }
         }
         const Rect2 box = doc.TopLevel().first()->GetBounds();
-        Report(QStringLiteral("RESULT %1 steps %2 width %3")
+        ReportToTest(QStringLiteral("RESULT %1 steps %2 width %3")
                    .arg(code)
                    .arg(GetUndoStack()->GetUndoNames().join(QLatin1Char(',')))
                    .arg(double(box.width), 0, 'f', 2));
@@ -249,26 +243,26 @@ int RunChild(int argc, char** argv)
                              ready = true;
                              for (const char* name : {"pbStart", "pbJogPos"})
                                  ReportWidget(dialog, name);
-                             Report(QStringLiteral("READY"));
+                             ReportToTest(QStringLiteral("READY"));
                          }
                          const bool now = dialog->State() != RepeatMarking_Galvo::Idle;
                          if (now && !running)
-                             Report(QStringLiteral("STARTED %1").arg(++started));
+                             ReportToTest(QStringLiteral("STARTED %1").arg(++started));
                          if (!now && running)
-                             Report(
+                             ReportToTest(
                                  QStringLiteral("DONE %1 jobs %2").arg(++done).arg(driver.sentJobs.size()));
                          running = now;
                          if (driver.axisMoves.size() != moves && !running)
                          {
                              moves = driver.axisMoves.size();
-                             Report(QStringLiteral("MOVED %1").arg(driver.axisMoves.last().steps));
+                             ReportToTest(QStringLiteral("MOVED %1").arg(driver.axisMoves.last().steps));
                          }
                      });
     watch.start(10);
     RepeatMarking_Galvo::Open(nullptr, &driver, &device);
     int count = 0;
     device.GetSettingInt(QLatin1StringView("RepeatMark_Count"), count);
-    Report(QStringLiteral("RESULT jobs %1 count %2 ignoring %3")
+    ReportToTest(QStringLiteral("RESULT jobs %1 count %2 ignoring %3")
                .arg(driver.sentJobs.size())
                .arg(count)
                .arg(int(window.ignoring)));

@@ -40,12 +40,6 @@ namespace
 constexpr char kChildSwitch[] = "--rotary-window";
 constexpr int kTimeoutMs = 60000;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 // Where xdotool clicks a child widget, in screen coordinates.
 void ReportWidget(QWidget* dialog, const char* name)
 {
@@ -53,7 +47,7 @@ void ReportWidget(QWidget* dialog, const char* name)
     if (!w)
         return;
     const QPoint c = ScreenClickPoint(w);
-    Report(QStringLiteral("AT %1 %2 %3").arg(QLatin1String(name)).arg(c.x()).arg(c.y()));
+    ReportToTest(QStringLiteral("AT %1 %2 %3").arg(QLatin1String(name)).arg(c.x()).arg(c.y()));
 }
 
 void ShowAndReport(QDialog& dialog, const QList<const char*>& widgets)
@@ -65,10 +59,10 @@ void ShowAndReport(QDialog& dialog, const QList<const char*>& widgets)
     QTest::qWait(300);
     for (const char* name : widgets)
         ReportWidget(&dialog, name);
-    Report(QStringLiteral("SIZE %1 %2")
+    ReportToTest(QStringLiteral("SIZE %1 %2")
                .arg(dialog.frameGeometry().width())
                .arg(dialog.frameGeometry().height()));
-    Report(QStringLiteral("READY"));
+    ReportToTest(QStringLiteral("READY"));
 }
 
 int RunChild(int argc, char** argv)
@@ -102,10 +96,10 @@ int RunChild(int argc, char** argv)
         frame.UseCentreButtons();
         auto* label = frame.findChild<QLabel*>(QStringLiteral("lblStatus"));
         QObject::connect(frame.findChild<QPushButton*>(QStringLiteral("pbNextSlice")), &QPushButton::clicked,
-                         [label] { Report(QStringLiteral("STATUS ") + label->text()); });
+                         [label] { ReportToTest(QStringLiteral("STATUS ") + label->text()); });
         ShowAndReport(frame, {"pbNextSlice"});
         code = frame.exec();
-        Report(QStringLiteral("RESULT %1 %2").arg(code).arg(double(frame.centreBase + frame.centreOffset)));
+        ReportToTest(QStringLiteral("RESULT %1 %2").arg(code).arg(double(frame.centreBase + frame.centreOffset)));
     }
     else if (scenario == QLatin1String("nudge"))
     {
@@ -124,12 +118,12 @@ int RunChild(int argc, char** argv)
                              if (framing.GetOffset() == last)
                                  return;
                              last = framing.GetOffset();
-                             Report(QStringLiteral("OFFSET %1 %2").arg(double(last.x)).arg(double(last.y)));
+                             ReportToTest(QStringLiteral("OFFSET %1 %2").arg(double(last.x)).arg(double(last.y)));
                          });
         watch.start(20);
         ShowAndReport(framing, {"pbFrame"});
         code = framing.exec();
-        Report(QStringLiteral("RESULT %1 %2").arg(code).arg(double(square->GetBounds().x)));
+        ReportToTest(QStringLiteral("RESULT %1 %2").arg(code).arg(double(square->GetBounds().x)));
     }
     else if (scenario == QLatin1String("runner"))
     {
@@ -153,13 +147,13 @@ int RunChild(int argc, char** argv)
                              else if (wasRunning)
                              {
                                  wasRunning = false;
-                                 Report(QStringLiteral("DONE %1").arg(driver.sentJobs.size()));
+                                 ReportToTest(QStringLiteral("DONE %1").arg(driver.sentJobs.size()));
                              }
                          });
         watch.start(20);
         ShowAndReport(runner, {"pbStart"});
         code = runner.exec();
-        Report(QStringLiteral("RESULT %1").arg(code));
+        ReportToTest(QStringLiteral("RESULT %1").arg(code));
     }
     else if (scenario == QLatin1String("setup"))
     {
@@ -171,10 +165,10 @@ int RunChild(int argc, char** argv)
         auto* label = setup.findChild<QLabel*>(QStringLiteral("lblDiameter"));
         QObject::connect(setup.findChild<QRadioButton*>(QStringLiteral("rbRollerRotary")),
                          &QRadioButton::clicked,
-                         [label] { Report(QStringLiteral("LABEL ") + label->text()); });
+                         [label] { ReportToTest(QStringLiteral("LABEL ") + label->text()); });
         ShowAndReport(setup, {"rbRollerRotary"});
         code = setup.exec();
-        Report(QStringLiteral("RESULT %1").arg(code));
+        ReportToTest(QStringLiteral("RESULT %1").arg(code));
     }
     else if (scenario == QLatin1String("setup-galvo"))
     {
@@ -185,7 +179,7 @@ int RunChild(int argc, char** argv)
         setup.device = &device;
         ShowAndReport(setup, {"pbTest"});
         code = setup.exec();
-        Report(QStringLiteral("RESULT %1 moves %2").arg(code).arg(driver.axisMoves.size()));
+        ReportToTest(QStringLiteral("RESULT %1 moves %2").arg(code).arg(driver.axisMoves.size()));
     }
     else if (scenario == QLatin1String("continuous"))
     {
@@ -197,7 +191,7 @@ int RunChild(int argc, char** argv)
         frame.speed = 20.0f;
         ShowAndReport(frame, {});
         code = frame.exec();
-        Report(QStringLiteral("RESULT %1 frames %2").arg(code).arg(frame.FrameCount() > 0 ? 1 : 0));
+        ReportToTest(QStringLiteral("RESULT %1 frames %2").arg(code).arg(frame.FrameCount() > 0 ? 1 : 0));
     }
     SetCurrentDevice(nullptr);
     SetAppPrefs(nullptr);

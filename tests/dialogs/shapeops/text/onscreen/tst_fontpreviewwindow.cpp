@@ -31,12 +31,6 @@ constexpr char kChildSwitch[] = "--font-preview-window";
 constexpr int kTimeoutMs = 60000;
 constexpr float kPxPerMm = 6.0f;
 
-void Report(const QString& line)
-{
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 // Draws the text's outline filled black, 10 mm in from the left.
 class TextCanvas : public QWidget
 {
@@ -84,7 +78,7 @@ int RunWindow(int argc, char** argv)
     QString error;
     if (!TextTestFonts::Register(error))
     {
-        Report(QStringLiteral("ERROR ") + error);
+        ReportToTest(QStringLiteral("ERROR ") + error);
         return 2;
     }
     AppPrefs prefs;
@@ -114,9 +108,9 @@ int RunWindow(int argc, char** argv)
         auto* combo = bar->findChild<QKWFontComboBox*>(QStringLiteral("fcFont"));
         const QPoint arrow = combo->mapTo(&window, QPoint(combo->width() - 8, combo->height() / 2));
         const QPoint area = canvas->mapTo(&window, QPoint(0, 0));
-        Report(QStringLiteral("SIZE %1 %2").arg(window.width()).arg(window.height()));
-        Report(QStringLiteral("ARROW %1 %2").arg(arrow.x()).arg(arrow.y()));
-        Report(QStringLiteral("CANVAS %1 %2 %3 %4").arg(area.x()).arg(area.y()).arg(canvas->width()).arg(canvas->height()));
+        ReportToTest(QStringLiteral("SIZE %1 %2").arg(window.width()).arg(window.height()));
+        ReportToTest(QStringLiteral("ARROW %1 %2").arg(arrow.x()).arg(arrow.y()));
+        ReportToTest(QStringLiteral("CANVAS %1 %2 %3 %4").arg(area.x()).arg(area.y()).arg(canvas->width()).arg(canvas->height()));
         QString last;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &window,
@@ -130,7 +124,7 @@ int RunWindow(int argc, char** argv)
                                      .arg(bar->PreviewActive() ? 1 : 0)
                                      .arg(QString(text->font.basename).replace(' ', '_'));
                              if (state != last)
-                                 Report(last = state);
+                                 ReportToTest(last = state);
                          });
         poll.start(50);
         QuitWhenInputCloses(app, &window);
