@@ -560,19 +560,36 @@ void ShapeRenderer::DrawOutline(QPainter& painter, Shape* shape)
 
 // --- the project's thumbnail ---
 
-void RenderProjectThumbnail(Project& project, const std::function<void()>& pause, int sliceMs)
+namespace
 {
-    project.thumbnail.clear();
+// What a thumbnail draws: the project's top-level shapes.
+QList<Shape*> ThumbnailShapes(const Project& project)
+{
     QList<Shape*> list;
     for (Shape* shape : MinListRange<Shape>(project.shapes))
         list.append(shape);
-    ShapeRenderer renderer;
-    renderer.SetSize(256, 256);
-    renderer.SetShapes(list);
-    renderer.RenderShapes(true, true, pause, sliceMs);
+    return list;
+}
+
+// The drawn image as the project's thumbnail.
+void KeepThumbnail(Project& project, const QImage& image)
+{
     QBuffer buffer(&project.thumbnail);
     buffer.open(QIODevice::WriteOnly);
-    renderer.image.save(&buffer, "PNG");
+    image.save(&buffer, "PNG");
+}
+
+constexpr int kThumbnailSize = 256;
+} // namespace
+
+void RenderProjectThumbnail(Project& project, const std::function<void()>& pause, int sliceMs)
+{
+    project.thumbnail.clear();
+    ShapeRenderer renderer;
+    renderer.SetSize(kThumbnailSize, kThumbnailSize);
+    renderer.SetShapes(ThumbnailShapes(project));
+    renderer.RenderShapes(true, true, pause, sliceMs);
+    KeepThumbnail(project, renderer.image);
 }
 
 void PrepareProjectThumbnailInBands(Project& project,
@@ -597,11 +614,9 @@ void RenderProjectThumbnailInBands(Project& project,
                                    const std::function<void(const std::function<void()>&)>& onWindow)
 {
     project.thumbnail.clear();
-    QList<Shape*> list;
-    for (Shape* shape : MinListRange<Shape>(project.shapes))
-        list.append(shape);
+    const QList<Shape*> list = ThumbnailShapes(project);
     ShapeRenderer renderer;
-    renderer.SetSize(256, 256);
+    renderer.SetSize(kThumbnailSize, kThumbnailSize);
     renderer.hiddenLayers = &project.hiddenLayers;
     // The bounds build the outlines of texts and the like too, which only
     // the window's thread may do (the writer has it build them meanwhile):
@@ -619,7 +634,5 @@ void RenderProjectThumbnailInBands(Project& project,
         renderer.SetShapes(list);
         renderer.RenderShapesInBands(true, true, onWindow);
     }
-    QBuffer buffer(&project.thumbnail);
-    buffer.open(QIODevice::WriteOnly);
-    renderer.image.save(&buffer, "PNG");
+    KeepThumbnail(project, renderer.image);
 }
