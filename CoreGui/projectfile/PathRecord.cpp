@@ -768,22 +768,28 @@ bool VertexTextBatch::Spawn(int threads, bool gather)
     for (int t = 0; t < threads; ++t)
     {
         const bool first = t == 0 && gather;
-        running.fetch_add(1, std::memory_order_relaxed);
-        const bool posted = first ? tasks.Post(
+        const bool posted = first ? PostTask(
                                         [this]
                                         {
                                             Gather();
                                             Make();
                                         })
-                                  : tasks.Post([this] { Make(); });
+                                  : PostTask([this] { Make(); });
         if (!posted)
-        {
-            running.fetch_sub(1, std::memory_order_relaxed);
             break;
-        }
         gathering = gathering || first;
     }
     return gathering;
+}
+
+bool VertexTextBatch::PostTask(std::function<void()> task)
+{
+    // Counted before it may run: Make counts it out.
+    running.fetch_add(1, std::memory_order_relaxed);
+    if (tasks.Post(std::move(task)))
+        return true;
+    running.fetch_sub(1, std::memory_order_relaxed);
+    return false;
 }
 
 void VertexTextBatch::Refill()
@@ -791,14 +797,8 @@ void VertexTextBatch::Refill()
     if (stopping.load(std::memory_order_relaxed) || !Collected())
         return;
     for (int r = running.load(std::memory_order_acquire); r < spawned; ++r)
-    {
-        running.fetch_add(1, std::memory_order_relaxed);
-        if (!tasks.Post([this] { Make(); }))
-        {
-            running.fetch_sub(1, std::memory_order_relaxed);
+        if (!PostTask([this] { Make(); }))
             return;
-        }
-    }
 }
 
 void VertexTextBatch::Gather()

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,9 @@ private:
     // The tasks Spawn asked for, and those posted and not ended.
     int spawned = 0;
     std::atomic<int> running{0};
+    // Posts a task that runs Make, counted in `running`; false when the
+    // pool has no thread for it.
+    bool PostTask(std::function<void()> task);
     // Posts tasks again up to `spawned`, as the writer comes on.
     void Refill();
     // Changes whenever what the threads wait for may have come: the
