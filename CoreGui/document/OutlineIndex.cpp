@@ -80,7 +80,19 @@ int CellOf(double v)
 }
 } // namespace
 
-bool OutlineIndex::Build(PathShape* outer)
+int OutlineCellFrame::CellOf(double x, double y) const
+{
+    return ::CellOf((y - y0) * (OutlineIndexCells / (y1 - y0))) * OutlineIndexCells +
+           ::CellOf((x - x0) * (OutlineIndexCells / (x1 - x0)));
+}
+
+bool OutlineIndex::HasCellsOver(const OutlineCellFrame& frame) const
+{
+    return m_hasCells && m_cells.x0 == frame.x0 && m_cells.y0 == frame.y0 && m_cells.x1 == frame.x1 &&
+           m_cells.y1 == frame.y1;
+}
+
+bool OutlineIndex::Build(PathShape* outer, const OutlineCellFrame* frame)
 {
     Clear();
     if (!outer || outer->PrimCount() == 0 || outer->VertexCount() == 0)
@@ -132,6 +144,10 @@ bool OutlineIndex::Build(PathShape* outer)
     m_x1 = x1;
     m_y1 = y1;
     m_outer = outer;
+    m_cells = {double(x0), double(y0), double(x1), double(y1)};
+    if (frame && frame->x0 <= double(x0) && frame->y0 <= double(y0) && frame->x1 >= double(x1) &&
+        frame->y1 >= double(y1))
+        m_cells = *frame;
 
     // Bands: each segment in every band its y range meets.
     const double height = double(y1) - double(y0);
@@ -164,8 +180,9 @@ bool OutlineIndex::Build(PathShape* outer)
 void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segments)
 {
     constexpr int kCells = OutlineIndexCells;
-    const double width = double(m_x1) - double(m_x0);
-    const double height = double(m_y1) - double(m_y0);
+    const double cx0 = m_cells.x0, cy0 = m_cells.y0;
+    const double width = m_cells.x1 - cx0;
+    const double height = m_cells.y1 - cy0;
     m_hasCells = width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height);
     if (!m_hasCells)
         return;
@@ -179,14 +196,14 @@ void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segme
     OutlineCellRow near[kCells] = {};
     auto mark = [&](int r, double left, double right)
     {
-        const int c0 = CellOf((left - mx - m_x0) * toColumn), c1 = CellOf((right + mx - m_x0) * toColumn);
+        const int c0 = CellOf((left - mx - cx0) * toColumn), c1 = CellOf((right + mx - cx0) * toColumn);
         near[r] |= Span(c0, c1);
     };
     for (const auto& [a, b] : segments)
     {
         const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
         const double low = std::min(ay, by) - my, high = std::max(ay, by) + my;
-        const int r0 = CellOf((low - m_y0) * toRow), r1 = CellOf((high - m_y0) * toRow);
+        const int r0 = CellOf((low - cy0) * toRow), r1 = CellOf((high - cy0) * toRow);
         if (r0 == r1 || ay == by)
         {
             // Within one row (grown), or level: its x range in each.
@@ -198,8 +215,8 @@ void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segme
         for (int r = r0; r <= r1; ++r)
         {
             // The part of the segment in the row grown by the margin.
-            const double rowLow = std::max(low, m_y0 + r * ch - my);
-            const double rowHigh = std::min(high, m_y0 + (r + 1) * ch + my);
+            const double rowLow = std::max(low, cy0 + r * ch - my);
+            const double rowHigh = std::min(high, cy0 + (r + 1) * ch + my);
             const double t0 = std::clamp(rowLow, std::min(ay, by), std::max(ay, by));
             const double t1 = std::clamp(rowHigh, std::min(ay, by), std::max(ay, by));
             const double xa = ax + (t0 - ay) * slope, xb = ax + (t1 - ay) * slope;
@@ -213,7 +230,7 @@ void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segme
     {
         if (near[r] == ~OutlineCellRow(0))
             continue;
-        const double yc = m_y0 + (r + 0.5) * ch;
+        const double yc = cy0 + (r + 0.5) * ch;
         xs.clear();
         const qint32 k = BandOf(yc);
         for (quint32 i = m_bandStart[size_t(k)]; i < m_bandStart[size_t(k) + 1]; ++i)
@@ -229,7 +246,7 @@ void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segme
         size_t right = 0; // meetings at or right of the cell's centre
         for (int c = kCells - 1; c >= 0; --c)
         {
-            const double xc = m_x0 + (c + 0.5) * cw;
+            const double xc = cx0 + (c + 0.5) * cw;
             while (right < xs.size() && xs[xs.size() - 1 - right] >= xc)
                 ++right;
             if ((near[r] >> c) & 1u)
@@ -251,8 +268,8 @@ int OutlineIndex::Side(const Point2& p) const
         return -1;
     if (!m_hasCells)
         return 0;
-    const int c = CellOf((double(p.x) - m_x0) * m_cellScaleX);
-    const int r = CellOf((double(p.y) - m_y0) * m_cellScaleY);
+    const int c = CellOf((double(p.x) - m_cells.x0) * m_cellScaleX);
+    const int r = CellOf((double(p.y) - m_cells.y0) * m_cellScaleY);
     if ((m_outside[r] >> c) & 1u)
         return -1;
     if ((m_inside[r] >> c) & 1u)
@@ -269,10 +286,10 @@ bool OutlineIndex::OutsideAll(double x0, double y0, double x1, double y1) const
     if (!m_hasCells)
         return false;
     // The cells Side puts the box's points in.
-    const int c0 = CellOf((std::max(x0, double(m_x0)) - m_x0) * m_cellScaleX);
-    const int c1 = CellOf((std::min(x1, double(m_x1)) - m_x0) * m_cellScaleX);
-    const int r0 = CellOf((std::max(y0, double(m_y0)) - m_y0) * m_cellScaleY);
-    const int r1 = CellOf((std::min(y1, double(m_y1)) - m_y0) * m_cellScaleY);
+    const int c0 = CellOf((std::max(x0, double(m_x0)) - m_cells.x0) * m_cellScaleX);
+    const int c1 = CellOf((std::min(x1, double(m_x1)) - m_cells.x0) * m_cellScaleX);
+    const int r0 = CellOf((std::max(y0, double(m_y0)) - m_cells.y0) * m_cellScaleY);
+    const int r1 = CellOf((std::min(y1, double(m_y1)) - m_cells.y0) * m_cellScaleY);
     const OutlineCellRow wanted = Span(c0, c1);
     for (int r = r0; r <= r1; ++r)
         if ((m_outside[r] & wanted) != wanted)
@@ -297,8 +314,8 @@ void OutlineIndex::MaybeCells(const double* left, const double* right, int colum
             outsideColumns |= quint64(1) << c;
             continue;
         }
-        spans[c] = Span(CellOf((std::max(x0, double(m_x0)) - m_x0) * m_cellScaleX),
-                        CellOf((std::min(x1, double(m_x1)) - m_x0) * m_cellScaleX));
+        spans[c] = Span(CellOf((std::max(x0, double(m_x0)) - m_cells.x0) * m_cellScaleX),
+                        CellOf((std::min(x1, double(m_x1)) - m_cells.x0) * m_cellScaleX));
     }
     for (int r = 0; r < rows; ++r)
     {
@@ -316,8 +333,8 @@ void OutlineIndex::MaybeCells(const double* left, const double* right, int colum
         quint64 out = outsideColumns;
         if (m_hasCells)
         {
-            const int r0 = CellOf((std::max(y0, double(m_y0)) - m_y0) * m_cellScaleY);
-            const int r1 = CellOf((std::min(y1, double(m_y1)) - m_y0) * m_cellScaleY);
+            const int r0 = CellOf((std::max(y0, double(m_y0)) - m_cells.y0) * m_cellScaleY);
+            const int r1 = CellOf((std::min(y1, double(m_y1)) - m_cells.y0) * m_cellScaleY);
             OutlineCellRow all = ~OutlineCellRow(0);
             for (int k = r0; k <= r1; ++k)
                 all &= m_outside[k];

@@ -19,6 +19,17 @@ inline constexpr int OutlineIndexCells = 32;
 // One row of those cells, a bit each.
 using OutlineCellRow = quint32;
 
+// A box that the cells of several outlines' indexes share, so that a cell
+// of one means the same region for all.
+struct OutlineCellFrame
+{
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+
+    // The cell (row * OutlineIndexCells + column) of a point inside the
+    // frame, as the indexes over it place it.
+    int CellOf(double x, double y) const;
+};
+
 // The crossing rule's tally for one point, its ray running towards +x.
 struct RayCount
 {
@@ -83,7 +94,9 @@ class OutlineIndex
 public:
     // False, with nothing built, for a path the plain test should answer: one
     // without primitives, or with a coordinate that is not a finite number.
-    bool Build(PathShape* outer);
+    // With a frame that holds the outline, the cells lie over the frame
+    // instead of the outline's own box.
+    bool Build(PathShape* outer, const OutlineCellFrame* frame = nullptr);
     bool IsBuilt() const { return m_outer != nullptr; }
     void Clear();
 
@@ -104,6 +117,10 @@ public:
     // most 64 columns.
     void MaybeCells(const double* left, const double* right, int columns, const double* bottom,
                     const double* top, int rows, quint64* maybe) const;
+    // Whether the cells lie over that frame: then Side answers -1 for
+    // every point of cell c when bit c % 32 of OutsideRows()[c / 32] is set.
+    bool HasCellsOver(const OutlineCellFrame& frame) const;
+    const OutlineCellRow* OutsideRows() const { return m_outside; }
     // The box of the segments (and of their own boxes): Side answers -1
     // beyond it.
     float Left() const { return m_x0; }
@@ -143,10 +160,12 @@ private:
     double m_bandScale = 0.0; // bands per unit of y
     std::vector<quint32> m_bandStart;
     std::vector<quint32> m_members;
-    // Cells of a grid over the box: bit c of row r set in m_outside when no
-    // segment comes near the cell and it lies outside, in m_inside when none
-    // comes near and it lies inside.
+    // Cells of a grid over m_cells (the box, or a frame shared with other
+    // indexes): bit c of row r set in m_outside when no segment comes near
+    // the cell and it lies outside, in m_inside when none comes near and it
+    // lies inside.
     bool m_hasCells = false;
+    OutlineCellFrame m_cells;
     double m_cellScaleX = 0.0, m_cellScaleY = 0.0;
     OutlineCellRow m_outside[OutlineIndexCells] = {};
     OutlineCellRow m_inside[OutlineIndexCells] = {};

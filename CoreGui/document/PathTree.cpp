@@ -156,7 +156,7 @@ size_t SpreadBlocks(const BuildAnswer* answer, size_t parts, size_t count, size_
 class BigContainers
 {
 public:
-    static constexpr int kGrid = 32;
+    static constexpr int kGrid = OutlineIndexCells;
     static constexpr qint32 kAllOut = -1; // a point no big container may hold
     static constexpr qint32 kAllIn = -2;  // a point any may
 
@@ -171,8 +171,10 @@ public:
 
     bool IsEmpty() const { return ranks.empty(); }
 
-    // The cells, over the union of the containers' segment boxes.
-    void Place(const std::vector<const OutlineIndex*>& indexes)
+    // The cells, over the union of the containers' segment boxes; or over
+    // `frame`, when every index has its own cells over it: a cell's bit
+    // then says what the container's own cells say of its points.
+    void Place(const std::vector<const OutlineIndex*>& indexes, const OutlineCellFrame& frame)
     {
         double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
         for (const OutlineIndex* index : indexes)
@@ -181,6 +183,16 @@ public:
             y0 = std::min(y0, double(index->Bottom()));
             x1 = std::max(x1, double(index->RightEdge()));
             y1 = std::max(y1, double(index->TopEdge()));
+        }
+        m_shared = std::all_of(indexes.begin(), indexes.end(),
+                               [&frame](const OutlineIndex* index) { return index->HasCellsOver(frame); });
+        if (m_shared)
+        {
+            m_frame = frame;
+            x0 = frame.x0;
+            y0 = frame.y0;
+            x1 = frame.x1;
+            y1 = frame.y1;
         }
         m_x0 = x0;
         m_y0 = y0;
@@ -209,10 +221,18 @@ public:
     {
         for (size_t c = 0; c < size_t(kGrid) * kGrid; ++c)
             std::fill(&bits[c * stride + first], &bits[c * stride + last], quint64(0));
+        static_assert(kGrid == OutlineIndexCells);
         quint64 maybe[kGrid];
         for (size_t h = first * 64; h < std::min(last * 64, indexes.size()); ++h)
         {
-            indexes[h]->MaybeCells(m_left, m_right, kGrid, m_bottom, m_top, kGrid, maybe);
+            if (m_shared)
+            {
+                const OutlineCellRow* outside = indexes[h]->OutsideRows();
+                for (int r = 0; r < kGrid; ++r)
+                    maybe[r] = quint64(OutlineCellRow(~outside[r]));
+            }
+            else
+                indexes[h]->MaybeCells(m_left, m_right, kGrid, m_bottom, m_top, kGrid, maybe);
             const size_t word = h / 64;
             const quint64 bit = quint64(1) << (h % 64);
             for (int r = 0; r < kGrid; ++r)
@@ -229,6 +249,8 @@ public:
             return kAllIn;
         if (!(double(p.x) >= m_x0 && double(p.x) <= m_x1 && double(p.y) >= m_y0 && double(p.y) <= m_y1))
             return kAllOut;
+        if (m_shared)
+            return m_frame.CellOf(double(p.x), double(p.y));
         auto index = [](double v)
         {
             const double f = std::floor(v);
@@ -254,6 +276,8 @@ public:
     std::vector<quint32> counts;
 
 private:
+    bool m_shared = false;
+    OutlineCellFrame m_frame;
     double m_x0 = 0.0, m_y0 = 0.0, m_x1 = 0.0, m_y1 = 0.0;
     double m_width = 1.0, m_height = 1.0;
     // The cells' edges, grown.
@@ -829,9 +853,11 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         answer->Poll();
 
     // Spread when the caller allows: the searches read the outlines only.
+    // The outlines' indexes and the searches compute more than they wait on
+    // memory, and are taken in short blocks: every core helps.
     const size_t queryParts = spreadParts == 1  ? 1
                               : spreadParts > 1 ? spreadParts
-                                                : (n >= kSpreadQueries ? ThreadFanOut::MostThreads() : 1);
+                                                : (n >= kSpreadQueries ? ThreadFanOut::SharedThreads() : 1);
 
     // Indexes of the outlines of line-only containers that many tests
     // meet, made by the first search that finds one worth it; a search
@@ -903,6 +929,23 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         }
         if (wanted.size() >= kBigFrom)
         {
+            // One frame for the cells of all: a little past their boxes, so
+            // that it holds their segments' boxes too.
+            constexpr double kFar = std::numeric_limits<double>::infinity();
+            OutlineCellFrame frame{kFar, kFar, -kFar, -kFar};
+            for (const qint32 r : wanted)
+            {
+                const Rect2& b = boxes[size_t(r)];
+                frame.x0 = std::min(frame.x0, double(b.x));
+                frame.y0 = std::min(frame.y0, double(b.y));
+                frame.x1 = std::max(frame.x1, double(b.Right()));
+                frame.y1 = std::max(frame.y1, double(b.Top()));
+            }
+            const double grow = 1e-4 * std::max(frame.x1 - frame.x0, frame.y1 - frame.y0);
+            frame.x0 -= grow;
+            frame.y0 -= grow;
+            frame.x1 += grow;
+            frame.y1 += grow;
             // A large outline's index takes a tenth of a millisecond: the
             // caller's blocks stay short on a loaded machine.
             const size_t blocks = SpreadBlocks(answer, queryParts, wanted.size(), 16);
@@ -918,7 +961,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                                   return;
                               const qint32 r = wanted[k];
                               auto made = std::make_unique<OutlineIndex>();
-                              const bool built = made->Build(entries[size_t(r)].path);
+                              const bool built = made->Build(entries[size_t(r)].path, &frame);
                               if (built)
                                   outlineIndex[size_t(r)] = std::move(made);
                               indexState[size_t(r)].store(built ? IndexReady : IndexRefused,
@@ -935,7 +978,7 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
                 }
             if (!big.IsEmpty() && !(answer && answer->Stopped()))
             {
-                big.Place(indexes);
+                big.Place(indexes, frame);
                 RunSpread(answer, queryParts, SpreadBlocks(answer, queryParts, big.stride, 4), big.stride,
                           [&](size_t, size_t begin, size_t end) { big.Fill(indexes, begin, end); });
                 const size_t cells = size_t(BigContainers::kGrid) * BigContainers::kGrid;

@@ -13,6 +13,10 @@
 
 namespace
 {
+// A frame past every outline below (all lie in 0 .. 200, but for an unused
+// vertex), not centred on them, as a search over many outlines shares.
+const OutlineCellFrame kFrame{-13.0, -7.5, 231.0, 209.0};
+
 // Outlines of one kind, seeded: closed scribbles across a square, the
 // same on a grid of 4 mm (vertices and edges meet rays and each other
 // exactly), regular polygons about one centre, open scribbles (closed by
@@ -94,11 +98,16 @@ private slots:
     void countsAsTheRule_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("scribbles") << 0;
-        QTest::newRow("scribbles on a grid") << 1;
-        QTest::newRow("polygons") << 2;
-        QTest::newRow("open scribbles") << 3;
-        QTest::newRow("zero-length edge, unused vertex") << 4;
+        QTest::addColumn<bool>("framed");
+        for (const bool framed : {false, true})
+        {
+            const char* on = framed ? ", cells over a shared frame" : "";
+            QTest::addRow("scribbles%s", on) << 0 << framed;
+            QTest::addRow("scribbles on a grid%s", on) << 1 << framed;
+            QTest::addRow("polygons%s", on) << 2 << framed;
+            QTest::addRow("open scribbles%s", on) << 3 << framed;
+            QTest::addRow("zero-length edge, unused vertex%s", on) << 4 << framed;
+        }
     }
 
     // Every point's tally is the plain rule's over all segments (the
@@ -107,12 +116,14 @@ private slots:
     void countsAsTheRule()
     {
         QFETCH(int, kind);
+        QFETCH(bool, framed);
         std::mt19937 rng(7);
         int certain = 0;
         for (const auto& path : MakeOutlines(unsigned(11 + kind), kind, 40))
         {
             OutlineIndex index;
-            QVERIFY(index.Build(path.get()));
+            QVERIFY(index.Build(path.get(), framed ? &kFrame : nullptr));
+            QCOMPARE(index.HasCellsOver(kFrame), framed);
             const ContainmentRules::Outline outline(path.get());
             for (const Point2& p : Probes(path.get(), rng))
             {
@@ -137,14 +148,18 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("verticesOnly");
-        for (const bool only : {false, true})
-        {
-            QTest::addRow("scribbles%s", only ? ", vertices only" : "") << 0 << only;
-            QTest::addRow("scribbles on a grid%s", only ? ", vertices only" : "") << 1 << only;
-            QTest::addRow("polygons%s", only ? ", vertices only" : "") << 2 << only;
-            QTest::addRow("open scribbles%s", only ? ", vertices only" : "") << 3 << only;
-            QTest::addRow("zero-length edge%s", only ? ", vertices only" : "") << 4 << only;
-        }
+        QTest::addColumn<bool>("framed");
+        for (const bool framed : {false, true})
+            for (const bool only : {false, true})
+            {
+                const QByteArray on =
+                    QByteArray(only ? ", vertices only" : "") + (framed ? ", cells over a shared frame" : "");
+                QTest::addRow("scribbles%s", on.constData()) << 0 << only << framed;
+                QTest::addRow("scribbles on a grid%s", on.constData()) << 1 << only << framed;
+                QTest::addRow("polygons%s", on.constData()) << 2 << only << framed;
+                QTest::addRow("open scribbles%s", on.constData()) << 3 << only << framed;
+                QTest::addRow("zero-length edge%s", on.constData()) << 4 << only << framed;
+            }
     }
 
     // Every ordered pair of a drawing, as the rules answer it.
@@ -152,6 +167,7 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(bool, verticesOnly);
+        QFETCH(bool, framed);
         const auto outlines = MakeOutlines(unsigned(23 + kind), kind, 60);
         std::vector<std::unique_ptr<ContainmentRules::Outline>> plain;
         for (const auto& path : outlines)
@@ -160,7 +176,7 @@ private slots:
         for (size_t o = 0; o < outlines.size(); ++o)
         {
             OutlineIndex index;
-            QVERIFY(index.Build(outlines[o].get()));
+            QVERIFY(index.Build(outlines[o].get(), framed ? &kFrame : nullptr));
             for (size_t i = 0; i < outlines.size(); ++i)
             {
                 if (i == o)
@@ -172,6 +188,56 @@ private slots:
         }
         // Some pairs nest, so both answers are asked.
         QVERIFY2(held > 0, "no pair nests");
+    }
+
+    // Over a shared frame, a cell marked outside holds no point that the
+    // rule puts inside or on the edge, and the frame places a point in the
+    // cell the index reads for it; a frame that does not hold the outline
+    // leaves the cells over the outline's own box.
+    void framedCellsAreOutsideForSure()
+    {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        int outsideCells = 0;
+        for (const int kind : {0, 1, 2, 3})
+            for (const auto& path : MakeOutlines(unsigned(31 + kind), kind, 20))
+            {
+                OutlineIndex index;
+                QVERIFY(index.Build(path.get(), &kFrame));
+                QVERIFY(index.HasCellsOver(kFrame));
+                const ContainmentRules::Outline outline(path.get());
+                const double w = (kFrame.x1 - kFrame.x0) / OutlineIndexCells;
+                const double h = (kFrame.y1 - kFrame.y0) / OutlineIndexCells;
+                for (int r = 0; r < OutlineIndexCells; ++r)
+                    for (int c = 0; c < OutlineIndexCells; ++c)
+                    {
+                        if (!((index.OutsideRows()[r] >> c) & 1u))
+                            continue;
+                        ++outsideCells;
+                        for (int k = 0; k < 24; ++k)
+                        {
+                            // The corners, then points inside the cell.
+                            const double fx = k < 4 ? (k & 1) : unit(rng), fy = k < 4 ? (k >> 1) : unit(rng);
+                            const Point2 p(float(kFrame.x0 + (c + fx) * w), float(kFrame.y0 + (r + fy) * h));
+                            if (kFrame.CellOf(p.x, p.y) != r * OutlineIndexCells + c)
+                                continue; // rounded into a neighbour
+                            QCOMPARE(index.Side(p), -1);
+                            const ContainmentRules::Tally plain =
+                                ContainmentRules::CrossAll(p, outline.edges);
+                            QCOMPARE(plain.edgeHits, 0);
+                            QCOMPARE(plain.crossings % 2, 0);
+                        }
+                    }
+            }
+        QVERIFY2(outsideCells > 1000, qPrintable(QString::number(outsideCells)));
+
+        std::unique_ptr<PathShape> square(MakeSquare(0, 0, 10));
+        const OutlineCellFrame tooSmall{1.0, 0.0, 20.0, 20.0};
+        OutlineIndex index;
+        QVERIFY(index.Build(square.get(), &tooSmall));
+        QVERIFY(!index.HasCellsOver(tooSmall));
+        QCOMPARE(index.Side(Point2(5, 5)), 1);
+        QCOMPARE(index.Side(Point2(-0.5f, 5)), -1);
     }
 
     // A coordinate that is no finite number leaves the pair to the plain test.
