@@ -249,14 +249,17 @@ SnapshotSave::SnapshotSave(Project& doc, qint32 format, const QString& deviceNam
                 layers.push_back(layer);
         }
     };
-    const size_t parts = ThreadFanOut::PartsFor(count);
+    // Short blocks that the threads take in turn: on a busy machine a
+    // thread that gets fewer turns does not hold the others up.
+    const size_t parts = ThreadFanOut::PartsFor(count) > 1 ? std::max<size_t>(1, count / 16384) : 1;
     std::vector<Seen> seen(parts);
     const std::weak_ptr<const GeometryPool> vertexPool = doc.vertexPool;
     const std::weak_ptr<const GeometryPool> primPool = doc.primPool;
-    ThreadFanOut::RunBlocks(
-        parts, count,
-        [&](size_t part, size_t begin, size_t end)
+    ThreadFanOut::RunParts(
+        parts,
+        [&](size_t part)
         {
+            const size_t begin = count * part / parts, end = count * (part + 1) / parts;
             Seen& layers = seen[part];
             for (size_t i = begin; i < end; ++i)
             {

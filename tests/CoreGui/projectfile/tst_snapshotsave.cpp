@@ -108,6 +108,19 @@ void AddManyPaths(Project& doc)
     }
 }
 
+// Paths enough that their copies are made on threads, in blocks: layers
+// met only in later blocks still decide what the file says of them.
+void AddPathsCopiedOnThreads(Project& doc)
+{
+    static const int kLater[] = {5, 1, 3};
+    for (int i = 0; i < 70000; ++i)
+    {
+        PathShape* path = MakeSquare(float(i % 250), float(i / 250), 0.5f,
+                                     GetCutSetting(i < 40000 ? 2 : kLater[i % 3]));
+        doc.AppendShape(path, true);
+    }
+}
+
 using Build = std::function<void(Project&)>;
 
 Build Builder(const QString& name)
@@ -116,6 +129,8 @@ Build Builder(const QString& name)
         return AddEveryKind;
     if (name == QLatin1String("links and tabs"))
         return AddLinksAndTabs;
+    if (name == QLatin1String("paths copied on threads"))
+        return AddPathsCopiedOnThreads;
     return [](Project& doc)
     {
         AddManyPaths(doc);
@@ -367,6 +382,10 @@ private slots:
             << QStringLiteral("many paths") << 1 << 2 << Road::AsideToStream;
         QTest::addRow("many paths, memory for half, on the pool")
             << QStringLiteral("many paths") << 1 << 1 << Road::AsideToMemory;
+        QTest::addRow("paths copied on threads, kwrk2")
+            << QStringLiteral("paths copied on threads") << 1 << 0 << Road::AsideToStream;
+        QTest::addRow("paths copied on threads, memory for half")
+            << QStringLiteral("paths copied on threads") << 1 << 1 << Road::Slices;
     }
     void bytesMatchThePlainSave()
     {
