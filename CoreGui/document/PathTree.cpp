@@ -54,12 +54,15 @@ constexpr size_t kBigFrom = 64;
 // it lies outside of, and of 64 seldom all.
 constexpr qsizetype kBigProbes = 64;
 
-// How often the calling thread polls the display while blocks run.
-constexpr int kPollMs = 20;
+// How often the calling thread polls the display while blocks run, and
+// how often the display answers the user: a poll that comes late on a busy
+// machine still answers within 100 ms.
+constexpr int kPollMs = 10;
+constexpr int kAnswerMs = 25;
 
 // The calling thread's side of a build with a progress display: the
-// display answers the user about every 40 ms (the work polls more often
-// than that) and shows the share done every 250 ms; once the user
+// display answers the user about every kAnswerMs (the work polls more
+// often than that) and shows the share done every 250 ms; once the user
 // cancelled, the work stops.
 class BuildAnswer
 {
@@ -74,12 +77,7 @@ public:
     void Poll()
     {
         const auto now = std::chrono::steady_clock::now();
-        {
-            static auto lastPoll = now;
-            if (now - lastPoll > std::chrono::milliseconds(60))
-                lastPoll = now;
-        }
-        if (now - m_answered >= std::chrono::milliseconds(40))
+        if (now - m_answered >= std::chrono::milliseconds(kAnswerMs))
         {
             m_answered = now;
             if (m_showing && now - m_shown >= std::chrono::milliseconds(250))
