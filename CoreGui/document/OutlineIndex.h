@@ -117,8 +117,9 @@ public:
     // most 64 columns.
     void MaybeCells(const double* left, const double* right, int columns, const double* bottom,
                     const double* top, int rows, quint64* maybe) const;
-    // Whether the cells lie over that frame: then Side answers -1 for
-    // every point of cell c when bit c % 32 of OutsideRows()[c / 32] is set.
+    // Whether the cells lie over that frame: then Side answers -1 for every
+    // point of cell c (OutlineCellFrame::CellOf) when bit c % OutlineIndexCells
+    // of OutsideRows()[c / OutlineIndexCells] is set.
     bool HasCellsOver(const OutlineCellFrame& frame) const;
     const OutlineCellRow* OutsideRows() const { return m_outside; }
     // The box of the segments (and of their own boxes): Side answers -1

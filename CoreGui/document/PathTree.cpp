@@ -219,7 +219,6 @@ public:
     {
         for (size_t c = 0; c < size_t(kGrid) * kGrid; ++c)
             std::fill(&bits[c * stride + first], &bits[c * stride + last], quint64(0));
-        static_assert(kGrid == OutlineIndexCells);
         quint64 maybe[kGrid];
         for (size_t h = first * 64; h < std::min(last * 64, indexes.size()); ++h)
         {
