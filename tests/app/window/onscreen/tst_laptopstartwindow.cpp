@@ -372,16 +372,52 @@ private slots:
         QVERIFY2(PollUntil([&] { return program.Ask("modal", QStringLiteral("modal ")).contains("Save Project"); },
                            kTimeoutMs),
                  "no Save Project dialog");
-        QVERIFY(Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), path}));
-        QVERIFY(Xdo({QStringLiteral("key"), QStringLiteral("Return")}));
+        // Keys reach the dialog once it holds the focus, which on a busy
+        // machine may come after the program reports it: the name is typed
+        // into the focused dialog until its name field shows it whole.
+        std::optional<ShownWindow> dialog;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         dialog = ShownTitled(program.process.processId(), {QStringLiteral("Save Project")});
+                         return dialog.has_value();
+                     },
+                     kTimeoutMs),
+                 "the Save Project dialog is not shown");
+        QString typed;
+        QVERIFY2(PollUntil(
+                     [&]
+                     {
+                         if (!KeysTo(dialog->id, {QStringLiteral("ctrl+a")}) ||
+                             !Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), path}))
+                             return false;
+                         typed = program.Ask("text fileNameEdit", QStringLiteral("text fileNameEdit"))
+                                     .mid(QStringLiteral("text fileNameEdit ").size());
+                         return typed == path;
+                     },
+                     kTimeoutMs),
+                 qPrintable(typed));
+        QVERIFY(KeysTo(dialog->id, {QStringLiteral("Return")}));
         const QString saved = QStringLiteral("Project file saved as %1.").arg(QFileInfo(path).completeBaseName());
         QString message;
+        // A Return the dialog never took (it still shows a while later) is
+        // pressed again.
+        QElapsedTimer sinceReturn;
+        sinceReturn.start();
         QVERIFY2(PollUntil(
                      [&]
                      {
                          message = program.Ask("text messageLabel", QStringLiteral("text messageLabel"))
                                        .mid(QStringLiteral("text messageLabel ").size());
-                         return message == saved;
+                         if (message == saved)
+                             return true;
+                         if (sinceReturn.elapsed() > 5000 &&
+                             program.Ask("modal", QStringLiteral("modal ")).contains("Save Project"))
+                         {
+                             KeysTo(dialog->id, {QStringLiteral("Return")});
+                             sinceReturn.restart();
+                         }
+                         return false;
                      },
                      kTimeoutMs),
                  qPrintable(message));
