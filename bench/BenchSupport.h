@@ -102,6 +102,16 @@ inline double BenchProcessCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// The processor time so far in the kernel, all threads: what a memory-hungry
+// run spends there (fresh pages zeroed on first touch) varies from run to run
+// with the machine, while the time in the program's own code does not.
+inline double BenchProcessSystemMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
+}
+
 // The one-minute load average; negative when the system does not tell.
 inline double MachineLoad()
 {
@@ -145,16 +155,21 @@ inline int BenchMain(int argc, char** argv, const BenchSpec& spec)
     QElapsedTimer timer;
     const double cpuStart = BenchThreadCpuMs();
     const double allCpuStart = BenchProcessCpuMs();
+    const double systemStart = BenchProcessSystemMs();
     timer.start();
     spec.work(n);
     const double ms = timer.nsecsElapsed() / 1e6;
     const double threadCpu = BenchThreadCpuMs() - cpuStart;
     const double allCpu = BenchProcessCpuMs() - allCpuStart;
+    const double systemCpu = BenchProcessSystemMs() - systemStart;
     const QByteArray load = LoadText(MachineLoad());
     const long peak = BenchPeakKiB();
     // On a loaded machine the wall time holds the waits for a core too.
-    std::fprintf(stderr, "  %.1f ms wall, %.1f ms of CPU on all threads, %.1f ms on this thread's\n", ms,
-                 allCpu, threadCpu);
+    std::fprintf(
+        stderr,
+        "  %.1f ms wall, %.1f ms of CPU on all threads (%.1f ms of it in the kernel), %.1f ms on this "
+        "thread's\n",
+        ms, allCpu, systemCpu, threadCpu);
     std::fprintf(stderr, "  peak %.0f MB; %s\n", peak / 1024.0, load.constData());
     std::printf("%s\t%s (%s, %.0f ms CPU)\t%ld\t%.2f\t%ld\n", spec.name, spec.what, load.constData(), allCpu,
                 n, ms, peak);
