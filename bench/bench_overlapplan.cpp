@@ -70,9 +70,15 @@ public:
         {
             m_stageStart = m_clock.nsecsElapsed();
             m_last = m_stageStart;
+            m_cpuStart = BenchProcessCpuMs();
+            m_systemStart = BenchProcessSystemMs();
         }
         if (!stage && m_inStage)
+        {
             m_stageNs += m_clock.nsecsElapsed() - m_stageStart;
+            m_cpuMs += BenchProcessCpuMs() - m_cpuStart;
+            m_systemMs += BenchProcessSystemMs() - m_systemStart;
+        }
         m_inStage = stage;
     }
     bool WasCancelled() override { return false; }
@@ -81,6 +87,9 @@ public:
     void KeepAnswering() override { Heard(); }
 
     double StageMs() const { return m_stageNs / 1e6; }
+    // The stage's processor time, all threads, and the kernel's part of it.
+    double StageCpuMs() const { return m_cpuMs; }
+    double StageSystemMs() const { return m_systemMs; }
     double LongestSilenceMs() const { return m_longestNs / 1e6; }
     // The value shown when the longest silence began.
     int LongestSilenceAfter() const { return m_longestAfter; }
@@ -103,6 +112,8 @@ private:
     int m_longestAfter = 0;
     qint64 m_stageStart = 0;
     qint64 m_stageNs = 0;
+    double m_cpuStart = 0.0, m_systemStart = 0.0;
+    double m_cpuMs = 0.0, m_systemMs = 0.0;
     bool m_inStage = false;
     int m_value = 0;
 };
@@ -220,9 +231,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "  output: %lld paths, %lld vertices; plan digest %016llx\n",
                      qint64(builder->output.size()), vertices,
                      static_cast<unsigned long long>(PlanDigest(builder->output)));
-        std::fprintf(stderr,
-                     "  inner/outer stage %.1f ms, longest silence in it %.1f ms (after the value %d)\n",
-                     stageClock.StageMs(), stageClock.LongestSilenceMs(), stageClock.LongestSilenceAfter());
+        std::fprintf(
+            stderr,
+            "  inner/outer stage %.1f ms (%.1f ms of CPU on all threads, %.1f ms of it in the kernel), "
+            "longest silence in it %.1f ms (after the value %d)\n",
+            stageClock.StageMs(), stageClock.StageCpuMs(), stageClock.StageSystemMs(),
+            stageClock.LongestSilenceMs(), stageClock.LongestSilenceAfter());
         std::printf("%s_stage\t\"%s\" (%s, longest silence %.0f ms)\t%ld\t%.2f\t%ld\n", name,
                     qPrintable(kStageLabel), LoadText(MachineLoad()).constData(),
                     stageClock.LongestSilenceMs(), size, stageClock.StageMs(), BenchPeakKiB());
