@@ -174,23 +174,22 @@ public:
     // then says what the container's own cells say of its points.
     void Place(const std::vector<const OutlineIndex*>& indexes, const OutlineCellFrame& frame)
     {
-        double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-        for (const OutlineIndex* index : indexes)
-        {
-            x0 = std::min(x0, double(index->Left()));
-            y0 = std::min(y0, double(index->Bottom()));
-            x1 = std::max(x1, double(index->RightEdge()));
-            y1 = std::max(y1, double(index->TopEdge()));
-        }
         m_shared = std::all_of(indexes.begin(), indexes.end(),
                                [&frame](const OutlineIndex* index) { return index->HasCellsOver(frame); });
+        double x0 = frame.x0, y0 = frame.y0, x1 = frame.x1, y1 = frame.y1;
         if (m_shared)
-        {
             m_frame = frame;
-            x0 = frame.x0;
-            y0 = frame.y0;
-            x1 = frame.x1;
-            y1 = frame.y1;
+        else
+        {
+            x0 = y0 = std::numeric_limits<double>::infinity();
+            x1 = y1 = -x0;
+            for (const OutlineIndex* index : indexes)
+            {
+                x0 = std::min(x0, double(index->Left()));
+                y0 = std::min(y0, double(index->Bottom()));
+                x1 = std::max(x1, double(index->RightEdge()));
+                y1 = std::max(y1, double(index->TopEdge()));
+            }
         }
         m_x0 = x0;
         m_y0 = y0;
