@@ -24,9 +24,27 @@ float Dist2(const Point2& a, const Point2& b)
 
 } // namespace
 
+OutlineIndex::~OutlineIndex() = default;
+
 void OutlineIndex::Clear()
 {
-    *this = OutlineIndex();
+    m_outer = nullptr;
+    m_outerBounds = Rect2();
+    m_outerVertices = 0;
+    m_verts = nullptr;
+    m_prims = nullptr;
+    m_primCount = 0;
+    m_closing.clear();
+    m_x0 = m_y0 = m_x1 = m_y1 = 0.0f;
+    m_bands = 0;
+    m_bandScale = 0.0;
+    m_bandState.store(BandsNone, std::memory_order_relaxed);
+    m_bandLists.reset();
+    m_hasCells = false;
+    m_cells = OutlineCellFrame();
+    m_cellScaleX = m_cellScaleY = 0.0;
+    std::fill(std::begin(m_outside), std::end(m_outside), OutlineCellRow(0));
+    std::fill(std::begin(m_inside), std::end(m_inside), OutlineCellRow(0));
 }
 
 std::pair<Point2, Point2> OutlineIndex::Segment(quint32 j) const
@@ -55,7 +73,8 @@ struct BuildScratch
     std::vector<std::pair<Point2, Point2>> segments;
     std::vector<std::pair<qint32, qint32>> bands; // first and last band of each segment
     std::vector<quint32> fill;
-    std::vector<double> xs;
+    // Where the segments meet the middle of each row of cells.
+    std::vector<double> xs[OutlineIndexCells];
 };
 
 BuildScratch& Scratch()
@@ -73,10 +92,11 @@ OutlineCellRow Span(int c0, int c1)
     return span << c0;
 }
 
+// floor(v) within 0 .. OutlineIndexCells - 1; truncation is the floor
+// there, and a value that is no number takes the first cell.
 int CellOf(double v)
 {
-    const double f = std::floor(v);
-    return f < 0.0 ? 0 : (f >= OutlineIndexCells - 1 ? OutlineIndexCells - 1 : int(f));
+    return v >= OutlineIndexCells - 1 ? OutlineIndexCells - 1 : (v > 0.0 ? int(v) : 0);
 }
 } // namespace
 
@@ -149,32 +169,59 @@ bool OutlineIndex::Build(PathShape* outer, const OutlineCellFrame* frame)
         frame->y1 >= double(y1))
         m_cells = *frame;
 
-    // Bands: each segment in every band its y range meets.
+    // The bands' layout; their lists wait for a test that needs them.
     const double height = double(y1) - double(y0);
     m_bands = height > 0.0 ? qint32(std::clamp<quint32>(total / kSegmentsPerBand, 1, kMostBands)) : 1;
     m_bandScale = height > 0.0 ? double(m_bands) / height : 0.0;
-    m_bandStart.assign(size_t(m_bands) + 1, 0);
+    MarkCells(segments);
+    return true;
+}
+
+bool OutlineIndex::HasBands() const
+{
+    return m_bandState.load(std::memory_order_acquire) == BandsReady;
+}
+
+const OutlineIndex::Bands* OutlineIndex::BandsOrNull() const
+{
+    quint8 state = m_bandState.load(std::memory_order_acquire);
+    if (state == BandsReady)
+        return m_bandLists.get();
+    if (state == BandsMaking ||
+        !m_bandState.compare_exchange_strong(state, BandsMaking, std::memory_order_acq_rel))
+        return state == BandsReady ? m_bandLists.get() : nullptr;
+    auto made = std::make_unique<Bands>();
+    MakeBands(*made);
+    m_bandLists = std::move(made);
+    m_bandState.store(BandsReady, std::memory_order_release);
+    return m_bandLists.get();
+}
+
+void OutlineIndex::MakeBands(Bands& lists) const
+{
+    // Each segment in every band its y range meets.
+    const quint32 total = m_primCount + quint32(m_closing.size());
+    BuildScratch& scratch = Scratch();
+    lists.start.assign(size_t(m_bands) + 1, 0);
     scratch.bands.resize(total);
     for (quint32 j = 0; j < total; ++j)
     {
-        const auto& [a, b] = segments[j];
+        const auto [a, b] = Segment(j);
         const Rect2 box(a, b);
         const float low = std::min({a.y, b.y, box.y});
         const float high = std::max({a.y, b.y, box.Top()});
         const qint32 first = BandOf(low), last = BandOf(high);
         scratch.bands[j] = {first, last};
         for (qint32 k = first; k <= last; ++k)
-            ++m_bandStart[size_t(k) + 1];
+            ++lists.start[size_t(k) + 1];
     }
-    for (size_t k = 1; k < m_bandStart.size(); ++k)
-        m_bandStart[k] += m_bandStart[k - 1];
-    m_members.resize(m_bandStart.back());
-    scratch.fill.assign(m_bandStart.cbegin(), m_bandStart.cend() - 1);
+    for (size_t k = 1; k < lists.start.size(); ++k)
+        lists.start[k] += lists.start[k - 1];
+    lists.members.resize(lists.start.back());
+    scratch.fill.assign(lists.start.cbegin(), lists.start.cend() - 1);
     for (quint32 j = 0; j < total; ++j)
         for (qint32 k = scratch.bands[j].first; k <= scratch.bands[j].second; ++k)
-            m_members[scratch.fill[size_t(k)]++] = j;
-    MarkCells(segments);
-    return true;
+            lists.members[scratch.fill[size_t(k)]++] = j;
 }
 
 void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segments)
@@ -224,24 +271,38 @@ void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segme
         }
     }
     // The others take the side of their centre, counted along the row's
-    // middle once for all its cells.
-    std::vector<double>& xs = Scratch().xs;
+    // middle once for all its cells: one pass over the segments finds where
+    // each meets the middles of the rows that need them.
+    std::vector<double>* rowXs = Scratch().xs;
+    double middles[kCells];
+    for (int r = 0; r < kCells; ++r)
+    {
+        rowXs[r].clear();
+        middles[r] = cy0 + (r + 0.5) * ch;
+    }
+    const double toMiddle = 1.0 / ch;
+    for (const auto& [a, b] : segments)
+    {
+        const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
+        // The crossing rule's choice of the segments a ray at a row's
+        // middle meets: those with the middle above one end, at or below
+        // the other.
+        const double low = std::min(y1, y2), high = std::max(y1, y2);
+        // The first middle above the lower end: from a row below it, past
+        // any rounding of the guess, by the exact comparisons.
+        const double guess = (low - cy0) * toMiddle - 1.5;
+        int r = guess <= 0.0 ? 0 : (guess >= kCells ? kCells : int(guess));
+        while (r < kCells && middles[r] <= low)
+            ++r;
+        for (; r < kCells && middles[r] <= high; ++r)
+            if (near[r] != ~OutlineCellRow(0))
+                rowXs[r].push_back(x1 + (middles[r] - y1) / (y2 - y1) * (x2 - x1));
+    }
     for (int r = 0; r < kCells; ++r)
     {
         if (near[r] == ~OutlineCellRow(0))
             continue;
-        const double yc = cy0 + (r + 0.5) * ch;
-        xs.clear();
-        const qint32 k = BandOf(yc);
-        for (quint32 i = m_bandStart[size_t(k)]; i < m_bandStart[size_t(k) + 1]; ++i)
-        {
-            const auto& [a, b] = segments[m_members[i]];
-            const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
-            // The crossing rule's choice of the segments a ray at yc meets.
-            if ((y1 >= yc) == (y2 >= yc))
-                continue;
-            xs.push_back(x1 + (yc - y1) / (y2 - y1) * (x2 - x1));
-        }
+        std::vector<double>& xs = rowXs[r];
         std::sort(xs.begin(), xs.end());
         size_t right = 0; // meetings at or right of the cell's centre
         for (int c = kCells - 1; c >= 0; --c)
@@ -363,10 +424,21 @@ RayCount OutlineIndex::Count(const Point2& p) const
     // Every segment lies below or above, or left of the point.
     if (p.y < m_y0 || p.y > m_y1 || p.x > m_x1)
         return count;
-    const qint32 k = BandOf(p.y);
-    for (quint32 i = m_bandStart[size_t(k)]; i < m_bandStart[size_t(k) + 1]; ++i)
+    const Bands* bands = BandsOrNull();
+    if (!bands)
     {
-        const auto [a, b] = Segment(m_members[i]);
+        const quint32 total = m_primCount + quint32(m_closing.size());
+        for (quint32 j = 0; j < total; ++j)
+        {
+            const auto [a, b] = Segment(j);
+            CountSegment(p.x, p.y, a, b, count);
+        }
+        return count;
+    }
+    const qint32 k = BandOf(p.y);
+    for (quint32 i = bands->start[size_t(k)]; i < bands->start[size_t(k) + 1]; ++i)
+    {
+        const auto [a, b] = Segment(bands->members[i]);
         CountSegment(p.x, p.y, a, b, count);
     }
     return count;
@@ -389,7 +461,8 @@ template <typename Visit> bool OutlineIndex::VisitNear(const Rect2& box, Visit&&
 {
     const float low = box.y;
     const float high = box.y + box.height;
-    if (std::isnan(low) || std::isnan(high) || std::isnan(box.x))
+    const Bands* bands = nullptr;
+    if (std::isnan(low) || std::isnan(high) || std::isnan(box.x) || !(bands = BandsOrNull()))
     {
         const quint32 total = m_primCount + quint32(m_closing.size());
         for (quint32 j = 0; j < total; ++j)
@@ -405,9 +478,9 @@ template <typename Visit> bool OutlineIndex::VisitNear(const Rect2& box, Visit&&
     const qint32 first = BandOf(low), last = BandOf(high);
     for (qint32 k = first; k <= last; ++k)
     {
-        for (quint32 i = m_bandStart[size_t(k)]; i < m_bandStart[size_t(k) + 1]; ++i)
+        for (quint32 i = bands->start[size_t(k)]; i < bands->start[size_t(k) + 1]; ++i)
         {
-            const auto [a, b] = Segment(m_members[i]);
+            const auto [a, b] = Segment(bands->members[i]);
             if (visit(a, b))
                 return true;
         }
@@ -512,6 +585,8 @@ bool OutlineIndex::ContainsPolygon(PathShape* inner, bool skipCrossingTest) cons
 
 size_t OutlineIndex::Bytes() const
 {
-    return m_closing.capacity() * sizeof(m_closing[0]) + m_bandStart.capacity() * sizeof(quint32) +
-           m_members.capacity() * sizeof(quint32);
+    size_t bytes = m_closing.capacity() * sizeof(m_closing[0]);
+    if (HasBands())
+        bytes += (m_bandLists->start.capacity() + m_bandLists->members.capacity()) * sizeof(quint32);
+    return bytes;
 }

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -88,10 +90,17 @@ QList<std::pair<Point2, Point2>> ClosingSegments(const PathShape* path);
 // beside it, and answers a point in a part of the outline that no segment
 // comes near from that part alone. Its answers are the plain test's to the
 // bit; the path must stay as it was, and its bounds and closed state must
-// be known (asked once) before threads share the index.
+// be known (asked once) before threads share the index. The bands are made
+// on the first test that needs them: most outlines of a big search are
+// answered by their cells alone.
 class OutlineIndex
 {
 public:
+    OutlineIndex() = default;
+    ~OutlineIndex();
+    OutlineIndex(const OutlineIndex&) = delete;
+    OutlineIndex& operator=(const OutlineIndex&) = delete;
+
     // False, with nothing built, for a path the plain test should answer: one
     // without primitives, or with a coordinate that is not a finite number.
     // With a frame that holds the outline, the cells lie over the frame
@@ -131,11 +140,25 @@ public:
 
     // Bytes held beside the path, for the callers' budgets.
     size_t Bytes() const;
+    // Whether the bands are made (a test needed them).
+    bool HasBands() const;
 
 private:
+    // Bands across y: the segments whose y range meets band k are
+    // members[start[k] .. start[k + 1]), in segment order.
+    struct Bands
+    {
+        std::vector<quint32> start;
+        std::vector<quint32> members;
+    };
+
     // Segment j: primitive j's ends, or a closing segment past the last one.
     std::pair<Point2, Point2> Segment(quint32 j) const;
     qint32 BandOf(double y) const;
+    // The bands, made by the first caller; null while another thread makes
+    // them (the caller then meets every segment).
+    const Bands* BandsOrNull() const;
+    void MakeBands(Bands& bands) const;
     // Calls visit(a, b) for every segment whose box may meet `box` (each at
     // least once), until visit returns true; returns whether it did.
     template <typename Visit> bool VisitNear(const Rect2& box, Visit&& visit) const;
@@ -143,6 +166,7 @@ private:
     // or on the edge, and its crossings' parity.
     RayCount CountQuick(const Point2& p) const;
     void MarkCells(const std::vector<std::pair<Point2, Point2>>& segments);
+    void Reset();
 
     PathShape* m_outer = nullptr;
     // The outer path's bounds and vertex count, kept beside the box: a search
@@ -155,12 +179,16 @@ private:
     std::vector<std::pair<Point2, Point2>> m_closing;
     // The box of every segment's ends.
     float m_x0 = 0.0f, m_y0 = 0.0f, m_x1 = 0.0f, m_y1 = 0.0f;
-    // Bands across y: the segments whose y range meets band k are
-    // m_members[m_bandStart[k] .. m_bandStart[k + 1]), in segment order.
     qint32 m_bands = 0;
     double m_bandScale = 0.0; // bands per unit of y
-    std::vector<quint32> m_bandStart;
-    std::vector<quint32> m_members;
+    enum : quint8
+    {
+        BandsNone,
+        BandsMaking,
+        BandsReady
+    };
+    mutable std::atomic<quint8> m_bandState{BandsNone};
+    mutable std::unique_ptr<Bands> m_bandLists;
     // Cells of a grid over m_cells (the box, or a frame shared with other
     // indexes): bit c of row r set in m_outside when no segment comes near
     // the cell and it lies outside, in m_inside when none comes near and it

@@ -5,10 +5,13 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <latch>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -20,7 +23,10 @@ const OutlineCellFrame kFrame{-13.0, -7.5, 231.0, 209.0};
 // Outlines of one kind, seeded: closed scribbles across a square, the
 // same on a grid of 4 mm (vertices and edges meet rays and each other
 // exactly), regular polygons about one centre, open scribbles (closed by
-// the test), and scribbles with a zero-length edge and an unused vertex.
+// the test), scribbles with a zero-length edge and an unused vertex, and
+// scribbles from y = 0 to 32 whose other vertices lie on the middles of
+// the cells' rows (of their own box and of kFrame), where a ray along a
+// row's middle meets them.
 std::vector<std::unique_ptr<PathShape>> MakeOutlines(unsigned seed, int kind, int count)
 {
     std::mt19937 rng(seed);
@@ -31,7 +37,21 @@ std::vector<std::unique_ptr<PathShape>> MakeOutlines(unsigned seed, int kind, in
         QList<Point2> points;
         bool closed = true;
         const int n = 3 + int(unit(rng) * 60.0f);
-        if (kind == 2)
+        if (kind == 5)
+        {
+            // kFrame's rows are 216.5 / 32 high, from -7.5: middles at
+            // -4.1171875 + 6.765625 r; the own box's at 0.5 + r.
+            std::uniform_int_distribution<int> row(0, 36);
+            points.append(Point2(unit(rng) * 200.0f, 0.0f));
+            for (int k = 0; k < n; ++k)
+            {
+                const int r = row(rng);
+                const float y = r < 32 ? 0.5f + float(r) : -4.1171875f + 6.765625f * float(r - 31);
+                points.append(Point2(unit(rng) * 200.0f, y));
+            }
+            points.insert(1 + n / 2, Point2(unit(rng) * 200.0f, 32.0f));
+        }
+        else if (kind == 2)
         {
             const float r = 5.0f + 90.0f * float(i) / float(count);
             for (int k = 0; k < 48; ++k)
@@ -107,6 +127,7 @@ private slots:
             QTest::addRow("polygons%s", on) << 2 << framed;
             QTest::addRow("open scribbles%s", on) << 3 << framed;
             QTest::addRow("zero-length edge, unused vertex%s", on) << 4 << framed;
+            QTest::addRow("vertices on the rows' middles%s", on) << 5 << framed;
         }
     }
 
@@ -238,6 +259,60 @@ private slots:
         QVERIFY(!index.HasCellsOver(tooSmall));
         QCOMPARE(index.Side(Point2(5, 5)), 1);
         QCOMPARE(index.Side(Point2(-0.5f, 5)), -1);
+    }
+
+    // The first tests of fresh indexes from many threads at once (one makes
+    // an index's bands while the others count without them) answer as the
+    // rule; the cells' answers make no bands.
+    void firstTestsOnManyThreads()
+    {
+        const auto outlines = MakeOutlines(41, 0, 24);
+        std::mt19937 rng(3);
+        std::vector<std::unique_ptr<OutlineIndex>> indexes;
+        std::vector<QList<Point2>> probes;
+        std::vector<std::vector<ContainmentRules::Tally>> expected;
+        for (const auto& path : outlines)
+        {
+            indexes.push_back(std::make_unique<OutlineIndex>());
+            QVERIFY(indexes.back()->Build(path.get(), &kFrame));
+            probes.push_back(Probes(path.get(), rng));
+            const ContainmentRules::Outline outline(path.get());
+            expected.emplace_back();
+            for (const Point2& p : probes.back())
+            {
+                expected.back().push_back(ContainmentRules::CrossAll(p, outline.edges));
+                indexes.back()->Side(p);
+            }
+            QVERIFY(!indexes.back()->HasBands());
+        }
+        constexpr int kThreads = 8;
+        std::atomic<int> wrong{0}, asked{0};
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(
+                [&]
+                {
+                    // All in the same order, so that they meet each fresh index together.
+                    start.arrive_and_wait();
+                    for (size_t o = 0; o < indexes.size(); ++o)
+                    {
+                        for (qsizetype i = 0; i < probes[o].size(); ++i)
+                        {
+                            const RayCount count = indexes[o]->Count(probes[o][i]);
+                            const ContainmentRules::Tally& plain = expected[o][size_t(i)];
+                            if (count.crossings != plain.crossings || count.edgeHits != plain.edgeHits)
+                                wrong.fetch_add(1);
+                            asked.fetch_add(1);
+                        }
+                    }
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        QCOMPARE(wrong.load(), 0);
+        QVERIFY(asked.load() > 0);
+        for (const auto& index : indexes)
+            QVERIFY(index->HasBands());
     }
 
     // A coordinate that is no finite number leaves the pair to the plain test.
