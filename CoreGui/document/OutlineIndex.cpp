@@ -217,11 +217,34 @@ void OutlineIndex::MakeBands(Bands& lists) const
     }
     for (size_t k = 1; k < lists.start.size(); ++k)
         lists.start[k] += lists.start[k - 1];
-    lists.members.resize(lists.start.back());
     scratch.fill.assign(lists.start.cbegin(), lists.start.cend() - 1);
-    for (quint32 j = 0; j < total; ++j)
-        for (qint32 k = scratch.bands[j].first; k <= scratch.bands[j].second; ++k)
-            lists.members[scratch.fill[size_t(k)]++] = j;
+    auto fill = [&](auto& members)
+    {
+        members.resize(lists.start.back());
+        for (quint32 j = 0; j < total; ++j)
+            for (qint32 k = scratch.bands[j].first; k <= scratch.bands[j].second; ++k)
+                members[scratch.fill[size_t(k)]++] = j;
+    };
+    if (total <= 0x10000)
+        fill(lists.shortMembers);
+    else
+        fill(lists.members);
+}
+
+template <typename Visit> bool OutlineIndex::VisitBand(const Bands& bands, qint32 k, Visit&& visit) const
+{
+    const quint32 first = bands.start[size_t(k)], last = bands.start[size_t(k) + 1];
+    auto each = [&](const auto* members)
+    {
+        for (quint32 i = first; i < last; ++i)
+        {
+            const auto [a, b] = Segment(members[i]);
+            if (visit(a, b))
+                return true;
+        }
+        return false;
+    };
+    return bands.members.empty() ? each(bands.shortMembers.data()) : each(bands.members.data());
 }
 
 void OutlineIndex::MarkCells(const std::vector<std::pair<Point2, Point2>>& segments)
@@ -435,12 +458,12 @@ RayCount OutlineIndex::Count(const Point2& p) const
         }
         return count;
     }
-    const qint32 k = BandOf(p.y);
-    for (quint32 i = bands->start[size_t(k)]; i < bands->start[size_t(k) + 1]; ++i)
-    {
-        const auto [a, b] = Segment(bands->members[i]);
-        CountSegment(p.x, p.y, a, b, count);
-    }
+    VisitBand(*bands, BandOf(p.y),
+              [&](const Point2& a, const Point2& b)
+              {
+                  CountSegment(p.x, p.y, a, b, count);
+                  return false;
+              });
     return count;
 }
 
@@ -477,14 +500,8 @@ template <typename Visit> bool OutlineIndex::VisitNear(const Rect2& box, Visit&&
         return false;
     const qint32 first = BandOf(low), last = BandOf(high);
     for (qint32 k = first; k <= last; ++k)
-    {
-        for (quint32 i = bands->start[size_t(k)]; i < bands->start[size_t(k) + 1]; ++i)
-        {
-            const auto [a, b] = Segment(bands->members[i]);
-            if (visit(a, b))
-                return true;
-        }
-    }
+        if (VisitBand(*bands, k, visit))
+            return true;
     return false;
 }
 
@@ -587,6 +604,7 @@ size_t OutlineIndex::Bytes() const
 {
     size_t bytes = m_closing.capacity() * sizeof(m_closing[0]);
     if (HasBands())
-        bytes += (m_bandLists->start.capacity() + m_bandLists->members.capacity()) * sizeof(quint32);
+        bytes += (m_bandLists->start.capacity() + m_bandLists->members.capacity()) * sizeof(quint32) +
+                 m_bandLists->shortMembers.capacity() * sizeof(quint16);
     return bytes;
 }

@@ -146,10 +146,13 @@ public:
 private:
     // Bands across y: the segments whose y range meets band k are
     // members[start[k] .. start[k + 1]), in segment order.
+    // members[start[k] .. start[k + 1]), in segment order; in 16 bits when
+    // the segments' numbers fit.
     struct Bands
     {
         std::vector<quint32> start;
         std::vector<quint32> members;
+        std::vector<quint16> shortMembers;
     };
 
     // Segment j: primitive j's ends, or a closing segment past the last one.
@@ -159,6 +162,9 @@ private:
     // them (the caller then meets every segment).
     const Bands* BandsOrNull() const;
     void MakeBands(Bands& bands) const;
+    // Calls visit(a, b) for the segments of band k until it returns true;
+    // returns whether it did.
+    template <typename Visit> bool VisitBand(const Bands& bands, qint32 k, Visit&& visit) const;
     // Calls visit(a, b) for every segment whose box may meet `box` (each at
     // least once), until visit returns true; returns whether it did.
     template <typename Visit> bool VisitNear(const Rect2& box, Visit&& visit) const;

@@ -297,6 +297,12 @@ public:
             return;
         m_probesLive = TakeCells(probeCells, m_probes);
         m_cornersLive = cornersCount && TakeCells(cornerCells, m_corners);
+        // With both sides empty no container may hold the node.
+        if (!m_probesLive && !m_cornersLive)
+        {
+            m_block = big.words;
+            return;
+        }
         Load();
     }
 
@@ -334,20 +340,22 @@ private:
             if (cell != BigContainers::kAllIn)
                 taken.push_back(cell);
         }
-        std::sort(taken.begin(), taken.end());
-        taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
         if (m_big.counts.empty())
         {
+            std::sort(taken.begin(), taken.end());
+            taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
             for (const qint32 cell : taken)
                 sets.push_back(m_big.Cell(cell));
             return true;
         }
+        // A cell's copies fall side by side.
         std::sort(taken.begin(), taken.end(),
                   [this](qint32 a, qint32 b)
                   {
                       const quint32 ca = m_big.counts[size_t(a)], cb = m_big.counts[size_t(b)];
                       return ca != cb ? ca < cb : a < b;
                   });
+        taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
         if (!taken.empty() && m_big.counts[size_t(taken.front())] == 0)
             return false;
         for (const qint32 cell : taken)

@@ -315,6 +315,39 @@ private slots:
             QVERIFY(index->HasBands());
     }
 
+    // An outline of more segments than 16 bits number counts as the rule
+    // too.
+    void manySegmentsCountAsTheRule()
+    {
+        QList<Point2> points;
+        constexpr int kVertices = 70001;
+        for (int k = 0; k < kVertices; ++k)
+        {
+            // A star of fine teeth about (100, 100).
+            const double a = 2 * M_PI * k / kVertices;
+            const double r = (k % 2) ? 90.0 : 60.0;
+            points.append(Point2(float(100 + r * std::cos(a)), float(100 + r * std::sin(a))));
+        }
+        std::unique_ptr<PathShape> path(MakePolyline(points, true));
+        OutlineIndex index;
+        QVERIFY(index.Build(path.get()));
+        const ContainmentRules::Outline outline(path.get());
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> unit(0.0f, 200.0f);
+        int inside = 0;
+        for (int k = 0; k < 300; ++k)
+        {
+            const Point2 p = k < 3 ? points[k] : Point2(unit(rng), unit(rng));
+            const ContainmentRules::Tally plain = ContainmentRules::CrossAll(p, outline.edges);
+            const RayCount count = index.Count(p);
+            QCOMPARE(count.crossings, plain.crossings);
+            QCOMPARE(count.edgeHits, plain.edgeHits);
+            inside += count.Inside() ? 1 : 0;
+        }
+        QVERIFY(index.HasBands());
+        QVERIFY(inside > 0 && inside < 300);
+    }
+
     // A coordinate that is no finite number leaves the pair to the plain test.
     void refusesNumbersThatAreNot()
     {
