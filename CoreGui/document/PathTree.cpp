@@ -629,6 +629,25 @@ std::vector<quint64> MeasureSpread(const QList<Shape*>& list, PathTreeNode* bloc
 }
 } // namespace
 
+void PathTreeNodeBlockFree::operator()(PathTreeNode* nodes) const
+{
+    std::destroy_n(nodes, count);
+    ::operator delete(static_cast<void*>(nodes));
+}
+
+PathTree::NodeBlock PathTree::MakeBlock(size_t count, size_t parts)
+{
+    auto* nodes =
+        static_cast<PathTreeNode*>(::operator new(std::max<size_t>(count, 1) * sizeof(PathTreeNode)));
+    auto make = [nodes](size_t, size_t begin, size_t end)
+    { std::uninitialized_value_construct(nodes + begin, nodes + end); };
+    if (parts > 1 && count >= kSpreadBuild)
+        ThreadFanOut::RunBlocks(parts, count, make);
+    else
+        make(0, 0, count);
+    return NodeBlock(nodes, PathTreeNodeBlockFree{count});
+}
+
 PathTree::PathTree() = default;
 
 PathTree::PathTree(const PathTree& other)
@@ -637,7 +656,7 @@ PathTree::PathTree(const PathTree& other)
 {
     QHash<const PathTreeNode*, PathTreeNode*> copyOf;
     nodes.reserve(other.nodes.size());
-    m_blocks.push_back(std::make_unique<PathTreeNode[]>(size_t(other.nodes.size())));
+    m_blocks.push_back(MakeBlock(size_t(other.nodes.size()), 1));
     PathTreeNode* block = m_blocks.back().get();
     for (const PathTreeNode* node : other.nodes)
     {
@@ -698,6 +717,8 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     // equals, as one integer sort of the area's bits above the position.
     nodes.reserve(list.size());
     const size_t count = size_t(list.size());
+    const size_t parts = spreadParts > 0 ? spreadParts : ThreadFanOut::PartsFor(count, kSpreadBuild);
+    const bool spread = parts > 1 && count >= 2;
     if (m_spare && m_spareSize >= count)
     {
         for (size_t i = 0; i < count; ++i)
@@ -707,14 +728,12 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
     }
     else
     {
-        m_blocks.push_back(std::make_unique<PathTreeNode[]>(count));
+        m_blocks.push_back(MakeBlock(count, spread ? parts : 1));
         m_builtSize = count;
     }
     m_spare.reset();
     m_spareSize = 0;
     PathTreeNode* block = m_blocks.back().get();
-    const size_t parts = spreadParts > 0 ? spreadParts : ThreadFanOut::PartsFor(count, kSpreadBuild);
-    const bool spread = parts > 1 && count >= 2;
     std::unique_ptr<BuildAnswer> answering;
     if (progress)
         answering = std::make_unique<BuildAnswer>(progress, progressMin, progressMax);
@@ -784,7 +803,9 @@ void PathTree::Build(const QList<Shape*>& list, bool sameLayerOnly, bool skipFil
         bool fill;
         bool polygon;
     };
-    std::vector<Entry> entries(static_cast<size_t>(n));
+    // Every rank is written below, on the threads that gather: the table's
+    // memory is new to the process.
+    const std::unique_ptr<Entry[]> entries = std::make_unique_for_overwrite<Entry[]>(size_t(n));
     // Every node's bounds by rank, and which are candidate containers; a
     // shape listed twice stands for its last node, whose bounds are its own.
     // A shape listed twice leaves the index of its last node in its path.

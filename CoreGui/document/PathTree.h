@@ -30,6 +30,13 @@ struct PathTreeNode
     QList<PathTreeNode*> children;
 };
 
+// Lets go of a block of nodes that PathTree made.
+struct PathTreeNodeBlockFree
+{
+    size_t count = 0;
+    void operator()(PathTreeNode* nodes) const;
+};
+
 // Which closed outline lies directly inside which: every listed path gets
 // the smallest outline containing it as parent, and a nesting depth. The
 // tree never owns the shapes. Build once into an empty tree; consumers may
@@ -119,10 +126,13 @@ private:
 
     // The nodes live in blocks, one per build or copy, so that a large tree
     // is made and freed in a few allocations; a node taken out of the tree
-    // keeps its place in the block until Clear.
-    std::vector<std::unique_ptr<PathTreeNode[]>> m_blocks;
+    // keeps its place in the block until Clear. A large block's nodes are
+    // made on several threads: their memory is new to the process.
+    using NodeBlock = std::unique_ptr<PathTreeNode[], PathTreeNodeBlockFree>;
+    static NodeBlock MakeBlock(size_t count, size_t parts);
+    std::vector<NodeBlock> m_blocks;
     // The block of the build before ClearForRebuild, for the next build.
-    std::unique_ptr<PathTreeNode[]> m_spare;
+    NodeBlock m_spare;
     size_t m_spareSize = 0;
     size_t m_builtSize = 0;       // nodes in the block of the last build
     bool m_detachedKeyed = false; // the lookup may lead to detached nodes

@@ -91,38 +91,44 @@ bool CutBuilder::FlattenAhead(const QList<Shape*>& shapes, const XForm& jobTrans
     const float tolerance = OutputTolerance();
     AppPrefs* prefs = GetAppPrefs();
     m_ahead.resize(size_t(designs.size()));
-    ThreadFanOut::RunBlocks(parts, size_t(designs.size()),
-                            [&](size_t, size_t begin, size_t end)
-                            {
-                                const ScopedThreadPrefs scope(prefs);
-                                // The paths of a block share their primitive lists
-                                // already, where each was made: the walk's table then
-                                // swaps one list of a form for another, and the lists
-                                // it drops go where they were made.
-                                SharedChains chains;
-                                for (size_t i = begin; i < end; ++i)
-                                {
-                                    if ((i - begin) % kReserveStretch == 0)
-                                        ReserveThreadHeap(std::min(end - i, kReserveStretch) * kPathBytes);
-                                    // Listed in another order than made in, the
-                                    // designs lie far apart in memory.
-                                    ReadAhead(designs, qsizetype(i));
-                                    Shape* design = designs.at(qsizetype(i));
-                                    MadeAhead& made = m_ahead[i];
-                                    made.design = design;
-                                    made.tabs = design->tabsA;
-                                    made.path = MakeOutputPath(design, tolerance, &jobTransform);
-                                    if (made.path && !made.path->HasContourBreaks())
-                                    {
-                                        made.path->CloseOpenEnds(kCloseTolerance, false);
-                                        made.whole = true;
-                                        made.form = SharedChains::FormOf(made.path->prims.list);
-                                        chains.Share(*made.path, made.form);
-                                        // The duplicate check asks every entry.
-                                        made.path->GetBounds();
-                                    }
-                                }
-                            });
+    // Flattening computes more than it waits on memory: every thread of the
+    // shared pool takes blocks in turn, unless the parts are set.
+    const size_t count = size_t(designs.size());
+    const size_t blocks = spreadParts > 0 ? parts : ThreadFanOut::SharedThreads() * 4;
+    ThreadFanOut::RunParts(blocks,
+                           [&](size_t block)
+                           {
+                               const size_t begin = count * block / blocks;
+                               const size_t end = count * (block + 1) / blocks;
+                               const ScopedThreadPrefs scope(prefs);
+                               // The paths of a block share their primitive lists
+                               // already, where each was made: the walk's table then
+                               // swaps one list of a form for another, and the lists
+                               // it drops go where they were made.
+                               SharedChains chains;
+                               for (size_t i = begin; i < end; ++i)
+                               {
+                                   if ((i - begin) % kReserveStretch == 0)
+                                       ReserveThreadHeap(std::min(end - i, kReserveStretch) * kPathBytes);
+                                   // Listed in another order than made in, the
+                                   // designs lie far apart in memory.
+                                   ReadAhead(designs, qsizetype(i));
+                                   Shape* design = designs.at(qsizetype(i));
+                                   MadeAhead& made = m_ahead[i];
+                                   made.design = design;
+                                   made.tabs = design->tabsA;
+                                   made.path = MakeOutputPath(design, tolerance, &jobTransform);
+                                   if (made.path && !made.path->HasContourBreaks())
+                                   {
+                                       made.path->CloseOpenEnds(kCloseTolerance, false);
+                                       made.whole = true;
+                                       made.form = SharedChains::FormOf(made.path->prims.list);
+                                       chains.Share(*made.path, made.form);
+                                       // The duplicate check asks every entry.
+                                       made.path->GetBounds();
+                                   }
+                               }
+                           });
     return true;
 }
 
