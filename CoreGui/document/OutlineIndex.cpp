@@ -599,12 +599,3 @@ bool OutlineIndex::ContainsPolygon(PathShape* inner, bool skipCrossingTest) cons
     }
     return true;
 }
-
-size_t OutlineIndex::Bytes() const
-{
-    size_t bytes = m_closing.capacity() * sizeof(m_closing[0]);
-    if (HasBands())
-        bytes += (m_bandLists->start.capacity() + m_bandLists->members.capacity()) * sizeof(quint32) +
-                 m_bandLists->shortMembers.capacity() * sizeof(quint16);
-    return bytes;
-}

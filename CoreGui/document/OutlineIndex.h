@@ -138,8 +138,6 @@ public:
     float RightEdge() const { return m_x1; }
     float TopEdge() const { return m_y1; }
 
-    // Bytes held beside the path, for the callers' budgets.
-    size_t Bytes() const;
     // Whether the bands are made (a test needed them).
     bool HasBands() const;
 
