@@ -37,6 +37,21 @@ struct BenchSpec
     std::function<void(long n)> work;
 };
 
+// The memory the system could give this program now, KiB; -1 unknown.
+inline long BenchAvailableKiB()
+{
+    FILE* f = std::fopen("/proc/meminfo", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long value = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "MemAvailable:", 13) == 0)
+            value = std::strtol(line + 13, nullptr, 10);
+    std::fclose(f);
+    return value;
+}
+
 inline long BenchPeakKiB()
 {
     rusage usage{};

@@ -172,21 +172,6 @@ void MakeDrawing(long n)
 }
 } // namespace
 
-// The memory the system could give this program now, KiB; -1 unknown.
-long AvailableKiB()
-{
-    FILE* f = std::fopen("/proc/meminfo", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long value = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "MemAvailable:", 13) == 0)
-            value = std::strtol(line + 13, nullptr, 10);
-    std::fclose(f);
-    return value;
-}
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -199,7 +184,7 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "--sizes") != 0)
     {
         const long n = std::strtol(argv[1], nullptr, 10);
-        const long available = AvailableKiB();
+        const long available = BenchAvailableKiB();
         if (n > 0 && available >= 0 && n * perPathKiB + 200 * 1024 > available)
         {
             std::fprintf(stderr, "%s %ld: left out, it needs about %.1f GiB and %.1f GiB are free\n", name, n,
