@@ -143,9 +143,8 @@ public:
 
 private:
     // Bands across y: the segments whose y range meets band k are
-    // members[start[k] .. start[k + 1]), in segment order.
-    // members[start[k] .. start[k + 1]), in segment order; in 16 bits when
-    // the segments' numbers fit.
+    // members[start[k] .. start[k + 1]), in segment order; in 16 bits
+    // (shortMembers) when the segments' numbers fit.
     struct Bands
     {
         std::vector<quint32> start;
