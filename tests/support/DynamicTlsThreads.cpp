@@ -33,8 +33,10 @@ void* Run(void*)
         if (reinterpret_cast<std::uintptr_t>(block) % 4096 == 16)
             ++intoPage;
         ++ready;
+        // Under the lock: main may end, and exit destroy `changed`, only
+        // once this thread is done with it.
+        changed.notify_all();
     }
-    changed.notify_all();
     // Alive until the process ends, waiting on nothing that exit destroys.
     for (;;)
         pause();
