@@ -10,8 +10,10 @@
 // core too.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
+#include <QProcess>
 
 #include <malloc.h>
 #include <stdlib.h>
@@ -50,6 +52,29 @@ inline long BenchAvailableKiB()
             value = std::strtol(line + 13, nullptr, 10);
     std::fclose(f);
     return value;
+}
+
+// Makes `mib` MiB of the machine's memory resident, ahead of a timing: a
+// virtual machine that hands the memory programs let go of back to its host
+// takes it again page by page, at a price that depends on how long ago the
+// memory was last used (bench_firsttouch), not on the program measured.
+// bench_firsttouch, beside this program, writes the memory and ends, so
+// that the peak this program reports stays its own. Returns how long that
+// took in milliseconds, or -1 when it did not run.
+inline double BenchMakeMemoryResident(long mib)
+{
+    QProcess toucher;
+    toucher.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    toucher.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_firsttouch"),
+                  {QString::number(std::max(mib, 1L))});
+    if (!toucher.waitForFinished(-1) || toucher.exitStatus() != QProcess::NormalExit ||
+        toucher.exitCode() != 0)
+        return -1.0;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    // A size the machine cannot hold is left out without a row.
+    return toucher.readAllStandardOutput().startsWith("bench_firsttouch\t") ? ms : -1.0;
 }
 
 inline long BenchPeakKiB()

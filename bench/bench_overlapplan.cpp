@@ -14,6 +14,11 @@
 // Beside them: the processor time of all threads, and the longest stretch
 // during that stage in which the display heard nothing (the window takes
 // its events only when it is told something).
+//
+// Before the timing, as much memory as the plan will hold is made resident
+// (BenchMakeMemoryResident): on a virtual machine that gives freed memory
+// back to its host, the plan's first writes would otherwise cost what the
+// host asks that minute: the same plan of 160,000 paths took 2.9 to 3.5 s.
 
 #include "BenchSupport.h"
 #include "SvgBenchSupport.h"
@@ -45,6 +50,10 @@ constexpr bool kRings = false;
 #endif
 
 const QString kStageLabel = QStringLiteral("Computing Inner/Outer shapes...");
+
+// A plan of these paths holds about this much per path at its peak (the
+// flattened curves of the large paths above all).
+constexpr long kPerPathKiB = kRings ? 12 : 75;
 
 // The display of the plan: how long its label named the inner/outer stage,
 // and the longest silence meanwhile.
@@ -169,6 +178,13 @@ void MakeDrawing(long n)
                        true);
     builder->progress = &stageClock;
     std::fprintf(stderr, "design: %ld shapes, %.0f MB resident\n", n, BenchRssKiB() / 1024.0);
+    // Every size is timed on memory the machine holds, whatever ran before.
+    const long mib = n * kPerPathKiB / 1024;
+    const double residentMs = BenchMakeMemoryResident(mib);
+    if (residentMs >= 0.0)
+        std::fprintf(stderr, "  made %ld MiB of fresh memory resident first, in %.0f ms\n", mib, residentMs);
+    else
+        std::fprintf(stderr, "  could not make %ld MiB resident first: timed on the memory as it is\n", mib);
 }
 } // namespace
 
@@ -176,19 +192,16 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const char* name = kRings ? "bench_overlapplan_rings" : "bench_overlapplan";
-    // A plan of these paths holds about this much per path at its peak (the
-    // flattened curves of the large paths above all): a size the machine
-    // cannot hold is left out with a note, not run into the system's
-    // out-of-memory killer.
-    const long perPathKiB = kRings ? 12 : 75;
+    // A size the machine cannot hold is left out with a note, not run into
+    // the system's out-of-memory killer.
     if (argc == 2 && std::strcmp(argv[1], "--sizes") != 0)
     {
         const long n = std::strtol(argv[1], nullptr, 10);
         const long available = BenchAvailableKiB();
-        if (n > 0 && available >= 0 && n * perPathKiB + 200 * 1024 > available)
+        if (n > 0 && available >= 0 && n * kPerPathKiB + 200 * 1024 > available)
         {
             std::fprintf(stderr, "%s %ld: left out, it needs about %.1f GiB and %.1f GiB are free\n", name, n,
-                         double(n * perPathKiB) / 1048576.0, double(available) / 1048576.0);
+                         double(n * kPerPathKiB) / 1048576.0, double(available) / 1048576.0);
             return 0;
         }
     }
