@@ -84,16 +84,18 @@ function(kw_test_data_library)
     kw_apply_warnings(kw_test_data)
 endfunction()
 
-# GCC 12's sanitizer run-time takes a thread's dynamic TLS block that malloc
-# happens to place 16 bytes into a page for an old glibc's header, and reads
-# a range from garbage: the leak check's tracer then dies at exit now and
-# then ("Tracer caught signal 11"). Without the interception the blocks are
-# still found through the threads' static TLS.
-# Qt 6.4's watchdog can miss the start of a test function when the machine
-# is busy, and then times several functions against one function's five
-# minutes; CTest's limit of each test guards against a hang instead.
 set(KW_TEST_ENVIRONMENT
+    # Qt 6.4's watchdog can miss the start of a test function when the
+    # machine is busy, and then times several functions against one
+    # function's five minutes; CTest's limit of each test guards against a
+    # hang instead.
     "QTEST_FUNCTION_TIMEOUT=3600000"
+    # GCC 12's sanitizer run-time takes a thread's dynamic TLS block that
+    # malloc happens to place 16 bytes into a page for an old glibc's
+    # header, and reads a range from garbage: the leak check's tracer then
+    # dies at exit now and then ("Tracer caught signal 11"). Without the
+    # interception the blocks are still found through the threads' static
+    # TLS.
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
     "UBSAN_OPTIONS=print_stacktrace=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
